@@ -1,0 +1,169 @@
+#include "Foundation/JsonCoding.h"
+
+#include <charconv>
+
+#include "Foundation/Text.h"
+
+namespace vessamire::json {
+
+namespace {
+
+void writeString(std::string& out, const std::string& text, const WriteOptions& options) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '/': out += options.escapeSlashes ? "\\/" : "/"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 0xF];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+void writeDouble(std::string& out, double value) {
+  if (!std::isfinite(value)) { out += "null"; return; }
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void newline(std::string& out, int depth) {
+  out += '\n';
+  out.append(static_cast<size_t>(depth) * 2, ' ');
+}
+
+template <class J>
+void writeValue(std::string& out, const J& value, const WriteOptions& options, int depth) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null:
+    case nlohmann::json::value_t::discarded:
+      out += "null";
+      break;
+    case nlohmann::json::value_t::boolean:
+      out += value.template get<bool>() ? "true" : "false";
+      break;
+    case nlohmann::json::value_t::number_integer:
+      out += std::to_string(value.template get<int64_t>());
+      break;
+    case nlohmann::json::value_t::number_unsigned:
+      out += std::to_string(value.template get<uint64_t>());
+      break;
+    case nlohmann::json::value_t::number_float:
+      writeDouble(out, value.template get<double>());
+      break;
+    case nlohmann::json::value_t::string:
+      writeString(out, value.template get_ref<const std::string&>(), options);
+      break;
+    case nlohmann::json::value_t::binary:
+      out += "null";
+      break;
+    case nlohmann::json::value_t::array: {
+      if (value.empty()) { out += "[]"; break; }
+      out += '[';
+      bool first = true;
+      for (const auto& element : value) {
+        if (!first) out += ',';
+        first = false;
+        if (options.pretty) newline(out, depth + 1);
+        writeValue(out, element, options, depth + 1);
+      }
+      if (options.pretty) newline(out, depth);
+      out += ']';
+      break;
+    }
+    case nlohmann::json::value_t::object: {
+      if (value.empty()) { out += "{}"; break; }
+      out += '{';
+      bool first = true;
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        if (options.pretty) newline(out, depth + 1);
+        writeString(out, it.key(), options);
+        out += options.pretty ? " : " : ":";
+        writeValue(out, it.value(), options, depth + 1);
+      }
+      if (options.pretty) newline(out, depth);
+      out += '}';
+      break;
+    }
+  }
+}
+
+const char* typeName(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::object: return "a dictionary";
+    default: return "a number";
+  }
+}
+
+}  // namespace
+
+std::string write(const Json& value, WriteOptions options) {
+  std::string out;
+  writeValue(out, value, options, 0);
+  return out;
+}
+
+std::string write(const OrderedJson& value, WriteOptions options) {
+  std::string out;
+  writeValue(out, value, options, 0);
+  return out;
+}
+
+std::optional<Json> parse(std::string_view text) {
+  const std::string repaired = text::repairUTF8(text);
+  Json value = Json::parse(repaired, nullptr, false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+void fail(DecodeError::Kind kind, std::string description) {
+  throw DecodeError{kind, std::move(description)};
+}
+
+void typeMismatch(std::string_view expected, const Json& found) {
+  fail(DecodeError::Kind::typeMismatch,
+       "Expected to decode " + std::string(expected) + " but found " + typeName(found) + " instead.");
+}
+
+const Json& requireObject(const Json& value) {
+  if (!value.is_object()) typeMismatch("Dictionary<String, Any>", value);
+  return value;
+}
+
+std::pair<size_t, const Json*> singleCase(const Json& value, std::span<const std::string_view> cases) {
+  const Json& object = requireObject(value);
+  std::optional<std::pair<size_t, const Json*>> found;
+  size_t count = 0;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+      if (cases[i] == it.key()) {
+        ++count;
+        found = std::pair<size_t, const Json*>{i, &it.value()};
+      }
+    }
+  }
+  if (count != 1) fail(DecodeError::Kind::typeMismatch, "Invalid number of keys found, expected one.");
+  return *found;
+}
+
+}  // namespace vessamire::json

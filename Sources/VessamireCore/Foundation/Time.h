@@ -1,0 +1,40 @@
+// Points in time: seconds since 2001-01-01T00:00:00Z as a double.
+// Equality and ordering are exact comparisons of that number; the session
+// registry recognises repeated activities by it, so nothing here rounds.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace vessamire {
+
+using Time = double;
+
+namespace TimeBase {
+// Seconds between 1970-01-01 and 2001-01-01.
+inline constexpr double unixEpochOffset = 978307200.0;
+// 0001-01-01T00:00:00Z and 4001-01-01T00:00:00Z, the conventional far ends.
+inline constexpr Time distantPast = -63114076800.0;
+inline constexpr Time distantFuture = 64092211200.0;
+
+constexpr Time fromUnixSeconds(double seconds) { return seconds - unixEpochOffset; }
+constexpr Time fromUnixMilliseconds(double milliseconds) {
+  return milliseconds / 1000.0 - unixEpochOffset;
+}
+constexpr double toUnixSeconds(Time time) { return time + unixEpochOffset; }
+}  // namespace TimeBase
+
+// Days since 1970-01-01 of a proleptic Gregorian civil date (no range checks).
+long long daysFromCivil(long long year, unsigned month, unsigned day);
+
+// Strict ISO 8601 internet date-time: "YYYY-MM-DDTHH:MM:SS", then optional
+// fractional seconds (only when `fractional` is true they are required; when
+// false they are refused), then "Z" or "+hh:mm"/"-hh:mm" (also "+hhmm").
+// Out-of-range fields (month 13, day 32 or Feb 30, hour 24, minute 60,
+// second 61) give none. A leap second ":60" is refused.
+std::optional<Time> parseInternetDateTime(std::string_view text, bool fractional);
+
+// Fractional form first, then the plain form: what transcripts carry.
+std::optional<Time> parseISO8601(std::string_view text);
+
+}  // namespace vessamire
