@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "Foundation/JsonCoding.h"
+
+namespace vessamire {
+namespace {
+
+TEST(JsonWriter, SortsKeysByBytesAndWritesCompactly) {
+  Json value = {{"b", 1}, {"a", "x"}, {"Z", true}, {"\xC3\xA9", nullptr}, {"aa", Json::array()}};
+  EXPECT_EQ(json::write(value), R"({"Z":true,"a":"x","aa":[],"b":1,"é":null})");
+}
+
+TEST(JsonWriter, PrettyPrintsWithTwoSpacesAndSpacedColons) {
+  Json value = {{"b", {1, 2}}, {"a", Json::object()}, {"c", {{"d", "e"}}}};
+  EXPECT_EQ(json::write(value, {.pretty = true}),
+            "{\n  \"a\" : {},\n  \"b\" : [\n    1,\n    2\n  ],\n  \"c\" : {\n    \"d\" : \"e\"\n  }\n}");
+}
+
+TEST(JsonWriter, EscapesSlashesOnlyWhenAsked) {
+  Json value = {{"path", "/a/b"}};
+  EXPECT_EQ(json::write(value), R"({"path":"/a/b"})");
+  EXPECT_EQ(json::write(value, {.escapeSlashes = true}), R"({"path":"\/a\/b"})");
+}
+
+TEST(JsonWriter, EscapesControlCharactersAndKeepsUnicode) {
+  Json value = std::string("q\"b\\n\n\t\x01\x7F\xE2\x80\xA6", 12);
+  EXPECT_EQ(json::write(value), "\"q\\\"b\\\\n\\n\\t\\u0001\x7F\xE2\x80\xA6\"");
+}
+
+struct NumberCase {
+  Json value;
+  std::string expected;
+};
+
+class JsonNumbers : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(JsonNumbers, WritesShortestRoundTripWithoutTrailingZero) {
+  EXPECT_EQ(json::write(GetParam().value), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JsonNumbers, ::testing::Values(
+    NumberCase{5.0, "5"}, NumberCase{-0.5, "-0.5"}, NumberCase{0.1, "0.1"},
+    NumberCase{762525296.789, "762525296.789"}, NumberCase{1e21, "1e+21"},
+    NumberCase{42, "42"}, NumberCase{-7, "-7"}, NumberCase{18446744073709551615ull, "18446744073709551615"},
+    NumberCase{std::numeric_limits<double>::quiet_NaN(), "null"}));
+
+TEST(JsonWriter, WritesOrderedObjectsInInsertionOrder) {
+  OrderedJson value;
+  value["z"] = 1;
+  value["a"] = 2;
+  EXPECT_EQ(json::write(value), R"({"z":1,"a":2})");
+}
+
+TEST(JsonParse, AcceptsEscapedAndPlainSlashesAndRefusesMalformedText) {
+  EXPECT_EQ(json::parse(R"({"p":"\/x/y"})")->at("p"), "/x/y");
+  EXPECT_FALSE(json::parse("{").has_value());
+  EXPECT_FALSE(json::parse("").has_value());
+  EXPECT_EQ(json::parse("\"a\xFF\"")->get<std::string>(), "a\xEF\xBF\xBD");
+}
+
+TEST(JsonReading, IntegersRejectFractionsAndBooleans) {
+  EXPECT_EQ(*json::decode<int64_t>(Json(3)), 3);
+  EXPECT_EQ(*json::decode<int64_t>(Json(3.0)), 3);
+  EXPECT_FALSE(json::decode<int64_t>(Json(3.5)).hasValue());
+  EXPECT_FALSE(json::decode<int64_t>(Json(true)).hasValue());
+  EXPECT_FALSE(json::decode<int64_t>(Json("3")).hasValue());
+  EXPECT_FALSE(json::decode<int64_t>(Json(1e300)).hasValue());
+  EXPECT_FALSE(json::decode<int>(Json(4294967296LL)).hasValue());
+}
+
+TEST(JsonReading, DatesAcceptIntegerAndFractionalNumbers) {
+  EXPECT_EQ(*json::decode<double>(Json(12)), 12.0);
+  EXPECT_EQ(*json::decode<double>(Json(12.25)), 12.25);
+  EXPECT_FALSE(json::decode<double>(Json(false)).hasValue());
+}
+
+TEST(JsonReading, OptionalsMayBeMissingOrNullAndRequiredOnesMayNot) {
+  const Json object = {{"a", nullptr}, {"b", "x"}};
+  EXPECT_EQ(json::optional<std::string>(object, "a"), std::nullopt);
+  EXPECT_EQ(json::optional<std::string>(object, "missing"), std::nullopt);
+  EXPECT_EQ(json::optional<std::string>(object, "b"), "x");
+  EXPECT_THROW(json::required<std::string>(object, "a"), DecodeError);
+  try {
+    json::required<std::string>(object, "missing");
+    FAIL();
+  } catch (const DecodeError& error) {
+    EXPECT_EQ(error.kind, DecodeError::Kind::keyNotFound);
+  }
+}
+
+TEST(JsonWriting, LeavesOutAbsentOptionals) {
+  Json object = Json::object();
+  json::put(object, "a", std::optional<std::string>());
+  json::put(object, "b", std::optional<std::string>("x"));
+  EXPECT_EQ(json::write(object), R"({"b":"x"})");
+}
+
+}  // namespace
+}  // namespace vessamire
