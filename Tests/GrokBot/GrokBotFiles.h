@@ -4,10 +4,24 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "FileSystemFixtures.h"
+#include "Sessions/AgentActivity.h"
+#include "TemporaryDirectory.h"
+
+namespace vessamire {
+// Readable failure messages: id, event and time of an activity.
+inline void PrintTo(const AgentActivity& activity, std::ostream* out) {
+  *out << activity.id << " " << eventName(activity.event) << " @" << std::fixed << activity.timestamp;
+}
+}  // namespace vessamire
 
 namespace vessamire::testing::grokbot {
 
@@ -91,5 +105,50 @@ inline std::string replicaJSON(const std::vector<Slot>& slots) {
   }
   return out + "]}}";
 }
+
+// A persistence directory in a temporary folder. Every write gives the file
+// (and the directory) a modification time of its own, one second after the
+// previous one, so changes never hide within the file system's timestamp
+// granularity. `clock` is the wall clock the code under test sees: by
+// default far enough after every stamp that all of them are trusted.
+class Persistence {
+ public:
+  static constexpr int64_t firstStamp = 1'800'000'000;
+
+  const std::string& path() const { return directory_.path(); }
+  std::string operator/(std::string_view name) const { return directory_ / name; }
+
+  int64_t clock = firstStamp + 100'000;
+  std::function<int64_t()> clockFunction() {
+    return [this] { return clock; };
+  }
+
+  // Writes the file; returns its modification second.
+  int64_t write(std::string_view name, std::string_view bytes) {
+    const std::string path = directory_.write(name, bytes);
+    const int64_t stamp = nextStamp();
+    setModificationTime(path, static_cast<double>(stamp));
+    setModificationTime(directory_.path(), static_cast<double>(stamp));
+    return stamp;
+  }
+  void remove(std::string_view name) {
+    std::filesystem::remove(directory_ / name);
+    setModificationTime(directory_.path(), static_cast<double>(nextStamp()));
+  }
+  int64_t lastStamp() const { return stamp_; }
+
+  int64_t writeRoster(const std::vector<Row>& rows, std::string_view account = "acct") {
+    return write(rosterFileName(account), rosterJSON(rows));
+  }
+  int64_t writeReplica(std::string_view agentID, const std::vector<Slot>& slots, std::string_view account = "acct") {
+    return write(replicaFileName(account, agentID), replicaJSON(slots));
+  }
+
+ private:
+  int64_t nextStamp() { return ++stamp_; }
+
+  TemporaryDirectory directory_;
+  int64_t stamp_ = firstStamp;
+};
 
 }  // namespace vessamire::testing::grokbot
