@@ -7,7 +7,7 @@
 // Everything here only reads: nothing writes, renames or encodes those files.
 // No function fails: malformed input gives an empty or absent result.
 //
-//   auto key = GrokBotRoster::key("ON2W4ZBO....blob");  // "sand.client..."
+//   auto key = GrokBotRoster::key("MFRGG===.blob");  // "abc"
 //   auto agents = GrokBotRoster::agents(rosterBytes);
 #pragma once
 

@@ -6,12 +6,12 @@
 //   GrokBotRosterReader reader(directory);
 //   if (auto agents = reader.poll()) { /* the roster changed: *agents */ }
 //
-// `poll` answers three ways: a list (the roster read now; empty when no
-// roster exists any more), or none when nothing changed. A roster that
-// exists but cannot be read (too large, unreadable, not a roster document,
-// for instance caught half-written) also answers none, so the caller keeps
-// what it knew; such a file is read again at the next poll while it is
-// younger than 3 seconds, and after that only when it changes.
+// `poll` answers with the agents of the roster read now, with an empty
+// list when no roster exists any more, or with none when nothing changed.
+// A roster that exists but cannot be read (too large, unreadable, not a
+// roster document, for instance caught half-written) also answers none, so
+// the caller keeps what it knew; such a file is read again at the next poll
+// while it is younger than 3 seconds, and after that only when it changes.
 #pragma once
 
 #include <cstdint>
