@@ -121,8 +121,16 @@ SessionRegistry::Outcome SessionRegistry::apply(const AgentActivity& activity) {
   } else {
     applyEvent(session, activity.event, time);
   }
-  if (time > last) entry.newestActivityIDs.clear();
-  entry.newestActivityIDs.insert(activity.id);
+  auto& ids = entry.newestActivityIDs;
+  if (time > last && !ids.empty()) {
+    // A newer moment: the set holds this id alone. Reuse one node rather than allocate.
+    auto node = ids.extract(ids.begin());
+    ids.clear();
+    node.value() = activity.id;
+    ids.insert(std::move(node));
+  } else {
+    ids.insert(activity.id);
+  }
   session.lastActivityAt = time;
   return Applied{};
 }
