@@ -25,6 +25,9 @@ TEST_P(ShellScanner, SplitsIntoSimpleCommands) {
   const auto& c = GetParam();
   ShellCommandLine::Scanner scanner(c.line);
   EXPECT_EQ(scanner.run(), c.expected) << c.line;
+  Commands visited;
+  scanner.forEachCommand([&](const ShellCommandLine::Command& command) { visited.push_back(command); });
+  EXPECT_EQ(visited, c.expected) << c.line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ShellScanner, ::testing::Values(

@@ -174,7 +174,9 @@ MilestoneSet scan(std::string_view line, int depth) {
   if (depth > MilestoneDetector::maximumDepth) return 0;
   ShellCommandLine::Scanner scanner(line);
   MilestoneSet found = 0;
-  for (const auto& command : scanner.run()) found |= milestonesInSimpleCommand(command, depth);
+  scanner.forEachCommand([&](const ShellCommandLine::Command& command) {
+    found |= milestonesInSimpleCommand(command, depth);
+  });
   return found;
 }
 

@@ -18,11 +18,26 @@ bool endsHeredocDelimiter(std::string_view c) {
 }  // namespace
 
 ShellCommandLine::Scanner::Scanner(std::string_view line) : line_(text::repairUTF8(line)) {
-  characters_ = text::characters(line_);
+  // Plain ASCII is one character per byte, except a CR LF pair.
+  const bool bytesAreCharacters =
+      std::none_of(line_.begin(), line_.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+      line_.find("\r\n") == std::string::npos;
+  if (bytesAreCharacters) return;
+  boundaries_.reserve(line_.size() / 2 + 2);
+  text::forEachCharacter(line_, [&](std::string_view c) {
+    boundaries_.push_back(static_cast<size_t>(c.data() - line_.data()));
+    return true;
+  });
+  boundaries_.push_back(line_.size());
 }
 
-bool ShellCommandLine::Scanner::nextIs(std::string_view character) const {
-  return index_ + 1 < characters_.size() && characters_[index_ + 1] == character;
+std::string_view ShellCommandLine::Scanner::character(size_t index) const {
+  if (boundaries_.empty()) return std::string_view(line_).substr(index, 1);
+  return std::string_view(line_).substr(boundaries_[index], boundaries_[index + 1] - boundaries_[index]);
+}
+
+bool ShellCommandLine::Scanner::nextIs(std::string_view c) const {
+  return index_ + 1 < characterCount() && character(index_ + 1) == c;
 }
 
 void ShellCommandLine::Scanner::endWord() {
@@ -33,7 +48,13 @@ void ShellCommandLine::Scanner::endWord() {
 
 void ShellCommandLine::Scanner::endCommand() {
   endWord();
-  if (!words_.empty()) commands_.push_back(std::move(words_));
+  if (!words_.empty()) {
+    if (visit_) {
+      (*visit_)(words_);
+    } else {
+      commands_.push_back(std::move(words_));
+    }
+  }
   words_.clear();
 }
 
@@ -43,6 +64,18 @@ void ShellCommandLine::Scanner::append(std::string_view character) {
 }
 
 std::vector<ShellCommandLine::Command> ShellCommandLine::Scanner::run() {
+  visit_ = nullptr;
+  scan();
+  return std::move(commands_);
+}
+
+void ShellCommandLine::Scanner::forEachCommand(const std::function<void(const Command&)>& visit) {
+  visit_ = &visit;
+  scan();
+  visit_ = nullptr;
+}
+
+void ShellCommandLine::Scanner::scan() {
   index_ = 0;
   commands_.clear();
   words_.clear();
@@ -95,24 +128,23 @@ std::vector<ShellCommandLine::Command> ShellCommandLine::Scanner::run() {
     }
   }
   endCommand();
-  return std::move(commands_);
 }
 
 void ShellCommandLine::Scanner::readBackslash() {
-  if (index_ + 1 < characters_.size() && text::isNewlineCharacter(characters_[index_ + 1])) {
+  if (index_ + 1 < characterCount() && text::isNewlineCharacter(character(index_ + 1))) {
     index_ += 2;  // line continuation
     return;
   }
   inWord_ = true;
-  if (index_ + 1 < characters_.size()) word_ += characters_[index_ + 1];
+  if (index_ + 1 < characterCount()) word_ += character(index_ + 1);
   index_ += 2;
-  if (index_ > characters_.size()) index_ = characters_.size();
+  if (index_ > characterCount()) index_ = characterCount();
 }
 
 void ShellCommandLine::Scanner::readSingleQuoted() {
   ++index_;
   inWord_ = true;
-  while (!atEnd() && current() != "'") word_ += characters_[index_++];
+  while (!atEnd() && current() != "'") word_ += character(index_++);
   if (!atEnd()) ++index_;
 }
 
@@ -121,8 +153,8 @@ void ShellCommandLine::Scanner::readDoubleQuoted() {
   inWord_ = true;
   while (!atEnd() && current() != "\"") {
     const std::string_view c = current();
-    if (c == "\\" && index_ + 1 < characters_.size()) {
-      const std::string_view escaped = characters_[index_ + 1];
+    if (c == "\\" && index_ + 1 < characterCount()) {
+      const std::string_view escaped = character(index_ + 1);
       if (escaped == "\"" || escaped == "\\" || escaped == "$" || escaped == "`") {
         word_ += escaped;
         index_ += 2;
@@ -178,7 +210,7 @@ void ShellCommandLine::Scanner::readHeredocOperator() {
 
 std::string ShellCommandLine::Scanner::readLine() {
   std::string line;
-  while (!atEnd() && !text::isNewlineCharacter(current())) line += characters_[index_++];
+  while (!atEnd() && !text::isNewlineCharacter(current())) line += character(index_++);
   if (!atEnd()) ++index_;
   return line;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,22 +31,25 @@ struct ShellCommandLine {
   class Scanner {
    public:
     explicit Scanner(std::string_view line);
-    // The characters are views into the scanner's own copy of the line.
-    Scanner(const Scanner&) = delete;
-    Scanner& operator=(const Scanner&) = delete;
 
     // Scans the whole line from the start and returns the simple commands.
     std::vector<Command> run();
+    // The same scan, handing each simple command over as soon as it ends,
+    // so memory stays bounded by the longest command rather than the line.
+    void forEachCommand(const std::function<void(const Command&)>& visit);
 
    private:
-    bool atEnd() const { return index_ >= characters_.size(); }
-    std::string_view current() const { return characters_[index_]; }
+    size_t characterCount() const { return boundaries_.empty() ? line_.size() : boundaries_.size() - 1; }
+    std::string_view character(size_t index) const;
+    bool atEnd() const { return index_ >= characterCount(); }
+    std::string_view current() const { return character(index_); }
     bool nextIs(std::string_view character) const;
 
     void endWord();
     void endCommand();
     void append(std::string_view character);
 
+    void scan();
     void readBackslash();
     void readSingleQuoted();
     void readDoubleQuoted();
@@ -55,10 +59,13 @@ struct ShellCommandLine {
     void skipHeredocBodies();
     std::string readLine();
 
-    std::string line_;  // the line, repaired to valid UTF-8; characters_ view into it
-    std::vector<std::string_view> characters_;
+    std::string line_;  // the line, repaired to valid UTF-8
+    // Byte offsets where each character starts, then the end of the line;
+    // empty when every character is one byte (ASCII without CR LF).
+    std::vector<size_t> boundaries_;
     size_t index_ = 0;
     std::vector<Command> commands_;
+    const std::function<void(const Command&)>* visit_ = nullptr;  // set: commands go there instead
     Command words_;
     std::string word_;
     bool inWord_ = false;
