@@ -232,5 +232,20 @@ TEST(AnsweredQuestions, CustomTimingIsUsed) {
   EXPECT_EQ(answers.presenting({asked}, {}, T + 3).stillAsking, std::set<std::string>{asked.id});
 }
 
+TEST(AnsweredQuestions, ChangesExactlyAtTheTimesNextChangeGives) {
+  // At this time, (at + 0.7) - at rounds below 0.7: measuring the patience
+  // as a difference would keep the answer awaited at the very moment
+  // nextChange names, and a host redrawing then would see nothing change.
+  const Time at = 134364244.11240122;
+  const AgentSession asked = waiting("claude-code:a", at - 3, "Which branch?");
+  AnsweredQuestions answers(AnsweredQuestions::Timing{0.2, 0.7});
+  answers.answered(asked, at);
+  const Time acknowledged = *answers.nextChange(at);
+  EXPECT_EQ(answers.presenting({asked}, {}, acknowledged).dismissed, std::set<std::string>{asked.id});
+  const Time patienceOver = *answers.nextChange(acknowledged);
+  ASSERT_LT(patienceOver - at, 0.7);
+  EXPECT_EQ(answers.presenting({asked}, {}, patienceOver).stillAsking, std::set<std::string>{asked.id});
+}
+
 }  // namespace
 }  // namespace vessamire
