@@ -1,0 +1,77 @@
+// Decides when the user should be alerted that an agent session needs them:
+// a question notice at once when a session starts waiting for the user, and
+// a "finished" notice a settle delay after a turn of some length completed,
+// if the session is still idle then. It folds every activity it observes
+// into a session registry of its own, so it knows each session's status
+// before and after an activity. No clock of its own: every call takes `now`.
+//
+//   AttentionDecider decider(launchedAt, AttentionDecider::Rules::standard, true);
+//   for (const auto& notice : decider.observe(batch, now)) show(notice);
+//   // and at decider.nextDueAt(): show(decider.collectDue(now))
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/Time.h"
+#include "Notifications/AttentionNotice.h"
+#include "Sessions/AgentActivity.h"
+#include "Sessions/SessionRegistry.h"
+
+namespace vessamire {
+
+class AttentionDecider {
+ public:
+  struct Rules {
+    double settleDelay = 10;          // from a qualifying turn's end to its notice
+    double minimumTurnDuration = 30;  // shortest turn that earns a "finished" notice
+    double maximumActivityAge = 60;   // oldest activity, against now, that still notifies
+    static const Rules standard;
+
+    // At or after the launch and at most `maximumActivityAge` before now
+    // (both bounds inclusive); a date after now is fresh.
+    bool isFresh(Time date, Time launchedAt, Time now) const;
+    bool operator==(const Rules&) const = default;
+  };
+
+  AttentionDecider(Time launchedAt, Rules rules, bool isEnabled)
+      : launchedAt_(launchedAt), rules_(rules), isEnabled_(isEnabled) {}
+
+  Time launchedAt() const { return launchedAt_; }
+  const Rules& rules() const { return rules_; }
+  bool isEnabled() const { return isEnabled_; }
+  // Disabling drops every pending notice for good (on every such call);
+  // enabling changes nothing else.
+  void setEnabled(bool enabled);
+
+  // The notices raised at once by the activities, in their order, then the
+  // ones `collectDue(now)` gives.
+  [[nodiscard]] std::vector<AttentionNotice> observe(const std::vector<AgentActivity>& activities, Time now);
+  // The "finished" notices due at `now` whose session is idle, oldest first
+  // (ties by id); due notices of sessions no longer idle are dropped.
+  [[nodiscard]] std::vector<AttentionNotice> collectDue(Time now);
+  // When `collectDue` can next return something; none when nothing waits.
+  std::optional<Time> nextDueAt() const;
+
+ private:
+  struct Pending {
+    AttentionNotice notice;
+    Time dueAt = 0;
+  };
+
+  std::optional<AttentionNotice> observeOne(const AgentActivity& activity, Time now);
+  bool isFresh(Time date, Time now) const { return rules_.isFresh(date, launchedAt_, now); }
+
+  Time launchedAt_;
+  Rules rules_;
+  bool isEnabled_;
+  SessionRegistry registry_;
+  std::map<std::string, Time> attendedAt_;
+  std::map<std::string, Pending> pending_;
+};
+
+inline const AttentionDecider::Rules AttentionDecider::Rules::standard{};
+
+}  // namespace vessamire
