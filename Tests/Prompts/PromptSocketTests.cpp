@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 
 #include "Prompts/PromptSocket.h"
@@ -179,6 +180,7 @@ struct ReplyCase {
   const char* name;
   std::string sent;
   std::optional<std::string> expected;
+  friend void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PromptSocketReplies : public PromptSocketTest, public ::testing::WithParamInterface<ReplyCase> {};
@@ -301,6 +303,7 @@ struct OccupantCase {
   const char* name;
   std::function<void(const TemporaryDirectory&, const std::string& path)> place;
   std::function<bool(const TemporaryDirectory&, const std::string& path)> intact;
+  friend void PrintTo(const OccupantCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PromptSocketOccupants : public PromptSocketTest, public ::testing::WithParamInterface<OccupantCase> {};
