@@ -54,12 +54,12 @@ struct PermissionPrompt {
   std::optional<std::string> suggestions;  // compact JSON array, never empty
 
   // From the raw PermissionRequest hook input; none for anything else.
-  static std::optional<PermissionPrompt> make(std::string_view hookInput, Time receivedAt);
+  [[nodiscard]] static std::optional<PermissionPrompt> make(std::string_view hookInput, Time receivedAt);
 
   // One selection per question part, in order: the decision line (compact
   // JSON, keys sorted, slashes not escaped, no line feed), or none when the
   // selections do not make a decision.
-  std::optional<std::string> reply(const std::vector<Selection>& selections) const;
+  [[nodiscard]] std::optional<std::string> reply(const std::vector<Selection>& selections) const;
 
   // True when choosing this option alone completes the prompt.
   bool answersAtOnce(long option) const;

@@ -34,12 +34,12 @@ class PromptResolution {
   // From the raw PermissionRequest hook input: needs a non-empty
   // "transcript_path" (a relative one is taken against the current
   // directory now) and a string "tool_name"; none otherwise.
-  static std::optional<PromptResolution> make(std::string_view hookInput);
+  [[nodiscard]] static std::optional<PromptResolution> make(std::string_view hookInput);
 
   // Reads what is new in the transcript; true when the awaited tool use got
   // its result since the previous call. The first call is always false. Any
   // read problem is false and leaves the value able to try again.
-  bool isResolved();
+  [[nodiscard]] bool isResolved();
 
   const std::string& transcript() const { return transcript_; }
   const std::string& toolName() const { return toolName_; }

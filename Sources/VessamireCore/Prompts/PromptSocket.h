@@ -64,15 +64,15 @@ struct PromptSocket {
   // called on the caller's thread. The slice is `checkInterval` in whole
   // milliseconds, truncated; NaN and values below one millisecond poll
   // without waiting, and values beyond 2^31 - 1 ms are capped there.
-  static std::optional<std::string> ask(std::string_view line, const std::string& socketPath, double checkInterval,
-                                        const std::function<bool()>& isWanted);
+  [[nodiscard]] static std::optional<std::string> ask(std::string_view line, const std::string& socketPath,
+                                                      double checkInterval, const std::function<bool()>& isWanted);
 
   // A connected, blocking stream socket to a server of this user.
-  static Expected<platform::sockets::Descriptor, Failure> connected(const std::string& socketPath);
+  [[nodiscard]] static Expected<platform::sockets::Descriptor, Failure> connected(const std::string& socketPath);
 
   // Writes every byte, repeating after interruptions; false at the first
   // other failure (bytes already written stay written). Empty data is true.
-  static bool write(std::string_view bytes, int socket);
+  [[nodiscard]] static bool write(std::string_view bytes, int socket);
 };
 
 }  // namespace vessamire

@@ -13,7 +13,8 @@
 // callbacks included; `start` and `stop` wait for the worker (called from a
 // callback they run in place). Connection ids start at 1, grow by one per
 // accepted connection and are never reused. The socket file has mode 0600.
-// Destroying the server closes every socket but leaves the socket file.
+// Callbacks must not throw, and must not destroy the server. Destroying the
+// server closes every socket but leaves the socket file.
 #pragma once
 
 #include <cstddef>
