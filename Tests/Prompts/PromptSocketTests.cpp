@@ -101,7 +101,8 @@ class PromptSocketTest : public ::testing::Test {
 
   // A server on `path` (or `at`) that records its callbacks and reacts to requests.
   std::unique_ptr<PromptSocketServer> makeServer(Reaction react, size_t lineLimit = PromptSocket::lineLimit,
-                                                 std::string at = {}) {
+                                                 std::string at = {},
+                                                 PromptSocketServer::Timing timing = PromptSocketServer::Timing::standard) {
     auto slot = std::make_shared<PromptSocketServer*>(nullptr);
     auto made = std::make_unique<PromptSocketServer>(
         at.empty() ? path : at, lineLimit,
@@ -109,7 +110,7 @@ class PromptSocketTest : public ::testing::Test {
           recorder.request(id, line);
           if (react) react(**slot, id, line);
         },
-        [this](uint64_t id) { recorder.close(id); });
+        [this](uint64_t id) { recorder.close(id); }, timing);
     *slot = made.get();
     return made;
   }
@@ -133,6 +134,8 @@ class PromptSocketTest : public ::testing::Test {
 
 TEST_F(PromptSocketTest, NamesTheSocketFileInTheDataDirectory) {
   EXPECT_EQ(PromptSocket::url("/data/Vessamire"), "/data/Vessamire/prompts.sock");
+  EXPECT_EQ(PromptSocketServer::Timing::standard.replySendTimeout, std::chrono::seconds(2));
+  EXPECT_EQ(PromptSocketServer::Limits::standard.backlog, 16);
   EXPECT_EQ(PromptSocket::fileName, "prompts.sock");
   EXPECT_EQ(PromptSocket::lineLimit, 4'194'304u);
   EXPECT_EQ(PromptSocket::defaultCheckInterval, 0.2);
@@ -454,6 +457,24 @@ TEST_F(PromptSocketTest, ClientClosingBeforeItsLineFeedGivesNoCallback) {
   EXPECT_EQ(ask("next"), "echo:next");
   const std::vector<std::pair<uint64_t, std::string>> expected = {{2, "next"}};
   EXPECT_EQ(recorder.requests(), expected);
+  EXPECT_TRUE(recorder.closes().empty());
+}
+
+TEST_F(PromptSocketTest, ReplyThatCannotBeWrittenInTimeIsCutAndTheConnectionClosed) {
+  server = makeServer(nullptr, PromptSocket::lineLimit, {}, {std::chrono::milliseconds(20)});
+  ASSERT_TRUE(server->start().hasValue());
+  auto client = PromptSocket::connected(path);
+  ASSERT_TRUE(client.hasValue());
+  ASSERT_TRUE(PromptSocket::write("question\n", client->get()));
+  ASSERT_TRUE(recorder.awaitRequests(1));
+  // The client reads nothing while the server answers: the send time-out
+  // ends the reply, which is far larger than the socket can buffer.
+  const std::string reply(16 * 1024 * 1024, 'r');
+  server->answer(1, reply);
+  server->stop();  // runs after the answer, so it returns once the reply gave up
+  const size_t received = testing::drainToEnd(client->get());
+  EXPECT_GT(received, 0u);
+  EXPECT_LT(received, reply.size());  // cut short, and so without its line feed
   EXPECT_TRUE(recorder.closes().empty());
 }
 

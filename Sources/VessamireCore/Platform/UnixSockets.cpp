@@ -115,10 +115,12 @@ bool setBlocking(int fd, bool blocking) {
   return wanted == flags || ::fcntl(fd, F_SETFL, wanted) == 0;
 }
 
-bool setSendTimeout(int socket, int seconds) {
+bool setSendTimeout(int socket, int64_t microseconds) {
+  // Zero would mean no bound at all.
+  const int64_t bounded = microseconds < 1 ? 1 : microseconds;
   timeval timeout{};
-  timeout.tv_sec = seconds;
-  timeout.tv_usec = 0;
+  timeout.tv_sec = static_cast<time_t>(bounded / 1'000'000);
+  timeout.tv_usec = static_cast<suseconds_t>(bounded % 1'000'000);
   return ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) == 0;
 }
 

@@ -77,8 +77,9 @@ UserID currentUserID();
 
 // Blocking mode on or off; false when the flags cannot be changed.
 bool setBlocking(int fd, bool blocking);
-// Bounds each blocking send; false when it cannot be set.
-bool setSendTimeout(int socket, int seconds);
+// Bounds each blocking send (at least one microsecond); false when it
+// cannot be set.
+bool setSendTimeout(int socket, int64_t microseconds);
 
 struct Transfer {
   enum class Kind { moved, endOfStream, wouldBlock, interrupted, failed };

@@ -37,9 +37,10 @@ bool isSameUser(int socket) {
 
 class PromptSocketServer::Worker {
  public:
-  Worker(std::string socketPath, size_t lineLimit, RequestHandler onRequest, CloseHandler onClose)
+  Worker(std::string socketPath, size_t lineLimit, RequestHandler onRequest, CloseHandler onClose, Timing timing)
       : path_(std::move(socketPath)),
         lineLimit_(lineLimit),
+        timing_(timing),
         onRequest_(std::move(onRequest)),
         onClose_(std::move(onClose)),
         readBuffer_(readBufferBytes) {
@@ -267,7 +268,7 @@ class PromptSocketServer::Worker {
     // Blocking, but each single write waits at most the send time-out; a
     // client that stops reading cuts the reply short, and the client counts
     // only a whole line.
-    if (!sockets::setBlocking(fd, true) || !sockets::setSendTimeout(fd, Timing::standard.replySendTimeoutSeconds)) {
+    if (!sockets::setBlocking(fd, true) || !sockets::setSendTimeout(fd, timing_.replySendTimeout.count())) {
       return;
     }
     std::string bytes = *reply;
@@ -277,6 +278,7 @@ class PromptSocketServer::Worker {
 
   const std::string path_;
   const size_t lineLimit_;
+  const Timing timing_;
   const RequestHandler onRequest_;
   const CloseHandler onClose_;
   std::vector<char> readBuffer_;
@@ -294,8 +296,9 @@ class PromptSocketServer::Worker {
 };
 
 PromptSocketServer::PromptSocketServer(std::string socketPath, size_t lineLimit, RequestHandler onRequest,
-                                       CloseHandler onClose)
-    : worker_(std::make_unique<Worker>(std::move(socketPath), lineLimit, std::move(onRequest), std::move(onClose))) {}
+                                       CloseHandler onClose, Timing timing)
+    : worker_(std::make_unique<Worker>(std::move(socketPath), lineLimit, std::move(onRequest), std::move(onClose),
+                                       timing)) {}
 
 PromptSocketServer::~PromptSocketServer() = default;
 

@@ -17,6 +17,7 @@
 // server closes every socket but leaves the socket file.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -37,7 +38,7 @@ class PromptSocketServer {
 
   struct Timing {
     // Each single write of a reply waits at most this long for room.
-    int replySendTimeoutSeconds = 2;
+    std::chrono::microseconds replySendTimeout = std::chrono::seconds(2);
     static const Timing standard;
   };
   struct Limits {
@@ -48,7 +49,8 @@ class PromptSocketServer {
   // `lineLimit`: the most bytes a connection may hold while no line feed
   // has arrived; beyond it the connection is dropped without a callback.
   // Does no I/O.
-  PromptSocketServer(std::string socketPath, size_t lineLimit, RequestHandler onRequest, CloseHandler onClose);
+  PromptSocketServer(std::string socketPath, size_t lineLimit, RequestHandler onRequest, CloseHandler onClose,
+                     Timing timing = Timing::standard);
   ~PromptSocketServer();
   PromptSocketServer(const PromptSocketServer&) = delete;
   PromptSocketServer& operator=(const PromptSocketServer&) = delete;
