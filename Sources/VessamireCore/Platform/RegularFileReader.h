@@ -1,0 +1,37 @@
+// A regular file opened for reading without ever waiting: the open does not
+// block (a FIFO without a writer, a device), and anything but a regular file
+// at the path is refused before a byte is read.
+//
+//   if (auto file = platform::RegularFileReader::open(path)) bytes = file->read(start, *file->size());
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vessamire::platform {
+
+class RegularFileReader {
+ public:
+  // None when the path cannot be opened or is not a regular file.
+  static std::optional<RegularFileReader> open(const std::string& path);
+
+  ~RegularFileReader();
+  RegularFileReader(RegularFileReader&& other) noexcept;
+  RegularFileReader& operator=(RegularFileReader&& other) noexcept;
+  RegularFileReader(const RegularFileReader&) = delete;
+  RegularFileReader& operator=(const RegularFileReader&) = delete;
+
+  // The current size; none when it cannot be read.
+  std::optional<uint64_t> size() const;
+  // Up to `count` bytes from `offset`, fewer at the end of the file; none on
+  // a read error or an offset beyond what the system can address.
+  std::optional<std::string> read(uint64_t offset, size_t count) const;
+
+ private:
+  explicit RegularFileReader(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace vessamire::platform

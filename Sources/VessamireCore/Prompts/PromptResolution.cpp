@@ -1,0 +1,124 @@
+#include "Prompts/PromptResolution.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "Foundation/JsonCoding.h"
+#include "Platform/RegularFileReader.h"
+
+namespace vessamire {
+
+const PromptResolution::Limits PromptResolution::Limits::standard{};
+
+namespace {
+
+const Json* member(const Json& object, std::string_view key) {
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+const std::string* stringMember(const Json& object, std::string_view key) {
+  const Json* value = member(object, key);
+  return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+}
+
+std::string absolutePath(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  std::error_code error;
+  const auto absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.string();
+}
+
+}  // namespace
+
+std::optional<PromptResolution> PromptResolution::make(std::string_view hookInput) {
+  const auto parsed = json::parse(hookInput);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const std::string* transcript = stringMember(*parsed, "transcript_path");
+  const std::string* toolName = stringMember(*parsed, "tool_name");
+  if (!transcript || transcript->empty() || !toolName) return std::nullopt;
+
+  PromptResolution resolution;
+  resolution.transcript_ = absolutePath(*transcript);
+  resolution.toolName_ = *toolName;
+  if (*toolName != "AskUserQuestion" && *toolName != "ExitPlanMode") {
+    if (const Json* input = member(*parsed, "tool_input"); input && input->is_object()) {
+      resolution.toolInput_ = std::make_shared<const Json>(*input);
+    }
+  }
+  return resolution;
+}
+
+bool PromptResolution::isResolved() {
+  auto file = platform::RegularFileReader::open(transcript_);
+  if (!file) return false;
+  const auto size = file->size();
+  if (!size) return false;
+
+  const bool firstLook = !offset_;
+  const uint64_t firstLookLimit = Limits::standard.firstLook;
+  uint64_t start = offset_ ? *offset_ : (*size > firstLookLimit ? *size - firstLookLimit : 0);
+  if (*size < start) {
+    // Truncated or replaced (only after a first look): read again from the
+    // start; its results count.
+    partial_.clear();
+    start = 0;
+  }
+  if (start >= *size) return false;
+
+  const auto bytes = file->read(start, static_cast<size_t>(*size - start));
+  if (!bytes || bytes->empty()) return false;
+  offset_ = start + bytes->size();
+
+  std::string text = std::move(partial_);
+  partial_.clear();
+  text += *bytes;
+  size_t from = 0;
+  if (firstLook && start != 0) {
+    // The window may begin inside a line.
+    if (const size_t lineFeed = text.find('\n'); lineFeed != std::string::npos) from = lineFeed + 1;
+  }
+
+  bool resolved = false;
+  for (size_t lineFeed = text.find('\n', from); lineFeed != std::string::npos; lineFeed = text.find('\n', from)) {
+    if (read(std::string_view(text).substr(from, lineFeed - from))) resolved = true;
+    from = lineFeed + 1;
+  }
+  partial_ = text.substr(from);
+  return resolved && !firstLook;
+}
+
+bool PromptResolution::read(std::string_view line) {
+  const auto parsed = json::parse(line);
+  if (!parsed || !parsed->is_object()) return false;
+  if (const Json* sidechain = member(*parsed, "isSidechain"); sidechain && sidechain->is_boolean() && sidechain->get<bool>()) {
+    return false;
+  }
+  const Json* message = member(*parsed, "message");
+  if (!message || !message->is_object()) return false;
+  const Json* content = member(*message, "content");
+  if (!content || !content->is_array()) return false;
+
+  bool closed = false;
+  for (const Json& element : *content) {
+    if (!element.is_object()) continue;
+    const std::string* type = stringMember(element, "type");
+    if (!type) continue;
+    if (*type == "tool_use") {
+      const std::string* id = stringMember(element, "id");
+      const std::string* name = stringMember(element, "name");
+      if (!id || !name || *name != toolName_) continue;
+      if (toolInput_) {
+        const Json* input = member(element, "input");
+        if (!input || !input->is_object() || *input != *toolInput_) continue;
+      }
+      open_.insert(*id);
+    } else if (*type == "tool_result") {
+      const std::string* id = stringMember(element, "tool_use_id");
+      if (id && open_.erase(*id) > 0) closed = true;
+    }
+  }
+  return closed;
+}
+
+}  // namespace vessamire
