@@ -7,12 +7,15 @@
 
 #include "Foundation/Text.h"
 #include "Platform/FileProbe.h"
+#include "Platform/FileStatus.h"
 
 namespace vessamire {
 
 namespace {
 
 constexpr int cannotOpen = SQLITE_CANTOPEN;  // 14
+
+bool exists(const std::string& path) { return FileStatus::of(path, true).has_value(); }
 
 // Characters a URI path may carry unescaped; everything else, "?", "#" and
 // "%" in particular, is percent-encoded so SQLite reads the path back intact.
@@ -85,7 +88,7 @@ std::optional<std::string> ReadOnlySQLite::uri(const std::string& path) {
     }
   }
   text += "?mode=ro";
-  if (isWriteAheadLogged(path) && !platform::fileExists(path + "-wal")) {
+  if (isWriteAheadLogged(path) && !exists(path + "-wal")) {
     // Without its log a write-ahead-logged database would make SQLite create
     // "-wal" and "-shm" files beside it; immutable reads the file as it is.
     text += "&immutable=1";
@@ -100,7 +103,7 @@ bool ReadOnlySQLite::isWriteAheadLogged(const std::string& path) {
 
 Expected<ReadOnlySQLite, ReadOnlySQLite::Failure> ReadOnlySQLite::open(const std::string& path,
                                                                      int busyTimeoutMilliseconds) {
-  if (!platform::fileExists(path)) return Failure{cannotOpen};
+  if (!exists(path)) return Failure{cannotOpen};
   const auto text = uri(path);
   if (!text) return Failure{cannotOpen};
   sqlite3* raw = nullptr;
