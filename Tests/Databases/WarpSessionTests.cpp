@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ActivityPrinting.h"
 #include "Listeners/WarpSession.h"
 
 namespace vessamire {

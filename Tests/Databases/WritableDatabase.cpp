@@ -60,9 +60,18 @@ std::map<std::string, std::string> filesIn(const std::string& directory) {
   return files;
 }
 
-void age(const std::string& path, int secondsAgo) {
-  std::filesystem::last_write_time(path,
-                                   std::filesystem::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
+void keepingModificationTime(const std::string& path, const std::function<void()>& change) {
+  const auto before = std::filesystem::last_write_time(path);
+  change();
+  std::filesystem::last_write_time(path, before);
+}
+
+void settleFiles(std::initializer_list<std::string> paths) {
+  for (const auto& path : paths) {
+    if (std::filesystem::exists(path)) {
+      std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10));
+    }
+  }
 }
 
 }  // namespace vessamire::testing

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -41,7 +43,12 @@ std::string quoted(const std::string& text);
 // Every file in `directory` with its bytes, to compare before and after a read.
 std::map<std::string, std::string> filesIn(const std::string& directory);
 
-// Sets a file's modification time `secondsAgo` seconds before now.
-void age(const std::string& path, int secondsAgo);
+// Runs `change` and then gives `path` back the modification time it had
+// before, to the nanosecond: a change a status comparison cannot see.
+void keepingModificationTime(const std::string& path, const std::function<void()>& change);
+
+// Moves the modification time of each existing file 10 seconds into the
+// past, so a reader no longer counts it as just written.
+void settleFiles(std::initializer_list<std::string> paths);
 
 }  // namespace vessamire::testing
