@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "ActivityPrinting.h"
@@ -282,6 +284,36 @@ TEST(OpenCodeListener, ChildTreesAreWalkedSmallestIdFirst) {
                         activity("r_a:prt_r_a", "r", 2000, events::ToolUsed{"read", "r_a"}),
                         activity("r_a_x:prt_r_a_x", "r", 2000, events::ToolUsed{"read", "r_a_x"}),
                         activity("r_b:prt_r_b", "r", 2000, events::ToolUsed{"read", "r_b"})}));
+}
+
+TEST(OpenCodeListener, TitleRefreshIsNeverEarlierThanWhatWasReported) {
+  TemporaryDirectory directory;
+  const std::string path = directory / "opencode.db";
+  OpenCodeDatabase database(path, JournalMode::rollback);
+  database.session("s", std::nullopt, "/w", "New session - 1", 7000, 7000);
+  OpenCodeListener listener(path, 3600, ToolCatalog::standard());
+  EXPECT_EQ(listener.poll(at(7200)), (Activities{activity("s:start", "s", 7000, started("/w", std::nullopt))}));
+  database.message("m1", "s", 7150, assistant("stop", 7150));
+  database.session("s", std::nullopt, "/w", "Real title", 7000, 7120);
+  EXPECT_EQ(listener.poll(at(7200)),
+            (Activities{activity("s:m1", "s", 7150, events::TurnCompleted{}),
+                        activity("s:title@" + std::to_string(ms(7120)), "s", 7150, started("/w", "Real title"))}));
+  // Unchanged title and directory: a new message refreshes nothing.
+  database.message("m2", "s", 7160, assistant("stop", 7160));
+  EXPECT_EQ(listener.poll(at(7200)), (Activities{activity("s:m2", "s", 7160, events::TurnCompleted{})}));
+}
+
+TEST(OpenCodeListener, WindowBeyondEveryTimeTakesEverySession) {
+  TemporaryDirectory directory;
+  const std::string path = directory / "opencode.db";
+  OpenCodeDatabase database(path, JournalMode::rollback);
+  database.session("s", std::nullopt, "/w", "T", -5000000, -5000000);
+  for (const double window : {std::numeric_limits<double>::infinity(), 1e300, std::numeric_limits<double>::quiet_NaN()}) {
+    OpenCodeListener listener(path, window, ToolCatalog::standard());
+    const auto result = listener.poll(at(7200));
+    EXPECT_EQ(result.size(), 1u) << window;
+    EXPECT_TRUE(listener.progress().hasAttached) << window;
+  }
 }
 
 struct PartCase {

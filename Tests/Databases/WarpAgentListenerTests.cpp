@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -294,6 +295,15 @@ TEST(WarpListener, FirstQueryOfANewConversationIsReportedAfterAnEmptyStart) {
   EXPECT_EQ(listener.poll(at(7010)),
             (Activities{started("n", "start", 7005, "/w/n", std::nullopt),
                         prompt("n", "e1", 7005, std::string(119, 'p') + "\xE2\x80\xA6")}));
+}
+
+TEST(WarpListener, WindowBeyondEveryTimeTakesEveryConversation) {
+  TemporaryDirectory directory;
+  const std::string path = directory / "warp.sqlite";
+  WarpDatabase database(path, JournalMode::rollback);
+  database.conversation("a", 10, summary("T", "/w"));
+  WarpAgentListener listener(path, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(listener.poll(at(7200)), (Activities{started("a", "start", 10, "/w", "T")}));
 }
 
 struct RowCase {

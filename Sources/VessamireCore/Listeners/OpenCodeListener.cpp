@@ -1,6 +1,8 @@
 #include "Listeners/OpenCodeListener.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 #include "Listeners/AgentListeners.h"
@@ -243,11 +245,10 @@ std::string OpenCodeListener::defaultDatabase(const Environment& environment, co
 std::vector<AgentActivity> OpenCodeListener::poll(Time now) {
   const double since = (TimeBase::toUnixSeconds(now) - recentWindow_) * 1000.0;
   // Truncated toward zero; a window beyond the 64-bit range is clamped to it.
-  const std::int64_t recentSince =
-      !(since == since) ? 0
-      : since >= 9223372036854775807.0 ? INT64_MAX
-      : since <= -9223372036854775808.0 ? INT64_MIN
-                                        : static_cast<std::int64_t>(since);
+  const std::int64_t recentSince = std::isnan(since)                    ? 0
+                                    : since >= 9223372036854775807.0    ? INT64_MAX
+                                    : since <= -9223372036854775808.0   ? INT64_MIN
+                                                                        : static_cast<std::int64_t>(since);
   const Stamp stamp{FileStatus::of(database_, false), FileStatus::of(database_ + "-wal", false)};
   if (progress_.hasAttached && lastRead_ == stamp) return {};
   lastRead_.reset();
