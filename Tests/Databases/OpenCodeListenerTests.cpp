@@ -68,6 +68,7 @@ class OpenCodeDatabase {
                   ") ON CONFLICT(id) DO UPDATE SET data = excluded.data");
   }
   void exec(const std::string& sql) const { writer_->exec(sql); }
+  int tryExec(const std::string& sql) const { return writer_->tryExec(sql); }
   void close() { writer_->close(); }
 
   std::map<std::string, std::string> files() const {
@@ -169,6 +170,8 @@ TEST_P(OpenCodeListening, AttachesToRecentTreesAndFollowsNewRowsWithoutChangingT
   EXPECT_TRUE(listener.progress().unfinishedParts.empty());
   // Read again (just written), nothing is repeated.
   EXPECT_EQ(listener.poll(at(7200)), Activities{});
+  // Every lock is released after a poll: Warp can take the file exclusively at once.
+  EXPECT_EQ(database.tryExec("BEGIN EXCLUSIVE; COMMIT"), SQLITE_OK);
 }
 
 TEST_P(OpenCodeListening, FailedPassLeavesTheListenerAsItWas) {

@@ -72,6 +72,7 @@ class WarpDatabase {
                   (directory.empty() ? "NULL" : quoted(directory)) + ", " + quoted(status) + ")");
   }
   void exec(const std::string& sql) const { writer_->exec(sql); }
+  int tryExec(const std::string& sql) const { return writer_->tryExec(sql); }
   WritableDatabase& writer() { return *writer_; }
   void close() { writer_->close(); }
 
@@ -146,6 +147,8 @@ TEST_P(WarpListening, FollowsConversationsWhileWarpWritesAndNeverChangesTheFile)
   EXPECT_EQ(database.files(), before);
   // The writer is not locked out.
   database.query(8, "e8", "a", 9000, "Success", "", "fourth");
+  // Every lock is released after a poll: Warp can take the file exclusively at once.
+  EXPECT_EQ(database.tryExec("BEGIN EXCLUSIVE; COMMIT"), SQLITE_OK);
 }
 
 TEST_P(WarpListening, AttachesAgainAfterAFailedFirstRead) {
