@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+#include "ActivityPrinting.h"
+#include "Listeners/OpenCodeListener.h"
+#include "TemporaryDirectory.h"
+#include "WritableDatabase.h"
+
+namespace vessamire {
+namespace {
+
+using testing::JournalMode;
+using testing::quoted;
+using testing::TemporaryDirectory;
+using testing::WritableDatabase;
+using Activities = std::vector<AgentActivity>;
+
+// 2025-01-15 10:00:00 UTC in milliseconds; the tests count seconds from it.
+constexpr std::int64_t baseMilliseconds = 1736935200000;
+std::int64_t ms(double seconds) { return baseMilliseconds + static_cast<std::int64_t>(seconds * 1000); }
+Time at(double seconds) { return TimeBase::fromUnixMilliseconds(static_cast<double>(ms(seconds))); }
+
+AgentActivity activity(const std::string& id, const std::string& root, double seconds, AgentEvent event) {
+  return {"opencode:" + id, "opencode:" + root, at(seconds), std::move(event)};
+}
+events::SessionStarted started(std::optional<std::string> directory, std::optional<std::string> title) {
+  return {AgentKind::openCode, std::move(directory), std::move(title)};
+}
+
+// OpenCode's three tables as the agent writes them.
+class OpenCodeDatabase {
+ public:
+  OpenCodeDatabase(const std::string& path, JournalMode mode) : path_(path), writer_(std::make_unique<WritableDatabase>(path, mode)) {
+    writer_->exec(
+        "CREATE TABLE session (id TEXT PRIMARY KEY, project_id TEXT, parent_id TEXT, directory TEXT NOT NULL,"
+        " title TEXT NOT NULL, version TEXT, time_created INTEGER NOT NULL, time_updated INTEGER NOT NULL);"
+        "CREATE TABLE message (id TEXT PRIMARY KEY, session_id TEXT NOT NULL, time_created INTEGER,"
+        " time_updated INTEGER, data TEXT NOT NULL);"
+        "CREATE TABLE part (id TEXT PRIMARY KEY, message_id TEXT NOT NULL, session_id TEXT NOT NULL,"
+        " time_created INTEGER, time_updated INTEGER, data TEXT NOT NULL)");
+  }
+
+  void session(const std::string& id, const std::optional<std::string>& parent, const std::string& directory,
+               const std::string& title, double created, double updated) const {
+    writer_->exec("INSERT INTO session (id, parent_id, directory, title, time_created, time_updated) VALUES (" +
+                  quoted(id) + ", " + (parent ? quoted(*parent) : "NULL") + ", " + quoted(directory) + ", " +
+                  quoted(title) + ", " + std::to_string(ms(created)) + ", " + std::to_string(ms(updated)) +
+                  ") ON CONFLICT(id) DO UPDATE SET directory = excluded.directory, title = excluded.title,"
+                  " time_updated = excluded.time_updated");
+  }
+  void message(const std::string& id, const std::string& session, double updated, const Json& data) const {
+    writer_->exec("INSERT INTO message (id, session_id, time_created, time_updated, data) VALUES (" + quoted(id) + ", " +
+                  quoted(session) + ", " + std::to_string(ms(updated)) + ", " + std::to_string(ms(updated)) + ", " +
+                  quoted(data.dump()) + ") ON CONFLICT(id) DO UPDATE SET time_updated = excluded.time_updated,"
+                  " data = excluded.data");
+  }
+  void part(const std::string& id, const std::string& message, const std::string& session, double created,
+            const Json& data) const {
+    writer_->exec("INSERT INTO part (id, message_id, session_id, time_created, time_updated, data) VALUES (" +
+                  quoted(id) + ", " + quoted(message) + ", " + quoted(session) + ", " + std::to_string(ms(created)) +
+                  ", " + std::to_string(ms(created)) + ", " + quoted(data.dump()) +
+                  ") ON CONFLICT(id) DO UPDATE SET data = excluded.data");
+  }
+  void exec(const std::string& sql) const { writer_->exec(sql); }
+  int tryExec(const std::string& sql) const { return writer_->tryExec(sql); }
+  void close() { writer_->close(); }
+
+  std::map<std::string, std::string> files() const {
+    auto all = testing::filesIn(std::filesystem::path(path_).parent_path().string());
+    all.erase(std::filesystem::path(path_).filename().string() + "-shm");
+    return all;
+  }
+
+ private:
+  std::string path_;
+  std::unique_ptr<WritableDatabase> writer_;
+};
+
+Json assistant(std::optional<std::string> finish, std::optional<double> completed = std::nullopt) {
+  Json data = {{"role", "assistant"}};
+  if (finish) data["finish"] = *finish;
+  if (completed) data["time"] = {{"created", ms(0)}, {"completed", ms(*completed)}};
+  return data;
+}
+Json text(const std::string& words) { return {{"type", "text"}, {"text", words}}; }
+Json tool(const std::string& name, const std::string& status, const Json& input, double start,
+          std::optional<double> end = std::nullopt, Json metadata = nullptr) {
+  Json state = {{"status", status}, {"input", input}, {"time", {{"start", ms(start)}}}};
+  if (end) state["time"]["end"] = ms(*end);
+  if (!metadata.is_null()) state["metadata"] = metadata;
+  return {{"type", "tool"}, {"tool", name}, {"state", state}};
+}
+
+const Json question = {{"questions", {{{"question", "Which way?"}, {"header", "Way"}, {"options", {{{"label", "Left"}}, {{"label", "Right"}}}}}}}};
+
+class OpenCodeListening : public ::testing::TestWithParam<JournalMode> {
+ protected:
+  TemporaryDirectory directory;
+  std::string path = directory / "opencode.db";
+  OpenCodeDatabase database{path, GetParam()};
+  OpenCodeListener listener{path, 3600, ToolCatalog::standard()};
+};
+
+TEST_P(OpenCodeListening, AttachesToRecentTreesAndFollowsNewRowsWithoutChangingTheFile) {
+  database.session("ses_a", std::nullopt, "/w/a", "New session - 2025-01-15T10:00:00", 1000, 7000);
+  database.session("ses_a1", "ses_a", "/w/a", "Child session - x", 1100, 1200);
+  database.session("ses_old", std::nullopt, "/w/old", "Old", 10, 100);
+  database.message("msg_01", "ses_a", 1000, {{"role", "user"}});
+  database.message("msg_02", "ses_a", 2000, assistant("tool-calls"));
+  database.message("msg_03", "ses_a", 5100, assistant("stop", 5000));
+  database.message("msg_00", "ses_old", 50, assistant("stop", 50));
+  database.part("prt_01", "msg_01", "ses_a", 1000, text("Fix   the\nbug"));
+  database.part("prt_02", "msg_02", "ses_a", 2000,
+                tool("bash", "completed", {{"description", "push"}, {"command", "git push origin main"}}, 2000, 2100,
+                     {{"exit", 0}}));
+  database.part("prt_03", "msg_01", "ses_a", 1000, {{"type", "text"}, {"text", "injected"}, {"synthetic", true}});
+  database.part("prt_04", "msg_x", "ses_a1", 1150, tool("question", "running", question, 1150));
+  // OpenCode keeps writing while the listener reads.
+  database.exec("BEGIN; INSERT INTO message VALUES ('msg_zz', 'ses_a', 0, 0, '{}')");
+
+  auto before = database.files();
+  EXPECT_EQ(listener.poll(at(7200)),
+            (Activities{activity("ses_a:start", "ses_a", 1000, started("/w/a", std::nullopt)),
+                        activity("ses_a:prt_01", "ses_a", 1000, events::PromptSubmitted{"Fix the bug"}),
+                        activity("ses_a1:prt_04", "ses_a", 1150, events::ToolUsed{"question", ""}),
+                        activity("ses_a:prt_02", "ses_a", 2000, events::ToolUsed{"bash", "git push origin main"}),
+                        activity("ses_a:prt_02#codePushed", "ses_a", 2100, events::CodePushed{}),
+                        activity("ses_a:msg_03", "ses_a", 5000, events::TurnCompleted{})}));
+  EXPECT_EQ(database.files(), before);
+  database.exec("ROLLBACK");
+  EXPECT_EQ(listener.progress().lastMessageID, "msg_03");
+  EXPECT_EQ(listener.progress().lastPartID, "prt_04");
+  EXPECT_EQ(listener.progress().unfinishedParts, std::set<std::string>{"prt_04"});
+  EXPECT_EQ(listener.progress().sessions.at("ses_a1"), (OpenCodeListener::Known{"ses_a", "/w/a", std::nullopt}));
+
+  // Later: an open assistant message, a question waiting for the user, a
+  // new title, a new session tree and the child's question finishing.
+  database.message("msg_04", "ses_a", 6000, assistant(std::nullopt));
+  database.part("prt_05", "msg_04", "ses_a", 6000, tool("question", "running", question, 6000));
+  database.session("ses_a", std::nullopt, "/w/a", "Fix bug", 1000, 6500);
+  database.session("ses_b", std::nullopt, "/w/b", "Hello", 6100, 6150);
+  database.message("msg_05", "ses_b", 6100, {{"role", "user"}});
+  database.part("prt_06", "msg_05", "ses_b", 6100, text("hello"));
+  database.part("prt_04", "msg_x", "ses_a1", 1150, tool("question", "completed", question, 1150, 6200));
+  before = database.files();
+  EXPECT_EQ(listener.poll(at(7200)),
+            (Activities{activity("ses_b:start", "ses_b", 6100, started("/w/b", "Hello")),
+                        activity("ses_a:prt_05#waiting", "ses_a", 6000,
+                                 events::WaitingForUser{"Question for you", AgentQuestion::openCode(question)}),
+                        activity("ses_b:prt_06", "ses_b", 6100, events::PromptSubmitted{"hello"}),
+                        activity("ses_a:title@" + std::to_string(ms(6500)), "ses_a", 6500, started("/w/a", "Fix bug"))}));
+  EXPECT_EQ(database.files(), before);
+  EXPECT_TRUE(AgentQuestion::openCode(question).has_value());
+  EXPECT_EQ(listener.progress().openMessages, (std::map<std::string, std::string>{{"ses_a", "msg_04"}}));
+  EXPECT_EQ(listener.progress().unfinishedParts, std::set<std::string>{"prt_05"});
+
+  // The open message ends with an error, the question is answered.
+  database.message("msg_04", "ses_a", 6700, {{"role", "assistant"}, {"error", {{"name", "Aborted"}}}});
+  database.part("prt_05", "msg_04", "ses_a", 6000, tool("question", "completed", question, 6000, 6600));
+  EXPECT_EQ(listener.poll(at(7200)),
+            (Activities{activity("ses_a:prt_05", "ses_a", 6600, events::ToolUsed{"question", ""}),
+                        activity("ses_a:msg_04", "ses_a", 6700, events::TurnCompleted{})}));
+  EXPECT_TRUE(listener.progress().openMessages.empty());
+  EXPECT_TRUE(listener.progress().unfinishedParts.empty());
+  // Read again (just written), nothing is repeated.
+  EXPECT_EQ(listener.poll(at(7200)), Activities{});
+  // Every lock is released after a poll: Warp can take the file exclusively at once.
+  EXPECT_EQ(database.tryExec("BEGIN EXCLUSIVE; COMMIT"), SQLITE_OK);
+}
+
+TEST_P(OpenCodeListening, FailedPassLeavesTheListenerAsItWas) {
+  database.session("ses_a", std::nullopt, "/w", "T", 1000, 7000);
+  EXPECT_EQ(listener.poll(at(7200)).size(), 1u);
+  const auto progress = listener.progress();
+  database.message("msg_01", "ses_a", 7100, assistant("stop", 7100));
+  database.session("ses_b", std::nullopt, "/w/b", "B", 7100, 7100);
+  database.message("msg_02", "ses_b", 7100, assistant("stop", 7100));
+  database.exec("ALTER TABLE part RENAME COLUMN data TO body");
+  EXPECT_EQ(listener.poll(at(7200)), Activities{});
+  EXPECT_EQ(listener.progress(), progress);
+  EXPECT_FALSE(listener.lastRead());
+  database.exec("ALTER TABLE part RENAME COLUMN body TO data");
+  EXPECT_EQ(listener.poll(at(7200)),
+            (Activities{activity("ses_b:start", "ses_b", 7100, started("/w/b", "B")),
+                        activity("ses_a:msg_01", "ses_a", 7100, events::TurnCompleted{}),
+                        activity("ses_b:msg_02", "ses_b", 7100, events::TurnCompleted{})}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OpenCodeListening,
+                         ::testing::Values(JournalMode::rollback, JournalMode::writeAheadLog),
+                         [](const auto& info) {
+                           return info.param == JournalMode::rollback ? std::string("rollbackJournal")
+                                                                      : std::string("writeAheadLog");
+                         });
+
+TEST(OpenCodeListener, WithoutADatabaseFileEveryPollIsEmpty) {
+  TemporaryDirectory directory;
+  OpenCodeListener listener(directory / "opencode.db", 3600, ToolCatalog::standard());
+  EXPECT_EQ(listener.poll(at(0)), Activities{});
+  EXPECT_EQ(listener.poll(at(1)), Activities{});
+  EXPECT_FALSE(listener.progress().hasAttached);
+  EXPECT_TRUE(testing::filesIn(directory.path()).empty());
+}
+
+TEST(OpenCodeListener, EmptyDatabaseAttachesAndThenSkipsUnchangedFiles) {
+  TemporaryDirectory directory;
+  const std::string path = directory / "opencode.db";
+  OpenCodeDatabase database(path, JournalMode::writeAheadLog);
+  database.close();
+  testing::settleFiles({path});
+  const auto before = testing::filesIn(directory.path());
+  OpenCodeListener listener(path, 3600, ToolCatalog::standard());
+  EXPECT_EQ(listener.poll(at(7200)), Activities{});
+  EXPECT_TRUE(listener.progress().hasAttached);
+  EXPECT_EQ(listener.progress().lastMessageID, "");
+  EXPECT_TRUE(listener.lastRead());
+  // The log is absent: read as immutable, no "-wal" or "-shm" appears.
+  EXPECT_EQ(testing::filesIn(directory.path()), before);
+
+  // A change the file's status does not show is not read...
+  testing::keepingModificationTime(path, [&] {
+    WritableDatabase writer(path, JournalMode::writeAheadLog);
+    writer.exec("INSERT INTO session VALUES ('ses_a', NULL, NULL, '/w', 'T', NULL, " + std::to_string(ms(7100)) + ", " +
+                std::to_string(ms(7100)) + ");"
+                "INSERT INTO message VALUES ('msg_01', 'ses_a', 0, " + std::to_string(ms(7100)) +
+                ", '{\"role\":\"assistant\",\"finish\":\"stop\"}')");
+  });
+  ASSERT_EQ(FileStatus::of(path, false), listener.lastRead()->at(0));
+  ASSERT_NE(testing::filesIn(directory.path()), before);
+  EXPECT_EQ(listener.poll(at(7200)), Activities{});
+  // ...until the status moves.
+  testing::settleFiles({path});
+  EXPECT_EQ(listener.poll(at(7200)), (Activities{activity("ses_a:start", "ses_a", 7100, started("/w", "T")),
+                                                 activity("ses_a:msg_01", "ses_a", 7100, events::TurnCompleted{})}));
+}
+
+TEST(OpenCodeListener, JustWrittenDatabaseIsReadAgainWithTheSameStatus) {
+  TemporaryDirectory directory;
+  const std::string path = directory / "opencode.db";
+  OpenCodeDatabase database(path, JournalMode::rollback);
+  database.session("ses_a", std::nullopt, "/w", "T", 7000, 7000);
+  OpenCodeListener listener(path, 3600, ToolCatalog::standard());
+  EXPECT_EQ(listener.poll(at(7200)).size(), 1u);
+  EXPECT_FALSE(listener.lastRead());
+  testing::keepingModificationTime(path, [&] { database.message("msg_01", "ses_a", 7100, assistant("stop", 7100)); });
+  EXPECT_EQ(listener.poll(at(7200)), (Activities{activity("ses_a:msg_01", "ses_a", 7100, events::TurnCompleted{})}));
+}
+
+TEST(OpenCodeListener, DeepParentChainStopsAtTheSixteenthAncestor) {
+  TemporaryDirectory directory;
+  const std::string path = directory / "opencode.db";
+  OpenCodeDatabase database(path, JournalMode::rollback);
+  // ses_00 is the real root; ses_20 the session updated in the window.
+  for (int level = 0; level <= 20; ++level) {
+    const auto name = [](int n) { return std::string("ses_") + (n < 10 ? "0" : "") + std::to_string(n); };
+    database.session(name(level), level == 0 ? std::nullopt : std::optional<std::string>(name(level - 1)), "/w",
+                     "L" + std::to_string(level), 1000 + level, level == 20 ? 7000 : 1000);
+  }
+  OpenCodeListener listener(path, 3600, ToolCatalog::standard());
+  EXPECT_EQ(listener.poll(at(7200)), (Activities{activity("ses_04:start", "ses_04", 1004, started("/w", "L4"))}));
+  EXPECT_EQ(listener.progress().sessions.size(), 17u);
+  EXPECT_EQ(listener.progress().sessions.at("ses_20").rootID, "ses_04");
+  EXPECT_EQ(listener.progress().sessions.count("ses_03"), 0u);
+}
+
+TEST(OpenCodeListener, ChildTreesAreWalkedSmallestIdFirst) {
+  TemporaryDirectory directory;
+  const std::string path = directory / "opencode.db";
+  OpenCodeDatabase database(path, JournalMode::rollback);
+  database.session("r", std::nullopt, "/w", "R", 1000, 1000);
+  database.session("r_b", "r", "/w", "B", 1001, 1001);
+  database.session("r_a", "r", "/w", "A", 1002, 7000);
+  database.session("r_a_x", "r_a", "/w", "AX", 1003, 1003);
+  // Equal times keep the order of the walk: r_a, r_a_x, then r_b.
+  for (const auto* id : {"r_b", "r_a", "r_a_x"}) {
+    database.part(std::string("prt_") + id, "m", id, 2000, tool("read", "completed", {{"filePath", id}}, 2000, 2000));
+  }
+  OpenCodeListener listener(path, 3600, ToolCatalog::standard());
+  EXPECT_EQ(listener.poll(at(7200)),
+            (Activities{activity("r:start", "r", 1000, started("/w", "R")),
+                        activity("r_a:prt_r_a", "r", 2000, events::ToolUsed{"read", "r_a"}),
+                        activity("r_a_x:prt_r_a_x", "r", 2000, events::ToolUsed{"read", "r_a_x"}),
+                        activity("r_b:prt_r_b", "r", 2000, events::ToolUsed{"read", "r_b"})}));
+}
+
+TEST(OpenCodeListener, TitleRefreshIsNeverEarlierThanWhatWasReported) {
+  TemporaryDirectory directory;
+  const std::string path = directory / "opencode.db";
+  OpenCodeDatabase database(path, JournalMode::rollback);
+  database.session("s", std::nullopt, "/w", "New session - 1", 7000, 7000);
+  OpenCodeListener listener(path, 3600, ToolCatalog::standard());
+  EXPECT_EQ(listener.poll(at(7200)), (Activities{activity("s:start", "s", 7000, started("/w", std::nullopt))}));
+  database.message("m1", "s", 7150, assistant("stop", 7150));
+  database.session("s", std::nullopt, "/w", "Real title", 7000, 7120);
+  EXPECT_EQ(listener.poll(at(7200)),
+            (Activities{activity("s:m1", "s", 7150, events::TurnCompleted{}),
+                        activity("s:title@" + std::to_string(ms(7120)), "s", 7150, started("/w", "Real title"))}));
+  // Unchanged title and directory: a new message refreshes nothing.
+  database.message("m2", "s", 7160, assistant("stop", 7160));
+  EXPECT_EQ(listener.poll(at(7200)), (Activities{activity("s:m2", "s", 7160, events::TurnCompleted{})}));
+}
+
+TEST(OpenCodeListener, WindowBeyondEveryTimeTakesEverySession) {
+  TemporaryDirectory directory;
+  const std::string path = directory / "opencode.db";
+  OpenCodeDatabase database(path, JournalMode::rollback);
+  database.session("s", std::nullopt, "/w", "T", -5000000, -5000000);
+  for (const double window : {std::numeric_limits<double>::infinity(), 1e300, std::numeric_limits<double>::quiet_NaN()}) {
+    OpenCodeListener listener(path, window, ToolCatalog::standard());
+    const auto result = listener.poll(at(7200));
+    EXPECT_EQ(result.size(), 1u) << window;
+    EXPECT_TRUE(listener.progress().hasAttached) << window;
+  }
+}
+
+struct PartCase {
+  const char* name;
+  Json data;
+  std::optional<std::string> messageRole;
+  Activities expected;
+};
+
+TEST(OpenCodeListener, InterpretsPartsOfARootSession) {
+  const std::vector<PartCase> cases{
+      {"userText", text(std::string(300, 'x')), "user",
+       {activity("s:p", "s", 1, events::PromptSubmitted{std::string(119, 'x') + "\xE2\x80\xA6"})}},
+      {"blankText", text("  \n\t "), "user", {}},
+      {"assistantText", text("hi"), "assistant", {}},
+      {"ignoredText", {{"type", "text"}, {"text", "hi"}, {"ignored", true}}, "user", {}},
+      {"failedCommand",
+       tool("bash", "completed", {{"command", "git push"}}, 1, 2, {{"exit", 1}}), "assistant",
+       {activity("s:p", "s", 1, events::ToolUsed{"bash", "git push"})}},
+      {"commandWithoutExit", tool("bash", "completed", {{"command", "gh pr create"}}, 1, 2), "assistant",
+       {activity("s:p", "s", 1, events::ToolUsed{"bash", "gh pr create"}),
+        activity("s:p#pullRequestOpened", "s", 2, events::PullRequestOpened{})}},
+      {"erroredCommand", tool("bash", "error", {{"command", "git push"}}, 1, 2), "assistant",
+       {activity("s:p", "s", 1, events::ToolUsed{"bash", "git push"})}},
+      {"research", tool("websearch", "completed", {{"query", "q"}, {"command", "c"}}, 1, 2), "assistant",
+       {activity("s:p", "s", 1, events::ToolUsed{"websearch", "c"}),
+        activity("s:p#researchPerformed", "s", 2, events::ResearchPerformed{})}},
+      {"pendingTool", tool("bash", "pending", {{"command", "ls"}}, 1), "assistant", {}},
+      {"noStatus", {{"type", "tool"}, {"tool", "bash"}, {"state", Json::object()}}, "assistant", {}},
+      {"noStartTime", {{"type", "tool"}, {"tool", "grep"}, {"state", {{"status", "running"}, {"input", {{"pattern", "a  b"}}}}}},
+       "assistant", {activity("s:p", "s", 1, events::ToolUsed{"grep", "a b"})}},
+  };
+  for (const auto& c : cases) {
+    TemporaryDirectory directory;
+    const std::string path = directory / "opencode.db";
+    OpenCodeDatabase database(path, JournalMode::rollback);
+    database.session("s", std::nullopt, "/w", "T", 1, 7000);
+    if (c.messageRole) database.message("m", "s", 1, {{"role", *c.messageRole}});
+    database.part("p", "m", "s", 1, c.data);
+    OpenCodeListener listener(path, 3600, ToolCatalog::standard());
+    auto result = listener.poll(at(7200));
+    ASSERT_FALSE(result.empty()) << c.name;
+    result.erase(result.begin());  // the session start
+    EXPECT_EQ(result, c.expected) << c.name;
+  }
+}
+
+struct LocationCase {
+  Environment environment;
+  std::string expected;
+};
+
+TEST(OpenCodeListener, FindsItsDatabase) {
+  const std::vector<LocationCase> cases{
+      {{}, "/home/u/.local/share/opencode/opencode.db"},
+      {{{"XDG_DATA_HOME", ""}}, "/home/u/.local/share/opencode/opencode.db"},
+      {{{"XDG_DATA_HOME", "/data"}}, "/data/opencode/opencode.db"},
+      {{{"XDG_DATA_HOME", "/data"}, {"OPENCODE_DB", "/db/x.db"}}, "/db/x.db"},
+      {{{"XDG_DATA_HOME", "/data"}, {"OPENCODE_DB", "../other/./x.db"}}, "/data/other/x.db"},
+      {{{"OPENCODE_DB", ":memory:"}}, "/home/u/.local/share/opencode/opencode.db"},
+      {{{"OPENCODE_DB", ""}}, "/home/u/.local/share/opencode/opencode.db"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpenCodeListener::defaultDatabase(c.environment, "/home/u"), c.expected);
+}
+
+}  // namespace
+}  // namespace vessamire
