@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -530,6 +532,56 @@ TEST_F(PromptSocketTest, ServerRefusesAClientOfAnotherUserWithoutUsingAnId) {
   EXPECT_EQ(ask("second"), "echo:second");
   const std::vector<std::pair<uint64_t, std::string>> expected = {{1, "first"}, {2, "second"}};
   EXPECT_EQ(recorder.requests(), expected);
+}
+
+}  // namespace
+}  // namespace vessamire
+
+namespace vessamire {
+namespace {
+
+double processCPUSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// With no descriptor left the queued client keeps the listener readable; the
+// server must pause rather than spin, and serve the client once one is free.
+TEST_F(PromptSocketTest, OutOfDescriptorsThePausedServerServesOnceOneIsFree) {
+  serve(echo());
+  // Threads are made before the descriptors run out: the runtime may need some.
+  std::promise<void> go;
+  std::optional<std::string> reply;
+  std::thread client([&, started = go.get_future()]() mutable {
+    started.wait();
+    reply = ask("hello");
+  });
+
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+  rlimit lowered = previous;
+  lowered.rlim_cur = std::min<rlim_t>(previous.rlim_cur, 256);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::vector<int> fillers;
+  for (int fd; (fd = ::dup(0)) >= 0;) fillers.push_back(fd);
+  if (!fillers.empty()) {
+    ::close(fillers.back());  // one for the client's socket
+    fillers.pop_back();
+  }
+
+  go.set_value();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const double before = processCPUSeconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const double spent = processCPUSeconds() - before;
+
+  for (int fd : fillers) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &previous);
+  client.join();
+  EXPECT_LT(spent, 0.2) << "the server spun while out of descriptors";
+  EXPECT_EQ(reply, "echo:hello");
 }
 
 }  // namespace

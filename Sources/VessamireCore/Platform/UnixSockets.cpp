@@ -87,12 +87,16 @@ Expected<Descriptor, SystemFailure> listen(const std::string& path, uint32_t mod
   return SystemFailure{call, code};
 }
 
-std::optional<Descriptor> acceptPending(int listening) {
+std::optional<Descriptor> acceptPending(int listening, bool* outOfDescriptors) {
+  if (outOfDescriptors) *outOfDescriptors = false;
   for (;;) {
     const int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd >= 0) return Descriptor{fd};
     // A client that gave up while queued does not end the pass.
     if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (outOfDescriptors) {
+      *outOfDescriptors = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
+    }
     return std::nullopt;
   }
 }

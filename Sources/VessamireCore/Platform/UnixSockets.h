@@ -67,8 +67,9 @@ Expected<Descriptor, SystemFailure> connect(const std::string& path, Blocking bl
 Expected<Descriptor, SystemFailure> listen(const std::string& path, uint32_t mode, int backlog);
 
 // The next pending connection, non-blocking; none when nothing is pending or
-// accepting failed.
-std::optional<Descriptor> acceptPending(int listening);
+// accepting failed. `outOfDescriptors` is set when it failed for want of a
+// descriptor or memory: the client stays queued and the listener readable.
+std::optional<Descriptor> acceptPending(int listening, bool* outOfDescriptors = nullptr);
 
 // The user id of the process at the other end (for a connecting client, the
 // listener's user; for an accepted socket, the client's). None on failure.

@@ -207,12 +207,16 @@ class PromptSocketServer::Worker {
   }
 
   void acceptAll() {
-    while (auto socket = sockets::acceptPending(listener_.get())) {
+    bool outOfDescriptors = false;
+    while (auto socket = sockets::acceptPending(listener_.get(), &outOfDescriptors)) {
       // A client of another user is closed at once and gets no id.
       if (!isSameUser(socket->get())) continue;
       const ConnectionID id = nextID_++;
       connections_.emplace(id, Connection{std::move(*socket), {}, false});
     }
+    // The queued client keeps the listener readable: pause instead of
+    // spinning until a descriptor is free again.
+    if (outOfDescriptors) std::this_thread::sleep_for(std::chrono::milliseconds(fallbackWaitMilliseconds));
   }
 
   void readAvailable(ConnectionID id) {
