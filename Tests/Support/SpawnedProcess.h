@@ -5,6 +5,7 @@
 // The process is killed and reaped when the object goes away.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -80,6 +81,15 @@ class PseudoTerminal {
   int master_ = -1;
   std::string slave_;
 };
+
+// Runs `body` in a forked child, which exits with its result without
+// returning into the test framework. Returns the child's pid.
+int forkRunning(const std::function<int()>& body);
+// The exit status of a child that has exited (-1 when it was killed);
+// none while it still runs.
+std::optional<int> reapIfExited(int pid);
+// Waits for the child and returns its exit status (-1 when it was killed).
+int reap(int pid);
 
 bool isSuperUser();
 
