@@ -21,7 +21,7 @@ namespace vessamire::JumpResolver {
 const std::set<std::string, std::less<>>& runtimes();
 
 // Pure and total.
-bool isAgent(const RunningProcess& process, AgentKind kind);
+[[nodiscard]] bool isAgent(const RunningProcess& process, AgentKind kind);
 
 // The last non-empty "/"-separated component of `path`, lowercased; the
 // whole path lowercased when it has none.

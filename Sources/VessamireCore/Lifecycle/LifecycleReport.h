@@ -88,7 +88,7 @@ struct LifecycleReport {
 
   // The report for one hook event, or nothing when the event is refused.
   // `ancestry` is the hook's parent processes, nearest first.
-  static std::optional<LifecycleReport> normalize(std::string_view input, AgentKind agent,
+  [[nodiscard]] static std::optional<LifecycleReport> normalize(std::string_view input, AgentKind agent,
                                                   const Environment& environment,
                                                   const std::vector<RunningProcess>& ancestry, Time observedAt);
 

@@ -58,6 +58,6 @@ std::string fileName(AgentKind agent, std::string_view nativeSessionID);
                                                     const Limits& limits = Limits::standard);
 
 // Every valid report, earliest `observedAt` first (stable). Never fails.
-std::vector<LifecycleReport> read(const std::string& dataDirectory, const Limits& limits = Limits::standard);
+[[nodiscard]] std::vector<LifecycleReport> read(const std::string& dataDirectory, const Limits& limits = Limits::standard);
 
 }  // namespace vessamire::LifecycleReportFile

@@ -25,7 +25,7 @@ struct HookAttentionActivities {
 
   // The activities of the reports of enabled agents that are newer than the
   // ones applied before, oldest report first.
-  std::vector<AgentActivity> receive(const std::vector<LifecycleReport>& current, const std::set<AgentKind>& enabled,
+  [[nodiscard]] std::vector<AgentActivity> receive(const std::vector<LifecycleReport>& current, const std::set<AgentKind>& enabled,
                                      const std::vector<AgentSession>& sessions);
 
   // The listener activities of sessions without a stored hook report.

@@ -15,7 +15,7 @@
 
 namespace vessamire::platform {
 
-const ProcessLimits ProcessLimits::standard{};
+const ProcessRecord::Limits ProcessRecord::Limits::standard{};
 
 namespace {
 
@@ -219,7 +219,7 @@ std::optional<ProcessRecord> processRecord(int32_t pid) {
   return record;
 }
 
-std::vector<std::string> processArguments(int32_t pid, const ProcessLimits& limits) {
+std::vector<std::string> processArguments(int32_t pid, const ProcessRecord::Limits& limits) {
   if (pid <= 0) return {};
   const auto area = readProcFile(procPath(pid, "cmdline"), limits.maximumArgumentBytes);
   if (!area) return {};

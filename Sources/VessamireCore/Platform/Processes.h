@@ -28,12 +28,12 @@ struct ProcessRecord {
   // The controlling terminal's name below /dev ("pts/3", "tty1"); none
   // when the process has no terminal or the device is not found.
   std::optional<std::string> terminal;
-};
 
-struct ProcessLimits {
-  // Argument vectors beyond this size are treated as unreadable.
-  size_t maximumArgumentBytes = 2'097'152;
-  static const ProcessLimits standard;
+  struct Limits {
+    // Argument vectors beyond this size are treated as unreadable.
+    size_t maximumArgumentBytes = 2'097'152;
+    static const Limits standard;
+  };
 };
 
 // The record of `pid`; none when the process does not exist or its status
@@ -42,7 +42,8 @@ std::optional<ProcessRecord> processRecord(int32_t pid);
 
 // The process's argument vector, argv[0] first, each repaired UTF-8; empty
 // when it cannot be read or exceeds the limit.
-std::vector<std::string> processArguments(int32_t pid, const ProcessLimits& limits = ProcessLimits::standard);
+std::vector<std::string> processArguments(int32_t pid,
+                                          const ProcessRecord::Limits& limits = ProcessRecord::Limits::standard);
 
 // The start time of `pid` in seconds since 1970 (see ProcessRecord).
 std::optional<double> processStartTime(int32_t pid);
