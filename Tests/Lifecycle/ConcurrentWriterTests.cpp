@@ -30,10 +30,13 @@ TEST(ConcurrentWriters, KeepTheNewestReportAndLeaveNoTemporaryFile) {
   std::shuffle(times.begin(), times.end(), generator);
   const Time newest = *std::max_element(times.begin(), times.end());
 
+  // On a loaded machine a writer may wait its turn longer than the usual
+  // second; this test is about who wins, not about giving up.
+  const LifecycleReportFile::Limits patient{.maximumFileBytes = 32'768, .lockTiming = {.wait = 120, .retryEvery = 0.005}};
   std::vector<int> children;
   for (int w = 0; w < writers; ++w) {
     const std::vector<Time> mine(times.begin() + w * reportsEach, times.begin() + (w + 1) * reportsEach);
-    children.push_back(testing::forkRunning([&data, mine, w] {
+    children.push_back(testing::forkRunning([&data, &patient, mine, w] {
       for (const Time at : mine) {
         LifecycleReport report;
         report.id = UUID::random();
@@ -42,7 +45,7 @@ TEST(ConcurrentWriters, KeepTheNewestReportAndLeaveNoTemporaryFile) {
         report.workingDirectory = "/writer/" + std::to_string(w) + "/" + std::string(200, 'x');
         report.event = LifecycleEvent::postToolUse;
         report.observedAt = at;
-        if (!LifecycleReportFile::write(report, data.path())) return 1;
+        if (!LifecycleReportFile::write(report, data.path(), patient)) return 1;
       }
       return 0;
     }));
