@@ -1,0 +1,53 @@
+#include "Platform/FileLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace vessamire::platform {
+
+const FileLock::Timing FileLock::Timing::standard{};
+
+Expected<FileLock, FileLockFailure> FileLock::acquire(const std::string& path, const Timing& timing, mode_t mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return FileLockFailure{FileLockFailure::Step::open, errno};
+  const auto start = std::chrono::steady_clock::now();
+  const auto wait = std::chrono::duration<double>(timing.wait);
+  const auto pause = std::chrono::duration<double>(timing.retryEvery);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return FileLock(fd);
+    const int code = errno;
+    if (code == EINTR) continue;
+    if (code != EWOULDBLOCK || std::chrono::steady_clock::now() - start >= wait) {
+      ::close(fd);
+      return FileLockFailure{FileLockFailure::Step::lock, code};
+    }
+    std::this_thread::sleep_for(pause);
+  }
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+FileLock::~FileLock() { release(); }
+
+void FileLock::release() {
+  if (fd_ < 0) return;
+  ::flock(fd_, LOCK_UN);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace vessamire::platform

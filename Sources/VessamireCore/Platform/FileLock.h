@@ -1,0 +1,52 @@
+// An exclusive advisory lock (flock) on a lock file, held for the lifetime
+// of the object and released when it goes away. Writers of one shared file
+// take the lock file beside it; they wait a bounded time, never forever.
+//
+//   auto lock = platform::FileLock::acquire(path + ".lock", FileLock::Timing::standard);
+//   if (!lock) return lock.error();   // FileLockFailure
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "Foundation/Expected.h"
+
+namespace vessamire::platform {
+
+struct FileLockFailure {
+  enum class Step {
+    open,  // the lock file could not be opened or created
+    lock,  // the lock was held elsewhere past the wait, or flock failed
+  };
+  Step step = Step::open;
+  int code = 0;  // errno of the failing call (EWOULDBLOCK after the wait)
+  bool operator==(const FileLockFailure&) const = default;
+};
+
+class [[nodiscard]] FileLock {
+ public:
+  struct Timing {
+    double wait = 1.0;        // seconds of monotonic time before giving up
+    double retryEvery = 0.005;  // seconds between attempts
+    static const Timing standard;
+  };
+
+  // Opens (creating with `mode`, never following a symbolic link) the lock
+  // file and takes an exclusive lock, retrying while another holder has it.
+  static Expected<FileLock, FileLockFailure> acquire(const std::string& path, const Timing& timing,
+                                                     mode_t mode = 0600);
+
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  void release();
+  int fd_ = -1;
+};
+
+}  // namespace vessamire::platform

@@ -1,0 +1,56 @@
+// What the system can learn about a running process: its parent, owner,
+// start time, executable, controlling terminal and argument vector, read
+// from /proc. Every program computes start times with the one function
+// here, so the values of one process compare equal across programs.
+//
+//   if (auto record = platform::processRecord(platform::parentProcessID())) ...
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vessamire::platform {
+
+struct ProcessRecord {
+  int32_t pid = 0;
+  int32_t parentPID = 0;
+  uint32_t effectiveUserID = 0;
+  // Seconds since 1970-01-01 UTC: boot time + start ticks / clock ticks per
+  // second, exact to the kernel's tick (0.01 s on common kernels).
+  double startedAt = 0;
+  // The kernel's short command name (at most 15 bytes), repaired UTF-8.
+  std::string shortName;
+  // The executable's path, repaired UTF-8; empty when it cannot be read
+  // (another user's process, a kernel thread).
+  std::string executablePath;
+  // The controlling terminal's name below /dev ("pts/3", "tty1"); none
+  // when the process has no terminal or the device is not found.
+  std::optional<std::string> terminal;
+
+  struct Limits {
+    // Argument vectors beyond this size are treated as unreadable.
+    size_t maximumArgumentBytes = 2'097'152;
+    static const Limits standard;
+  };
+};
+
+// The record of `pid`; none when the process does not exist or its status
+// cannot be read.
+std::optional<ProcessRecord> processRecord(int32_t pid);
+
+// The process's argument vector, argv[0] first, each repaired UTF-8; empty
+// when it cannot be read or exceeds the limit.
+std::vector<std::string> processArguments(int32_t pid,
+                                          const ProcessRecord::Limits& limits = ProcessRecord::Limits::standard);
+
+// The start time of `pid` in seconds since 1970 (see ProcessRecord).
+std::optional<double> processStartTime(int32_t pid);
+
+int32_t currentProcessID();
+int32_t parentProcessID();
+uint32_t realUserID();
+uint32_t effectiveUserID();
+
+}  // namespace vessamire::platform

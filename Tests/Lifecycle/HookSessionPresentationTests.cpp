@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "Lifecycle/HookSessionPresentation.h"
+
+namespace vessamire {
+namespace {
+
+const std::set<AgentKind> both = {AgentKind::claudeCode, AgentKind::codex};
+
+LifecycleReport report(std::string session, LifecycleEvent event, Time observedAt,
+                       AgentKind agent = AgentKind::claudeCode, std::string directory = "/hook") {
+  LifecycleReport value;
+  value.id = UUID::random();
+  value.agent = agent;
+  value.nativeSessionID = std::move(session);
+  value.workingDirectory = std::move(directory);
+  value.event = event;
+  value.observedAt = observedAt;
+  return value;
+}
+
+AgentSession session(std::string id, SessionStatus status, Time lastActivityAt, AgentKind kind = AgentKind::claudeCode) {
+  AgentSession value;
+  value.id = std::move(id);
+  value.kind = kind;
+  value.workingDirectory = "/listener";
+  value.title = "title";
+  value.status = status;
+  value.startedAt = 1;
+  value.lastActivityAt = lastActivityAt;
+  value.lastActivitySummary = "summary";
+  value.question = AgentQuestion{};
+  return value;
+}
+
+TEST(HookSessionPresentation, LeavesEverythingAloneWithoutEnabledAgents) {
+  HookSessionPresentation presentation;
+  presentation.receive({report("a", LifecycleEvent::stop, 50)});
+  const std::vector<AgentSession> unsorted = {session("claude-code:z", SessionStatus::working, 1),
+                                              session("claude-code:a", SessionStatus::working, 9)};
+  EXPECT_EQ(presentation.presenting(unsorted, {}), unsorted);
+}
+
+struct OverlayCase {
+  const char* label;
+  std::vector<LifecycleReport> batch;
+  SessionStatus status;
+  bool keepsQuestion;
+  Time lastActivityAt;
+};
+
+TEST(HookSessionPresentation, OverlaysTheHookStatusOnAKnownSession) {
+  const std::vector<OverlayCase> cases = {
+      {"permission request", {report("a", LifecycleEvent::permissionRequest, 20)}, SessionStatus::waitingForUser, true, 20},
+      {"stop", {report("a", LifecycleEvent::stop, 20)}, SessionStatus::idle, false, 20},
+      {"older report", {report("a", LifecycleEvent::sessionEnd, 5)}, SessionStatus::ended, false, 10},
+      {"bare compaction", {report("a", LifecycleEvent::sessionCompacted, 20)}, SessionStatus::working, true, 20},
+  };
+  for (const auto& c : cases) {
+    HookSessionPresentation presentation;
+    presentation.receive(c.batch);
+    const auto shown = presentation.presenting({session("claude-code:a", SessionStatus::working, 10)}, both);
+    ASSERT_EQ(shown.size(), 1u) << c.label;
+    EXPECT_EQ(shown[0].status, c.status) << c.label;
+    EXPECT_EQ(shown[0].question.has_value(), c.keepsQuestion) << c.label;
+    EXPECT_EQ(shown[0].workingDirectory, "/hook") << c.label;
+    EXPECT_EQ(shown[0].lastActivityAt, c.lastActivityAt) << c.label;
+    EXPECT_EQ(shown[0].title, "title") << c.label;
+    EXPECT_EQ(shown[0].lastActivitySummary, "summary") << c.label;
+    EXPECT_EQ(shown[0].startedAt, 1) << c.label;
+  }
+}
+
+TEST(HookSessionPresentation, ShowsSessionsOnlyTheHooksKnow) {
+  HookSessionPresentation presentation;
+  presentation.receive({report("x", LifecycleEvent::userPromptSubmit, 30, AgentKind::codex, "/cx"),
+                        report("c", LifecycleEvent::sessionCompacted, 40)});
+  const auto shown = presentation.presenting({}, both);
+  AgentSession codex;
+  codex.id = "codex:x";
+  codex.kind = AgentKind::codex;
+  codex.workingDirectory = "/cx";
+  codex.status = SessionStatus::working;
+  codex.startedAt = 30;
+  codex.lastActivityAt = 30;
+  AgentSession compacted;
+  compacted.id = "claude-code:c";
+  compacted.kind = AgentKind::claudeCode;
+  compacted.workingDirectory = "/hook";
+  compacted.status = SessionStatus::idle;
+  compacted.startedAt = 40;
+  compacted.lastActivityAt = 40;
+  EXPECT_EQ(shown, (std::vector<AgentSession>{compacted, codex}));
+  EXPECT_TRUE(presentation.presenting({}, {AgentKind::claudeCode}) == std::vector<AgentSession>{compacted});
+}
+
+TEST(HookSessionPresentation, TakesOnlyNewerReportsAndForgetsMissingSessions) {
+  HookSessionPresentation presentation;
+  presentation.receive({report("a", LifecycleEvent::stop, 20)});
+  presentation.receive({report("a", LifecycleEvent::preToolUse, 10)});
+  EXPECT_EQ(presentation.statuses.at("claude-code:a"), SessionStatus::idle);
+  EXPECT_EQ(presentation.reports.at("claude-code:a").observedAt, 20);
+
+  // A compaction without a carried status replaces the report but not the status.
+  presentation.receive({report("a", LifecycleEvent::sessionCompacted, 30)});
+  EXPECT_EQ(presentation.reports.at("claude-code:a").event, LifecycleEvent::sessionCompacted);
+  EXPECT_EQ(presentation.statuses.at("claude-code:a"), SessionStatus::idle);
+
+  presentation.receive({report("b", LifecycleEvent::stop, 5)});
+  EXPECT_EQ(presentation.reports.count("claude-code:a"), 0u);
+  EXPECT_EQ(presentation.statuses.count("claude-code:a"), 0u);
+  const auto shown = presentation.presenting({session("claude-code:a", SessionStatus::working, 10)}, {AgentKind::claudeCode});
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], session("claude-code:a", SessionStatus::working, 10));
+}
+
+TEST(HookSessionPresentation, OrdersByLatestActivityThenById) {
+  HookSessionPresentation presentation;
+  presentation.receive({report("a", LifecycleEvent::stop, 7, AgentKind::codex),
+                        report("a", LifecycleEvent::stop, 7, AgentKind::claudeCode)});
+  const auto shown = presentation.presenting({session("claude-code:old", SessionStatus::idle, 3),
+                                              session("codex:new", SessionStatus::idle, 9, AgentKind::codex),
+                                              session("claude-code:old", SessionStatus::ended, 99)},
+                                             both);
+  std::vector<std::string> ids;
+  for (const auto& s : shown) ids.push_back(s.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"codex:new", "claude-code:a", "codex:a", "claude-code:old"}));
+  EXPECT_EQ(shown.back().status, SessionStatus::idle);  // the first of two with one id
+}
+
+TEST(HookSessionPresentation, LeavesSessionsOfOtherAgentsUntouched) {
+  HookSessionPresentation presentation;
+  presentation.receive({report("x", LifecycleEvent::sessionEnd, 50, AgentKind::codex)});
+  const auto listener = session("codex:x", SessionStatus::working, 10, AgentKind::codex);
+  EXPECT_EQ(presentation.presenting({listener}, {AgentKind::claudeCode}), std::vector<AgentSession>{listener});
+}
+
+}  // namespace
+}  // namespace vessamire

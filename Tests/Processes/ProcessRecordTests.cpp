@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "Jump/AgentProcess.h"
+#include "Lifecycle/LifecycleProcessContext.h"
+#include "Platform/Processes.h"
+#include "SpawnedProcess.h"
+#include "TemporaryDirectory.h"
+
+namespace vessamire {
+namespace {
+
+using testing::SpawnedProcess;
+using testing::TemporaryDirectory;
+
+// A shell copied under another name: the kernel then reports that name as
+// the executable's, as it would for a real agent binary.
+std::string shellNamed(const TemporaryDirectory& directory, const std::string& name) {
+  const std::string path = directory / ("bin/" + name);
+  testing::copyExecutable("/bin/sh", path);
+  return path;
+}
+
+SpawnedProcess::Options onTerminal(const std::string& path) {
+  SpawnedProcess::Options options;
+  options.controllingTerminal = path;
+  return options;
+}
+
+SpawnedProcess::Options inNewSession() {
+  SpawnedProcess::Options options;
+  options.newSession = true;
+  return options;
+}
+
+SpawnedProcess::Options withWorker(const std::string& worker) {
+  SpawnedProcess::Options options;
+  options.environment = std::map<std::string, std::string>{{"W", worker}};
+  return options;
+}
+
+SpawnedProcess::Options asUser(SpawnedProcess::Options options, unsigned user) {
+  options.userID = user;
+  return options;
+}
+
+int32_t parsePID(const std::optional<std::string>& line) {
+  EXPECT_TRUE(line.has_value());
+  return line ? static_cast<int32_t>(std::stol(*line)) : -1;
+}
+
+TEST(ProcessRecord, ReadsParentNameArgumentsAndStartOfAChild) {
+  TemporaryDirectory directory;
+  const std::string claude = shellNamed(directory, "claude");
+  SpawnedProcess child(claude, {"claude", "-c", "echo $$; read _; exit 0", "", "naïve arg", "--flag"});
+  ASSERT_TRUE(child.started());
+  ASSERT_EQ(parsePID(child.readLine()), child.pid());
+
+  const auto record = platform::processRecord(child.pid());
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->pid, child.pid());
+  EXPECT_EQ(record->parentPID, platform::currentProcessID());
+  EXPECT_EQ(record->executablePath, claude);
+  EXPECT_EQ(record->shortName, "claude");
+  EXPECT_EQ(record->effectiveUserID, platform::effectiveUserID());
+  EXPECT_EQ(platform::processArguments(child.pid()),
+            (std::vector<std::string>{"claude", "-c", "echo $$; read _; exit 0", "", "naïve arg", "--flag"}));
+
+  // Every program computes the same start for the same process.
+  EXPECT_EQ(platform::processStartTime(child.pid()), record->startedAt);
+  const auto self = platform::processRecord(platform::currentProcessID());
+  ASSERT_TRUE(self.has_value());
+  EXPECT_GE(record->startedAt, self->startedAt);
+  EXPECT_LT(std::abs(record->startedAt - static_cast<double>(std::time(nullptr))), 600.0);
+
+  child.closeInput();
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_FALSE(platform::processRecord(child.pid()).has_value());
+  EXPECT_TRUE(platform::processArguments(child.pid()).empty());
+}
+
+TEST(ProcessRecord, NamesTheControllingTerminal) {
+  testing::PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.isOpen());
+  TemporaryDirectory directory;
+  SpawnedProcess child(shellNamed(directory, "codex"), {"codex", "-c", "echo $$; read _"},
+                       onTerminal(terminal.slavePath()));
+  ASSERT_TRUE(child.started());
+  ASSERT_EQ(parsePID(child.readLine()), child.pid());
+  const auto record = platform::processRecord(child.pid());
+  ASSERT_TRUE(record.has_value());
+  ASSERT_TRUE(terminal.slavePath().starts_with("/dev/"));
+  EXPECT_EQ(record->terminal, terminal.slavePath().substr(5));
+}
+
+TEST(ProcessRecord, HasNoTerminalInANewSession) {
+  TemporaryDirectory directory;
+  SpawnedProcess child(shellNamed(directory, "pi"), {"pi", "-c", "echo $$; read _"}, inNewSession());
+  ASSERT_TRUE(child.started());
+  ASSERT_EQ(parsePID(child.readLine()), child.pid());
+  const auto record = platform::processRecord(child.pid());
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->terminal, std::nullopt);
+}
+
+TEST(ProcessRecord, RefusesPidsThatNameNoProcess) {
+  EXPECT_FALSE(platform::processRecord(0).has_value());
+  EXPECT_FALSE(platform::processRecord(-5).has_value());
+  EXPECT_FALSE(platform::processStartTime(0).has_value());
+}
+
+TEST(ProcessRecord, TreatsAnOversizedArgumentVectorAsUnreadable) {
+  TemporaryDirectory directory;
+  SpawnedProcess child(shellNamed(directory, "node"), {"node", "-c", "echo $$; read _", std::string(3000, 'a')});
+  ASSERT_TRUE(child.started());
+  ASSERT_EQ(parsePID(child.readLine()), child.pid());
+  EXPECT_EQ(platform::processArguments(child.pid(), {.maximumArgumentBytes = 3000}), std::vector<std::string>{});
+  EXPECT_EQ(platform::processArguments(child.pid(), {.maximumArgumentBytes = 4000}).size(), 4u);
+}
+
+// The hook's walk: a worker under an agent-named process under the test.
+TEST(ProcessAncestry, WalksFromAProcessUpThroughItsParents) {
+  TemporaryDirectory directory;
+  const std::string worker = shellNamed(directory, "worker");
+  SpawnedProcess claude(shellNamed(directory, "claude"),
+                        {"claude", "-c", "\"$W\" -c 'echo $$; read _'; echo done"},
+                        withWorker(worker));
+  ASSERT_TRUE(claude.started());
+  const int32_t workerPID = parsePID(claude.readLine());
+
+  const auto chain = LifecycleProcessContext::ancestry(workerPID, platform::realUserID());
+  ASSERT_GE(chain.size(), 3u);
+  EXPECT_EQ(chain[0].pid, workerPID);
+  EXPECT_EQ(chain[0].name, "worker");
+  EXPECT_EQ(chain[0].arguments, (std::vector<std::string>{worker, "-c", "echo $$; read _"}));
+  EXPECT_EQ(chain[0].parentPID, claude.pid());
+  EXPECT_EQ(chain[1].pid, claude.pid());
+  EXPECT_EQ(chain[1].name, "claude");
+  EXPECT_EQ(chain[1].startedAt, TimeBase::fromUnixSeconds(*platform::processStartTime(claude.pid())));
+  EXPECT_EQ(chain[2].pid, platform::currentProcessID());
+  for (const auto& process : chain) {
+    EXPECT_GT(process.pid, 1);
+    EXPECT_FALSE(process.readsTerminal);
+    EXPECT_EQ(process.workingDirectory, std::nullopt);
+    EXPECT_EQ(process.focusURL, std::nullopt);
+    EXPECT_EQ(process.terminalContext, std::nullopt);
+  }
+  EXPECT_FALSE(JumpResolver::isAgent(chain[0], AgentKind::claudeCode));
+  EXPECT_TRUE(JumpResolver::isAgent(chain[1], AgentKind::claudeCode));
+
+  const auto limited = LifecycleProcessContext::ancestry(workerPID, platform::realUserID(), {.maximumProcesses = 2});
+  EXPECT_EQ(limited.size(), 2u);
+  EXPECT_TRUE(LifecycleProcessContext::ancestry(1, platform::realUserID()).empty());
+
+  claude.closeInput();
+  EXPECT_EQ(claude.readLine(), "done");
+  EXPECT_EQ(claude.wait(), 0);
+}
+
+TEST(ProcessAncestry, RecognisesAScriptRunByANodeRuntime) {
+  TemporaryDirectory directory;
+  const std::string script = directory.write("lib/node_modules/@openai/codex/bin/codex.js", "echo $$\nread _\n");
+  SpawnedProcess node(shellNamed(directory, "node"), {"node", script});
+  ASSERT_TRUE(node.started());
+  ASSERT_EQ(parsePID(node.readLine()), node.pid());
+  const auto chain = LifecycleProcessContext::ancestry(node.pid(), platform::realUserID());
+  ASSERT_FALSE(chain.empty());
+  EXPECT_EQ(chain[0].name, "node");
+  EXPECT_EQ(chain[0].arguments, (std::vector<std::string>{"node", script}));
+  EXPECT_TRUE(JumpResolver::isAgent(chain[0], AgentKind::codex));
+  EXPECT_FALSE(JumpResolver::isAgent(chain[0], AgentKind::claudeCode));
+}
+
+TEST(ProcessAncestry, StopsBeforeAProcessOfAnotherUser) {
+  if (!testing::isSuperUser()) GTEST_SKIP() << "starting a process as another user needs root";
+  TemporaryDirectory directory;
+  ASSERT_TRUE(testing::changeMode(directory.path(), 0755));
+  const std::string worker = shellNamed(directory, "worker");
+  // The middle process belongs to another user; the walk from the worker
+  // (ours) keeps the worker and stops there.
+  SpawnedProcess other(shellNamed(directory, "claude"), {"claude", "-c", "\"$W\" -c 'echo $$; read _'; echo done"},
+                       asUser(withWorker(worker), 65534));
+  ASSERT_TRUE(other.started());
+  const int32_t workerPID = parsePID(other.readLine());
+  // Both run as the other user here; walking as that user keeps both,
+  // walking as ourselves keeps none.
+  EXPECT_TRUE(LifecycleProcessContext::ancestry(workerPID, platform::realUserID()).empty());
+  const auto asOther = LifecycleProcessContext::ancestry(workerPID, 65534);
+  ASSERT_EQ(asOther.size(), 2u);
+  EXPECT_EQ(asOther[1].pid, other.pid());
+}
+
+}  // namespace
+}  // namespace vessamire

@@ -1,0 +1,189 @@
+#include "SpawnedProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace vessamire::testing {
+
+namespace {
+void closeIfOpen(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+}  // namespace
+
+SpawnedProcess::SpawnedProcess(const std::string& program, const std::vector<std::string>& arguments, Options options) {
+  int toChild[2], fromChild[2], execCheck[2];
+  if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0 || ::pipe2(execCheck, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return;
+  }
+  // Everything the child needs is prepared before fork: after it, only
+  // async-signal-safe calls.
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> environmentTexts;
+  std::vector<char*> envp;
+  if (options.environment) {
+    for (const auto& [name, value] : *options.environment) environmentTexts.push_back(name + "=" + value);
+    for (auto& text : environmentTexts) envp.push_back(text.data());
+    envp.push_back(nullptr);
+  }
+  const char* terminal = options.controllingTerminal ? options.controllingTerminal->c_str() : nullptr;
+
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return;
+  }
+  if (child == 0) {
+    ::dup2(toChild[0], 0);
+    ::dup2(fromChild[1], 1);
+    int code = 0;
+    if (options.newSession || terminal) {
+      if (::setsid() < 0) code = errno;
+    }
+    if (code == 0 && terminal) {
+      const int fd = ::open(terminal, O_RDWR);  // a session leader's first terminal becomes its own
+      if (fd < 0) code = errno;
+      else ::close(fd);
+    }
+    if (code == 0 && options.userID) {
+      if (::setresuid(*options.userID, *options.userID, *options.userID) != 0) code = errno;
+    }
+    if (code == 0) {
+      if (options.environment) ::execve(program.c_str(), argv.data(), envp.data());
+      else ::execv(program.c_str(), argv.data());
+      code = errno;
+    }
+    [[maybe_unused]] auto ignored = ::write(execCheck[1], &code, sizeof code);
+    ::_exit(127);
+  }
+  pid_ = child;
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  ::close(execCheck[1]);
+  input_ = toChild[1];
+  output_ = fromChild[0];
+  int code = 0;
+  ssize_t count;
+  do {
+    count = ::read(execCheck[0], &code, sizeof code);
+  } while (count < 0 && errno == EINTR);
+  ::close(execCheck[0]);
+  if (count == sizeof code) {
+    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(code);
+    wait();
+    return;
+  }
+  started_ = true;
+}
+
+SpawnedProcess::~SpawnedProcess() {
+  if (pid_ > 0 && !reaped_) ::kill(pid_, SIGKILL);
+  closeIfOpen(input_);
+  wait();
+  closeIfOpen(output_);
+}
+
+std::optional<std::string> SpawnedProcess::readLine() {
+  for (;;) {
+    if (const auto newline = pending_.find('\n'); newline != std::string::npos) {
+      std::string line = pending_.substr(0, newline);
+      pending_.erase(0, newline + 1);
+      return line;
+    }
+    char buffer[4096];
+    const ssize_t count = ::read(output_, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return std::nullopt;
+    pending_.append(buffer, static_cast<size_t>(count));
+  }
+}
+
+void SpawnedProcess::closeInput() { closeIfOpen(input_); }
+
+int SpawnedProcess::wait() {
+  if (pid_ <= 0 || reaped_) return -1;
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  reaped_ = true;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void copyExecutable(const std::string& source, const std::string& destination) {
+  std::filesystem::create_directories(std::filesystem::path(destination).parent_path());
+  std::filesystem::copy_file(std::filesystem::canonical(source), destination,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(destination, std::filesystem::perms(0755));
+}
+
+std::string currentExecutable() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+ScopedUmask::ScopedUmask(unsigned mask) : previous_(::umask(static_cast<mode_t>(mask))) {}
+ScopedUmask::~ScopedUmask() { ::umask(static_cast<mode_t>(previous_)); }
+
+PseudoTerminal::PseudoTerminal() {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0) return;
+  char name[128] = {};
+  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 || ::ptsname_r(master_, name, sizeof name) != 0) {
+    closeIfOpen(master_);
+    return;
+  }
+  slave_ = name;
+}
+
+PseudoTerminal::~PseudoTerminal() { closeIfOpen(master_); }
+
+int forkRunning(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  return child;
+}
+
+std::optional<int> reapIfExited(int pid) {
+  int status = 0;
+  pid_t done;
+  do {
+    done = ::waitpid(pid, &status, WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done == 0) return std::nullopt;
+  if (done < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int reap(int pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool isSuperUser() { return ::geteuid() == 0; }
+
+bool changeOwner(const std::string& path, unsigned userID) {
+  return ::lchown(path.c_str(), static_cast<uid_t>(userID), static_cast<gid_t>(-1)) == 0;
+}
+
+bool changeMode(const std::string& path, unsigned mode) { return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0; }
+
+bool makeSymbolicLink(const std::string& target, const std::string& path) {
+  return ::symlink(target.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace vessamire::testing
