@@ -48,9 +48,11 @@ void FileChangeWatch::dropSource(std::map<std::string, Source>::iterator source)
 void FileChangeWatch::fired(int watch, platform::FileEvents::Kind kind) {
   {
     std::lock_guard guard(sourcesLock_);
+    bool known = false;
     for (auto it = sources_.begin(); it != sources_.end();) {
       auto next = std::next(it);
       if (it->second.watch == watch) {
+        known = true;
         // Gone, or the path now names another file (an atomic save renamed a
         // new file over it): drop it so the next watch() follows the new file.
         const bool replaced = kind == platform::FileEvents::Kind::gone ||
@@ -59,6 +61,9 @@ void FileChangeWatch::fired(int watch, platform::FileEvents::Kind kind) {
       }
       it = next;
     }
+    // The kernel may still hand over events it queued for a watch we already
+    // dropped (a replaced file's late deletion, say); a dropped watch is over.
+    if (!known) return;
   }
   changed();
 }
