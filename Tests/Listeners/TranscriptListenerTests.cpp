@@ -27,8 +27,8 @@ class WordParser : public TranscriptParser {
 
   bool isTranscript(const std::string& path) const override { return hasPathExtension(path, "jsonl"); }
 
-  std::vector<AgentActivity> activities(const std::string& line, std::uint64_t offset,
-                                        TranscriptState& state) override {
+  std::vector<AgentActivity> activities(LineText text, std::uint64_t offset, TranscriptState& state) override {
+    const std::string line(text.text);
     state.title = state.title.value_or("") + "[" + line + "]";
     AgentActivity activity{"test:s:" + std::to_string(offset), "test:s", 0, events::TurnCompleted{}};
     if (line == "wait") {

@@ -245,7 +245,7 @@ void fill(const Json& line, TranscriptLine& out) {
 struct LineReader::Impl {
   od::parser parser;
   std::string scratch;  // a padded copy of a line that came without spare capacity
-  const std::string* line = nullptr;
+  std::string_view line;
   std::optional<Json> whole;  // the full parse of the line, made only when needed
   bool wholeParsed = false;
   std::size_t fallbacks = 0;
@@ -271,7 +271,7 @@ struct LineReader::Impl {
 
   const Json* parsedWhole() {
     if (!wholeParsed) {
-      whole = TranscriptJSON::object(*line);
+      whole = TranscriptJSON::object(line);
       wholeParsed = true;
     }
     return whole ? &*whole : nullptr;
@@ -283,23 +283,24 @@ LineReader::~LineReader() = default;
 
 std::size_t LineReader::fallbacks() const { return impl_->fallbacks; }
 
-bool LineReader::read(const std::string& line, TranscriptLine& out) {
+bool LineReader::read(LineText line, TranscriptLine& out) {
   Impl& impl = *impl_;
-  impl.line = &line;
+  impl.line = line.text;
   impl.whole.reset();
   impl.wholeParsed = false;
   out = TranscriptLine{};
 
-  const char* data = line.data();
-  std::size_t allocated = line.capacity();
-  if (line.capacity() - line.size() < simdjson::SIMDJSON_PADDING) {
+  const std::string_view text = line.text;
+  const char* data = text.data();
+  std::size_t allocated = text.size() + line.readableAfter;
+  if (line.readableAfter < simdjson::SIMDJSON_PADDING) {
     impl.scratch.clear();
-    impl.scratch.reserve(line.size() + simdjson::SIMDJSON_PADDING);
-    impl.scratch.append(line);
+    impl.scratch.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+    impl.scratch.append(text);
     data = impl.scratch.data();
     allocated = impl.scratch.capacity();
   }
-  switch (impl.stream(data, line.size(), allocated, out)) {
+  switch (impl.stream(data, text.size(), allocated, out)) {
     case Outcome::read: return true;
     case Outcome::notObject: return false;
     case Outcome::refused: break;

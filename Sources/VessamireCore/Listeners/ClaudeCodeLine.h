@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Foundation/Json.h"
+#include "Listeners/LineText.h"
 
 namespace vessamire::claudeCode {
 
@@ -60,7 +61,7 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   // False when the line is not one JSON object.
-  bool read(const std::string& line, TranscriptLine& out);
+  bool read(LineText line, TranscriptLine& out);
   // The "input" object of content block `index` of the line last read, or
   // an empty object. Parses the whole line once, so callers ask only for
   // the rare tool uses that need their whole input.

@@ -308,7 +308,7 @@ class LinePass {
 
 }  // namespace
 
-std::vector<AgentActivity> ClaudeCodeTranscriptParser::activities(const std::string& line, std::uint64_t offset,
+std::vector<AgentActivity> ClaudeCodeTranscriptParser::activities(LineText line, std::uint64_t offset,
                                                                   TranscriptState& state) {
   claudeCode::TranscriptLine entry;
   if (!reader_->lines.read(line, entry)) return {};

@@ -35,8 +35,7 @@ class ClaudeCodeTranscriptParser : public TranscriptParser {
 
   // Files whose extension is exactly "jsonl".
   bool isTranscript(const std::string& path) const override;
-  std::vector<AgentActivity> activities(const std::string& line, std::uint64_t offset,
-                                        TranscriptState& state) override;
+  std::vector<AgentActivity> activities(LineText line, std::uint64_t offset, TranscriptState& state) override;
   // For "subagents/agent-x.jsonl" the side file "subagents/agent-x.meta.json".
   std::optional<std::string> metadataFile(const std::string& path) const override;
   // The side file's "description", else its "agentType", shortened to 60

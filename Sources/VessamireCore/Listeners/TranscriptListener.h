@@ -55,12 +55,15 @@ class TranscriptListener {
                                                 const std::string& home);
 
  private:
-  void apply(FileTailer::Batch&& batch, std::vector<AgentActivity>& result);
+  void apply(const FileTailer::BatchView& batch, std::vector<AgentActivity>& result);
 
   std::unique_ptr<TranscriptParser> parser_;
   FileTailer tailer_;
   std::map<std::string, TranscriptState> states_;
   std::set<std::string> awaitedFiles_;
+  // The file whose batch is being applied.
+  TranscriptState current_;
+  bool currentAwaited_ = false;
 };
 
 }  // namespace vessamire
