@@ -304,6 +304,17 @@ TEST_F(FileTailerTest, ListsADirectoryAgainWhileItsStampIsYoungerThanThreeSecond
   }
 }
 
+TEST_F(FileTailerTest, LooksAtAQuietDirectoryWhenTheWallClockSteppedBack) {
+  tree.write("d/a.jsonl", "a\n");
+  setModificationTime(tree / "d", unixNow - 3600);  // quiet: looked at every 2 s
+  auto tailer = makeTailer(3600, FileTailer::Cadence::standard);
+  ASSERT_EQ(poll(tailer), "d/a.jsonl restarted 0:a");
+  tree.write("d/b.jsonl", "b\n");
+  setModificationTime(tree / "d", unixNow - 3000);
+  EXPECT_EQ(poll(tailer, 1), "");  // not due yet
+  EXPECT_EQ(poll(tailer, -30), "d/b.jsonl restarted 0:b");
+}
+
 TEST_F(FileTailerTest, ReadsAFileThatCouldNotBeOpenedAgainAtTheNextLook) {
   tree.write("f.jsonl", "a\n");
   tree.write("g.jsonl", "x\n");

@@ -4,6 +4,11 @@
 // only the complete lines appended since the last poll, with their offsets.
 // It never parses lines. A plain value driven from one thread.
 //
+// Progress is stored only for reads that worked: a file that cannot be read
+// is read again at its next look. A file replaced by another (a new inode)
+// is read again from byte 0, whatever its size. A wall clock stepped back
+// makes files and directories due. Paths are kept as raw bytes.
+//
 //   FileTailer tailer(root, 6 * 3600, FileTailer::defaultRescanInterval,
 //                     FileTailer::Cadence::standard, [](const std::string&) { return true; });
 //   for (auto& batch : tailer.poll(platform::wallClockNow(), {})) ...
