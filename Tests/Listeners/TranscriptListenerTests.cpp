@@ -103,6 +103,21 @@ TEST_F(TranscriptListenerTest, TracksWhichTranscriptsWaitForTheUser) {
   }
 }
 
+TEST_F(TranscriptListenerTest, KeepsOneStateAcrossTheChunksOfAFile) {
+  FileTailer::Limits small = FileTailer::Limits::standard;
+  small.readChunk = 6;  // one or two lines at a time
+  const std::string file = tree.write("s.jsonl", "start\nwait\nquiet\nsub\n");
+  tree.write("t.jsonl", "wait\ntool\n");
+  TranscriptListener listener(tree.path(), std::make_unique<WordParser>(), 3600, clock.clocks(), small);
+  EXPECT_EQ(names(listener.poll(at(0))), "sessionStarted waitingForUser subAgentUpdated waitingForUser toolUsed");
+  EXPECT_EQ(listener.state(file)->title, "[start][wait][quiet][sub]");
+  EXPECT_EQ(listener.awaitedFiles(), (std::set<std::string>{file}));
+  tree.append("s.jsonl", "quiet\ntool\n");
+  EXPECT_EQ(names(listener.poll(at(1))), "toolUsed");
+  EXPECT_EQ(listener.state(file)->title, "[start][wait][quiet][sub][quiet][tool]");
+  EXPECT_TRUE(listener.awaitedFiles().empty());
+}
+
 TEST_F(TranscriptListenerTest, ARestartedBatchStartsFromANewStateAndClearsTheMark) {
   const std::string file = tree.write("s.jsonl", "start\nwait\n");
   auto listener = makeListener();

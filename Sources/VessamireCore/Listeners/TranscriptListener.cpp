@@ -10,11 +10,11 @@ namespace vessamire {
 const TranscriptListener::Timing TranscriptListener::Timing::standard{};
 
 TranscriptListener::TranscriptListener(std::string root, std::unique_ptr<TranscriptParser> parser,
-                                       double recentWindow, FileTailer::Clocks clocks)
+                                       double recentWindow, FileTailer::Clocks clocks, FileTailer::Limits limits)
     : parser_(std::move(parser)),
       tailer_(std::move(root), recentWindow, Timing::standard.rescanInterval, FileTailer::Cadence::standard,
               [parser = parser_.get()](const std::string& path) { return parser->isTranscript(path); },
-              std::move(clocks)) {}
+              std::move(clocks), limits) {}
 
 const TranscriptState* TranscriptListener::state(const std::string& file) const {
   const auto found = states_.find(file);

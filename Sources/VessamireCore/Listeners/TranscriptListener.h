@@ -31,9 +31,10 @@ class TranscriptListener {
   };
 
   // The tailer rescans every 60 s, uses the standard cadence and tracks
-  // the files the parser calls transcripts. `clocks` is for tests.
+  // the files the parser calls transcripts. `clocks` and `limits` are for tests.
   TranscriptListener(std::string root, std::unique_ptr<TranscriptParser> parser, double recentWindow,
-                     FileTailer::Clocks clocks = FileTailer::Clocks::system());
+                     FileTailer::Clocks clocks = FileTailer::Clocks::system(),
+                     FileTailer::Limits limits = FileTailer::Limits::standard);
 
   // One pass; never fails. Activities in file (path) order, lines in file
   // order, each line's activities in the parser's order.
