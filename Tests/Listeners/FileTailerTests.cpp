@@ -1,0 +1,308 @@
+#include "Listeners/FileTailer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "FileSystemFixtures.h"
+#include "ListenerTestSupport.h"
+#include "TemporaryDirectory.h"
+
+namespace vessamire {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::OpenFailureWindow;
+using testing::render;
+using testing::setModificationTime;
+using testing::SteppedClocks;
+using testing::TemporaryDirectory;
+
+bool acceptAll(const std::string&) { return true; }
+
+// A temporary tree with stepped clocks and a tailer maker; tests that loop
+// over cases build one per case.
+struct TailerTree {
+  TailerTree() { clock.wallSeconds = static_cast<std::int64_t>(unixNow); }
+
+  FileTailer makeTailer(double recentWindow = 3600, FileTailer::Cadence cadence = FileTailer::Cadence::everyPoll,
+                        std::function<bool(const std::string&)> include = acceptAll) {
+    return FileTailer(tree.path(), recentWindow, FileTailer::defaultRescanInterval, cadence, std::move(include),
+                      clock.clocks());
+  }
+  Time at(double secondsAfterStart) const { return TimeBase::fromUnixSeconds(unixNow + secondsAfterStart); }
+  std::string poll(FileTailer& tailer, double secondsAfterStart = 0, const std::set<std::string>& urgent = {}) {
+    return render(tailer.poll(at(secondsAfterStart), urgent), tree.path());
+  }
+  // Puts another file (a new inode) in place of `relative`.
+  void replace(const std::string& relative, const std::string& bytes) {
+    const std::string fresh = tree.write("replacement.tmp.d/x", bytes);
+    fs::rename(fresh, tree / relative);
+    fs::remove(tree / "replacement.tmp.d");
+  }
+
+  TemporaryDirectory tree;
+  SteppedClocks clock;
+  double unixNow = testing::wholeUnixNow();
+};
+
+class FileTailerTest : public ::testing::Test, public TailerTree {};
+
+TEST_F(FileTailerTest, ReturnsCompleteLinesWithTheirOffsets) {
+  tree.write("a.jsonl", "a\n\nb\n");
+  auto tailer = makeTailer();
+  EXPECT_EQ(poll(tailer), "a.jsonl restarted 0:a 3:b");
+  EXPECT_EQ(poll(tailer, 1), "");
+}
+
+TEST_F(FileTailerTest, KeepsAnIncompleteLastLineUntilItsLineFeedArrives) {
+  tree.write("a.jsonl", "one\ntw");
+  auto tailer = makeTailer();
+  EXPECT_EQ(poll(tailer), "a.jsonl restarted 0:one");
+  tree.append("a.jsonl", "o");
+  EXPECT_EQ(poll(tailer, 1), "");
+  tree.append("a.jsonl", "\nthree\n");
+  EXPECT_EQ(poll(tailer, 2), "a.jsonl 4:two 8:three");
+}
+
+TEST_F(FileTailerTest, RestartedEmptyFileGivesAnEmptyBatchAndAFragmentGivesNone) {
+  tree.write("a.jsonl", "");
+  auto tailer = makeTailer();
+  EXPECT_EQ(poll(tailer), "a.jsonl restarted");
+  tree.append("a.jsonl", "fragment");
+  EXPECT_EQ(poll(tailer, 1), "");
+}
+
+TEST_F(FileTailerTest, KeepsCarriageReturnsAndRepairsInvalidUTF8) {
+  tree.write("a.jsonl", "a\r\n\xff b\n\xc3\xa9\n");
+  auto tailer = makeTailer();
+  EXPECT_EQ(poll(tailer), "a.jsonl restarted 0:a\r 3:\xEF\xBF\xBD b 7:\xc3\xa9");
+}
+
+TEST_F(FileTailerTest, LeavesRoomForAJsonReaderBehindEveryLine) {
+  tree.write("a.jsonl", "{\"a\":1}\n\xff\n");
+  auto tailer = makeTailer();
+  const auto batches = tailer.poll(at(0), {});
+  ASSERT_EQ(batches.size(), 1u);
+  for (const auto& line : batches[0].lines) {
+    EXPECT_GE(line.text.capacity() - line.text.size(), FileTailer::Limits::standard.linePadding) << line.text;
+  }
+}
+
+TEST_F(FileTailerTest, ChangesBetweenLooks) {
+  struct Case {
+    const char* name;
+    std::function<void(TailerTree&)> change;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"append", [](TailerTree& t) { t.tree.append("f.jsonl", "three\n"); }, "f.jsonl 8:three"},
+      {"truncate and rewrite", [](TailerTree& t) { t.tree.write("f.jsonl", "x\n"); }, "f.jsonl restarted 0:x"},
+      {"rewrite in place, same size", [](TailerTree& t) { t.tree.write("f.jsonl", "uno\ndos\n"); }, ""},
+      {"replaced, same size", [](TailerTree& t) { t.replace("f.jsonl", "uno\ndos\n"); },
+       "f.jsonl restarted 0:uno 4:dos"},
+      {"replaced, larger", [](TailerTree& t) { t.replace("f.jsonl", "one\ntwo\nthree\n"); },
+       "f.jsonl restarted 0:one 4:two 8:three"},
+      {"replaced, smaller", [](TailerTree& t) { t.replace("f.jsonl", "z\n"); }, "f.jsonl restarted 0:z"},
+      {"turned into a directory",
+       [](TailerTree& t) {
+         fs::remove(t.tree / "f.jsonl");
+         fs::create_directory(t.tree / "f.jsonl");
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    TailerTree fixture;
+    fixture.tree.write("f.jsonl", "one\ntwo\n");
+    auto tailer = fixture.makeTailer();
+    ASSERT_EQ(fixture.poll(tailer), "f.jsonl restarted 0:one 4:two") << c.name;
+    c.change(fixture);
+    EXPECT_EQ(fixture.poll(tailer, 1), c.expected) << c.name;
+    EXPECT_EQ(fixture.poll(tailer, 2), "") << c.name;
+  }
+}
+
+TEST_F(FileTailerTest, ForgetsADeletedFileAndReadsItsSuccessorFromTheStart) {
+  tree.write("f.jsonl", "one\n");
+  tree.write("g.jsonl", "keep\n");
+  auto tailer = makeTailer();
+  EXPECT_EQ(poll(tailer), "f.jsonl restarted 0:one\ng.jsonl restarted 0:keep");
+  fs::remove(tree / "f.jsonl");
+  EXPECT_EQ(poll(tailer, 1), "");
+  tree.write("f.jsonl", "again\n");
+  tree.append("g.jsonl", "more\n");
+  EXPECT_EQ(poll(tailer, 2), "f.jsonl restarted 0:again\ng.jsonl 5:more");
+}
+
+TEST_F(FileTailerTest, VisitsFilesInByteOrder) {
+  for (const char* name : {"b.jsonl", "a.jsonl", "B.jsonl", "c/d.jsonl", "a/z.jsonl"}) tree.write(name, "x\n");
+  auto tailer = makeTailer();
+  EXPECT_EQ(poll(tailer),
+            "B.jsonl restarted 0:x\na.jsonl restarted 0:x\na/z.jsonl restarted 0:x\nb.jsonl restarted 0:x\n"
+            "c/d.jsonl restarted 0:x");
+}
+
+TEST_F(FileTailerTest, FirstPollSkipsOldHistoryUntilTheFileGrows) {
+  tree.write("old.jsonl", "history\n");
+  tree.write("recent.jsonl", "fresh\n");
+  setModificationTime(tree / "old.jsonl", unixNow - 7 * 3600);
+  setModificationTime(tree / "recent.jsonl", unixNow - 3600);
+  auto tailer = makeTailer(21600);
+  EXPECT_EQ(poll(tailer), "recent.jsonl restarted 0:fresh");
+  EXPECT_EQ(poll(tailer, 1), "");
+  tree.append("old.jsonl", "later\n");
+  EXPECT_EQ(poll(tailer, 2), "old.jsonl restarted 0:history 8:later");
+
+  // After the first poll, a file found is read whole whatever its age.
+  tree.write("copied.jsonl", "copy\n");
+  setModificationTime(tree / "copied.jsonl", unixNow - 30 * 86400);
+  EXPECT_EQ(poll(tailer, 3), "copied.jsonl restarted 0:copy");
+}
+
+TEST_F(FileTailerTest, LooksAtKnownFilesAsTheCadenceSays) {
+  struct Case {
+    double age;             // how long before the start the file last changed
+    double sinceLastLook;   // when the second poll comes after the first
+    bool due;
+  };
+  const Case cases[] = {
+      {60, 0.01, true},            // changed in the last 15 minutes: every poll
+      {20 * 60, 1.8, true},        // quiet: every 2 s, with 0.25 s of slack
+      {20 * 60, 1.7, false},
+      {8 * 3600, 4.75, true},      // dormant: every 5 s
+      {8 * 3600, 4.7, false},
+      {20 * 60, -30, true},        // the wall clock stepped back: due, not quiet until it catches up
+      {8 * 3600, -0.5, true},
+  };
+  for (const auto& c : cases) {
+    TailerTree fixture;
+    fixture.tree.write("f.jsonl", "a\n");
+    setModificationTime(fixture.tree / "f.jsonl", fixture.unixNow - c.age);
+    auto tailer = fixture.makeTailer(86400 * 365, FileTailer::Cadence::standard);
+    ASSERT_EQ(fixture.poll(tailer), "f.jsonl restarted 0:a");
+    fixture.tree.append("f.jsonl", "b\n");
+    setModificationTime(fixture.tree / "f.jsonl", fixture.unixNow - c.age);
+    EXPECT_EQ(fixture.poll(tailer, c.sinceLastLook), c.due ? "f.jsonl 2:b" : "")
+        << "age " << c.age << ", since last look " << c.sinceLastLook;
+  }
+}
+
+TEST_F(FileTailerTest, LooksAtAnUrgentFileWhateverTheCadence) {
+  const std::string path = tree.write("f.jsonl", "a\n");
+  setModificationTime(path, unixNow - 8 * 3600);
+  auto tailer = makeTailer(86400 * 365, FileTailer::Cadence::standard);
+  ASSERT_EQ(poll(tailer), "f.jsonl restarted 0:a");
+  tree.append("f.jsonl", "b\n");
+  EXPECT_EQ(poll(tailer, 1), "");
+  EXPECT_EQ(poll(tailer, 1.5, {path}), "f.jsonl 2:b");
+}
+
+TEST_F(FileTailerTest, NeverTracksDotNamesOrSymbolicLinksInsideTheTree) {
+  tree.write("p/a.jsonl", "a\n");
+  tree.write(".hidden.jsonl", "h\n");
+  tree.write(".git/x.jsonl", "g\n");
+  tree.write("p/.cache/y.jsonl", "c\n");
+  tree.write("p/notes.txt", "t\n");
+  fs::create_symlink(tree / "p/a.jsonl", tree / "p/link.jsonl");
+  fs::create_directory_symlink(tree / "p", tree / "q");
+  std::vector<std::string> offered;
+  auto tailer = makeTailer(3600, FileTailer::Cadence::everyPoll, [&](const std::string& path) {
+    offered.push_back(path);
+    return path.ends_with(".jsonl");
+  });
+  EXPECT_EQ(poll(tailer), "p/a.jsonl restarted 0:a");
+  EXPECT_EQ(offered, (std::vector<std::string>{tree / "p/a.jsonl", tree / "p/notes.txt"}) );
+}
+
+TEST_F(FileTailerTest, TheRootItselfMayBeASymbolicLink) {
+  tree.write("real/a.jsonl", "a\n");
+  fs::create_directory_symlink(tree / "real", tree / "root");
+  FileTailer tailer(tree / "root", 3600, 60, FileTailer::Cadence::everyPoll, acceptAll, clock.clocks());
+  const auto batches = tailer.poll(at(0), {});
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(batches[0].file, tree / "root/a.jsonl");
+}
+
+TEST_F(FileTailerTest, KeepsFileNamesAsRawBytes) {
+  const std::string path = tree.write("\xff\xfe.jsonl", "x\n");
+  auto tailer = makeTailer();
+  const auto batches = tailer.poll(at(0), {});
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(batches[0].file, path);
+  ASSERT_EQ(batches[0].lines.size(), 1u);
+  EXPECT_EQ(batches[0].lines[0].text, "x");
+}
+
+TEST_F(FileTailerTest, ListsADirectoryAgainWhileItsStampIsYoungerThanThreeSeconds) {
+  struct Case {
+    std::int64_t wallAfterStamp;  // the real-time clock's seconds when listed
+    bool listedAgain;
+  };
+  for (const auto& c : {Case{2, true}, Case{3, false}}) {
+    TailerTree fixture;
+    fixture.tree.write("d/a.jsonl", "a\n");
+    const double stamp = fixture.unixNow - 10;
+    setModificationTime(fixture.tree / "d", stamp);
+    fixture.clock.wallSeconds = static_cast<std::int64_t>(stamp) + c.wallAfterStamp;
+    auto tailer = fixture.makeTailer(3600, FileTailer::Cadence::standard);
+    ASSERT_EQ(fixture.poll(tailer), "d/a.jsonl restarted 0:a");
+    // A file added within the same stamp: only a new listing finds it.
+    fixture.tree.write("d/b.jsonl", "b\n");
+    setModificationTime(fixture.tree / "d", stamp);
+    EXPECT_EQ(fixture.poll(tailer, 1), c.listedAgain ? "d/b.jsonl restarted 0:b" : "") << c.wallAfterStamp;
+    // The periodic rescan lists every directory again.
+    fixture.clock.uptime += FileTailer::defaultRescanInterval;
+    EXPECT_EQ(fixture.poll(tailer, 2), c.listedAgain ? "" : "d/b.jsonl restarted 0:b") << c.wallAfterStamp;
+  }
+}
+
+TEST_F(FileTailerTest, ReadsAFileThatCouldNotBeOpenedAgainAtTheNextLook) {
+  tree.write("f.jsonl", "a\n");
+  tree.write("g.jsonl", "x\n");
+  auto tailer = makeTailer();
+  ASSERT_EQ(poll(tailer), "f.jsonl restarted 0:a\ng.jsonl restarted 0:x");
+  tree.append("f.jsonl", "b\n");
+  tree.write("g.jsonl", "");
+  {
+    OpenFailureWindow noFileOpens;
+    EXPECT_EQ(poll(tailer, 1), "");
+  }
+  // Neither file changed since: the reads that failed are made now.
+  EXPECT_EQ(poll(tailer, 2), "f.jsonl 2:b\ng.jsonl restarted");
+  EXPECT_EQ(poll(tailer, 3), "");
+}
+
+TEST_F(FileTailerTest, AMissingRootYieldsNothingUntilItAppears) {
+  FileTailer tailer(tree / "later", 3600, 60, FileTailer::Cadence::standard, acceptAll, clock.clocks());
+  EXPECT_TRUE(tailer.poll(at(0), {}).empty());
+  tree.write("later/a.jsonl", "a\n");
+  const auto batches = tailer.poll(at(1), {});
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(batches[0].file, tree / "later/a.jsonl");
+  EXPECT_TRUE(batches[0].restarted);
+}
+
+TEST(FileStatusTest, SnapshotsOfNodes) {
+  TemporaryDirectory tree;
+  const std::string file = tree.write("f", "12345");
+  setModificationTime(file, 1700000000.5);
+  fs::create_symlink(file, tree / "link");
+
+  EXPECT_EQ(FileStatus::of(tree / "missing", false), std::nullopt);
+  const auto status = FileStatus::of(file, false);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->kind, FileStatus::Kind::file);
+  EXPECT_FALSE(status->isHidden);
+  EXPECT_EQ(status->size, 5u);
+  EXPECT_EQ(status->modified, (FileStatus::Stamp{1700000000, 500000000}));
+  EXPECT_NE(status->inode, 0u);
+
+  EXPECT_EQ(FileStatus::of(tree / "link", false)->kind, FileStatus::Kind::other);
+  EXPECT_EQ(FileStatus::of(tree / "link", true), status);
+  EXPECT_EQ(FileStatus::of(tree.path(), false)->kind, FileStatus::Kind::directory);
+  EXPECT_EQ(FileStatus::of(tree / ".", true)->inode, FileStatus::of(tree.path(), true)->inode);
+}
+
+}  // namespace
+}  // namespace vessamire

@@ -1,0 +1,27 @@
+// File-system conditions a test sets up on real files: modification times,
+// and a window in which this process cannot open any new file.
+#pragma once
+
+#include <string>
+
+namespace vessamire::testing {
+
+// Sets a node's modification (and access) time, in seconds since 1970,
+// without following a symbolic link.
+void setModificationTime(const std::string& path, double unixSeconds);
+
+// While alive, every attempt of this process to open a file or directory
+// fails (EMFILE), whatever the permissions; even root cannot read then.
+class OpenFailureWindow {
+ public:
+  OpenFailureWindow();
+  ~OpenFailureWindow();
+  OpenFailureWindow(const OpenFailureWindow&) = delete;
+  OpenFailureWindow& operator=(const OpenFailureWindow&) = delete;
+
+ private:
+  unsigned long long soft_ = 0;
+  unsigned long long hard_ = 0;
+};
+
+}  // namespace vessamire::testing
