@@ -97,6 +97,19 @@ std::optional<std::string> extensionText(const Json& item) {
   return TranscriptJSON::string(member(*action, "pattern"));
 }
 
+// Whether a line of this kind and payload type may give activities or
+// change the state; lines that cannot are passed over unparsed.
+bool mayMatter(const JsonLineScreen::Look& look) {
+  if (!look.kind) return false;
+  const std::string& kind = *look.kind;
+  if (kind == "session_meta" || kind == "turn_context") return true;
+  if (!look.hasContainer || !look.nested) return false;
+  const std::string& type = *look.nested;
+  if (kind == "event_msg") return type == "task_complete" || type == "turn_aborted" || type == "item_completed";
+  if (kind == "response_item") return type == "function_call";
+  return false;
+}
+
 }  // namespace
 
 const std::set<std::string, std::less<>>& CodexSessionParser::commandStringFlags() {
@@ -136,6 +149,7 @@ std::string CodexSessionParser::commandLine(const std::vector<std::string>& argu
 
 std::vector<AgentActivity> CodexSessionParser::activities(const std::string& line, std::uint64_t offset,
                                                           TranscriptState& state) {
+  if (const auto look = screen_.look(line, line.capacity() - line.size()); look && !mayMatter(*look)) return {};
   const auto object = TranscriptJSON::object(line);
   if (!object) return {};
   const std::string* kind = stringValue(member(*object, "type"));

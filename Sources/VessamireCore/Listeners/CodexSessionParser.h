@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Foundation/Json.h"
+#include "Listeners/JsonLineScreen.h"
 #include "Listeners/TranscriptParser.h"
 #include "Sessions/ToolCatalog.h"
 
@@ -56,6 +57,9 @@ class CodexSessionParser final : public TranscriptParser {
                                             const TranscriptState& state) const;
 
   ToolCatalog catalog_;
+  // Most of a rollout's bytes are in lines that give nothing (tool outputs,
+  // reasoning, token counts): those are recognised without a full parse.
+  JsonLineScreen screen_{"type", "payload", "type"};
 };
 
 }  // namespace vessamire

@@ -23,6 +23,14 @@ bool isString(const Json* value, std::string_view text) {
   return string && *string == text;
 }
 
+// Whether a line of this kind and role may give activities or change the
+// state; lines that cannot are passed over unparsed.
+bool mayMatter(const JsonLineScreen::Look& look) {
+  if (!look.kind) return false;
+  if (*look.kind == "session" || *look.kind == "session_info") return true;
+  return *look.kind == "message" && look.hasContainer && (look.nested == "user" || look.nested == "assistant");
+}
+
 }  // namespace
 
 const std::set<std::string, std::less<>>& PiTranscriptParser::endOfTurnStopReasons() {
@@ -36,6 +44,7 @@ bool PiTranscriptParser::isTranscript(const std::string& path) const { return ha
 
 std::vector<AgentActivity> PiTranscriptParser::activities(const std::string& line, std::uint64_t offset,
                                                           TranscriptState& state) {
+  if (const auto look = screen_.look(line, line.capacity() - line.size()); look && !mayMatter(*look)) return {};
   const auto object = TranscriptJSON::object(line);
   if (!object) return {};
   const std::string* kind = stringValue(member(*object, "type"));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Foundation/Json.h"
+#include "Listeners/JsonLineScreen.h"
 #include "Listeners/TranscriptParser.h"
 #include "Sessions/ToolCatalog.h"
 
@@ -48,6 +49,9 @@ class PiTranscriptParser final : public TranscriptParser {
   static std::string text(const Json* content);
 
   ToolCatalog catalog_;
+  // Tool results carry most of a session's bytes and give nothing: those
+  // lines are recognised without a full parse.
+  JsonLineScreen screen_{"type", "message", "role"};
 };
 
 }  // namespace vessamire
