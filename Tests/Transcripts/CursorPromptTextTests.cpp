@@ -25,6 +25,8 @@ TEST(CursorPromptTime, ReadsTheWrittenTimeInItsZone) {
       {"Feb 29, 2024, 23:59 (UTC+18)", "2024-02-29T05:59:00Z"},
       {"Jul 1, 2025, 00:00 (UTC-18:00)", "2025-07-01T18:00:00Z"},
       {"Wednesday, June 11, 2025, 7:15 am (UTC+2)", "2025-06-11T05:15:00Z"},
+      // Current date formatters put a narrow no-break space before the AM/PM mark.
+      {"Mar 4, 2025, 3:05\u202FPM (UTC+1)", "2025-03-04T14:05:00Z"},
       {"the prompt was sent on Oct 10, 2025,  8:01PM(UTC+02:00) from the editor", "2025-10-10T18:01:00Z"},
   };
   for (const auto& test : cases) {
