@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "Listeners/CursorTranscriptListener.h"
+#include "Platform/DirectoryWalk.h"
 #include "TemporaryDirectory.h"
 
 namespace vessamire {
@@ -104,8 +104,9 @@ TEST(CursorProjectSearch, StaysOffTheKernelsTrees) {
 
 TEST(CursorProjectSearch, StaysOnTheStartDirectorysDevice) {
   testing::TemporaryDirectory root;
-  struct stat here {}, other {};
-  if (::stat(root.path().c_str(), &here) != 0 || ::stat("/dev/shm", &other) != 0 || here.st_dev == other.st_dev) {
+  const auto here = platform::DirectoryWalk::deviceOf(root.path());
+  const auto other = platform::DirectoryWalk::deviceOf("/dev/shm");
+  if (!here || !other || *here == *other) {
     GTEST_SKIP() << "needs /dev/shm on a file system of its own";
   }
   fs::create_directories(root / "mounts");

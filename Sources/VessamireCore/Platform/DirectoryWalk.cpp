@@ -16,23 +16,23 @@ namespace {
 // when read.
 constexpr std::array<std::string_view, 4> kernelTrees = {"/proc", "/sys", "/dev", "/run"};
 
-std::optional<std::uint64_t> directoryDevice(const std::string& path) {
+}  // namespace
+
+std::optional<std::uint64_t> DirectoryWalk::deviceOf(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(status.st_dev);
 }
 
-}  // namespace
-
 std::optional<DirectoryWalk> DirectoryWalk::from(const std::string& root) {
-  const auto device = directoryDevice(root);
+  const auto device = deviceOf(root);
   if (!device) return std::nullopt;
   return DirectoryWalk(*device);
 }
 
 bool DirectoryWalk::mayEnter(const std::string& path) const {
   if (std::find(kernelTrees.begin(), kernelTrees.end(), path) != kernelTrees.end()) return false;
-  const auto device = directoryDevice(path);
+  const auto device = deviceOf(path);
   return device && *device == device_;
 }
 

@@ -29,6 +29,10 @@ class DirectoryWalk {
   // order; none listed for a directory that cannot be read.
   static std::vector<std::string> names(const std::string& path);
 
+  // The device of the file system a directory lies on (links followed);
+  // none when `path` is not a directory.
+  static std::optional<std::uint64_t> deviceOf(const std::string& path);
+
  private:
   explicit DirectoryWalk(std::uint64_t device) : device_(device) {}
   std::uint64_t device_;
