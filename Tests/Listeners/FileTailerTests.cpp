@@ -90,6 +90,53 @@ TEST_F(FileTailerTest, LeavesRoomForAJsonReaderBehindEveryLine) {
   }
 }
 
+TEST_F(FileTailerTest, HandsLinesOverInPlaceWithRoomBehindThem) {
+  tree.write("a.jsonl", "{\"a\":1}\n\xff\n\n{}\npartial");
+  auto tailer = makeTailer();
+  std::vector<std::string> seen;
+  tailer.poll(at(0), {}, [&](const FileTailer::BatchView& batch) {
+    EXPECT_EQ(batch.file, tree / "a.jsonl");
+    EXPECT_TRUE(batch.restarted);
+    for (const auto& line : batch.lines) {
+      seen.push_back(std::to_string(line.offset) + ":" + std::string(line.text.text));
+      EXPECT_GE(line.text.readableAfter, FileTailer::Limits::standard.linePadding);
+    }
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"0:{\"a\":1}", "8:\xEF\xBF\xBD", "11:{}"}));
+}
+
+TEST_F(FileTailerTest, ReadsInChunksWithoutChangingWhatItReturns) {
+  // Lines shorter and longer than the chunk, an empty line, invalid UTF-8
+  // and an unfinished last line.
+  const std::string first = "a\n" + std::string(30, 'b') + "\n\nccccccc\n\xff\xfe dd\n" + std::string(17, 'e') + "\nff";
+  tree.write("a.jsonl", first);
+  tree.write("b.jsonl", "x\n");
+  FileTailer::Limits small = FileTailer::Limits::standard;
+  small.readChunk = 8;
+  auto whole = makeTailer();
+  FileTailer chunked(tree.path(), 3600, 60, FileTailer::Cadence::everyPoll, acceptAll, clock.clocks(), small);
+  const std::string expected = "a.jsonl restarted 0:a 2:" + std::string(30, 'b') +
+                               " 34:ccccccc 42:\xEF\xBF\xBD\xEF\xBF\xBD dd 48:" + std::string(17, 'e') +
+                               "\nb.jsonl restarted 0:x";
+  EXPECT_EQ(render(whole.poll(at(0), {}), tree.path()), expected);
+
+  // The parts of one file come in order, first to last.
+  std::vector<std::string> parts;
+  chunked.poll(at(0), {}, [&](const FileTailer::BatchView& view) {
+    parts.push_back(std::string(view.isFirst ? "first " : "") + (view.isLast ? "last " : "") +
+                    std::to_string(view.lines.size()));
+    for (const auto& line : view.lines) EXPECT_GE(line.text.readableAfter, small.linePadding);
+  });
+  EXPECT_EQ(parts.front(), "first 1");
+  EXPECT_EQ(parts.back(), "last 0");
+  EXPECT_EQ(parts[parts.size() - 2], "first 1");  // b.jsonl's one line, then its end
+  tree.append("a.jsonl", "f\n" + std::string(20, 'g') + "\n");
+  EXPECT_EQ(render(chunked.poll(at(1), {}), tree.path()), "a.jsonl 66:fff 70:" + std::string(20, 'g'));
+  FileTailer chunkedAgain(tree.path(), 3600, 60, FileTailer::Cadence::everyPoll, acceptAll, clock.clocks(), small);
+  EXPECT_EQ(render(chunkedAgain.poll(at(0), {}), tree.path()),
+            render(makeTailer().poll(at(0), {}), tree.path()));
+}
+
 TEST_F(FileTailerTest, ChangesBetweenLooks) {
   struct Case {
     const char* name;
@@ -255,6 +302,17 @@ TEST_F(FileTailerTest, ListsADirectoryAgainWhileItsStampIsYoungerThanThreeSecond
     fixture.clock.uptime += FileTailer::defaultRescanInterval;
     EXPECT_EQ(fixture.poll(tailer, 2), c.listedAgain ? "" : "d/b.jsonl restarted 0:b") << c.wallAfterStamp;
   }
+}
+
+TEST_F(FileTailerTest, LooksAtAQuietDirectoryWhenTheWallClockSteppedBack) {
+  tree.write("d/a.jsonl", "a\n");
+  setModificationTime(tree / "d", unixNow - 3600);  // quiet: looked at every 2 s
+  auto tailer = makeTailer(3600, FileTailer::Cadence::standard);
+  ASSERT_EQ(poll(tailer), "d/a.jsonl restarted 0:a");
+  tree.write("d/b.jsonl", "b\n");
+  setModificationTime(tree / "d", unixNow - 3000);
+  EXPECT_EQ(poll(tailer, 1), "");  // not due yet
+  EXPECT_EQ(poll(tailer, -30), "d/b.jsonl restarted 0:b");
 }
 
 TEST_F(FileTailerTest, ReadsAFileThatCouldNotBeOpenedAgainAtTheNextLook) {

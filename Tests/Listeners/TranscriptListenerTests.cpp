@@ -27,8 +27,8 @@ class WordParser : public TranscriptParser {
 
   bool isTranscript(const std::string& path) const override { return hasPathExtension(path, "jsonl"); }
 
-  std::vector<AgentActivity> activities(const std::string& line, std::uint64_t offset,
-                                        TranscriptState& state) override {
+  std::vector<AgentActivity> activities(LineText text, std::uint64_t offset, TranscriptState& state) override {
+    const std::string line(text.text);
     state.title = state.title.value_or("") + "[" + line + "]";
     AgentActivity activity{"test:s:" + std::to_string(offset), "test:s", 0, events::TurnCompleted{}};
     if (line == "wait") {
@@ -101,6 +101,21 @@ TEST_F(TranscriptListenerTest, TracksWhichTranscriptsWaitForTheUser) {
     listener.poll(at(1));
     EXPECT_EQ(listener.awaitedFiles().contains(file), c.awaitedAfterSecond) << c.first << " then " << c.second;
   }
+}
+
+TEST_F(TranscriptListenerTest, KeepsOneStateAcrossTheChunksOfAFile) {
+  FileTailer::Limits small = FileTailer::Limits::standard;
+  small.readChunk = 6;  // one or two lines at a time
+  const std::string file = tree.write("s.jsonl", "start\nwait\nquiet\nsub\n");
+  tree.write("t.jsonl", "wait\ntool\n");
+  TranscriptListener listener(tree.path(), std::make_unique<WordParser>(), 3600, clock.clocks(), small);
+  EXPECT_EQ(names(listener.poll(at(0))), "sessionStarted waitingForUser subAgentUpdated waitingForUser toolUsed");
+  EXPECT_EQ(listener.state(file)->title, "[start][wait][quiet][sub]");
+  EXPECT_EQ(listener.awaitedFiles(), (std::set<std::string>{file}));
+  tree.append("s.jsonl", "quiet\ntool\n");
+  EXPECT_EQ(names(listener.poll(at(1))), "toolUsed");
+  EXPECT_EQ(listener.state(file)->title, "[start][wait][quiet][sub][quiet][tool]");
+  EXPECT_TRUE(listener.awaitedFiles().empty());
 }
 
 TEST_F(TranscriptListenerTest, ARestartedBatchStartsFromANewStateAndClearsTheMark) {

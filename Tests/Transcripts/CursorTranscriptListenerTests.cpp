@@ -195,6 +195,32 @@ TEST_F(CursorTranscriptListenerTest, LaterPollsDateLinesByTheFileTime) {
   EXPECT_EQ(activities[0].timestamp, now(20));
 }
 
+// A transcript larger than the tailer's read chunk arrives in parts; the
+// file keeps one state across them.
+TEST_F(CursorTranscriptListenerTest, LargeTranscriptKeepsOneStateAcrossParts) {
+  const std::string bulky = testing::line({{"role", "assistant"},
+                                           {"message",
+                                            {{"content",
+                                              {{{"type", "text"}, {"text", std::string(20000, 'x')}},
+                                               {{"type", "tool_use"}, {"name", "Read"}, {"input", {{"path", "/a"}}}}}}}}}) +
+                            "\n";
+  std::string bytes = prompt;
+  const int count = 120;  // about 2.4 MB
+  for (int index = 0; index < count; ++index) bytes += bulky;
+  bytes += R"({"type":"turn_ended"})" "\n";
+  const auto file = append("p", "c1/c1.jsonl", bytes);
+  auto listener = make();
+  const auto activities = listener.poll(now());
+  ASSERT_EQ(activities.size(), static_cast<size_t>(2 + count + 1));
+  EXPECT_EQ(activities[1].id, "cursor:c1:@0");
+  EXPECT_EQ(activities[2 + count - 1].id,
+            "cursor:c1:@" + std::to_string(prompt.size() + (count - 1) * bulky.size()) + ".1");
+  EXPECT_EQ(activities.back().id, "cursor:c1:@" + std::to_string(bytes.size() - 22));
+  for (const auto& activity : activities) EXPECT_EQ(activity.timestamp, testing::at("2025-03-04T14:05:00Z"));
+  ASSERT_NE(listener.state(file), nullptr);
+  EXPECT_TRUE(listener.state(file)->isAnnounced);
+}
+
 // Two realistic conversations: one started just after midnight seven hours
 // west of GMT, one whose prompt carries an impossible date and so never
 // gets a clock.

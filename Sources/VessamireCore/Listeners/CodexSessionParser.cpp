@@ -147,10 +147,9 @@ std::string CodexSessionParser::commandLine(const std::vector<std::string>& argu
   return result;
 }
 
-std::vector<AgentActivity> CodexSessionParser::activities(const std::string& line, std::uint64_t offset,
-                                                          TranscriptState& state) {
-  if (const auto look = screen_.look(line, line.capacity() - line.size()); look && !mayMatter(*look)) return {};
-  const auto object = TranscriptJSON::object(line);
+std::vector<AgentActivity> CodexSessionParser::activities(LineText line, std::uint64_t offset, TranscriptState& state) {
+  if (const auto look = screen_.look(line.text, line.readableAfter); look && !mayMatter(*look)) return {};
+  const auto object = TranscriptJSON::object(line.text);
   if (!object) return {};
   const std::string* kind = stringValue(member(*object, "type"));
   const Json* payload = member(*object, "payload");

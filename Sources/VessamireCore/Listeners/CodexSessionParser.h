@@ -42,8 +42,7 @@ class CodexSessionParser final : public TranscriptParser {
 
   // Files named "rollout-…" with the extension "jsonl".
   bool isTranscript(const std::string& path) const override;
-  std::vector<AgentActivity> activities(const std::string& line, std::uint64_t offset,
-                                        TranscriptState& state) override;
+  std::vector<AgentActivity> activities(LineText line, std::uint64_t offset, TranscriptState& state) override;
 
   // The arguments as one shell command line: an argument made only of ASCII
   // letters, digits and _ - . / = : @ % + , stays as it is; any other

@@ -103,39 +103,50 @@ void CursorTranscriptListener::pollProject(const std::string& name, Time now, bo
                               [](const std::string& path) { return hasPathExtension(path, "jsonl"); }, clocks_)
                  .first;
   }
-  for (auto& batch : tailer->second.poll(now, {})) apply(batch, name, transcripts, now, hadPolled, result);
+  tailer->second.poll(now, {}, [&](const FileTailer::BatchView& batch) {
+    apply(batch, name, transcripts, now, hadPolled, result);
+  });
 }
 
-void CursorTranscriptListener::apply(FileTailer::Batch& batch, const std::string& project,
+void CursorTranscriptListener::apply(const FileTailer::BatchView& batch, const std::string& project,
                                      const std::string& transcripts, Time now, bool hadPolled,
                                      std::vector<AgentActivity>& result) {
-  const auto thread = CursorTranscriptParser::Thread::of(batch.file, transcripts);
-  if (!thread) return;
-  TranscriptState state;
-  if (!batch.restarted) {
-    if (const auto found = states_.find(batch.file); found != states_.end()) state = found->second;
-  }
-  if (!state.workingDirectory && !batch.lines.empty()) {
-    auto directory = directories_.find(project);
-    if (directory == directories_.end()) {
-      directory = directories_
-                      .emplace(project, projectDirectory(project, filesystemRoot_, unsearchedDirectories(home_)))
-                      .first;
+  if (batch.isFirst) {
+    current_ = Current{};
+    current_.thread = CursorTranscriptParser::Thread::of(batch.file, transcripts);
+    if (current_.thread && !batch.restarted) {
+      if (const auto found = states_.find(batch.file); found != states_.end()) current_.state = found->second;
     }
-    state.workingDirectory = directory->second;
   }
-  // On the first pass lines may be old: only prompt times date them then.
-  std::optional<Time> writtenBy;
-  if (hadPolled && !batch.lines.empty()) {
-    const auto status = FileStatus::of(batch.file, /*followingLinks=*/true);
-    writtenBy = status ? std::min(timeOf(status->modified), now) : now;
+  // A path that does not fit the layout: its lines are dropped, no state kept.
+  if (!current_.thread) return;
+  TranscriptState& state = current_.state;
+  if (!batch.lines.empty()) {
+    if (!state.workingDirectory) {
+      auto directory = directories_.find(project);
+      if (directory == directories_.end()) {
+        directory = directories_
+                        .emplace(project, projectDirectory(project, filesystemRoot_, unsearchedDirectories(home_)))
+                        .first;
+      }
+      state.workingDirectory = directory->second;
+    }
+    // On the first pass lines may be old: only prompt times date them then.
+    if (!current_.hasWrittenBy) {
+      current_.hasWrittenBy = true;
+      if (hadPolled) {
+        const auto status = FileStatus::of(batch.file, /*followingLinks=*/true);
+        current_.writtenBy = status ? std::min(timeOf(status->modified), now) : now;
+      }
+    }
   }
   for (const auto& line : batch.lines) {
-    for (auto& activity : parser_.activities(line.text, line.offset, *thread, writtenBy, state)) {
+    for (auto& activity :
+         parser_.activities(line.text.text, line.offset, *current_.thread, current_.writtenBy, state)) {
       result.push_back(std::move(activity));
     }
   }
-  states_[batch.file] = std::move(state);
+  if (batch.isLast) states_[batch.file] = std::move(state);
 }
 
 }  // namespace vessamire

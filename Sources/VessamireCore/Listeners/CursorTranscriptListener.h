@@ -83,8 +83,18 @@ class CursorTranscriptListener {
  private:
   bool listProjects();
   void pollProject(const std::string& name, Time now, bool hadPolled, std::vector<AgentActivity>& result);
-  void apply(FileTailer::Batch& batch, const std::string& project, const std::string& transcripts, Time now,
-             bool hadPolled, std::vector<AgentActivity>& result);
+  // Applies one part of a transcript's batch (the tailer hands a batch over
+  // in parts, each line a view valid only during the call).
+  void apply(const FileTailer::BatchView& batch, const std::string& project, const std::string& transcripts,
+             Time now, bool hadPolled, std::vector<AgentActivity>& result);
+
+  // The transcript whose batch is being applied.
+  struct Current {
+    std::optional<CursorTranscriptParser::Thread> thread;
+    TranscriptState state;
+    bool hasWrittenBy = false;
+    std::optional<Time> writtenBy;
+  };
 
   std::string root_;
   double recentWindow_;
@@ -100,6 +110,7 @@ class CursorTranscriptListener {
   std::optional<FileStatus::Stamp> projectsListedAt_;
   std::map<std::string, Time> withoutTranscripts_;
   bool hasPolled_ = false;
+  Current current_;
 };
 
 }  // namespace vessamire

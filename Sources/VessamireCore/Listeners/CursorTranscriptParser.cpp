@@ -65,7 +65,7 @@ std::optional<CursorTranscriptParser::Thread> CursorTranscriptParser::Thread::of
 
 CursorTranscriptParser::CursorTranscriptParser(ToolCatalog catalog) : catalog_(std::move(catalog)) {}
 
-std::vector<AgentActivity> CursorTranscriptParser::activities(const std::string& line, std::uint64_t offset,
+std::vector<AgentActivity> CursorTranscriptParser::activities(std::string_view line, std::uint64_t offset,
                                                               const Thread& thread, std::optional<Time> writtenBy,
                                                               TranscriptState& state) const {
   const auto object = TranscriptJSON::object(line);

@@ -60,7 +60,7 @@ class CursorTranscriptParser {
 
   // The activities of one line at byte `offset`; `writtenBy` is when the
   // line was written, if known. Never fails.
-  std::vector<AgentActivity> activities(const std::string& line, std::uint64_t offset, const Thread& thread,
+  std::vector<AgentActivity> activities(std::string_view line, std::uint64_t offset, const Thread& thread,
                                         std::optional<Time> writtenBy, TranscriptState& state) const;
 
   // The moment written in a prompt's first "<timestamp>" element, such as

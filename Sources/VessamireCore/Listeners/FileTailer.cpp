@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 #include <variant>
 
 #include "Foundation/Text.h"
@@ -42,16 +41,11 @@ std::string childPath(const std::string& directory, const std::string& name) {
   return path;
 }
 
-// The line's text, valid UTF-8, with `padding` spare bytes of capacity.
-std::string lineText(const char* bytes, std::size_t length, bool knownValid, std::size_t padding) {
+// A line's bytes with invalid UTF-8 replaced by U+FFFD, with `padding`
+// spare bytes of capacity.
+std::string repairedText(std::string_view raw, std::size_t padding) {
   std::string text;
-  if (knownValid || simdjson::validate_utf8(bytes, length)) {
-    text.reserve(length + padding);
-    text.append(bytes, length);
-    return text;
-  }
-  const std::string_view raw(bytes, length);
-  text.reserve(length + length / 2 + padding);
+  text.reserve(raw.size() + raw.size() / 2 + padding);
   for (std::size_t at = 0; at < raw.size();) text::appendScalar(text, text::decodeScalar(raw, at));
   if (text.capacity() < text.size() + padding) text.reserve(text.size() + padding);
   return text;
@@ -60,38 +54,50 @@ std::string lineText(const char* bytes, std::size_t length, bool knownValid, std
 }  // namespace
 
 FileTailer::FileTailer(std::string root, double recentWindow, double rescanInterval, Cadence cadence,
-                       std::function<bool(const std::string&)> include, Clocks clocks)
+                       std::function<bool(const std::string&)> include, Clocks clocks, Limits limits)
     : root_(std::move(root)),
       recentWindow_(recentWindow),
       rescanInterval_(rescanInterval),
       cadence_(cadence),
       include_(std::move(include)),
-      clocks_(std::move(clocks)) {
+      clocks_(std::move(clocks)),
+      limits_(limits) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
 }
 
 std::vector<FileTailer::Batch> FileTailer::poll(Time now, const std::set<std::string>& urgent) {
   std::vector<Batch> batches;
-  poll(now, urgent, [&](Batch&& batch) { batches.push_back(std::move(batch)); });
+  poll(now, urgent, [&](const BatchView& view) {
+    if (view.isFirst) batches.push_back(Batch{view.file, view.restarted, {}});
+    auto& lines = batches.back().lines;
+    for (const auto& line : view.lines) {
+      std::string text;
+      text.reserve(line.text.text.size() + limits_.linePadding);
+      text.append(line.text.text);
+      lines.push_back(Line{line.offset, std::move(text)});
+    }
+  });
   return batches;
 }
 
-void FileTailer::poll(Time now, const std::set<std::string>& urgent, const std::function<void(Batch&&)>& consume) {
+void FileTailer::poll(Time now, const std::set<std::string>& urgent,
+                      const std::function<void(const BatchView&)>& consume) {
   const bool firstPoll = !hasPolled_;
   hasPolled_ = true;
   findFiles(now);
 
-  bool removed = false;
-  for (const std::string& path : order_) {
-    const auto found = tracked_.find(path);
-    if (found == tracked_.end()) continue;
+  // The map keeps its keys in byte order: files are visited in path order.
+  for (auto found = tracked_.begin(); found != tracked_.end();) {
+    const std::string& path = found->first;
     Tracked& entry = found->second;
-    if (!entry.isNew && entry.lastLook && !urgent.contains(path) && !isDue(entry, now)) continue;
+    if (!entry.isNew && entry.lastLook && !isDue(entry, now) && !urgent.contains(path)) {
+      ++found;
+      continue;
+    }
 
     const auto status = FileStatus::of(path, false);
     if (!status || status->kind != FileStatus::Kind::file || status->isHidden) {
-      tracked_.erase(found);
-      removed = true;
+      found = tracked_.erase(found);
       continue;
     }
 
@@ -104,6 +110,7 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent, const std::
     next.isNew = false;
     next.size = status->size;
     next.inode = status->inode;
+    next.resume = false;
     std::optional<bool> restarted;  // set when the look calls for a read
     if (entry.isNew) {
       if (firstPoll && now - entry.modified > recentWindow_) {
@@ -124,18 +131,21 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent, const std::
       } else {
         restarted = false;
       }
+    } else if (entry.resume) {
+      restarted = false;
     }
 
     if (!restarted) {
       entry = next;
-      continue;
+    } else if (read(path, next, *restarted, consume)) {
+      entry = next;
     }
-    std::optional<Batch> batch;
-    if (!read(path, next, *restarted, batch)) continue;
-    entry = next;
-    if (batch) consume(std::move(*batch));
+    ++found;
   }
-  if (removed) rebuildOrder();
+  // The read buffer serves the pass; a large one is not kept between passes.
+  if (buffer_.capacity() > limits_.keptReadBuffer) buffer_.release();
+  views_.clear();
+  repaired_.clear();
 }
 
 bool FileTailer::isDue(const Tracked& entry, Time now) const {
@@ -166,16 +176,16 @@ void FileTailer::findFiles(Time now) {
   }
   directories_.try_emplace(root_);
 
-  std::vector<std::string> stack;
+  // Records of a map stay where they are while others come and go, so the
+  // work stack holds them directly.
+  std::vector<DirectoryRecords::iterator> stack;
   stack.reserve(directories_.size());
-  for (const auto& [path, record] : directories_) stack.push_back(path);
+  for (auto record = directories_.begin(); record != directories_.end(); ++record) stack.push_back(record);
 
-  bool addedFiles = false;
   while (!stack.empty()) {
-    const std::string path = std::move(stack.back());
+    const auto found = stack.back();
     stack.pop_back();
-    const auto found = directories_.find(path);
-    if (found == directories_.end()) continue;
+    const std::string& path = found->first;
     Directory record = found->second;
     if (record.listed && record.lastLook && !isDue(record, now)) continue;
 
@@ -190,24 +200,19 @@ void FileTailer::findFiles(Time now) {
       found->second = record;
       continue;
     }
-    listDirectory(path, record, *status, stack, addedFiles);
+    found->second = listDirectory(path, record, *status, stack);
   }
-  if (addedFiles) rebuildOrder();
 }
 
-void FileTailer::listDirectory(const std::string& path, Directory& record, const FileStatus& status,
-                               std::vector<std::string>& stack, bool& addedFiles) {
+FileTailer::Directory FileTailer::listDirectory(const std::string& path, Directory record, const FileStatus& status,
+                                                std::vector<DirectoryRecords::iterator>& stack) {
   const auto entries = platform::listDirectory(path);
-  if (!entries) {
-    directories_[path] = record;  // `listed` unchanged: listing is tried again at the next look
-    return;
-  }
+  if (!entries) return record;  // `listed` unchanged: listing is tried again at the next look
   // A directory changed within the current second may change again unseen
   // under the same stamp, so it is listed again at its next look.
   const std::int64_t wallSeconds = clocks_.realTimeSeconds();
   const bool settled = status.modified.seconds <= wallSeconds - 3;
   record.listed = settled ? std::optional<FileStatus::Stamp>(status.modified) : std::nullopt;
-  directories_[path] = record;
 
   for (const auto& entry : *entries) {
     if (entry.name.empty() || entry.name.front() == '.') continue;
@@ -220,52 +225,89 @@ void FileTailer::listDirectory(const std::string& path, Directory& record, const
       kind = childStatus->kind;
     }
     switch (kind) {
-      case FileStatus::Kind::directory:
-        if (directories_.try_emplace(child).second) stack.push_back(std::move(child));
+      case FileStatus::Kind::directory: {
+        // A whole new subtree is walked in the same pass.
+        const auto [added, isNew] = directories_.try_emplace(std::move(child));
+        if (isNew) stack.push_back(added);
         break;
+      }
       case FileStatus::Kind::file:
-        if (!tracked_.contains(child) && include_(child)) {
-          tracked_.emplace(std::move(child), Tracked{});
-          addedFiles = true;
-        }
+        if (!tracked_.contains(child) && include_(child)) tracked_.emplace(std::move(child), Tracked{});
         break;
       case FileStatus::Kind::other:
       case FileStatus::Kind::unknown:
         break;
     }
   }
+  return record;
 }
 
-bool FileTailer::read(const std::string& file, Tracked& entry, bool restarted, std::optional<Batch>& batch) const {
-  const std::uint64_t start = entry.offset.value_or(0);
-  auto result = platform::readToEnd(file, start, limits_.linePadding);
-  if (std::holds_alternative<platform::RangeFailure>(result)) return false;
-  const std::string bytes = std::move(std::get<std::string>(result));
+bool FileTailer::read(const std::string& file, Tracked& entry, bool restarted,
+                      const std::function<void(const BatchView&)>& consume) {
+  auto opened = platform::FileReader::open(file);
+  if (std::holds_alternative<platform::RangeFailure>(opened)) return false;
+  auto& reader = std::get<platform::FileReader>(opened);
 
-  const char* data = bytes.data();
-  const char* lastFeed = static_cast<const char*>(memrchr(data, '\n', bytes.size()));
-  const std::size_t complete = lastFeed ? static_cast<std::size_t>(lastFeed - data) + 1 : 0;
-  const bool allValid = simdjson::validate_utf8(data, complete);
-
-  std::vector<Line> lines;
-  std::size_t lineStart = 0;
-  while (lineStart < complete) {
-    const char* feed = static_cast<const char*>(std::memchr(data + lineStart, '\n', complete - lineStart));
-    const std::size_t end = static_cast<std::size_t>(feed - data);
-    if (end > lineStart) {
-      lines.push_back(Line{start + lineStart, lineText(data + lineStart, end - lineStart, allValid, limits_.linePadding)});
+  const std::size_t padding = limits_.linePadding;
+  buffer_.reserve(limits_.readChunk + padding);
+  std::uint64_t position = entry.offset.value_or(0);  // the first byte not yet handed over
+  bool handedOver = false;
+  for (;;) {
+    // Each read starts at the first unfinished line, so a line is never
+    // copied in memory: one cut off by the buffer's end is read again whole.
+    const std::size_t wanted = buffer_.capacity() - padding;
+    auto got = reader.readAt(position, buffer_.data(), wanted);
+    if (std::holds_alternative<platform::RangeFailure>(got)) {
+      if (!handedOver) return false;
+      entry.resume = true;  // the lines handed over stay handed over
+      break;
     }
-    lineStart = end + 1;
+    const std::size_t size = std::get<std::size_t>(got);
+    const char* data = buffer_.data();
+    const char* lastFeed = size > 0 ? static_cast<const char*>(memrchr(data, '\n', size)) : nullptr;
+    if (!lastFeed) {
+      if (size < wanted) break;  // the end of the file: an unfinished line or nothing
+      buffer_.reserve(2 * buffer_.capacity());  // a line longer than the buffer
+      continue;
+    }
+    const std::size_t complete = static_cast<std::size_t>(lastFeed - data) + 1;
+    splitLines(complete, position);
+    consume(BatchView{file, restarted, views_, !handedOver, false});
+    handedOver = true;
+    position += complete;
+    if (size < wanted) break;  // the end of the file as it is now
   }
-  entry.offset = start + complete;
-  if (restarted || !lines.empty()) batch = Batch{file, restarted, std::move(lines)};
+  entry.offset = position;
+  if (handedOver || restarted) {
+    views_.clear();
+    repaired_.clear();
+    consume(BatchView{file, restarted, views_, !handedOver, true});
+  }
   return true;
 }
 
-void FileTailer::rebuildOrder() {
-  order_.clear();
-  order_.reserve(tracked_.size());
-  for (const auto& [path, entry] : tracked_) order_.push_back(path);  // std::map: byte order
+void FileTailer::splitLines(std::size_t length, std::uint64_t start) {
+  views_.clear();
+  repaired_.clear();
+  const char* data = buffer_.data();
+  const bool allValid = simdjson::validate_utf8(data, length);
+  // Bytes readable behind a line: the rest of the buffer, padding included.
+  const std::size_t readableEnd = buffer_.capacity();
+  std::size_t lineStart = 0;
+  while (lineStart < length) {
+    const char* feed = static_cast<const char*>(std::memchr(data + lineStart, '\n', length - lineStart));
+    const std::size_t end = static_cast<std::size_t>(feed - data);
+    if (end > lineStart) {
+      const std::string_view text(data + lineStart, end - lineStart);
+      if (allValid || simdjson::validate_utf8(text.data(), text.size())) {
+        views_.push_back(LineView{start + lineStart, LineText{text, readableEnd - end}});
+      } else {
+        const std::string& copy = repaired_.emplace_back(repairedText(text, limits_.linePadding));
+        views_.push_back(LineView{start + lineStart, LineText{copy, copy.capacity() - copy.size()}});
+      }
+    }
+    lineStart = end + 1;
+  }
 }
 
 }  // namespace vessamire

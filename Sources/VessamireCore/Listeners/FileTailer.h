@@ -4,12 +4,18 @@
 // only the complete lines appended since the last poll, with their offsets.
 // It never parses lines. A plain value driven from one thread.
 //
+// Progress is stored only for reads that worked: a file that cannot be read
+// is read again at its next look. A file replaced by another (a new inode)
+// is read again from byte 0, whatever its size. A wall clock stepped back
+// makes files and directories due. Paths are kept as raw bytes.
+//
 //   FileTailer tailer(root, 6 * 3600, FileTailer::defaultRescanInterval,
 //                     FileTailer::Cadence::standard, [](const std::string&) { return true; });
 //   for (auto& batch : tailer.poll(platform::wallClockNow(), {})) ...
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -18,6 +24,8 @@
 #include <vector>
 
 #include "Foundation/Time.h"
+#include "Listeners/LineText.h"
+#include "Platform/FileRange.h"
 #include "Platform/FileStatus.h"
 
 namespace vessamire {
@@ -46,6 +54,12 @@ class FileTailer {
     // Spare capacity behind every line's text, so a JSON reader that reads
     // past a document's end (simdjson) can parse the line in place.
     std::size_t linePadding = 64;
+    // A file's new bytes are read this many at a time (more for a longer
+    // line), so the bytes are used while they are still in the cache and
+    // memory stays bounded by the longest line, not the longest file.
+    std::size_t readChunk = 1 << 20;
+    // The read buffer kept from one poll to the next (larger ones are freed).
+    std::size_t keptReadBuffer = 4 << 20;
     static const Limits standard;
   };
 
@@ -63,17 +77,36 @@ class FileTailer {
     bool operator==(const Batch&) const = default;
   };
 
+  // A batch handed over in parts as it is read, without copies: each
+  // line's text is a view into the tailer's read buffer (or, for a line
+  // whose invalid UTF-8 was repaired, into a repaired copy), valid only
+  // while the consumer runs. A file's parts come one after another: the
+  // first has `isFirst`, the last `isLast` (and possibly no lines).
+  struct LineView {
+    std::uint64_t offset = 0;
+    LineText text;
+  };
+  struct BatchView {
+    const std::string& file;
+    bool restarted;
+    const std::vector<LineView>& lines;
+    bool isFirst;
+    bool isLast;
+  };
+
   static constexpr double defaultRescanInterval = 60;
 
   FileTailer(std::string root, double recentWindow, double rescanInterval, Cadence cadence,
-             std::function<bool(const std::string&)> include, Clocks clocks = Clocks::system());
+             std::function<bool(const std::string&)> include, Clocks clocks = Clocks::system(),
+             Limits limits = Limits::standard);
 
   // One pass: at most one batch per file, in ascending path (byte) order.
   // `urgent` paths are looked at whatever the cadence says. Never fails.
   std::vector<Batch> poll(Time now, const std::set<std::string>& urgent);
-  // The same pass, handing each batch over as soon as it is read, so a
-  // consumer never holds more than one file's new lines.
-  void poll(Time now, const std::set<std::string>& urgent, const std::function<void(Batch&&)>& consume);
+  // The same pass, handing each batch over in parts as it is read, without
+  // copying its lines: nothing holds more than a chunk of a file's new
+  // bytes, and a JSON reader can parse each line where it lies.
+  void poll(Time now, const std::set<std::string>& urgent, const std::function<void(const BatchView&)>& consume);
 
   const std::string& root() const { return root_; }
   double recentWindow() const { return recentWindow_; }
@@ -88,6 +121,9 @@ class FileTailer {
     bool isNew = true;
     Time modified = TimeBase::distantPast;
     std::optional<Time> lastLook;
+    // A read that failed after handing lines over goes on from `offset` at
+    // the next look, whatever the size says.
+    bool resume = false;
   };
   struct Directory {
     std::optional<FileStatus::Stamp> listed;
@@ -98,12 +134,19 @@ class FileTailer {
   void findFiles(Time now);
   bool isDue(const Tracked& entry, Time now) const;
   bool isDue(const Directory& record, Time now) const;
-  void listDirectory(const std::string& path, Directory& record, const FileStatus& status,
-                     std::vector<std::string>& stack, bool& addedFiles);
-  // Reads from the progress in `entry`; on success advances it and returns
-  // true with the batch (if any) in `batch`.
-  bool read(const std::string& file, Tracked& entry, bool restarted, std::optional<Batch>& batch) const;
-  void rebuildOrder();
+  using DirectoryRecords = std::map<std::string, Directory>;
+  // Lists a directory due for it, records new subdirectories (pushing them
+  // on `stack`) and new files; returns the record to store.
+  Directory listDirectory(const std::string& path, Directory record, const FileStatus& status,
+                          std::vector<DirectoryRecords::iterator>& stack);
+  // Reads from the progress in `entry` and hands the lines over. False when
+  // nothing could be read (the progress stays as it was); otherwise the
+  // progress is advanced past the lines handed over.
+  bool read(const std::string& file, Tracked& entry, bool restarted,
+            const std::function<void(const BatchView&)>& consume);
+  // The views of the complete lines in the first `length` bytes of the
+  // buffer, which start at byte `start` of the file.
+  void splitLines(std::size_t length, std::uint64_t start);
 
   std::string root_;
   double recentWindow_;
@@ -111,13 +154,15 @@ class FileTailer {
   Cadence cadence_;
   std::function<bool(const std::string&)> include_;
   Clocks clocks_;
-  Limits limits_ = Limits::standard;
+  Limits limits_;
 
-  std::map<std::string, Tracked> tracked_;
-  std::vector<std::string> order_;
-  std::map<std::string, Directory> directories_;
+  std::map<std::string, Tracked> tracked_;  // keys in byte order: the visiting order
+  DirectoryRecords directories_;
   std::optional<double> lastRescan_;
   bool hasPolled_ = false;
+  platform::ReadBuffer buffer_;
+  std::vector<LineView> views_;
+  std::deque<std::string> repaired_;  // lines of the last read whose UTF-8 was repaired
 };
 
 }  // namespace vessamire

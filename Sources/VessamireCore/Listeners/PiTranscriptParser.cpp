@@ -42,10 +42,9 @@ PiTranscriptParser::PiTranscriptParser(ToolCatalog catalog) : catalog_(std::move
 
 bool PiTranscriptParser::isTranscript(const std::string& path) const { return hasPathExtension(path, "jsonl"); }
 
-std::vector<AgentActivity> PiTranscriptParser::activities(const std::string& line, std::uint64_t offset,
-                                                          TranscriptState& state) {
-  if (const auto look = screen_.look(line, line.capacity() - line.size()); look && !mayMatter(*look)) return {};
-  const auto object = TranscriptJSON::object(line);
+std::vector<AgentActivity> PiTranscriptParser::activities(LineText line, std::uint64_t offset, TranscriptState& state) {
+  if (const auto look = screen_.look(line.text, line.readableAfter); look && !mayMatter(*look)) return {};
+  const auto object = TranscriptJSON::object(line.text);
   if (!object) return {};
   const std::string* kind = stringValue(member(*object, "type"));
   if (!kind) return {};

@@ -38,8 +38,7 @@ class PiTranscriptParser final : public TranscriptParser {
 
   // Files with the extension "jsonl".
   bool isTranscript(const std::string& path) const override;
-  std::vector<AgentActivity> activities(const std::string& line, std::uint64_t offset,
-                                        TranscriptState& state) override;
+  std::vector<AgentActivity> activities(LineText line, std::uint64_t offset, TranscriptState& state) override;
 
  private:
   std::vector<AgentActivity> assistantActivities(const Json& message, const std::string& entryID,

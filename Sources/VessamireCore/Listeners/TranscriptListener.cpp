@@ -10,11 +10,11 @@ namespace vessamire {
 const TranscriptListener::Timing TranscriptListener::Timing::standard{};
 
 TranscriptListener::TranscriptListener(std::string root, std::unique_ptr<TranscriptParser> parser,
-                                       double recentWindow, FileTailer::Clocks clocks)
+                                       double recentWindow, FileTailer::Clocks clocks, FileTailer::Limits limits)
     : parser_(std::move(parser)),
       tailer_(std::move(root), recentWindow, Timing::standard.rescanInterval, FileTailer::Cadence::standard,
               [parser = parser_.get()](const std::string& path) { return parser->isTranscript(path); },
-              std::move(clocks)) {}
+              std::move(clocks), limits) {}
 
 const TranscriptState* TranscriptListener::state(const std::string& file) const {
   const auto found = states_.find(file);
@@ -25,7 +25,7 @@ std::vector<AgentActivity> TranscriptListener::poll(Time now) {
   std::vector<AgentActivity> result;
   // A waiting transcript is looked at on every pass whatever its cadence.
   const std::set<std::string> urgent = awaitedFiles_;
-  tailer_.poll(now, urgent, [&](FileTailer::Batch&& batch) { apply(std::move(batch), result); });
+  tailer_.poll(now, urgent, [&](const FileTailer::BatchView& batch) { apply(batch, result); });
   return result;
 }
 
@@ -49,35 +49,37 @@ struct AwaitEffect {
 
 }  // namespace
 
-void TranscriptListener::apply(FileTailer::Batch&& batch, std::vector<AgentActivity>& result) {
-  TranscriptState state;
-  if (!batch.restarted) {
-    if (const auto found = states_.find(batch.file); found != states_.end()) state = found->second;
-  }
-  if (!state.hasMetadata) {
-    if (const auto side = parser_->metadataFile(batch.file)) {
-      // A side file that does not exist yet is tried again with the next batch.
-      if (const auto bytes = platform::readFile(*side)) {
-        parser_->apply(*bytes, state);
-        state.hasMetadata = true;
+void TranscriptListener::apply(const FileTailer::BatchView& batch, std::vector<AgentActivity>& result) {
+  if (batch.isFirst) {
+    current_ = TranscriptState{};
+    if (!batch.restarted) {
+      if (const auto found = states_.find(batch.file); found != states_.end()) current_ = found->second;
+    }
+    if (!current_.hasMetadata) {
+      if (const auto side = parser_->metadataFile(batch.file)) {
+        // A side file that does not exist yet is tried again with the next batch.
+        if (const auto bytes = platform::readFile(*side)) {
+          parser_->apply(*bytes, current_);
+          current_.hasMetadata = true;
+        }
       }
     }
+    currentAwaited_ = !batch.restarted && awaitedFiles_.contains(batch.file);
   }
-  bool awaited = !batch.restarted && awaitedFiles_.contains(batch.file);
-  for (auto& line : batch.lines) {
-    auto activities = parser_->activities(line.text, line.offset, state);
-    std::string().swap(line.text);  // a long line's memory goes back at once
+  for (const auto& line : batch.lines) {
+    auto activities = parser_->activities(line.text, line.offset, current_);
     for (auto& activity : activities) {
-      if (const auto effect = std::visit(AwaitEffect{}, activity.event)) awaited = *effect;
+      if (const auto effect = std::visit(AwaitEffect{}, activity.event)) currentAwaited_ = *effect;
       result.push_back(std::move(activity));
     }
   }
-  if (awaited) {
+  if (!batch.isLast) return;
+  if (currentAwaited_) {
     awaitedFiles_.insert(batch.file);
   } else {
     awaitedFiles_.erase(batch.file);
   }
-  states_[batch.file] = std::move(state);
+  states_[batch.file] = std::move(current_);
 }
 
 std::optional<std::string> TranscriptListener::defaultRoot(AgentKind agent, const Environment& environment,

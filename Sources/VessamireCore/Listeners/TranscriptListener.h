@@ -31,9 +31,10 @@ class TranscriptListener {
   };
 
   // The tailer rescans every 60 s, uses the standard cadence and tracks
-  // the files the parser calls transcripts. `clocks` is for tests.
+  // the files the parser calls transcripts. `clocks` and `limits` are for tests.
   TranscriptListener(std::string root, std::unique_ptr<TranscriptParser> parser, double recentWindow,
-                     FileTailer::Clocks clocks = FileTailer::Clocks::system());
+                     FileTailer::Clocks clocks = FileTailer::Clocks::system(),
+                     FileTailer::Limits limits = FileTailer::Limits::standard);
 
   // One pass; never fails. Activities in file (path) order, lines in file
   // order, each line's activities in the parser's order.
@@ -55,12 +56,15 @@ class TranscriptListener {
                                                 const std::string& home);
 
  private:
-  void apply(FileTailer::Batch&& batch, std::vector<AgentActivity>& result);
+  void apply(const FileTailer::BatchView& batch, std::vector<AgentActivity>& result);
 
   std::unique_ptr<TranscriptParser> parser_;
   FileTailer tailer_;
   std::map<std::string, TranscriptState> states_;
   std::set<std::string> awaitedFiles_;
+  // The file whose batch is being applied.
+  TranscriptState current_;
+  bool currentAwaited_ = false;
 };
 
 }  // namespace vessamire

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Listeners/LineText.h"
 #include "Listeners/TranscriptState.h"
 #include "Sessions/AgentActivity.h"
 
@@ -23,11 +24,10 @@ class TranscriptParser {
   virtual bool isTranscript(const std::string& path) const = 0;
 
   // The activities of one complete line at byte `offset` of its file.
-  // `line` is the tailer's text: its spare capacity lets a JSON reader parse
-  // it in place (any other string works too, at the cost of one copy).
-  // Not const: a parser may keep one reusable JSON reader.
-  virtual std::vector<AgentActivity> activities(const std::string& line, std::uint64_t offset,
-                                                TranscriptState& state) = 0;
+  // Lines from the tailer have readable bytes behind them, so a JSON reader
+  // can parse them in place; any other text works too, at the cost of one
+  // copy. Not const: a parser may keep one reusable JSON reader.
+  virtual std::vector<AgentActivity> activities(LineText line, std::uint64_t offset, TranscriptState& state) = 0;
 
   // The side file describing the transcript at `path`; none by default.
   virtual std::optional<std::string> metadataFile(const std::string& path) const;

@@ -6,55 +6,63 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 namespace vessamire::platform {
 
-namespace {
+void ReadBuffer::reserve(std::size_t size, std::size_t keep) {
+  if (size <= capacity_) return;
+  auto grown = std::make_unique_for_overwrite<char[]>(size);
+  if (keep > 0) std::memcpy(grown.get(), bytes_.get(), std::min(keep, capacity_));
+  bytes_ = std::move(grown);
+  capacity_ = size;
+}
 
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() { if (fd >= 0) ::close(fd); }
-};
+void ReadBuffer::release() {
+  bytes_.reset();
+  capacity_ = 0;
+}
 
-}  // namespace
-
-std::variant<std::string, RangeFailure> readToEnd(const std::string& path, std::uint64_t offset,
-                                                  std::size_t padding) {
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-  if (file.fd < 0) return RangeFailure{RangeFailure::Step::open, errno};
+std::variant<FileReader, RangeFailure> FileReader::open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return RangeFailure{RangeFailure::Step::open, errno};
+  FileReader reader(fd);
   struct stat status {};
-  if (::fstat(file.fd, &status) != 0) return RangeFailure{RangeFailure::Step::open, errno};
+  if (::fstat(fd, &status) != 0) return RangeFailure{RangeFailure::Step::open, errno};
   if (!S_ISREG(status.st_mode)) return RangeFailure{RangeFailure::Step::open, EINVAL};
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-    return RangeFailure{RangeFailure::Step::seek, EOVERFLOW};
+  return reader;
+}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
   }
-  if (::lseek(file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) return RangeFailure{RangeFailure::Step::seek, errno};
-  // Sized from the status so the usual read is one allocation; the file
-  // may still grow while it is read, so reading goes on to the real end.
-  const std::uint64_t size = status.st_size < 0 ? 0 : static_cast<std::uint64_t>(status.st_size);
-  const std::size_t expected = size > offset ? static_cast<std::size_t>(size - offset) : 0;
-  std::string bytes(expected + padding, '\0');
+  return *this;
+}
+
+FileReader::~FileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::variant<std::size_t, RangeFailure> FileReader::readAt(std::uint64_t offset, char* into, std::size_t count) const {
   std::size_t filled = 0;
-  char chunk[65536];
-  for (;;) {
-    const std::size_t room = bytes.size() - padding - filled;
-    char* target = room > 0 ? bytes.data() + filled : chunk;
-    const ssize_t count = ::read(file.fd, target, room > 0 ? room : sizeof chunk);
-    if (count < 0) {
+  while (filled < count) {
+    const std::uint64_t at = offset + filled;
+    if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return RangeFailure{RangeFailure::Step::read, EOVERFLOW};
+    }
+    const ssize_t got = ::pread(fd_, into + filled, count - filled, static_cast<off_t>(at));
+    if (got < 0) {
       if (errno == EINTR) continue;
       return RangeFailure{RangeFailure::Step::read, errno};
     }
-    if (count == 0) break;
-    const auto got = static_cast<std::size_t>(count);
-    if (room == 0) {
-      bytes.resize(bytes.size() + std::max(got, bytes.size() / 2));
-      std::copy(chunk, chunk + got, bytes.data() + filled);
-    }
-    filled += got;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
   }
-  bytes.resize(filled);  // shrinking keeps the capacity, hence the padding
-  return bytes;
+  return filled;
 }
 
 }  // namespace vessamire::platform
