@@ -117,6 +117,15 @@ TEST_F(CursorTranscriptListenerTest, RechecksAProjectWithoutTranscriptsAfterAWhi
               ElementsAre(::testing::StartsWith("cursor:c1:start@0 "), ::testing::StartsWith("cursor:c1:@0 ")));
 }
 
+TEST_F(CursorTranscriptListenerTest, RechecksAtOnceWhenTheClockSteppedBack) {
+  fs::create_directories(tree / "projects/p");
+  auto listener = make();
+  EXPECT_THAT(listener.poll(now()), IsEmpty());
+  append("p", "c1/c1.jsonl", prompt);
+  EXPECT_THAT(describe(listener.poll(now(-3600))),
+              ElementsAre(::testing::StartsWith("cursor:c1:start@0 "), ::testing::StartsWith("cursor:c1:@0 ")));
+}
+
 TEST_F(CursorTranscriptListenerTest, ReadsOnlyTranscriptsThatFitTheLayout) {
   const auto own = append("p", "c1/c1.jsonl", prompt + push);
   const auto sub = append("p", "c1/subagents/s9.jsonl", prompt + push);

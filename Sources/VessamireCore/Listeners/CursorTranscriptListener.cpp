@@ -84,8 +84,11 @@ void CursorTranscriptListener::pollProject(const std::string& name, Time now, bo
       platform::joinPath(platform::joinPath(root_, name), transcriptsDirectoryName);
   auto tailer = tailers_.find(name);
   if (tailer == tailers_.end()) {
-    if (const auto last = withoutTranscripts_.find(name);
-        last != withoutTranscripts_.end() && now < last->second + Timing::standard.transcriptsRecheck) {
+    // Looked at again after a while; a wall clock that stepped back since
+    // does not postpone the look until it has caught up.
+    if (const auto last = withoutTranscripts_.find(name); last != withoutTranscripts_.end() &&
+                                                            now >= last->second &&
+                                                            now < last->second + Timing::standard.transcriptsRecheck) {
       return;
     }
     const auto status = FileStatus::of(transcripts, /*followingLinks=*/true);
