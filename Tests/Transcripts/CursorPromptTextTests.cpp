@@ -87,6 +87,14 @@ TEST(CursorPromptTime, TakesTheFirstTimestampElementBeforeTheQuery) {
   }
 }
 
+// The pattern's search is quadratic in a run of letters: a long one is
+// given up on instead of holding the listener for minutes.
+TEST(CursorPromptTime, GivesUpOnAPathologicalElement) {
+  EXPECT_EQ(timeOf(std::string(200000, 'a') + " Mar 4, 2025, 3:05 PM (UTC+1)"), std::nullopt);
+  // A word of ordinary length before the time is no trouble.
+  EXPECT_EQ(timeOf("Zeitstempelangabe Mar 4, 2025, 3:05 PM (UTC+1)"), testing::at("2025-03-04T14:05:00Z"));
+}
+
 TEST(CursorPromptTime, PatternIsTheDocumentedOne) {
   EXPECT_EQ(CursorTranscriptParser::stampPattern.size(), 145u);
   EXPECT_EQ(CursorTranscriptParser::months().size(), 12u);

@@ -69,6 +69,8 @@ long long daysInMonth(long long year, unsigned month) {
 
 }  // namespace
 
+const CursorTranscriptParser::Limits CursorTranscriptParser::Limits::standard{};
+
 const std::map<std::string, unsigned, std::less<>>& CursorTranscriptParser::months() {
   static const std::map<std::string, unsigned, std::less<>> table{
       {"jan", 1}, {"feb", 2}, {"mar", 3}, {"apr", 4},  {"may", 5},  {"jun", 6},
@@ -94,7 +96,9 @@ std::optional<Time> CursorTranscriptParser::promptTimestamp(std::string_view tex
       icu::UnicodeString::fromUTF8(icu::StringPiece(element.data(), static_cast<int32_t>(element.size())));
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
-  if (U_FAILURE(status) || !matcher || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
+  if (U_FAILURE(status) || !matcher) return std::nullopt;
+  matcher->setTimeLimit(Limits::standard.stampSearchWork, status);
+  if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
 
   const auto monthName = group(*matcher, Group::month);
   if (!monthName) return std::nullopt;
