@@ -63,7 +63,13 @@ std::vector<AgentActivity> PiTranscriptParser::activities(LineText line, std::ui
   if (!state.sessionID) return {};
   const std::string& sid = *state.sessionID;
   const auto entry = TranscriptJSON::string(member(*object, "id"));
-  const std::string eid = sid + ":" + (entry ? *entry : "@" + std::to_string(offset));
+  std::string eid = sid + ":";
+  if (entry) {
+    eid += *entry;
+  } else {
+    eid += '@';
+    eid += std::to_string(offset);
+  }
   const auto announcement = [&](std::string id, std::optional<std::string> title) {
     return AgentActivity{std::move(id), sid, *date,
                          events::SessionStarted{AgentKind::pi, state.workingDirectory, std::move(title)}};
