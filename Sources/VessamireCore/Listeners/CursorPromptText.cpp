@@ -1,0 +1,153 @@
+// The two readings of a Cursor prompt's text: when it was written, from the
+// "<timestamp>" element Cursor puts into every prompt, and what was asked.
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+#include "Foundation/Text.h"
+#include "Listeners/CursorTranscriptParser.h"
+
+namespace vessamire {
+
+namespace {
+
+constexpr std::string_view timestampOpen = "<timestamp>";
+constexpr std::string_view timestampClose = "</timestamp>";
+constexpr std::string_view queryOpen = "<user_query>";
+constexpr std::string_view queryClose = "</user_query>";
+constexpr long summaryLimit = 120;
+// The widest offset from GMT a time zone may have.
+constexpr long long maximumZoneOffset = 18 * 3600;
+
+enum Group { month = 1, day, year, hour, minute, meridiem, zoneSign, zoneHours, zoneMinutes };
+
+// Compiled once; none when ICU cannot compile it.
+const icu::RegexPattern* stamp() {
+  static const std::unique_ptr<icu::RegexPattern> pattern = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where{};
+    const auto source = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(CursorTranscriptParser::stampPattern.data(),
+                         static_cast<int32_t>(CursorTranscriptParser::stampPattern.size())));
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(source, 0, where, status));
+    if (U_FAILURE(status)) compiled.reset();
+    return compiled;
+  }();
+  return pattern.get();
+}
+
+// A matched group's text; none when the group took no part in the match.
+std::optional<std::string> group(icu::RegexMatcher& matcher, int32_t index) {
+  UErrorCode status = U_ZERO_ERROR;
+  if (matcher.start(index, status) < 0 || U_FAILURE(status)) return std::nullopt;
+  const icu::UnicodeString text = matcher.group(index, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::string bytes;
+  text.toUTF8String(bytes);
+  return bytes;
+}
+
+// ASCII decimal digits only: the pattern's \d also matches other scripts'
+// digits, which are not read as numbers.
+std::optional<long long> decimal(const std::optional<std::string>& text) {
+  if (!text || text->empty() || text->size() > 9) return std::nullopt;
+  long long value = 0;
+  for (char c : *text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+bool isLeapYear(long long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+long long daysInMonth(long long year, unsigned month) {
+  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+}  // namespace
+
+const CursorTranscriptParser::Limits CursorTranscriptParser::Limits::standard{};
+
+const std::map<std::string, unsigned, std::less<>>& CursorTranscriptParser::months() {
+  static const std::map<std::string, unsigned, std::less<>> table{
+      {"jan", 1}, {"feb", 2}, {"mar", 3}, {"apr", 4},  {"may", 5},  {"jun", 6},
+      {"jul", 7}, {"aug", 8}, {"sep", 9}, {"oct", 10}, {"nov", 11}, {"dec", 12}};
+  return table;
+}
+
+std::optional<Time> CursorTranscriptParser::promptTimestamp(std::string_view text) {
+  const size_t open = text.find(timestampOpen);
+  if (open == std::string_view::npos) return std::nullopt;
+  const size_t inside = open + timestampOpen.size();
+  const size_t close = text.find(timestampClose, inside);
+  if (close == std::string_view::npos) return std::nullopt;
+  // A time quoted inside what the user asked is not the prompt's own.
+  if (const size_t query = text.find(queryOpen); query != std::string_view::npos && query < open) {
+    return std::nullopt;
+  }
+  const icu::RegexPattern* pattern = stamp();
+  if (!pattern) return std::nullopt;
+
+  const std::string_view element = text.substr(inside, close - inside);
+  const auto subject =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(element.data(), static_cast<int32_t>(element.size())));
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
+  if (U_FAILURE(status) || !matcher) return std::nullopt;
+  matcher->setTimeLimit(Limits::standard.stampSearchWork, status);
+  if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
+
+  const auto monthName = group(*matcher, Group::month);
+  if (!monthName) return std::nullopt;
+  const auto found = months().find(text::lowercased(*monthName));
+  if (found == months().end()) return std::nullopt;
+  const unsigned monthNumber = found->second;
+  const auto dayNumber = decimal(group(*matcher, Group::day));
+  const auto yearNumber = decimal(group(*matcher, Group::year));
+  auto hourNumber = decimal(group(*matcher, Group::hour));
+  const auto minuteNumber = decimal(group(*matcher, Group::minute));
+  if (!dayNumber || !yearNumber || !hourNumber || !minuteNumber) return std::nullopt;
+
+  if (const auto letter = group(*matcher, Group::meridiem)) {
+    // A 12-hour clock: 12 AM is midnight, 12 PM noon.
+    if (*hourNumber < 1 || *hourNumber > 12) return std::nullopt;
+    if (*hourNumber == 12) hourNumber = 0;
+    if (*letter == "p" || *letter == "P") *hourNumber += 12;
+  } else if (*hourNumber > 23) {
+    return std::nullopt;
+  }
+  if (*minuteNumber >= 60) return std::nullopt;
+
+  long long zoneOffset = 0;
+  const auto sign = group(*matcher, Group::zoneSign);
+  if (const auto hours = decimal(group(*matcher, Group::zoneHours)); sign && hours) {
+    zoneOffset = *hours * 3600 + decimal(group(*matcher, Group::zoneMinutes)).value_or(0) * 60;
+    if (*sign == "-") zoneOffset = -zoneOffset;
+  }
+  if (zoneOffset > maximumZoneOffset || zoneOffset < -maximumZoneOffset) return std::nullopt;
+
+  // The Gregorian calendar counts its years from 1; no February 30.
+  if (*yearNumber < 1 || *dayNumber < 1 || *dayNumber > daysInMonth(*yearNumber, monthNumber)) return std::nullopt;
+  const long long days = daysFromCivil(*yearNumber, monthNumber, static_cast<unsigned>(*dayNumber));
+  const long long unixSeconds = days * 86400 + *hourNumber * 3600 + *minuteNumber * 60 - zoneOffset;
+  return TimeBase::fromUnixSeconds(static_cast<double>(unixSeconds));
+}
+
+std::string CursorTranscriptParser::promptSummary(std::string_view text) {
+  std::string_view body;
+  if (const size_t open = text.find(queryOpen); open != std::string_view::npos) {
+    const size_t start = open + queryOpen.size();
+    const size_t close = text.find(queryClose, start);
+    body = text.substr(start, close == std::string_view::npos ? std::string_view::npos : close - start);
+  } else {
+    body = text::trimWhiteSpaceAndNewlines(text);
+    // Text that opens with a tag is a notice of the system's, not a prompt.
+    if (body.starts_with('<')) return "";
+  }
+  return AgentActivity::shortSummary(body, summaryLimit);
+}
+
+}  // namespace vessamire

@@ -1,0 +1,156 @@
+#include "Listeners/PiTranscriptParser.h"
+
+#include <optional>
+
+#include "Foundation/JsonCoding.h"
+#include "Listeners/TranscriptJSON.h"
+#include "Sessions/MilestoneDetector.h"
+
+namespace vessamire {
+
+namespace {
+
+using TranscriptJSON::member;
+
+constexpr long summaryLimit = 120;
+
+const std::string* stringValue(const Json* value) {
+  return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+}
+
+bool isString(const Json* value, std::string_view text) {
+  const std::string* string = stringValue(value);
+  return string && *string == text;
+}
+
+// Whether a line of this kind and role may give activities or change the
+// state; lines that cannot are passed over unparsed.
+bool mayMatter(const JsonLineScreen::Look& look) {
+  if (!look.kind) return false;
+  if (*look.kind == "session" || *look.kind == "session_info") return true;
+  return *look.kind == "message" && look.hasContainer && (look.nested == "user" || look.nested == "assistant");
+}
+
+}  // namespace
+
+const std::set<std::string, std::less<>>& PiTranscriptParser::endOfTurnStopReasons() {
+  static const std::set<std::string, std::less<>> reasons{"stop", "length", "error", "aborted"};
+  return reasons;
+}
+
+PiTranscriptParser::PiTranscriptParser(ToolCatalog catalog) : catalog_(std::move(catalog)) {}
+
+bool PiTranscriptParser::isTranscript(const std::string& path) const { return hasPathExtension(path, "jsonl"); }
+
+std::vector<AgentActivity> PiTranscriptParser::activities(LineText line, std::uint64_t offset, TranscriptState& state) {
+  if (const auto look = screen_.look(line.text, line.readableAfter); look && !mayMatter(*look)) return {};
+  const auto object = TranscriptJSON::object(line.text);
+  if (!object) return {};
+  const std::string* kind = stringValue(member(*object, "type"));
+  if (!kind) return {};
+  const auto date = TranscriptJSON::timestamp(member(*object, "timestamp"));
+  if (!date) return {};
+
+  if (*kind == "session") {
+    // A second header in the same file is ignored.
+    if (state.threadID) return {};
+    auto id = TranscriptJSON::string(member(*object, "id"));
+    if (!id) return {};
+    state.sessionID = std::string(sessionIDPrefix) + *id;
+    state.threadID = std::move(id);
+    state.workingDirectory = TranscriptJSON::string(member(*object, "cwd"));
+  }
+  if (!state.sessionID) return {};
+  const std::string& sid = *state.sessionID;
+  const auto entry = TranscriptJSON::string(member(*object, "id"));
+  std::string eid = sid + ":";
+  if (entry) {
+    eid += *entry;
+  } else {
+    eid += '@';
+    eid += std::to_string(offset);
+  }
+  const auto announcement = [&](std::string id, std::optional<std::string> title) {
+    return AgentActivity{std::move(id), sid, *date,
+                         events::SessionStarted{AgentKind::pi, state.workingDirectory, std::move(title)}};
+  };
+
+  if (*kind == "session") {
+    if (state.isAnnounced) return {};
+    state.isAnnounced = true;
+    return {announcement(sid + ":start@" + std::to_string(offset), state.title)};
+  }
+  if (*kind == "session_info") {
+    const std::string id = sid + ":title@" + std::to_string(offset);
+    if (const auto name = TranscriptJSON::string(member(*object, "name"))) {
+      auto title = AgentActivity::shortSummary(*name, summaryLimit);
+      if (state.title == title) return {};
+      state.title = title;
+      return {announcement(id, std::move(title))};
+    }
+    if (!state.title) return {};
+    state.title.reset();
+    return {announcement(id, std::nullopt)};
+  }
+  if (*kind == "message") {
+    const Json* message = member(*object, "message");
+    if (!message || !message->is_object()) return {};
+    const std::string* role = stringValue(member(*message, "role"));
+    if (!role) return {};
+    if (*role == "user") {
+      auto summary = AgentActivity::shortSummary(text(member(*message, "content")), summaryLimit);
+      if (summary.empty()) return {};
+      return {AgentActivity{eid, sid, *date, events::PromptSubmitted{std::move(summary)}}};
+    }
+    if (*role == "assistant") return assistantActivities(*message, eid, sid, *date);
+  }
+  return {};
+}
+
+std::vector<AgentActivity> PiTranscriptParser::assistantActivities(const Json& message, const std::string& entryID,
+                                                                   const std::string& sessionID,
+                                                                   Time timestamp) const {
+  std::vector<AgentActivity> result;
+  if (const Json* content = member(message, "content"); content && content->is_array()) {
+    for (const auto& block : *content) {
+      if (!isString(member(block, "type"), "toolCall")) continue;
+      auto name = TranscriptJSON::string(member(block, "name"));
+      const auto callID = TranscriptJSON::string(member(block, "id"));
+      if (!name || !callID) continue;
+      const Json* arguments = member(block, "arguments");
+      std::optional<std::string> detail;
+      if (arguments && arguments->is_object()) {
+        for (const auto key : describingKeys) {
+          if ((detail = TranscriptJSON::string(member(*arguments, key)))) break;
+        }
+      }
+      for (auto& activity : activitiesForToolUse(ToolInvocation{AgentKind::pi, std::move(*name), std::move(detail)},
+                                                 entryID + ":" + *callID, sessionID, timestamp, std::nullopt,
+                                                 catalog_)) {
+        result.push_back(std::move(activity));
+      }
+    }
+  }
+  const std::string* stopReason = stringValue(member(message, "stopReason"));
+  if (stopReason && endOfTurnStopReasons().contains(*stopReason)) {
+    result.push_back(AgentActivity{entryID, sessionID, timestamp, events::TurnCompleted{}});
+  }
+  return result;
+}
+
+std::string PiTranscriptParser::text(const Json* content) {
+  if (const std::string* plain = stringValue(content)) return *plain;
+  std::string result;
+  if (!content || !content->is_array()) return result;
+  size_t parts = 0;
+  for (const auto& block : *content) {
+    if (!isString(member(block, "type"), "text")) continue;
+    const std::string* part = stringValue(member(block, "text"));
+    if (!part) continue;
+    if (parts++ > 0) result += ' ';
+    result += *part;
+  }
+  return result;
+}
+
+}  // namespace vessamire

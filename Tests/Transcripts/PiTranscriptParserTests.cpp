@@ -1,0 +1,178 @@
+#include "Listeners/PiTranscriptParser.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Listeners/TranscriptListener.h"
+#include "TemporaryDirectory.h"
+#include "TranscriptTestSupport.h"
+
+namespace vessamire {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::describe;
+
+constexpr const char* headerLine =
+    R"({"type":"session","version":3,"id":"S","timestamp":"2025-03-01T12:00:00.000Z","cwd":"/w"})";
+
+// A line of the given kind with a readable timestamp and the given fields.
+std::string entry(std::string_view type, std::string_view fields) {
+  return R"({"type":")" + std::string(type) + R"(","timestamp":"2025-03-01T12:00:01.000Z")" +
+         (fields.empty() ? "" : "," + std::string(fields)) + "}";
+}
+
+class PiTranscriptParserTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> at(const std::string& text, std::uint64_t offset) {
+    return describe(parser.activities(text, offset, state));
+  }
+  std::vector<std::string> afterHeader(const std::string& text, std::uint64_t offset = 512) {
+    state = {};
+    at(headerLine, 0);
+    return at(text, offset);
+  }
+
+  PiTranscriptParser parser{ToolCatalog::standard()};
+  TranscriptState state;
+};
+
+TEST_F(PiTranscriptParserTest, HeaderOpensTheSessionOnce) {
+  const auto activities = parser.activities(headerLine, 0, state);
+  EXPECT_THAT(describe(activities),
+              ElementsAre(R"(pi:S:start@0 pi:S {"sessionStarted":{"agent":"pi","workingDirectory":"/w"}})"));
+  EXPECT_EQ(activities.at(0).timestamp, testing::at("2025-03-01T12:00:00Z"));
+  EXPECT_EQ(state.threadID, "S");
+  EXPECT_THAT(at(R"({"type":"session","id":"S2","timestamp":"2025-03-01T12:00:00Z","cwd":"/x"})", 90), IsEmpty());
+  EXPECT_EQ(state.sessionID, "pi:S");
+  EXPECT_EQ(state.workingDirectory, "/w");
+}
+
+// A pi session file without its header (say, the header line was lost):
+// nothing is reported until a header with an id arrives.
+TEST_F(PiTranscriptParserTest, LinesBeforeTheHeaderGiveNothing) {
+  const std::string lines[] = {
+      entry("message", R"("id":"E1","message":{"role":"user","content":"hello"})"),
+      entry("session_info", R"("name":"Fix")"),
+      R"({"type":"session","id":"S","cwd":"/w"})",
+      R"({"type":"session","id":"S","timestamp":1740830400,"cwd":"/w"})",
+      R"({"type":"session","id":"","timestamp":"2025-03-01T12:00:00Z"})",
+      R"({"type":"session","timestamp":"2025-03-01T12:00:00Z"})",
+      "not json",
+      R"(["session"])",
+  };
+  for (const auto& text : lines) {
+    EXPECT_THAT(at(text, 0), IsEmpty()) << text;
+    EXPECT_EQ(state, TranscriptState{}) << text;
+  }
+  EXPECT_THAT(at(R"({"type":"session","id":"S","timestamp":"2025-03-01T12:00:00Z"})", 400),
+              ElementsAre(R"(pi:S:start@400 pi:S {"sessionStarted":{"agent":"pi"}})"));
+}
+
+TEST_F(PiTranscriptParserTest, SessionInfoSetsChangesAndClearsTheTitle) {
+  at(headerLine, 0);
+  EXPECT_THAT(at(entry("session_info", R"("name":"Fix  login\nbug")"), 300),
+              ElementsAre(R"(pi:S:title@300 pi:S {"sessionStarted":{"agent":"pi","title":"Fix login bug","workingDirectory":"/w"}})"));
+  EXPECT_THAT(at(entry("session_info", R"("name":"Fix login bug")"), 350), IsEmpty());
+  EXPECT_THAT(at(entry("session_info", R"("name":"Ship it")"), 400),
+              ElementsAre(R"(pi:S:title@400 pi:S {"sessionStarted":{"agent":"pi","title":"Ship it","workingDirectory":"/w"}})"));
+  EXPECT_THAT(at(entry("session_info", R"("name":"")"), 450),
+              ElementsAre(R"(pi:S:title@450 pi:S {"sessionStarted":{"agent":"pi","workingDirectory":"/w"}})"));
+  EXPECT_EQ(state.title, std::nullopt);
+  EXPECT_THAT(at(entry("session_info", ""), 500), IsEmpty());
+}
+
+TEST_F(PiTranscriptParserTest, MessageLines) {
+  const struct {
+    std::string line;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {entry("message", R"("id":"E1","message":{"role":"user","content":[{"type":"text","text":"hello"},{"type":"image","data":"x"}]})"),
+       {R"(pi:S:E1 pi:S {"promptSubmitted":{"summary":"hello"}})"}},
+      {entry("message", R"("id":"E1","message":{"role":"user","content":"hello"})"),
+       {R"(pi:S:E1 pi:S {"promptSubmitted":{"summary":"hello"}})"}},
+      {entry("message", R"("id":"E1","message":{"role":"user","content":[{"type":"text","text":"a"},{"type":"text","text":"b\nc"}]})"),
+       {R"(pi:S:E1 pi:S {"promptSubmitted":{"summary":"a b c"}})"}},
+      {entry("message", R"("message":{"role":"user","content":"hello"})"),
+       {R"(pi:S:@512 pi:S {"promptSubmitted":{"summary":"hello"}})"}},
+      {entry("message", R"("id":"","message":{"role":"user","content":"hello"})"),
+       {R"(pi:S:@512 pi:S {"promptSubmitted":{"summary":"hello"}})"}},
+      {entry("message", R"("id":"E1","message":{"role":"user","content":"  \n "})"), {}},
+      {entry("message", R"("id":"E1","message":{"role":"user","content":{"text":"hello"}})"), {}},
+      {entry("message", R"("id":"E1","message":{"role":"toolResult","content":"ok","stopReason":"stop"})"), {}},
+      {entry("message", R"("id":"E1","message":{"content":"hello"})"), {}},
+      {entry("message", R"("id":"E1","message":"hello")"), {}},
+      {entry("model_change", R"("id":"E1","provider":"x")"), {}},
+      {entry("message",
+             R"("id":"E2","message":{"role":"assistant","stopReason":"toolUse","content":[)"
+             R"({"type":"thinking","thinking":"hm"},)"
+             R"({"type":"toolCall","id":"c1","name":"bash","arguments":{"command":"git push"}},)"
+             R"({"type":"toolCall","id":"c2","name":"read","arguments":{"path":"/a.txt"}}]})"),
+       {R"(pi:S:E2:c1 pi:S {"toolUsed":{"name":"bash","summary":"git push"}})",
+        R"(pi:S:E2:c1#codePushed pi:S {"codePushed":{}})",
+        R"(pi:S:E2:c2 pi:S {"toolUsed":{"name":"read","summary":"/a.txt"}})"}},
+      {entry("message",
+             R"("id":"E3","message":{"role":"assistant","stopReason":"stop","content":[)"
+             R"({"type":"toolCall","id":"c1","name":"grep","arguments":{"command":"","path":"/x","pattern":"p"}},)"
+             R"({"type":"toolCall","name":"bash","arguments":{"command":"git push"}},)"
+             R"({"type":"toolCall","id":"c3","name":"","arguments":{}},)"
+             R"({"type":"toolCall","id":"c4","name":"ls","arguments":"-la"}]})"),
+       {R"(pi:S:E3:c1 pi:S {"toolUsed":{"name":"grep","summary":"/x"}})",
+        R"(pi:S:E3:c4 pi:S {"toolUsed":{"name":"ls","summary":""}})",
+        R"(pi:S:E3 pi:S {"turnCompleted":{}})"}},
+      {entry("message", R"("id":"E4","message":{"role":"assistant","stopReason":"aborted","content":"done"})"),
+       {R"(pi:S:E4 pi:S {"turnCompleted":{}})"}},
+      {entry("message", R"("id":"E4","message":{"role":"assistant","stopReason":"error"})"),
+       {R"(pi:S:E4 pi:S {"turnCompleted":{}})"}},
+      {entry("message", R"("id":"E4","message":{"role":"assistant","stopReason":"length","content":[]})"),
+       {R"(pi:S:E4 pi:S {"turnCompleted":{}})"}},
+      {entry("message", R"("id":"E4","message":{"role":"assistant","stopReason":"toolUse","content":[{"type":"text","text":"x"}]})"), {}},
+      {entry("message", R"("id":"E4","message":{"role":"assistant","stopReason":7})"), {}},
+  };
+  for (const auto& test : cases) EXPECT_EQ(afterHeader(test.line), test.expected) << test.line;
+}
+
+TEST_F(PiTranscriptParserTest, AcceptsEveryJSONLinesFile) {
+  EXPECT_TRUE(parser.isTranscript("/s/--w--/2025-03-01T12-00-00_S.jsonl"));
+  EXPECT_FALSE(parser.isTranscript("/s/--w--/2025-03-01T12-00-00_S.json"));
+  EXPECT_FALSE(parser.isTranscript("/s/.jsonl"));
+}
+
+// A realistic pi session read from a real file through the transcript listener.
+TEST(PiSessionFiles, SessionThroughTheListener) {
+  testing::TemporaryDirectory sessions;
+  const std::vector<std::string> lines = {
+      headerLine,
+      R"({"type":"model_change","id":"a1","parentId":null,"timestamp":"2025-03-01T12:00:00.100Z","provider":"anthropic","modelId":"claude-sonnet-4"})",
+      R"({"type":"message","id":"a2","parentId":"a1","timestamp":"2025-03-01T12:00:02.000Z","message":{"role":"user","content":[{"type":"text","text":"Open a PR for the fix"}],"timestamp":1740830402000}})",
+      R"({"type":"message","id":"a3","parentId":"a2","timestamp":"2025-03-01T12:00:05.000Z","message":{"role":"assistant","content":[{"type":"text","text":"Opening it."},{"type":"toolCall","id":"toolu_1","name":"bash","arguments":{"command":"gh pr create --fill"}}],"stopReason":"toolUse"}})",
+      R"({"type":"message","id":"a4","parentId":"a3","timestamp":"2025-03-01T12:00:09.000Z","message":{"role":"toolResult","toolCallId":"toolu_1","toolName":"bash","content":[{"type":"text","text":"https://example.test/pull/1"}]}})",
+      R"({"type":"session_info","id":"a5","parentId":"a4","timestamp":"2025-03-01T12:00:10.000Z","name":"PR for the fix"})",
+      R"({"type":"message","id":"a6","parentId":"a5","timestamp":"2025-03-01T12:00:12.000Z","message":{"role":"assistant","content":[{"type":"text","text":"Done."}],"stopReason":"stop"}})",
+  };
+  std::string bytes;
+  std::vector<std::string> offsets;
+  for (const auto& text : lines) {
+    offsets.push_back(std::to_string(bytes.size()));
+    bytes += text + "\n";
+  }
+  sessions.write("--w--/2025-03-01T12-00-00-000Z_S.jsonl", bytes);
+
+  TranscriptListener listener(sessions.path(), std::make_unique<PiTranscriptParser>(ToolCatalog::standard()), 1e12);
+  const auto activities = listener.poll(testing::at("2025-03-01T12:01:00Z"));
+  EXPECT_THAT(describe(activities),
+              ElementsAre(R"(pi:S:start@0 pi:S {"sessionStarted":{"agent":"pi","workingDirectory":"/w"}})",
+                          R"(pi:S:a2 pi:S {"promptSubmitted":{"summary":"Open a PR for the fix"}})",
+                          R"(pi:S:a3:toolu_1 pi:S {"toolUsed":{"name":"bash","summary":"gh pr create --fill"}})",
+                          R"(pi:S:a3:toolu_1#pullRequestOpened pi:S {"pullRequestOpened":{}})",
+                          "pi:S:title@" + offsets[5] +
+                              R"( pi:S {"sessionStarted":{"agent":"pi","title":"PR for the fix","workingDirectory":"/w"}})",
+                          R"(pi:S:a6 pi:S {"turnCompleted":{}})"));
+  ASSERT_EQ(activities.size(), 6u);
+  EXPECT_EQ(activities[2].timestamp, testing::at("2025-03-01T12:00:05Z"));
+  EXPECT_TRUE(listener.awaitedFiles().empty());
+}
+
+}  // namespace
+}  // namespace vessamire
