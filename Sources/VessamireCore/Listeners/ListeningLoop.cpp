@@ -1,0 +1,178 @@
+#include "Listeners/ListeningLoop.h"
+
+#include <algorithm>
+
+#include "Listeners/ClaudeCodeTranscriptParser.h"
+#include "Listeners/CodexSessionParser.h"
+#include "Listeners/CursorTranscriptListener.h"
+#include "Listeners/FileChangeWatch.h"
+#include "Listeners/GrokBotListener.h"
+#include "Listeners/GrokBotRoster.h"
+#include "Listeners/OpenCodeListener.h"
+#include "Listeners/PiTranscriptParser.h"
+#include "Listeners/TranscriptListener.h"
+#include "Listeners/WarpAgentListener.h"
+#include "Platform/Clock.h"
+#include "Platform/Files.h"
+#include "Platform/Home.h"
+#include "Platform/Threads.h"
+#include "Sessions/ToolCatalog.h"
+
+namespace vessamire::AgentListeners {
+
+namespace {
+constexpr double grokBotSettlePeriod = 45;
+constexpr double warpSettlePeriod = 90;
+}  // namespace
+
+std::vector<std::string> Configuration::folders(const std::string& home) const {
+  std::vector<std::string> result;
+  for (const std::string& folder :
+       {claudeCodeProjects, codexSessions, platform::parentDirectory(openCodeDatabase), cursorProjects, piSessions}) {
+    result.push_back(platform::abbreviatingWithTilde(folder, home));
+  }
+  return result;
+}
+
+Configuration defaults(const Environment& environment, const std::string& home) {
+  const std::string warp = WarpAgentListener::defaultDatabase(home);
+  return Configuration{
+      *TranscriptListener::defaultRoot(AgentKind::claudeCode, environment, home),
+      *TranscriptListener::defaultRoot(AgentKind::codex, environment, home),
+      OpenCodeListener::defaultDatabase(environment, home),
+      CursorTranscriptListener::defaultRoot(home),
+      GrokBotRoster::defaultDirectory(home),
+      [warp]() -> std::optional<std::string> { return warp; },
+      *TranscriptListener::defaultRoot(AgentKind::pi, environment, home),
+      recentTranscriptWindow,
+      defaultPollInterval,
+  };
+}
+
+Surroundings Surroundings::system() { return Surroundings{platform::homeDirectory(), "/", platform::wallClockNow}; }
+
+struct ListeningLoop::Listeners {
+  TranscriptListener claudeCode;
+  TranscriptListener codex;
+  OpenCodeListener openCode;
+  CursorTranscriptListener cursor;
+  GrokBotListener grokBot;
+  WarpAgentListener warp;
+  TranscriptListener pi;
+};
+
+ListeningLoop::ListeningLoop(Configuration configuration, Surroundings surroundings)
+    : configuration_(std::move(configuration)), surroundings_(std::move(surroundings)) {
+  const ToolCatalog catalog = ToolCatalog::standard();
+  const double window = configuration_.recentWindow;
+  listeners_ = std::unique_ptr<Listeners>(new Listeners{
+      TranscriptListener(configuration_.claudeCodeProjects, std::make_unique<ClaudeCodeTranscriptParser>(catalog), window),
+      TranscriptListener(configuration_.codexSessions, std::make_unique<CodexSessionParser>(catalog), window),
+      OpenCodeListener(configuration_.openCodeDatabase, window, catalog),
+      CursorTranscriptListener(configuration_.cursorProjects, window, catalog, surroundings_.filesystemRoot,
+                               surroundings_.home),
+      GrokBotListener(configuration_.grokBotCache, window, grokBotSettlePeriod),
+      WarpAgentListener(std::nullopt, window, warpSettlePeriod),
+      TranscriptListener(configuration_.piSessions, std::make_unique<PiTranscriptParser>(catalog), window),
+  });
+}
+
+ListeningLoop::~ListeningLoop() = default;
+
+std::vector<AgentActivity> ListeningLoop::pass() {
+  Listeners& l = *listeners_;
+  const std::optional<std::string> warpDatabase =
+      configuration_.warpDatabase ? configuration_.warpDatabase() : std::nullopt;
+  if (warpDatabase != l.warp.database()) {
+    l.warp = WarpAgentListener(warpDatabase, configuration_.recentWindow, warpSettlePeriod);
+  }
+
+  std::vector<AgentActivity> batch;
+  const auto add = [&](std::vector<AgentActivity> activities) {
+    std::stable_sort(activities.begin(), activities.end(),
+                     [](const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; });
+    batch.insert(batch.end(), std::make_move_iterator(activities.begin()), std::make_move_iterator(activities.end()));
+  };
+  const auto now = [&] { return surroundings_.wallClock(); };
+  add(l.claudeCode.poll(now()));
+  add(l.codex.poll(now()));
+  add(l.openCode.poll(now()));
+  add(l.cursor.poll(now()));
+  add(l.grokBot.poll(now()));
+  add(l.warp.poll(now()));
+  add(l.pi.poll(now()));
+  return batch;
+}
+
+std::set<std::string> ListeningLoop::awaitedFiles() const {
+  std::set<std::string> files = listeners_->claudeCode.awaitedFiles();
+  files.insert(listeners_->codex.awaitedFiles().begin(), listeners_->codex.awaitedFiles().end());
+  return files;
+}
+
+const std::optional<std::string>& ListeningLoop::warpDatabase() const { return listeners_->warp.database(); }
+
+ActivityStream::ActivityStream(Configuration configuration, Surroundings surroundings)
+    : thread_([this, configuration = std::move(configuration), surroundings = std::move(surroundings)]() mutable {
+        run(std::move(configuration), std::move(surroundings));
+      }) {}
+
+ActivityStream::~ActivityStream() {
+  cancel();
+  if (thread_.joinable()) thread_.join();
+}
+
+void ActivityStream::run(Configuration configuration, Surroundings surroundings) {
+  platform::lowerCurrentThreadPriority();
+  const double pollInterval = configuration.pollInterval;
+  ListeningLoop loop(std::move(configuration), std::move(surroundings));
+  FileChangeWatch watch;
+  for (;;) {
+    {
+      std::lock_guard guard(lock_);
+      if (cancelled_) {
+        finished_ = true;
+        break;
+      }
+    }
+    auto batch = loop.pass();
+    if (!batch.empty()) {
+      {
+        std::lock_guard guard(lock_);
+        batches_.push_back(std::move(batch));
+      }
+      changed_.notify_all();
+    }
+    watch.watch(loop.awaitedFiles());
+    watch.wait(pollInterval);
+  }
+  changed_.notify_all();
+}
+
+std::optional<std::vector<AgentActivity>> ActivityStream::next(std::optional<double> timeout) {
+  std::unique_lock guard(lock_);
+  const auto ready = [&] { return !batches_.empty() || finished_; };
+  if (timeout) {
+    const auto duration = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::clamp(*timeout, 0.0, 1e9)));
+    changed_.wait_for(guard, duration, ready);
+  } else {
+    changed_.wait(guard, ready);
+  }
+  if (batches_.empty()) return std::nullopt;
+  auto batch = std::move(batches_.front());
+  batches_.pop_front();
+  return batch;
+}
+
+void ActivityStream::cancel() {
+  std::lock_guard guard(lock_);
+  cancelled_ = true;
+}
+
+bool ActivityStream::isFinished() const {
+  std::lock_guard guard(lock_);
+  return finished_;
+}
+
+}  // namespace vessamire::AgentListeners
