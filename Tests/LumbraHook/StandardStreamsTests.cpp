@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -32,19 +33,28 @@ class InterruptingSignal {
   ~InterruptingSignal() { ::sigaction(SIGUSR1, &previous_, nullptr); }
 
   // Waits until `thread` sits in the system call `number`, then interrupts
-  // it and waits for the handler to have run.
+  // it and waits for the handler to have run. Does nothing once the thread
+  // has ended.
   void interruptIn(std::thread& thread, const std::atomic<pid_t>& tid, long number) {
-    while (tid == 0 || currentSystemCall(tid) != number) std::this_thread::yield();
+    for (;;) {
+      const auto call = tid == 0 ? std::optional<long>(-1) : currentSystemCall(tid);
+      if (!call) return;
+      if (*call == number) break;
+      std::this_thread::yield();
+    }
     const int before = interruptions;
     ::pthread_kill(thread.native_handle(), SIGUSR1);
     while (interruptions == before) std::this_thread::yield();
   }
 
  private:
-  static long currentSystemCall(pid_t tid) {
+  // The number of the system call the thread waits in; -1 while it runs;
+  // none once it has ended.
+  static std::optional<long> currentSystemCall(pid_t tid) {
     std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    if (!file) return std::nullopt;
     long number = -1;
-    file >> number;
+    if (!(file >> number)) return -1;
     return number;
   }
   struct sigaction previous_ {};
@@ -108,13 +118,14 @@ TEST(StandardStreams, WritesOnAfterInterruptions) {
   std::thread writer([&] {
     tid = static_cast<pid_t>(::syscall(SYS_gettid));
     written = platform::writeAll(pipe.ends[1], bytes);
+    pipe.closeEnd(1);  // a writer that gives up early ends the reading below
   });
   for (int i = 0; i < 3; ++i) signal.interruptIn(writer, tid, SYS_write);
   std::string received;
   char buffer[65536];
   while (received.size() < bytes.size()) {
     const ssize_t count = ::read(pipe.ends[0], buffer, sizeof buffer);
-    ASSERT_GT(count, 0);
+    if (count <= 0) break;
     received.append(buffer, static_cast<size_t>(count));
   }
   writer.join();
