@@ -5,10 +5,13 @@
 # goes to standard error, so standard output is the program's alone.
 set -euo pipefail
 shopt -s nullglob
+exec 3>&1 1>&2
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh >&2
+bash scripts/install-deps.sh
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESSAMIRE_TESTS=OFF -DVESSAMIRE_BENCHMARKS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" >&2
+cmake --build build/release -j "$(nproc)"
+exec 1>&3 3>&-
 hook=build/release/lumbra-hook
 
 if [ $# -gt 0 ]; then
