@@ -10,6 +10,10 @@ namespace vessamire::testing {
 // without following a symbolic link.
 void setModificationTime(const std::string& path, double unixSeconds);
 
+// Whether an inotify instance of this process watches the file `path`
+// names now (its inode, as /proc/self/fdinfo lists the watches).
+bool isWatchedByInotify(const std::string& path);
+
 // While alive, every attempt of this process to open a file or directory
 // fails (EMFILE), whatever the permissions; even root cannot read then.
 class OpenFailureWindow {

@@ -46,6 +46,15 @@ void FileChangeWatch::dropSource(std::map<std::string, Source>::iterator source)
 }
 
 void FileChangeWatch::fired(int watch, platform::FileEvents::Kind kind) {
+  switch (kind) {
+    case platform::FileEvents::Kind::overflowed:
+      // Events were lost, a watched file's among them perhaps: count it as a change.
+      changed();
+      return;
+    case platform::FileEvents::Kind::changed:
+    case platform::FileEvents::Kind::gone:
+      break;
+  }
   {
     std::lock_guard guard(sourcesLock_);
     bool known = false;

@@ -21,15 +21,23 @@
 namespace vessamire::AgentListeners {
 
 namespace {
-constexpr double grokBotSettlePeriod = 45;
-constexpr double warpSettlePeriod = 90;
+
+const double grokBotSettlePeriod = GrokBotListener::Timing::standard.settlePeriod;
+const double warpSettlePeriod = WarpAgentListener::Timing::standard.settlePeriod;
+
+// A directory's path as a location names it: without trailing slashes.
+std::string withoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
 }  // namespace
 
 std::vector<std::string> Configuration::folders(const std::string& home) const {
   std::vector<std::string> result;
   for (const std::string& folder :
        {claudeCodeProjects, codexSessions, platform::parentDirectory(openCodeDatabase), cursorProjects, piSessions}) {
-    result.push_back(platform::abbreviatingWithTilde(folder, home));
+    result.push_back(platform::abbreviatingWithTilde(withoutTrailingSlashes(folder), withoutTrailingSlashes(home)));
   }
   return result;
 }
@@ -139,7 +147,8 @@ void ActivityStream::run(Configuration configuration, Surroundings surroundings)
     if (!batch.empty()) {
       {
         std::lock_guard guard(lock_);
-        batches_.push_back(std::move(batch));
+        // Once the consumer has ended the stream nobody takes a batch any more.
+        if (!cancelled_) batches_.push_back(std::move(batch));
       }
       changed_.notify_all();
     }
@@ -151,23 +160,29 @@ void ActivityStream::run(Configuration configuration, Surroundings surroundings)
 
 std::optional<std::vector<AgentActivity>> ActivityStream::next(std::optional<double> timeout) {
   std::unique_lock guard(lock_);
-  const auto ready = [&] { return !batches_.empty() || finished_; };
+  const auto ready = [&] { return !batches_.empty() || finished_ || cancelled_; };
   if (timeout) {
+    // Not a number waits not at all; the longest wait is bounded so the deadline cannot overflow.
+    const double seconds = *timeout > 0 ? std::min(*timeout, 1e9) : 0.0;
     const auto duration = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(std::clamp(*timeout, 0.0, 1e9)));
+        std::chrono::duration<double>(seconds));
     changed_.wait_for(guard, duration, ready);
   } else {
     changed_.wait(guard, ready);
   }
-  if (batches_.empty()) return std::nullopt;
+  if (cancelled_ || batches_.empty()) return std::nullopt;
   auto batch = std::move(batches_.front());
   batches_.pop_front();
   return batch;
 }
 
 void ActivityStream::cancel() {
-  std::lock_guard guard(lock_);
-  cancelled_ = true;
+  {
+    std::lock_guard guard(lock_);
+    cancelled_ = true;
+    batches_.clear();
+  }
+  changed_.notify_all();
 }
 
 bool ActivityStream::isFinished() const {

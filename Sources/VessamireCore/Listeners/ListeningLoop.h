@@ -90,8 +90,9 @@ class ListeningLoop {
 
 // The background loop: passes yield non-empty batches; between passes it
 // sleeps for the poll interval or until an awaited transcript changes.
-// Destroying the stream (or `cancel`) stops the loop at its next pass, at
-// most one poll interval and 40 ms later; the destructor waits for that.
+// Ending the stream (`cancel`, or destroying it) stops the loop at its next
+// pass, at most one poll interval and 40 ms later; the destructor waits for
+// that. Batches are kept without limit until taken.
 class ActivityStream {
  public:
   explicit ActivityStream(Configuration configuration, Surroundings surroundings = Surroundings::system());
@@ -99,10 +100,14 @@ class ActivityStream {
   ActivityStream(const ActivityStream&) = delete;
   ActivityStream& operator=(const ActivityStream&) = delete;
 
-  // The next batch, waiting for it (at most `timeout` seconds when given);
-  // none on time-out or once the stream has finished and every batch was taken.
+  // The next batch, waiting for it (at most `timeout` seconds when given;
+  // a timeout that is not a positive number does not wait); none on time-out,
+  // once the stream has finished and every batch was taken, or once it was
+  // cancelled. Callable from any thread.
   std::optional<std::vector<AgentActivity>> next(std::optional<double> timeout = std::nullopt);
-  // The consumer's end: the loop finishes at its next pass.
+  // The consumer's end: batches not yet taken are dropped, no batch is added
+  // any more, a waiting `next` returns none, and the loop finishes at the
+  // start of its next pass.
   void cancel();
   // The loop has finished (no batch will be added).
   bool isFinished() const;

@@ -69,6 +69,10 @@ void FileEvents::run() {
         // A removed watch says so with IN_IGNORED alone: that is our own doing,
         // or follows a delete or rename already reported.
         if (event->mask == IN_IGNORED) continue;
+        if (event->mask & IN_Q_OVERFLOW) {
+          handler_(-1, Kind::overflowed);
+          continue;
+        }
         handler_(event->wd, (event->mask & goneEvents) ? Kind::gone : Kind::changed);
       }
     }

@@ -1,7 +1,8 @@
 // Kernel file change notifications (inotify) delivered on one reader
 // thread. Each watch follows one file (its inode, found through a path at
 // the time it was added); the handler hears that it changed (written,
-// attributes changed) or is gone (deleted, renamed, unmounted).
+// attributes changed) or is gone (deleted, renamed, unmounted), or that the
+// kernel's queue overflowed and events of any watch were lost.
 #pragma once
 
 #include <sys/types.h>
@@ -26,7 +27,8 @@ std::optional<FileIdentity> fileIdentity(const std::string& path);
 
 class FileEvents {
  public:
-  enum class Kind { changed, gone };
+  enum class Kind { changed, gone, overflowed };
+  // `watch` is -1 for `overflowed`.
   using Handler = std::function<void(int watch, Kind kind)>;
 
   // Starts the reader thread. The handler runs on that thread.

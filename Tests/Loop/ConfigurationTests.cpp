@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "Listeners/ListeningLoop.h"
+
+namespace vessamire {
+namespace {
+
+using AgentListeners::Configuration;
+
+Configuration located(std::string claudeCode, std::string codex, std::string openCode, std::string cursor,
+                      std::string pi) {
+  return Configuration{std::move(claudeCode), std::move(codex), std::move(openCode), std::move(cursor),
+                       "/home/me/grok",      [] { return std::optional<std::string>("/home/me/warp.sqlite"); },
+                       std::move(pi),        AgentListeners::recentTranscriptWindow,
+                       AgentListeners::defaultPollInterval};
+}
+
+TEST(ListeningConfiguration, ListsTheFileListenersFoldersWithTheHomeAsTilde) {
+  const struct {
+    const char* name;
+    Configuration configuration;
+    std::string home;
+    std::vector<std::string> folders;
+  } cases[] = {
+      {"defaults below the home",
+       located("/home/me/.claude/projects", "/home/me/.codex/sessions", "/home/me/.local/share/opencode/opencode.db",
+               "/home/me/.cursor/projects", "/home/me/.pi/agent/sessions"),
+       "/home/me",
+       {"~/.claude/projects", "~/.codex/sessions", "~/.local/share/opencode", "~/.cursor/projects",
+        "~/.pi/agent/sessions"}},
+      {"roots outside the home keep their full path",
+       located("/srv/claude/projects", "/home/me2/sessions", "/data/opencode.db", "/home/me", "/home/me/"),
+       "/home/me",
+       {"/srv/claude/projects", "/home/me2/sessions", "/data", "~", "~"}},
+      {"a home given with a trailing slash",
+       located("/home/me/a/", "/home/me/b", "/home/me/c/opencode.db", "/home/me/d", "/e"), "/home/me/",
+       {"~/a", "~/b", "~/c", "~/d", "/e"}},
+      {"the root as home abbreviates nothing",
+       located("/a", "/b", "/c/opencode.db", "/d", "/e"), "/", {"/a", "/b", "/c", "/d", "/e"}},
+  };
+  for (const auto& test : cases) EXPECT_EQ(test.configuration.folders(test.home), test.folders) << test.name;
+}
+
+TEST(ListeningConfiguration, DefaultsFollowTheAgentsEnvironment) {
+  const struct {
+    const char* name;
+    Environment environment;
+    std::string claudeCode, codex, openCode, pi;
+  } cases[] = {
+      {"no variables", {}, "/h/.claude/projects", "/h/.codex/sessions", "/h/.local/share/opencode/opencode.db",
+       "/h/.pi/agent/sessions"},
+      {"empty variables count as absent",
+       {{"CLAUDE_CONFIG_DIR", ""}, {"CODEX_HOME", ""}, {"XDG_DATA_HOME", ""}, {"PI_CODING_AGENT_DIR", ""},
+        {"PI_CODING_AGENT_SESSION_DIR", ""}},
+       "/h/.claude/projects", "/h/.codex/sessions", "/h/.local/share/opencode/opencode.db", "/h/.pi/agent/sessions"},
+      {"moved directories",
+       {{"CLAUDE_CONFIG_DIR", "/c"}, {"CODEX_HOME", "~/x"}, {"XDG_DATA_HOME", "/d"}, {"PI_CODING_AGENT_DIR", "/p"}},
+       "/c/projects", "~/x/sessions", "/d/opencode/opencode.db", "/p/sessions"},
+      {"chosen files", {{"OPENCODE_DB", "/o/my.db"}, {"PI_CODING_AGENT_SESSION_DIR", "/ps"}, {"PI_CODING_AGENT_DIR", "/p"}},
+       "/h/.claude/projects", "/h/.codex/sessions", "/o/my.db", "/ps"},
+  };
+  for (const auto& test : cases) {
+    const Configuration configuration = AgentListeners::defaults(test.environment, "/h");
+    EXPECT_EQ(configuration.claudeCodeProjects, test.claudeCode) << test.name;
+    EXPECT_EQ(configuration.codexSessions, test.codex) << test.name;
+    EXPECT_EQ(configuration.openCodeDatabase, test.openCode) << test.name;
+    EXPECT_EQ(configuration.piSessions, test.pi) << test.name;
+    EXPECT_EQ(configuration.cursorProjects, "/h/.cursor/projects") << test.name;
+    EXPECT_EQ(configuration.grokBotCache, "/h/Library/Application Support/Grok Bot/sand-client-persistence")
+        << test.name;
+    ASSERT_TRUE(configuration.warpDatabase) << test.name;
+    EXPECT_EQ(configuration.warpDatabase(),
+              "/h/Library/Group Containers/2BBY89MBSN.dev.warp/Library/Application Support/dev.warp.Warp-Stable/"
+              "warp.sqlite")
+        << test.name;
+    EXPECT_EQ(configuration.recentWindow, 21600) << test.name;
+    EXPECT_EQ(configuration.pollInterval, 1) << test.name;
+  }
+}
+
+}  // namespace
+}  // namespace vessamire
