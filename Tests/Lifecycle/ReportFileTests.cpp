@@ -2,6 +2,8 @@
 
 #include "Foundation/JsonCoding.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -178,6 +180,38 @@ TEST(ReportFile, RefusesALockFileThatIsALink) {
   const auto written = LifecycleReportFile::write(value, data.path());
   ASSERT_FALSE(written.hasValue());
   EXPECT_EQ(written.error(), (LifecycleReportFile::Failure{LifecycleReportFile::Failure::Step::lockFile, EACCES}));
+}
+
+// Nothing may leave a hook waiting: a pipe planted where the lock file
+// belongs has no reader, and opening it to write must not wait for one.
+TEST(ReportFile, RefusesALockFileThatIsAPipeWithoutWaiting) {
+  TemporaryDirectory data;
+  ASSERT_TRUE(platform::createDirectories(lifecycle(data), 0700).hasValue());
+  ASSERT_EQ(::mkfifo((lifecycle(data) + "/claudeCode-YWJj.json.lock").c_str(), 0600), 0);
+  const auto written = LifecycleReportFile::write(report("abc", LifecycleEvent::stop, 1), data.path());
+  ASSERT_FALSE(written.hasValue());
+  EXPECT_EQ(written.error(), (LifecycleReportFile::Failure{LifecycleReportFile::Failure::Step::lockFile, EACCES}));
+  EXPECT_EQ(entries(lifecycle(data)), std::vector<std::string>{"claudeCode-YWJj.json.lock"});
+}
+
+// The rename cannot replace a directory standing at the report's path: the
+// write fails with EIO, removes its temporary file and releases the lock.
+TEST(ReportFile, CleansUpWhenTheReplacementFails) {
+  TemporaryDirectory data;
+  const auto value = report("abc", LifecycleEvent::stop, 1);
+  const std::string blocking = lifecycle(data) + "/claudeCode-YWJj.json";
+  data.write("lifecycle/claudeCode-YWJj.json/inside", "x");
+  ASSERT_TRUE(testing::changeMode(lifecycle(data), 0700));
+  const auto written = LifecycleReportFile::write(value, data.path());
+  ASSERT_FALSE(written.hasValue());
+  EXPECT_EQ(written.error(), (LifecycleReportFile::Failure{LifecycleReportFile::Failure::Step::writing, EIO}));
+  EXPECT_EQ(entries(lifecycle(data)), (std::vector<std::string>{"claudeCode-YWJj.json", "claudeCode-YWJj.json.lock"}));
+  EXPECT_EQ(platform::readFile(blocking + "/inside"), "x");
+
+  fs::remove_all(blocking);
+  const LifecycleReportFile::Limits noWait{.maximumFileBytes = 32'768, .lockTiming = {.wait = 0, .retryEvery = 0.005}};
+  ASSERT_TRUE(LifecycleReportFile::write(value, data.path(), noWait).hasValue());
+  EXPECT_EQ(LifecycleReportFile::read(data.path()), std::vector<LifecycleReport>{value});
 }
 
 TEST(ReportFile, GivesUpWhenTheLockIsHeldPastTheWait) {

@@ -14,7 +14,9 @@ namespace vessamire::platform {
 const FileLock::Timing FileLock::Timing::standard{};
 
 Expected<FileLock, FileLockFailure> FileLock::acquire(const std::string& path, const Timing& timing, mode_t mode) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+  // O_NONBLOCK: a pipe planted at the path must not hold the caller until a
+  // reader comes; it fails (ENXIO) instead. flock ignores the flag.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) return FileLockFailure{FileLockFailure::Step::open, errno};
   const auto start = std::chrono::steady_clock::now();
   const auto wait = std::chrono::duration<double>(timing.wait);

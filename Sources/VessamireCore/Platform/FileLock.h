@@ -32,8 +32,9 @@ class [[nodiscard]] FileLock {
     static const Timing standard;
   };
 
-  // Opens (creating with `mode`, never following a symbolic link) the lock
-  // file and takes an exclusive lock, retrying while another holder has it.
+  // Opens (creating with `mode`, never following a symbolic link, never
+  // waiting on a pipe) the lock file and takes an exclusive lock, retrying
+  // while another holder has it.
   static Expected<FileLock, FileLockFailure> acquire(const std::string& path, const Timing& timing,
                                                      mode_t mode = 0600);
 
