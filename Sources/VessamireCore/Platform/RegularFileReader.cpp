@@ -10,6 +10,8 @@
 namespace vessamire::platform {
 
 std::optional<RegularFileReader> RegularFileReader::open(const std::string& path) {
+  // The system would stop at a NUL and open another file than the one named.
+  if (path.find('\0') != std::string::npos) return std::nullopt;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   RegularFileReader file{fd};

@@ -14,7 +14,8 @@ namespace vessamire::platform {
 
 class RegularFileReader {
  public:
-  // None when the path cannot be opened or is not a regular file.
+  // None when the path holds a NUL, cannot be opened or is not a regular
+  // file.
   static std::optional<RegularFileReader> open(const std::string& path);
 
   ~RegularFileReader();

@@ -4,6 +4,7 @@
 
 #include "Foundation/JsonCoding.h"
 #include "Foundation/Text.h"
+#include "Prompts/PermissionRelay.h"
 
 namespace vessamire {
 
@@ -59,6 +60,11 @@ const std::vector<std::string>& PermissionPrompt::describingKeys() {
 }
 
 std::optional<PermissionPrompt> PermissionPrompt::make(std::string_view hookInput, Time receivedAt) {
+  // Any process of the user can send a line: one nested deeper than the hook
+  // ever sends would exhaust the stack when its tool input is copied and
+  // written.
+  const size_t deepest = PermissionRelay::Limits::standard.nestingDepth;
+  if (PermissionRelay::nestingDepth(hookInput, deepest) > deepest) return std::nullopt;
   const auto parsed = json::parse(hookInput);
   if (!parsed || !parsed->is_object()) return std::nullopt;
   const Json& hook = *parsed;
@@ -169,7 +175,9 @@ std::optional<Json> PermissionPrompt::answers(const std::vector<Selection>& sele
 
     std::string answer;
     if (const auto* typed = std::get_if<Text>(&selections[i])) {
-      const auto trimmed = text::trimWhiteSpaceAndNewlines(typed->text);
+      // The decision line must stay valid JSON whatever the app hands in.
+      const std::string repaired = text::repairUTF8(typed->text);
+      const auto trimmed = text::trimWhiteSpaceAndNewlines(repaired);
       if (!part || !part->allowsFreeText || trimmed.empty()) return std::nullopt;
       answer = std::string(trimmed);
     } else {

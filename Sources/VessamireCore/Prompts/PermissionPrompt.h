@@ -53,7 +53,9 @@ struct PermissionPrompt {
   std::string toolInput;                   // compact JSON object
   std::optional<std::string> suggestions;  // compact JSON array, never empty
 
-  // From the raw PermissionRequest hook input; none for anything else.
+  // From the raw PermissionRequest hook input; none for anything else,
+  // including a line nested deeper than the hook ever sends
+  // (PermissionRelay::Limits).
   [[nodiscard]] static std::optional<PermissionPrompt> make(std::string_view hookInput, Time receivedAt);
 
   // One selection per question part, in order: the decision line (compact

@@ -5,6 +5,7 @@
 
 #include "Foundation/JsonCoding.h"
 #include "Platform/RegularFileReader.h"
+#include "Prompts/PermissionRelay.h"
 
 namespace vessamire {
 
@@ -32,6 +33,10 @@ std::string absolutePath(const std::string& path) {
 }  // namespace
 
 std::optional<PromptResolution> PromptResolution::make(std::string_view hookInput) {
+  // Deeper than the hook takes its input: copying and comparing the tool
+  // input would exhaust the stack.
+  const size_t deepest = PermissionRelay::Limits::standard.nestingDepth;
+  if (PermissionRelay::nestingDepth(hookInput, deepest) > deepest) return std::nullopt;
   const auto parsed = json::parse(hookInput);
   if (!parsed || !parsed->is_object()) return std::nullopt;
   const std::string* transcript = stringMember(*parsed, "transcript_path");

@@ -33,7 +33,8 @@ class PromptResolution {
 
   // From the raw PermissionRequest hook input: needs a non-empty
   // "transcript_path" (a relative one is taken against the current
-  // directory now) and a string "tool_name"; none otherwise.
+  // directory now) and a string "tool_name"; none otherwise, and none for
+  // input nested deeper than the hook takes (PermissionRelay::Limits).
   [[nodiscard]] static std::optional<PromptResolution> make(std::string_view hookInput);
 
   // Reads what is new in the transcript; true when the awaited tool use got
