@@ -171,6 +171,8 @@ TEST_F(CodexSessionParserTest, CompletedItemsOfTheMainThread) {
         R"(codex:T:@700#researchPerformed codex:T {"researchPerformed":{}})"}},
       {R"({"type":"Extension","kind":"open","action":{"queries":["a",1],"url":"https://x.dev"}})",
        {R"(codex:T:@700 codex:T {"toolUsed":{"name":"open","summary":"https://x.dev"}})"}},
+      {R"({"type":"Extension","kind":"open","action":{"queries":["","x"],"url":"https://x.dev"}})",
+       {R"(codex:T:@700 codex:T {"toolUsed":{"name":"open","summary":""}})"}},
       {R"({"type":"Extension","kind":"find","action":{"url":"","pattern":"TODO"}})",
        {R"(codex:T:@700 codex:T {"toolUsed":{"name":"find","summary":"TODO"}})"}},
       {R"({"type":"Extension","kind":"find","action":"x"})",

@@ -89,9 +89,8 @@ std::optional<std::string> extensionText(const Json& item) {
   if (const Json* queries = member(*action, "queries"); queries && queries->is_array() && !queries->empty()) {
     bool allStrings = true;
     for (const auto& element : *queries) allStrings = allStrings && element.is_string();
-    if (allStrings) {
-      if (auto first = TranscriptJSON::string(&queries->front())) return first;
-    }
+    // The first query is taken as it is, even when empty.
+    if (allStrings) return queries->front().get<std::string>();
   }
   if (auto url = TranscriptJSON::string(member(*action, "url"))) return url;
   return TranscriptJSON::string(member(*action, "pattern"));
