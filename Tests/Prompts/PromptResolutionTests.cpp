@@ -257,6 +257,18 @@ TEST_F(PromptResolutionTest, TranscriptReplacedByAShorterOneIsReadFromItsStart) 
   EXPECT_TRUE(value.isResolved());
 }
 
+TEST_F(PromptResolutionTest, LargeReplacementIsReadOnlyInItsLastFourMebibytes) {
+  append(filler(9 * mebibyte));
+  auto value = resolution();
+  EXPECT_FALSE(value.isResolved());
+  // A shorter file, still over the window: its early result lies outside it.
+  directory.write("t.jsonl", toolUse("toolu_early", "Bash", bashInput) + toolResult("toolu_early") +
+                                 filler(5 * mebibyte) + toolUse("toolu_late", "Bash", bashInput));
+  EXPECT_FALSE(value.isResolved());
+  append(toolResult("toolu_late"));
+  EXPECT_TRUE(value.isResolved());
+}
+
 TEST_F(PromptResolutionTest, FIFOAtThePathIsNeitherWaitedOnNorRead) {
   ASSERT_EQ(::mkfifo(transcript.c_str(), 0600), 0);
   auto value = resolution();

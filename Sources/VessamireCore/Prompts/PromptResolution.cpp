@@ -62,12 +62,16 @@ bool PromptResolution::isResolved() {
 
   const bool firstLook = !offset_;
   const uint64_t firstLookLimit = Limits::standard.firstLook;
-  uint64_t start = offset_ ? *offset_ : (*size > firstLookLimit ? *size - firstLookLimit : 0);
+  const uint64_t window = *size > firstLookLimit ? *size - firstLookLimit : 0;
+  uint64_t start = offset_ ? *offset_ : window;
+  bool startsInsideALine = firstLook && start != 0;
   if (*size < start) {
-    // Truncated or replaced (only after a first look): read again from the
-    // start; its results count.
+    // Truncated or replaced (only after a first look): read the new file
+    // again, its results counting, but like a first look only its last
+    // 4 MiB, so a large replacement is never read whole into memory.
     partial_.clear();
-    start = 0;
+    start = window;
+    startsInsideALine = start != 0;
   }
   if (start >= *size) return false;
 
@@ -79,7 +83,7 @@ bool PromptResolution::isResolved() {
   partial_.clear();
   text += *bytes;
   size_t from = 0;
-  if (firstLook && start != 0) {
+  if (startsInsideALine) {
     // The window may begin inside a line.
     if (const size_t lineFeed = text.find('\n'); lineFeed != std::string::npos) from = lineFeed + 1;
   }
