@@ -91,7 +91,7 @@ std::optional<std::vector<GrokBotEntry>> GrokBotListener::read(const std::string
   auto entries = bytes ? GrokBotReplica::entries(*bytes) : std::nullopt;
   if (entries) {
     known = status;
-  } else if (clock_() - status->modified.seconds < GrokBotRosterReader::Limits::standard.untrustedAge) {
+  } else if (status->modified.seconds > clock_() - GrokBotRosterReader::Limits::standard.untrustedAge) {
     known.reset();  // perhaps caught mid-write: read again at the next pass
   } else {
     known = status;  // broken for good: wait until it changes

@@ -14,7 +14,8 @@ GrokBotRosterReader::GrokBotRosterReader(std::string directory, Clock clock)
     : directory_(std::move(directory)), clock_(clock ? std::move(clock) : Clock(platform::realTimeSeconds)) {}
 
 bool GrokBotRosterReader::isUntrusted(const FileStatus::Stamp& modified) const {
-  return clock_() - modified.seconds < Limits::standard.untrustedAge;
+  // Compared this way round so that no stored time can overflow the difference.
+  return modified.seconds > clock_() - Limits::standard.untrustedAge;
 }
 
 bool GrokBotRosterReader::list() {

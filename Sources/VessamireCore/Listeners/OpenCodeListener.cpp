@@ -264,7 +264,8 @@ std::vector<AgentActivity> OpenCodeListener::poll(Time now) {
   progress_ = std::move(pass.progress());
   const std::int64_t clock = platform::realTimeSeconds();
   const bool settling = std::any_of(stamp.begin(), stamp.end(), [&](const auto& status) {
-    return status && clock - status->modified.seconds < Limits::standard.settlingSeconds;
+    // Compared this way round so that no stored time can overflow the difference.
+    return status && status->modified.seconds > clock - Limits::standard.settlingSeconds;
   });
   if (!settling) lastRead_ = stamp;
   return result;

@@ -17,6 +17,13 @@ constexpr int cannotOpen = SQLITE_CANTOPEN;  // 14
 
 bool exists(const std::string& path) { return FileStatus::of(path, true).has_value(); }
 
+// Only a regular file is handed to SQLite: opening a named pipe would wait
+// for a writer forever and stall every listener of the loop.
+bool isRegularFile(const std::string& path) {
+  const auto status = FileStatus::of(path, true);
+  return status && status->kind == FileStatus::Kind::file;
+}
+
 // Characters a URI path may carry unescaped; everything else, "?", "#" and
 // "%" in particular, is percent-encoded so SQLite reads the path back intact.
 bool isPathCharacter(unsigned char c) {
@@ -103,7 +110,7 @@ bool ReadOnlySQLite::isWriteAheadLogged(const std::string& path) {
 
 Expected<ReadOnlySQLite, ReadOnlySQLite::Failure> ReadOnlySQLite::open(const std::string& path,
                                                                      int busyTimeoutMilliseconds) {
-  if (!exists(path)) return Failure{cannotOpen};
+  if (!isRegularFile(path)) return Failure{cannotOpen};
   const auto text = uri(path);
   if (!text) return Failure{cannotOpen};
   sqlite3* raw = nullptr;

@@ -56,7 +56,8 @@ class ReadOnlySQLite {
     bool operator==(const Failure&) const = default;
   };
 
-  // Opens `path` read-only with `busyTimeoutMilliseconds`. A missing file
+  // Opens `path` read-only with `busyTimeoutMilliseconds`. A missing file,
+  // or anything but a regular file (a named pipe would block the open),
   // fails with code 14 without calling SQLite (so nothing is created).
   [[nodiscard]] static Expected<ReadOnlySQLite, Failure> open(const std::string& path, int busyTimeoutMilliseconds);
 

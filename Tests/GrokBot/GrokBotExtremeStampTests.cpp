@@ -1,0 +1,89 @@
+// Persistence files whose modification time lies at the earliest second a
+// file system can store: the 3-second trust rules must still decide (such a
+// file is old) instead of overflowing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+
+#include "FileSystemFixtures.h"
+#include "GrokBotFiles.h"
+#include "Listeners/GrokBotListener.h"
+#include "Listeners/GrokBotRosterReader.h"
+#include "Platform/FileStatus.h"
+
+namespace vessamire {
+namespace {
+
+using namespace testing::grokbot;
+
+// A fresh directory in memory (tmpfs stores any 64-bit modification second,
+// where most disk file systems clamp it), removed with its contents.
+class MemoryDirectory {
+ public:
+  MemoryDirectory() {
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
+      const std::string candidate = "/dev/shm/vessamire-test-" + std::to_string(random());
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) path_ = candidate;
+    }
+  }
+  ~MemoryDirectory() {
+    std::error_code error;
+    if (!path_.empty()) std::filesystem::remove_all(path_, error);
+  }
+  MemoryDirectory(const MemoryDirectory&) = delete;
+  MemoryDirectory& operator=(const MemoryDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string write(const std::string& name, const std::string& bytes) const {
+    const std::string file = path_ + "/" + name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+
+ private:
+  std::string path_;
+};
+
+constexpr std::int64_t earliest = std::numeric_limits<std::int64_t>::min();
+
+bool stampEarliest(const std::string& path) {
+  testing::setModificationTime(path, static_cast<double>(earliest));
+  const auto status = FileStatus::of(path, false);
+  return status && status->modified.seconds == earliest;
+}
+
+TEST(GrokBotExtremeStamps, AnAncientDirectoryAndBrokenReplicaAreTrusted) {
+  MemoryDirectory directory;
+  if (directory.path().empty()) GTEST_SKIP() << "no /dev/shm";
+  constexpr std::int64_t lastActivityMs = 1'800'000'000'000;
+  directory.write(rosterFileName("acct"), rosterJSON({{"agent1", "Agent", lastActivityMs}}));
+  const std::string replica = directory.write(replicaFileName("acct", "agent1"), "{\"value\":");
+  if (!stampEarliest(replica) || !stampEarliest(directory.path())) {
+    GTEST_SKIP() << "the file system clamps modification times";
+  }
+
+  // The real clock: the listing is old, so it is trusted and not redone.
+  GrokBotRosterReader reader(directory.path());
+  EXPECT_TRUE(reader.poll().has_value());
+  EXPECT_FALSE(reader.poll().has_value());
+  EXPECT_EQ(reader.listCount(), 1);
+
+  // The broken replica is old: read once, then not again until it changes.
+  GrokBotListener listener(directory.path(), 21600, GrokBotListener::Timing::standard.settlePeriod);
+  const Time now = TimeBase::fromUnixMilliseconds(static_cast<double>(lastActivityMs));
+  const std::string session = "grok-bot:agent1";
+  EXPECT_EQ(listener.poll(now), (std::vector<AgentActivity>{{session + ":start", session, now,
+                                                             events::SessionStarted{AgentKind::grokBot, std::nullopt,
+                                                                                    "Agent"}}}));
+  EXPECT_TRUE(listener.poll(now).empty());
+  EXPECT_EQ(listener.replicaReadCount(), 1);
+}
+
+}  // namespace
+}  // namespace vessamire
