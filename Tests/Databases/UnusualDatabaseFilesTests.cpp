@@ -10,6 +10,7 @@
 #include <random>
 
 #include "FileSystemFixtures.h"
+#include "MemoryDirectory.h"
 #include "Listeners/OpenCodeListener.h"
 #include "Listeners/ReadOnlySQLite.h"
 #include "Listeners/WarpAgentListener.h"
@@ -30,30 +31,7 @@ bool makePipe(const std::string& path) {
   return std::system(command.c_str()) == 0;
 }
 
-// A fresh directory in memory (tmpfs stores any 64-bit modification second,
-// where most disk file systems clamp it), removed with its contents.
-class MemoryDirectory {
- public:
-  MemoryDirectory() {
-    std::random_device random;
-    for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
-      const std::string candidate = "/dev/shm/vessamire-test-" + std::to_string(random());
-      std::error_code error;
-      if (std::filesystem::create_directory(candidate, error)) path_ = candidate;
-    }
-  }
-  ~MemoryDirectory() {
-    std::error_code error;
-    if (!path_.empty()) std::filesystem::remove_all(path_, error);
-  }
-  MemoryDirectory(const MemoryDirectory&) = delete;
-  MemoryDirectory& operator=(const MemoryDirectory&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testing::MemoryDirectory;
 
 constexpr std::int64_t earliest = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t latest = std::int64_t{1} << 62;  // far in the future, and exact as a double

@@ -61,7 +61,8 @@ bool CursorTranscriptListener::listProjects() {
   });
   // A folder changed within the same few seconds may change again unnoticed
   // by its stamp: trust the listing only once the stamp has settled.
-  if (clocks_.realTimeSeconds() - status->modified.seconds >= Timing::standard.settledAfter) {
+  // Written so that no stamp, however far in the past, overflows.
+  if (status->modified.seconds <= clocks_.realTimeSeconds() - Timing::standard.settledAfter) {
     projectsListedAt_ = status->modified;
   } else {
     projectsListedAt_.reset();
