@@ -331,6 +331,51 @@ TEST_F(FileTailerTest, ReadsAFileThatCouldNotBeOpenedAgainAtTheNextLook) {
   EXPECT_EQ(poll(tailer, 3), "");
 }
 
+TEST_F(FileTailerTest, AppendedEmptyLinesGiveNoBatch) {
+  tree.write("a.jsonl", "a\n");
+  FileTailer::Limits small = FileTailer::Limits::standard;
+  small.readChunk = 4;  // some parts of the next read hold only empty lines
+  auto whole = makeTailer();
+  FileTailer chunked(tree.path(), 3600, 60, FileTailer::Cadence::everyPoll, acceptAll, clock.clocks(), small);
+  for (FileTailer* tailer : {&whole, &chunked}) ASSERT_EQ(poll(*tailer), "a.jsonl restarted 0:a");
+  tree.append("a.jsonl", "\n\n\r\n");
+  EXPECT_EQ(poll(whole, 1), "a.jsonl 4:\r");
+  EXPECT_EQ(poll(chunked, 1), "a.jsonl 4:\r");
+  tree.append("a.jsonl", "\n\n\n\n\n\n");
+  EXPECT_EQ(poll(whole, 2), "");
+  EXPECT_EQ(poll(chunked, 2), "");
+  tree.append("a.jsonl", "\n\n\n\n\n\nb\n");
+  EXPECT_EQ(poll(whole, 3), "a.jsonl 18:b");
+  EXPECT_EQ(poll(chunked, 3), "a.jsonl 18:b");
+}
+
+TEST_F(FileTailerTest, ATruncationSeenWhileTheFileCouldNotBeReadStillRestartsIt) {
+  struct Case {
+    const char* name;
+    const char* grown;  // the file's bytes at the look after the failed one
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"grown past its old size", "x\nabcdefghij\n", "f.jsonl restarted 0:x 2:abcdefghij"},
+      {"grown back to its old size", "uno\ndos\n", "f.jsonl restarted 0:uno 4:dos"},
+      {"unchanged since", "x\n", "f.jsonl restarted 0:x"},
+  };
+  for (const auto& c : cases) {
+    TailerTree fixture;
+    fixture.tree.write("f.jsonl", "one\ntwo\n");
+    auto tailer = fixture.makeTailer();
+    ASSERT_EQ(fixture.poll(tailer), "f.jsonl restarted 0:one 4:two") << c.name;
+    fixture.tree.write("f.jsonl", "x\n");  // truncated in place: the same inode
+    {
+      OpenFailureWindow noFileOpens;
+      EXPECT_EQ(fixture.poll(tailer, 1), "") << c.name;
+    }
+    fixture.tree.write("f.jsonl", c.grown);
+    EXPECT_EQ(fixture.poll(tailer, 2), c.expected) << c.name;
+    EXPECT_EQ(fixture.poll(tailer, 3), "") << c.name;
+  }
+}
+
 TEST_F(FileTailerTest, AMissingRootYieldsNothingUntilItAppears) {
   FileTailer tailer(tree / "later", 3600, 60, FileTailer::Cadence::standard, acceptAll, clock.clocks());
   EXPECT_TRUE(tailer.poll(at(0), {}).empty());

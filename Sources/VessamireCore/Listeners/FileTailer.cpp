@@ -132,13 +132,18 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
         restarted = false;
       }
     } else if (entry.resume) {
-      restarted = false;
+      restarted = !entry.offset;
     }
 
     if (!restarted) {
       entry = next;
     } else if (read(path, next, *restarted, consume)) {
       entry = next;
+    } else if (*restarted && !entry.isNew) {
+      // The file was seen truncated or replaced but could not be read: its
+      // old offset no longer applies, whatever its size at the next look.
+      entry.offset = std::nullopt;
+      entry.resume = true;
     }
     ++found;
   }
@@ -272,8 +277,12 @@ bool FileTailer::read(const std::string& file, Tracked& entry, bool restarted,
     }
     const std::size_t complete = static_cast<std::size_t>(lastFeed - data) + 1;
     splitLines(complete, position);
-    consume(BatchView{file, restarted, views_, !handedOver, false});
-    handedOver = true;
+    // Empty lines give no line: a part holding only those is not handed
+    // over, so a read that finds nothing else gives no batch unless restarted.
+    if (!views_.empty()) {
+      consume(BatchView{file, restarted, views_, !handedOver, false});
+      handedOver = true;
+    }
     position += complete;
     if (size < wanted) break;  // the end of the file as it is now
   }

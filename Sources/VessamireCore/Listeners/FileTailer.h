@@ -121,8 +121,9 @@ class FileTailer {
     bool isNew = true;
     Time modified = TimeBase::distantPast;
     std::optional<Time> lastLook;
-    // A read that failed after handing lines over goes on from `offset` at
-    // the next look, whatever the size says.
+    // A read that failed goes on at the next look, whatever the size says:
+    // from `offset` after handing lines over, from byte 0 as restarted when
+    // the file had been seen truncated or replaced (then `offset` is none).
     bool resume = false;
   };
   struct Directory {
