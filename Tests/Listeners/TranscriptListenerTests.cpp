@@ -193,6 +193,20 @@ TEST_F(TranscriptListenerTest, ReadsASideFileOnceItExists) {
   EXPECT_EQ(listener.state(file)->subAgentLabel, "Planner");
 }
 
+TEST_F(TranscriptListenerTest, AnOversizedSideFileIsNotReadWhole) {
+  const std::string file = tree.write("s.jsonl", "tool\n");
+  tree.write("s.jsonl.meta", std::string(TranscriptListener::Limits::standard.sideFileBytes + 1, 'x'));
+  auto listener = makeListener(true);
+  listener.poll(at(0));
+  EXPECT_FALSE(listener.state(file)->hasMetadata);
+  EXPECT_EQ(listener.state(file)->subAgentLabel, std::nullopt);
+
+  tree.write("s.jsonl.meta", "Explorer");  // tried again with the next batch
+  tree.append("s.jsonl", "tool\n");
+  listener.poll(at(1));
+  EXPECT_EQ(listener.state(file)->subAgentLabel, "Explorer");
+}
+
 TEST_F(TranscriptListenerTest, WithoutSideFilesNothingIsReadForMetadata) {
   const std::string file = tree.write("s.jsonl", "tool\n");
   tree.write("s.jsonl.meta", "Explorer");

@@ -8,6 +8,7 @@
 namespace vessamire {
 
 const TranscriptListener::Timing TranscriptListener::Timing::standard{};
+const TranscriptListener::Limits TranscriptListener::Limits::standard{};
 
 TranscriptListener::TranscriptListener(std::string root, std::unique_ptr<TranscriptParser> parser,
                                        double recentWindow, FileTailer::Clocks clocks, FileTailer::Limits limits)
@@ -57,8 +58,9 @@ void TranscriptListener::apply(const FileTailer::BatchView& batch, std::vector<A
     }
     if (!current_.hasMetadata) {
       if (const auto side = parser_->metadataFile(batch.file)) {
-        // A side file that does not exist yet is tried again with the next batch.
-        if (const auto bytes = platform::readFile(*side)) {
+        // A side file that does not exist yet, or is far larger than any
+        // description (not read whole), is tried again with the next batch.
+        if (const auto bytes = platform::readFile(*side, Limits::standard.sideFileBytes)) {
           parser_->apply(*bytes, current_);
           current_.hasMetadata = true;
         }

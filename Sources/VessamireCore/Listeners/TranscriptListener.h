@@ -29,6 +29,11 @@ class TranscriptListener {
     double rescanInterval = FileTailer::defaultRescanInterval;
     static const Timing standard;
   };
+  struct Limits {
+    // A transcript's side file describes it in a few fields.
+    size_t sideFileBytes = 1 << 20;
+    static const Limits standard;
+  };
 
   // The tailer rescans every 60 s, uses the standard cadence and tracks
   // the files the parser calls transcripts. `clocks` and `limits` are for tests.
