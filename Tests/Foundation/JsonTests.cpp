@@ -44,6 +44,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, JsonNumbers, ::testing::Values(
     NumberCase{42, "42"}, NumberCase{-7, "-7"}, NumberCase{18446744073709551615ull, "18446744073709551615"},
     NumberCase{std::numeric_limits<double>::quiet_NaN(), "null"}));
 
+// JSON text is UTF-8: bytes that are none (a path or an environment value
+// from outside) are written as U+FFFD, in keys and values alike.
+TEST(JsonWriter, WritesInvalidUTF8AsReplacementCharacters) {
+  const Json value = {{"k\xFF", "a\xC3"}, {"ok", "caf\xC3\xA9"}};
+  EXPECT_EQ(json::write(value), "{\"k\xEF\xBF\xBD\":\"a\xEF\xBF\xBD\",\"ok\":\"caf\xC3\xA9\"}");
+  EXPECT_TRUE(json::parse(json::write(value)).has_value());
+}
+
 TEST(JsonWriter, WritesOrderedObjectsInInsertionOrder) {
   OrderedJson value;
   value["z"] = 1;
@@ -56,6 +64,31 @@ TEST(JsonParse, AcceptsEscapedAndPlainSlashesAndRefusesMalformedText) {
   EXPECT_FALSE(json::parse("{").has_value());
   EXPECT_FALSE(json::parse("").has_value());
   EXPECT_EQ(json::parse("\"a\xFF\"")->get<std::string>(), "a\xEF\xBF\xBD");
+}
+
+std::string nested(size_t depth) {
+  std::string text;
+  for (size_t level = 0; level < depth; ++level) text += level % 2 ? "{\"k\":" : "[";
+  text += "0";
+  for (size_t level = depth; level-- > 0;) text += level % 2 ? "}" : "]";
+  return text;
+}
+
+// Copying, comparing and writing a value recurse once per level, so a line
+// of a million "[" would overflow the stack of whoever handles it next.
+TEST(JsonParse, RefusesNestingDeeperThan512Levels) {
+  const auto deepest = json::parse(nested(512));
+  ASSERT_TRUE(deepest.has_value());
+  const Json copy = *deepest;
+  EXPECT_EQ(json::write(copy), nested(512));
+  EXPECT_FALSE(json::parse(nested(513)).has_value());
+  EXPECT_FALSE(json::parse(std::string(1000000, '[') + std::string(1000000, ']')).has_value());
+  // Brackets inside strings, escaped quotes among them, are no nesting.
+  const std::string quoted = R"({"a":"\"[{)" + std::string(600, '[') + R"(\\","b":[1]})";
+  const auto flat = json::parse(quoted);
+  ASSERT_TRUE(flat.has_value());
+  EXPECT_EQ(flat->at("b"), Json::array({1}));
+  EXPECT_EQ(flat->at("a").get<std::string>().size(), 604u);
 }
 
 TEST(JsonReading, IntegersRejectFractionsAndBooleans) {

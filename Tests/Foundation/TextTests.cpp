@@ -52,6 +52,19 @@ TEST(Text, CountsAndCutsGraphemeClusters) {
   EXPECT_EQ(text::prefixCharacters("abc", 0), "");
 }
 
+// The character walk shares one break iterator per thread; a visitor that
+// counts or cuts characters itself must not end the outer walk.
+TEST(Text, AVisitorMayWalkCharactersItself) {
+  std::vector<std::string> seen;
+  text::forEachCharacter("\xC3\xA9" "1" "\xC3\xA9" "2", [&](std::string_view c) {
+    seen.emplace_back(c);
+    EXPECT_EQ(text::characterCount("u\xCC\x88x"), 2u);
+    EXPECT_EQ(text::truncated("\xC3\xBC\xC3\xBC\xC3\xBC", 2), "\xC3\xBC\xE2\x80\xA6");
+    return true;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"\xC3\xA9", "1", "\xC3\xA9", "2"}));
+}
+
 TEST(Text, TruncatesToExactlyTheLimit) {
   EXPECT_EQ(text::truncated("abcdef", 4), "abc\xE2\x80\xA6");
   EXPECT_EQ(text::characterCount(text::truncated(std::string(3000, 'x'), 2000)), 2000u);

@@ -8,10 +8,13 @@ namespace vessamire::json {
 
 namespace {
 
-void writeString(std::string& out, const std::string& text, const WriteOptions& options) {
+void writeString(std::string& out, const std::string& value, const WriteOptions& options) {
   static constexpr char hex[] = "0123456789abcdef";
+  // JSON text is UTF-8; bytes from outside that are none must not make it unreadable.
+  const std::string repaired = text::isValidUTF8(value) ? std::string() : text::repairUTF8(value);
+  const std::string& bytes = repaired.empty() ? value : repaired;
   out += '"';
-  for (unsigned char c : text) {
+  for (unsigned char c : bytes) {
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -129,7 +132,33 @@ std::string write(const OrderedJson& value, WriteOptions options) {
   return out;
 }
 
+namespace {
+
+// Whether arrays and objects nest deeper than `limit` (brackets inside
+// strings do not count). Exact for any text the parser accepts.
+bool nestsDeeperThan(std::string_view text, size_t limit) {
+  size_t depth = 0;
+  bool inString = false;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (inString) {
+      if (c == '\\') ++at;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<Json> parse(std::string_view text) {
+  if (nestsDeeperThan(text, Limits::standard.nesting)) return std::nullopt;
   const std::string repaired = text::repairUTF8(text);
   Json value = Json::parse(repaired, nullptr, false);
   if (value.is_discarded()) return std::nullopt;

@@ -37,12 +37,24 @@ struct WriteOptions {
 
 // Keys in UTF-8 byte order (Json) or in insertion order (OrderedJson).
 // Doubles shortest round-trip without a trailing ".0"; NaN and infinities,
-// which JSON cannot hold, are written as null.
+// which JSON cannot hold, are written as null. Strings that are no valid
+// UTF-8 are written with U+FFFD for each invalid sequence.
 std::string write(const Json& value, WriteOptions options = {});
 std::string write(const OrderedJson& value, WriteOptions options = {});
 
-// Parses one JSON text; none for malformed text. Invalid UTF-8 is repaired
-// first, so strings always hold valid UTF-8.
+// How deeply arrays and objects may nest in a parsed text. Copying,
+// comparing and writing a value recurse once per level, so a text nested
+// deeper (a line of a million "[") would overflow the stack of whoever
+// handled the value next.
+struct Limits {
+  size_t nesting = 512;
+  static const Limits standard;
+};
+inline const Limits Limits::standard{};
+
+// Parses one JSON text; none for malformed text and for text nested deeper
+// than `Limits::standard.nesting`. Invalid UTF-8 is repaired first, so
+// strings always hold valid UTF-8.
 std::optional<Json> parse(std::string_view text);
 
 template <class T>

@@ -15,16 +15,44 @@ constexpr char32_t replacement = 0xFFFD;
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// One ICU character break iterator per thread: building one is costly.
-icu::BreakIterator* characterIterator() {
-  thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> made(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    return U_SUCCESS(status) ? std::move(made) : nullptr;
-  }();
-  return iterator.get();
+std::unique_ptr<icu::BreakIterator> makeCharacterIterator() {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> made(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  return U_SUCCESS(status) ? std::move(made) : nullptr;
 }
+
+// One ICU character break iterator per thread, building one being costly. A
+// walk started while another is under way on the thread (a visitor that
+// walks characters itself) borrows none: it builds its own, so the outer
+// walk keeps its place.
+class CharacterIterator {
+ public:
+  CharacterIterator() {
+    thread_local std::unique_ptr<icu::BreakIterator> shared = makeCharacterIterator();
+    thread_local bool sharedInUse = false;
+    if (shared && !sharedInUse) {
+      iterator_ = shared.get();
+      inUse_ = &sharedInUse;
+      sharedInUse = true;
+    } else {
+      own_ = makeCharacterIterator();
+      iterator_ = own_.get();
+    }
+  }
+  ~CharacterIterator() {
+    if (inUse_) *inUse_ = false;
+  }
+  CharacterIterator(const CharacterIterator&) = delete;
+  CharacterIterator& operator=(const CharacterIterator&) = delete;
+
+  icu::BreakIterator* get() const { return iterator_; }
+
+ private:
+  icu::BreakIterator* iterator_ = nullptr;
+  std::unique_ptr<icu::BreakIterator> own_;
+  bool* inUse_ = nullptr;
+};
 
 bool isPlainASCII(std::string_view text) {
   for (unsigned char c : text) {
@@ -129,7 +157,8 @@ void forEachCharacter(std::string_view text, const std::function<bool(std::strin
   }
   const std::string repaired = isValidUTF8(text) ? std::string() : repairUTF8(text);
   const std::string_view source = repaired.empty() ? text : std::string_view(repaired);
-  icu::BreakIterator* iterator = characterIterator();
+  const CharacterIterator borrowed;
+  icu::BreakIterator* iterator = borrowed.get();
   UErrorCode status = U_ZERO_ERROR;
   UText* utext = utext_openUTF8(nullptr, source.data(), static_cast<int64_t>(source.size()), &status);
   if (!iterator || U_FAILURE(status)) {
@@ -143,15 +172,23 @@ void forEachCharacter(std::string_view text, const std::function<bool(std::strin
     return;
   }
   iterator->setText(utext, status);
+  // Detach the iterator before closing the text it points into, also when
+  // a visitor throws.
+  struct Detach {
+    icu::BreakIterator* iterator;
+    UText* utext;
+    ~Detach() {
+      UErrorCode status = U_ZERO_ERROR;
+      UText* empty = utext_openUTF8(nullptr, "", 0, &status);
+      iterator->setText(empty, status);
+      utext_close(utext);
+      utext_close(empty);
+    }
+  } detach{iterator, utext};
   int32_t start = iterator->first();
   for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; start = end, end = iterator->next()) {
     if (!visit(source.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)))) break;
   }
-  // Detach the iterator before closing the text it points into.
-  UText* empty = utext_openUTF8(nullptr, "", 0, &status);
-  iterator->setText(empty, status);
-  utext_close(utext);
-  utext_close(empty);
 }
 
 std::vector<std::string_view> characters(std::string_view text) {
