@@ -1,5 +1,7 @@
 #include "ProgramRun.h"
 
+#include "ExecArguments.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -46,16 +48,7 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
   if (::pipe2(execCheck, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
   if (closedPipe[0] >= 0) ::close(closedPipe[0]);
 
-  std::vector<char*> argv;
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> environmentTexts;
-  std::vector<char*> envp;
-  if (options.environment) {
-    for (const auto& [name, value] : *options.environment) environmentTexts.push_back(name + "=" + value);
-    for (auto& text : environmentTexts) envp.push_back(text.data());
-    envp.push_back(nullptr);
-  }
+  const ExecArguments exec(arguments, options.environment);
   const int standardOutput = options.closedOutput ? closedPipe[1] : output;
 
   const pid_t child = ::fork();
@@ -63,9 +56,7 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
     ::dup2(input_, 0);
     ::dup2(standardOutput, 1);
     ::dup2(error, 2);
-    if (options.environment) ::execve(program.c_str(), argv.data(), envp.data());
-    else ::execv(program.c_str(), argv.data());
-    const int code = errno;
+    const int code = exec.execute(program);
     [[maybe_unused]] auto ignored = ::write(execCheck[1], &code, sizeof code);
     ::_exit(127);
   }
@@ -78,14 +69,8 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
     return;
   }
   pid_ = child;
-  int code = 0;
-  ssize_t count;
-  do {
-    count = ::read(execCheck[0], &code, sizeof code);
-  } while (count < 0 && errno == EINTR);
-  ::close(execCheck[0]);
-  if (count == sizeof code) {
-    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(code);
+  if (const auto code = execFailure(execCheck[0])) {
+    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(*code);
     wait();
   }
 }

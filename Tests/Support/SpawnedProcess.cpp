@@ -1,5 +1,7 @@
 #include "SpawnedProcess.h"
 
+#include "ExecArguments.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -30,16 +32,7 @@ SpawnedProcess::SpawnedProcess(const std::string& program, const std::vector<std
   }
   // Everything the child needs is prepared before fork: after it, only
   // async-signal-safe calls.
-  std::vector<char*> argv;
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> environmentTexts;
-  std::vector<char*> envp;
-  if (options.environment) {
-    for (const auto& [name, value] : *options.environment) environmentTexts.push_back(name + "=" + value);
-    for (auto& text : environmentTexts) envp.push_back(text.data());
-    envp.push_back(nullptr);
-  }
+  const ExecArguments exec(arguments, options.environment);
   const char* terminal = options.controllingTerminal ? options.controllingTerminal->c_str() : nullptr;
 
   const pid_t child = ::fork();
@@ -62,11 +55,7 @@ SpawnedProcess::SpawnedProcess(const std::string& program, const std::vector<std
     if (code == 0 && options.userID) {
       if (::setresuid(*options.userID, *options.userID, *options.userID) != 0) code = errno;
     }
-    if (code == 0) {
-      if (options.environment) ::execve(program.c_str(), argv.data(), envp.data());
-      else ::execv(program.c_str(), argv.data());
-      code = errno;
-    }
+    if (code == 0) code = exec.execute(program);
     [[maybe_unused]] auto ignored = ::write(execCheck[1], &code, sizeof code);
     ::_exit(127);
   }
@@ -76,14 +65,8 @@ SpawnedProcess::SpawnedProcess(const std::string& program, const std::vector<std
   ::close(execCheck[1]);
   input_ = toChild[1];
   output_ = fromChild[0];
-  int code = 0;
-  ssize_t count;
-  do {
-    count = ::read(execCheck[0], &code, sizeof code);
-  } while (count < 0 && errno == EINTR);
-  ::close(execCheck[0]);
-  if (count == sizeof code) {
-    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(code);
+  if (const auto code = execFailure(execCheck[0])) {
+    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(*code);
     wait();
     return;
   }
