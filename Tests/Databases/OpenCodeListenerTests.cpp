@@ -5,7 +5,6 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <memory>
 
 #include "ActivityPrinting.h"
 #include "Listeners/OpenCodeListener.h"
@@ -34,52 +33,38 @@ events::SessionStarted started(std::optional<std::string> directory, std::option
 }
 
 // OpenCode's three tables as the agent writes them.
-class OpenCodeDatabase {
+class OpenCodeDatabase : public testing::AgentDatabase {
  public:
-  OpenCodeDatabase(const std::string& path, JournalMode mode) : path_(path), writer_(std::make_unique<WritableDatabase>(path, mode)) {
-    writer_->exec(
-        "CREATE TABLE session (id TEXT PRIMARY KEY, project_id TEXT, parent_id TEXT, directory TEXT NOT NULL,"
-        " title TEXT NOT NULL, version TEXT, time_created INTEGER NOT NULL, time_updated INTEGER NOT NULL);"
-        "CREATE TABLE message (id TEXT PRIMARY KEY, session_id TEXT NOT NULL, time_created INTEGER,"
-        " time_updated INTEGER, data TEXT NOT NULL);"
-        "CREATE TABLE part (id TEXT PRIMARY KEY, message_id TEXT NOT NULL, session_id TEXT NOT NULL,"
-        " time_created INTEGER, time_updated INTEGER, data TEXT NOT NULL)");
-  }
+  OpenCodeDatabase(const std::string& path, JournalMode mode)
+      : AgentDatabase(path, mode,
+                      "CREATE TABLE session (id TEXT PRIMARY KEY, project_id TEXT, parent_id TEXT, directory TEXT NOT NULL,"
+                      " title TEXT NOT NULL, version TEXT, time_created INTEGER NOT NULL, time_updated INTEGER NOT NULL);"
+                      "CREATE TABLE message (id TEXT PRIMARY KEY, session_id TEXT NOT NULL, time_created INTEGER,"
+                      " time_updated INTEGER, data TEXT NOT NULL);"
+                      "CREATE TABLE part (id TEXT PRIMARY KEY, message_id TEXT NOT NULL, session_id TEXT NOT NULL,"
+                      " time_created INTEGER, time_updated INTEGER, data TEXT NOT NULL)") {}
 
   void session(const std::string& id, const std::optional<std::string>& parent, const std::string& directory,
                const std::string& title, double created, double updated) const {
-    writer_->exec("INSERT INTO session (id, parent_id, directory, title, time_created, time_updated) VALUES (" +
-                  quoted(id) + ", " + (parent ? quoted(*parent) : "NULL") + ", " + quoted(directory) + ", " +
-                  quoted(title) + ", " + std::to_string(ms(created)) + ", " + std::to_string(ms(updated)) +
-                  ") ON CONFLICT(id) DO UPDATE SET directory = excluded.directory, title = excluded.title,"
-                  " time_updated = excluded.time_updated");
+    exec("INSERT INTO session (id, parent_id, directory, title, time_created, time_updated) VALUES (" +
+         quoted(id) + ", " + (parent ? quoted(*parent) : "NULL") + ", " + quoted(directory) + ", " +
+         quoted(title) + ", " + std::to_string(ms(created)) + ", " + std::to_string(ms(updated)) +
+         ") ON CONFLICT(id) DO UPDATE SET directory = excluded.directory, title = excluded.title,"
+         " time_updated = excluded.time_updated");
   }
   void message(const std::string& id, const std::string& session, double updated, const Json& data) const {
-    writer_->exec("INSERT INTO message (id, session_id, time_created, time_updated, data) VALUES (" + quoted(id) + ", " +
-                  quoted(session) + ", " + std::to_string(ms(updated)) + ", " + std::to_string(ms(updated)) + ", " +
-                  quoted(data.dump()) + ") ON CONFLICT(id) DO UPDATE SET time_updated = excluded.time_updated,"
-                  " data = excluded.data");
+    exec("INSERT INTO message (id, session_id, time_created, time_updated, data) VALUES (" + quoted(id) + ", " +
+         quoted(session) + ", " + std::to_string(ms(updated)) + ", " + std::to_string(ms(updated)) + ", " +
+         quoted(data.dump()) + ") ON CONFLICT(id) DO UPDATE SET time_updated = excluded.time_updated,"
+         " data = excluded.data");
   }
   void part(const std::string& id, const std::string& message, const std::string& session, double created,
             const Json& data) const {
-    writer_->exec("INSERT INTO part (id, message_id, session_id, time_created, time_updated, data) VALUES (" +
-                  quoted(id) + ", " + quoted(message) + ", " + quoted(session) + ", " + std::to_string(ms(created)) +
-                  ", " + std::to_string(ms(created)) + ", " + quoted(data.dump()) +
-                  ") ON CONFLICT(id) DO UPDATE SET data = excluded.data");
+    exec("INSERT INTO part (id, message_id, session_id, time_created, time_updated, data) VALUES (" +
+         quoted(id) + ", " + quoted(message) + ", " + quoted(session) + ", " + std::to_string(ms(created)) +
+         ", " + std::to_string(ms(created)) + ", " + quoted(data.dump()) +
+         ") ON CONFLICT(id) DO UPDATE SET data = excluded.data");
   }
-  void exec(const std::string& sql) const { writer_->exec(sql); }
-  int tryExec(const std::string& sql) const { return writer_->tryExec(sql); }
-  void close() { writer_->close(); }
-
-  std::map<std::string, std::string> files() const {
-    auto all = testing::filesIn(std::filesystem::path(path_).parent_path().string());
-    all.erase(std::filesystem::path(path_).filename().string() + "-shm");
-    return all;
-  }
-
- private:
-  std::string path_;
-  std::unique_ptr<WritableDatabase> writer_;
 };
 
 Json assistant(std::optional<std::string> finish, std::optional<double> completed = std::nullopt) {

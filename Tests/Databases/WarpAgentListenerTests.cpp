@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <limits>
-#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +16,6 @@ namespace {
 using testing::JournalMode;
 using testing::quoted;
 using testing::TemporaryDirectory;
-using testing::WritableDatabase;
 using Activities = std::vector<AgentActivity>;
 using Value = ReadOnlySQLite::Value;
 
@@ -46,46 +44,30 @@ AgentActivity ended(const std::string& conversation, int revision, double second
 }
 
 // Warp's two tables as the agent writes them.
-class WarpDatabase {
+class WarpDatabase : public testing::AgentDatabase {
  public:
-  WarpDatabase(const std::string& path, JournalMode mode) : path_(path), writer_(std::make_unique<WritableDatabase>(path, mode)) {
-    writer_->exec(
-        "CREATE TABLE agent_conversations (id INTEGER PRIMARY KEY AUTOINCREMENT, conversation_id TEXT NOT NULL UNIQUE,"
-        " conversation_data TEXT NOT NULL, last_modified_at TEXT NOT NULL, summary TEXT);"
-        "CREATE TABLE ai_queries (id INTEGER PRIMARY KEY AUTOINCREMENT, exchange_id TEXT NOT NULL,"
-        " conversation_id TEXT NOT NULL, start_ts TEXT NOT NULL, input TEXT NOT NULL, working_directory TEXT,"
-        " output_status TEXT NOT NULL, model_id TEXT)");
-  }
+  WarpDatabase(const std::string& path, JournalMode mode)
+      : AgentDatabase(path, mode,
+                      "CREATE TABLE agent_conversations (id INTEGER PRIMARY KEY AUTOINCREMENT, conversation_id TEXT NOT NULL UNIQUE,"
+                      " conversation_data TEXT NOT NULL, last_modified_at TEXT NOT NULL, summary TEXT);"
+                      "CREATE TABLE ai_queries (id INTEGER PRIMARY KEY AUTOINCREMENT, exchange_id TEXT NOT NULL,"
+                      " conversation_id TEXT NOT NULL, start_ts TEXT NOT NULL, input TEXT NOT NULL, working_directory TEXT,"
+                      " output_status TEXT NOT NULL, model_id TEXT)") {}
 
   void conversation(const std::string& id, double modified, const std::string& summary = "{}",
                     const std::string& data = "{}") const {
-    writer_->exec("INSERT INTO agent_conversations (conversation_id, conversation_data, last_modified_at, summary) VALUES (" +
-                  quoted(id) + ", " + quoted(data) + ", " + quoted(stored(modified)) + ", " + quoted(summary) +
-                  ") ON CONFLICT(conversation_id) DO UPDATE SET conversation_data = excluded.conversation_data,"
-                  " last_modified_at = excluded.last_modified_at, summary = excluded.summary");
+    exec("INSERT INTO agent_conversations (conversation_id, conversation_data, last_modified_at, summary) VALUES (" +
+         quoted(id) + ", " + quoted(data) + ", " + quoted(stored(modified)) + ", " + quoted(summary) +
+         ") ON CONFLICT(conversation_id) DO UPDATE SET conversation_data = excluded.conversation_data,"
+         " last_modified_at = excluded.last_modified_at, summary = excluded.summary");
   }
   void query(int id, const std::string& exchange, const std::string& conversation, double start,
              const std::string& status, const std::string& directory, const std::string& text) const {
-    writer_->exec("INSERT INTO ai_queries (id, exchange_id, conversation_id, start_ts, input, working_directory, output_status)"
-                  " VALUES (" + std::to_string(id) + ", " + quoted(exchange) + ", " + quoted(conversation) + ", " +
-                  quoted(stored(start)) + ", " + quoted(R"([{"Query":{"text":)" + Json(text).dump() + "}}]") + ", " +
-                  (directory.empty() ? "NULL" : quoted(directory)) + ", " + quoted(status) + ")");
+    exec("INSERT INTO ai_queries (id, exchange_id, conversation_id, start_ts, input, working_directory, output_status)"
+         " VALUES (" + std::to_string(id) + ", " + quoted(exchange) + ", " + quoted(conversation) + ", " +
+         quoted(stored(start)) + ", " + quoted(R"([{"Query":{"text":)" + Json(text).dump() + "}}]") + ", " +
+         (directory.empty() ? "NULL" : quoted(directory)) + ", " + quoted(status) + ")");
   }
-  void exec(const std::string& sql) const { writer_->exec(sql); }
-  int tryExec(const std::string& sql) const { return writer_->tryExec(sql); }
-  WritableDatabase& writer() { return *writer_; }
-  void close() { writer_->close(); }
-
-  // The database and its log, to prove a poll left them as they were.
-  std::map<std::string, std::string> files() const {
-    auto all = testing::filesIn(std::filesystem::path(path_).parent_path().string());
-    all.erase(std::filesystem::path(path_).filename().string() + "-shm");
-    return all;
-  }
-
- private:
-  std::string path_;
-  std::unique_ptr<WritableDatabase> writer_;
 };
 
 std::string summary(const std::string& title, const std::string& directory) {

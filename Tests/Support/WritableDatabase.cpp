@@ -40,6 +40,17 @@ void WritableDatabase::exec(const std::string& sql) const {
   sqlite3_free(message);
 }
 
+AgentDatabase::AgentDatabase(const std::string& path, JournalMode mode, const std::string& schema)
+    : path_(path), writer_(path, mode) {
+  writer_.exec(schema);
+}
+
+std::map<std::string, std::string> AgentDatabase::files() const {
+  auto all = filesIn(std::filesystem::path(path_).parent_path().string());
+  all.erase(std::filesystem::path(path_).filename().string() + "-shm");
+  return all;
+}
+
 std::string quoted(const std::string& text) {
   std::string out = "'";
   for (const char c : text) {

@@ -37,6 +37,28 @@ class WritableDatabase {
   sqlite3* handle_ = nullptr;
 };
 
+// An agent's database file as the tests build it: created with the agent's
+// tables, written through a WritableDatabase, and the files beside it for
+// comparing before and after a read. Agents' fixtures derive from it and add
+// their row writers.
+class AgentDatabase {
+ public:
+  AgentDatabase(const std::string& path, JournalMode mode, const std::string& schema);
+
+  void exec(const std::string& sql) const { writer_.exec(sql); }
+  int tryExec(const std::string& sql) const { return writer_.tryExec(sql); }
+  WritableDatabase& writer() { return writer_; }
+  void close() { writer_.close(); }
+
+  // The database and its log, to prove a poll left them as they were (the
+  // shared-memory index a write-ahead-logged reader may touch left out).
+  std::map<std::string, std::string> files() const;
+
+ private:
+  std::string path_;
+  WritableDatabase writer_;
+};
+
 // SQL text quoting for test rows.
 std::string quoted(const std::string& text);
 
