@@ -222,25 +222,28 @@ TEST(WarpListener, UnchangedFilesAreNotReadButTurnsStillSettle) {
   EXPECT_EQ(listener.poll(at(7100)), (Activities{started("a", "update-1", 7020, "/w", "U")}));
 }
 
-TEST(WarpListener, JustWrittenFileIsReadAgainEvenWithTheSameStatus) {
+// A rollback-journal database holding one conversation, which the listener
+// has already reported at its first poll.
+class WarpAfterFirstPoll : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    database.conversation("a", 7000, summary("T", "/w"));
+    EXPECT_EQ(listener.poll(at(7010)).size(), 1u);
+  }
+
   TemporaryDirectory directory;
-  const std::string path = directory / "warp.sqlite";
-  WarpDatabase database(path, JournalMode::rollback);
-  database.conversation("a", 7000, summary("T", "/w"));
-  WarpAgentListener listener(path, 3600);
-  EXPECT_EQ(listener.poll(at(7010)).size(), 1u);
+  std::string path = directory / "warp.sqlite";
+  WarpDatabase database{path, JournalMode::rollback};
+  WarpAgentListener listener{path, 3600};  // reads nothing until polled
+};
+
+TEST_F(WarpAfterFirstPoll, JustWrittenFileIsReadAgainEvenWithTheSameStatus) {
   EXPECT_FALSE(listener.lastRead());
   testing::keepingModificationTime(path, [&] { database.query(1, "e1", "a", 7005, "Success", "", "go"); });
   EXPECT_EQ(listener.poll(at(7010)), (Activities{prompt("a", "e1", 7005, "go")}));
 }
 
-TEST(WarpListener, BusyDatabaseIsReadAtALaterPoll) {
-  TemporaryDirectory directory;
-  const std::string path = directory / "warp.sqlite";
-  WarpDatabase database(path, JournalMode::rollback);
-  database.conversation("a", 7000, summary("T", "/w"));
-  WarpAgentListener listener(path, 3600);
-  EXPECT_EQ(listener.poll(at(7010)).size(), 1u);
+TEST_F(WarpAfterFirstPoll, BusyDatabaseIsReadAtALaterPoll) {
   database.exec("BEGIN EXCLUSIVE");
   database.query(1, "e1", "a", 7005, "Success", "", "go");
   const auto progress = listener.progress();
@@ -250,13 +253,7 @@ TEST(WarpListener, BusyDatabaseIsReadAtALaterPoll) {
   EXPECT_EQ(listener.poll(at(7010)), (Activities{prompt("a", "e1", 7005, "go")}));
 }
 
-TEST(WarpListener, ConversationFoundToBeAChildDisappearsWithoutAnEnd) {
-  TemporaryDirectory directory;
-  const std::string path = directory / "warp.sqlite";
-  WarpDatabase database(path, JournalMode::rollback);
-  database.conversation("a", 7000, summary("T", "/w"));
-  WarpAgentListener listener(path, 3600);
-  EXPECT_EQ(listener.poll(at(7010)).size(), 1u);
+TEST_F(WarpAfterFirstPoll, ConversationFoundToBeAChildDisappearsWithoutAnEnd) {
   database.conversation("a", 7020, summary("T", "/w"), R"({"parent_conversation_id":""})");
   EXPECT_EQ(listener.poll(at(7030)), Activities{});
   EXPECT_EQ(listener.progress().sessions.count("a"), 0u);
