@@ -11,28 +11,15 @@
 #include "Listeners/GrokBotListener.h"
 #include "Listeners/GrokBotReplica.h"
 
+// Header-only: the file names Grok Bot gives its keys, as the tests build them.
+#include "GrokBotFiles.h"
+
 namespace {
 
 using namespace vessamire;
+namespace grokbot = vessamire::testing::grokbot;
 
 constexpr long long firstMs = 1'800'000'000'000;
-
-std::string base32(std::string_view bytes) {
-  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-  std::string out;
-  unsigned buffer = 0;
-  int bits = 0;
-  for (const unsigned char byte : bytes) {
-    buffer = (buffer << 8) | byte;
-    bits += 8;
-    while (bits >= 5) {
-      out += alphabet[(buffer >> (bits - 5)) & 31];
-      bits -= 5;
-    }
-  }
-  if (bits > 0) out += alphabet[(buffer << (5 - bits)) & 31];
-  return out;
-}
 
 std::string replica(long entries) {
   std::string out = R"({"value":{"entries":[)";
@@ -61,17 +48,17 @@ void IdleListenerPass(benchmark::State& state) {
     return;
   }
   const std::filesystem::path directory = pattern;
-  const auto write = [&](const std::string& key, const std::string& bytes) {
-    std::ofstream(directory / (base32(key) + ".blob"), std::ios::binary) << bytes;
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(directory / name, std::ios::binary) << bytes;
   };
   std::string roster = R"({"value":{"rows":[)";
   for (long i = 0; i < agents; ++i) {
     const std::string id = "agent" + std::to_string(i);
     if (i > 0) roster += ',';
     roster += R"({"id":")" + id + R"(","name":"Agent","lastActivityAt":)" + std::to_string(firstMs) + "}";
-    write("sand.client.slice.account.acct.transcript.replicas." + id, replica(20));
+    write(grokbot::replicaFileName("acct", id), replica(20));
   }
-  write("sand.client.slice.account.acct.roster.last-roster", roster + "]}}");
+  write(grokbot::rosterFileName("acct"), roster + "]}}");
 
   GrokBotListener listener(directory.string(), 21600, 45, [] { return std::int64_t{1'900'000'000}; });
   const Time now = TimeBase::fromUnixMilliseconds(static_cast<double>(firstMs) + 1000);
