@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Notifications/HookAttentionActivities.h"
+#include "LifecycleReports.h"
 
 namespace vessamire {
 namespace {
@@ -10,13 +11,7 @@ const std::set<AgentKind> both = {AgentKind::claudeCode, AgentKind::codex};
 LifecycleReport report(std::string session, LifecycleEvent event, Time observedAt,
                        AgentKind agent = AgentKind::claudeCode,
                        std::optional<SessionStatus> effective = std::nullopt) {
-  LifecycleReport value;
-  value.id = UUID::random();
-  value.agent = agent;
-  value.nativeSessionID = std::move(session);
-  value.workingDirectory = "/w";
-  value.event = event;
-  value.observedAt = observedAt;
+  LifecycleReport value = testing::lifecycleReport(std::move(session), event, observedAt, agent, "/w");
   value.effectiveStatus = effective;
   return value;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Lifecycle/HookSessionPresentation.h"
+#include "LifecycleReports.h"
 
 namespace vessamire {
 namespace {
@@ -9,14 +10,7 @@ const std::set<AgentKind> both = {AgentKind::claudeCode, AgentKind::codex};
 
 LifecycleReport report(std::string session, LifecycleEvent event, Time observedAt,
                        AgentKind agent = AgentKind::claudeCode, std::string directory = "/hook") {
-  LifecycleReport value;
-  value.id = UUID::random();
-  value.agent = agent;
-  value.nativeSessionID = std::move(session);
-  value.workingDirectory = std::move(directory);
-  value.event = event;
-  value.observedAt = observedAt;
-  return value;
+  return testing::lifecycleReport(std::move(session), event, observedAt, agent, std::move(directory));
 }
 
 AgentSession session(std::string id, SessionStatus status, Time lastActivityAt, AgentKind kind = AgentKind::claudeCode) {

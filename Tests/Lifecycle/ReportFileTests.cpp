@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "Lifecycle/LifecycleReportFile.h"
+#include "LifecycleReports.h"
 #include "Platform/FileLock.h"
 #include "Platform/Files.h"
 #include "Platform/PrivateFiles.h"
@@ -22,14 +23,7 @@ namespace fs = std::filesystem;
 
 LifecycleReport report(std::string session, LifecycleEvent event, Time observedAt, AgentKind agent = AgentKind::claudeCode,
                        std::string directory = "/w") {
-  LifecycleReport value;
-  value.id = UUID::random();
-  value.agent = agent;
-  value.nativeSessionID = std::move(session);
-  value.workingDirectory = std::move(directory);
-  value.event = event;
-  value.observedAt = observedAt;
-  return value;
+  return testing::lifecycleReport(std::move(session), event, observedAt, agent, std::move(directory));
 }
 
 std::vector<std::string> entries(const std::string& directory) {
