@@ -182,23 +182,33 @@ std::optional<GrokBotAgent> rosterRow(const Node& row) {
   return GrokBotAgent{std::string(*idText), std::string(trimmed), *lastActivityAt, isGroupValue.value_or(false)};
 }
 
-template <class Node>
-std::optional<std::vector<GrokBotAgent>> rosterAgents(const Node& top) {
+// The items of the array at "value"."<key>", each converted by `convert`:
+// one that does not convert is dropped without claiming its id, and of
+// several with the same id only the first is kept. None when the document
+// has no such array.
+template <class Item, class Node, class Convert>
+std::optional<std::vector<Item>> uniqueItems(const Node& top, std::string_view key, Convert convert) {
   const auto value = top.member("value");
-  const auto rows = value ? value->member("rows") : std::nullopt;
-  if (!rows) return std::nullopt;
-  std::vector<GrokBotAgent> agents;
+  const auto array = value ? value->member(key) : std::nullopt;
+  if (!array) return std::nullopt;
+  std::vector<Item> items;
   std::set<std::string, std::less<>> ids;
-  const bool isArray = rows->forEachElement([&](const Node& row) {
-    auto agent = rosterRow(row);
-    if (!agent) return;
-    const auto hidden = row.member("isHiddenFromSidebar");
-    if (hidden && hidden->boolean() == true) return;  // dropped without claiming its id
-    if (!ids.insert(agent->id).second) return;
-    agents.push_back(std::move(*agent));
+  const bool isArray = array->forEachElement([&](const Node& element) {
+    std::optional<Item> item = convert(element);
+    if (!item || !ids.insert(item->id).second) return;
+    items.push_back(std::move(*item));
   });
   if (!isArray) return std::nullopt;
-  return agents;
+  return items;
+}
+
+template <class Node>
+std::optional<std::vector<GrokBotAgent>> rosterAgents(const Node& top) {
+  return uniqueItems<GrokBotAgent>(top, "rows", [](const Node& row) -> std::optional<GrokBotAgent> {
+    const auto hidden = row.member("isHiddenFromSidebar");
+    if (hidden && hidden->boolean() == true) return std::nullopt;  // dropped without claiming its id
+    return rosterRow(row);
+  });
 }
 
 template <class Node>
@@ -226,18 +236,9 @@ std::optional<GrokBotEntry> replicaSlot(const Node& slot) {
 
 template <class Node>
 std::optional<std::vector<GrokBotEntry>> replicaEntries(const Node& top) {
-  const auto value = top.member("value");
-  const auto slots = value ? value->member("entries") : std::nullopt;
-  if (!slots) return std::nullopt;
-  std::vector<GrokBotEntry> entries;
-  std::set<std::string, std::less<>> ids;
-  const bool isArray = slots->forEachElement([&](const Node& slot) {
-    auto entry = replicaSlot(slot);
-    if (!entry || !ids.insert(entry->id).second) return;
-    entries.push_back(std::move(*entry));
-  });
-  if (!isArray) return std::nullopt;
-  std::stable_sort(entries.begin(), entries.end(),
+  auto entries = uniqueItems<GrokBotEntry>(top, "entries", [](const Node& slot) { return replicaSlot(slot); });
+  if (!entries) return std::nullopt;
+  std::stable_sort(entries->begin(), entries->end(),
                    [](const GrokBotEntry& a, const GrokBotEntry& b) { return a.seq < b.seq; });
   return entries;
 }
