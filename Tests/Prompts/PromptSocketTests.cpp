@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -564,8 +565,10 @@ TEST_F(PromptSocketTest, OutOfDescriptorsThePausedServerServesOnceOneIsFree) {
   rlimit lowered = previous;
   lowered.rlim_cur = std::min<rlim_t>(previous.rlim_cur, 256);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  // Standard input may be closed where the tests run: fill with /dev/null.
   std::vector<int> fillers;
-  for (int fd; (fd = ::dup(0)) >= 0;) fillers.push_back(fd);
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+  const bool exhausted = errno == EMFILE && !fillers.empty();
   if (!fillers.empty()) {
     ::close(fillers.back());  // one for the client's socket
     fillers.pop_back();
@@ -580,6 +583,7 @@ TEST_F(PromptSocketTest, OutOfDescriptorsThePausedServerServesOnceOneIsFree) {
   for (int fd : fillers) ::close(fd);
   ::setrlimit(RLIMIT_NOFILE, &previous);
   client.join();
+  EXPECT_TRUE(exhausted);
   EXPECT_LT(spent, 0.2) << "the server spun while out of descriptors";
   EXPECT_EQ(reply, "echo:hello");
 }
