@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Foundation/JsonCoding.h"
+#include "Listeners/OnDemandValues.h"
 #include "Listeners/TranscriptJSON.h"
 
 namespace vessamire::claudeCode {
@@ -20,19 +21,7 @@ constexpr std::array<std::string_view, 8> primaryKeys = {"command", "query",   "
 
 enum class Outcome { read, notObject, refused };
 
-// A string value's text, none for other types; an error only for malformed JSON.
-error_code stringOf(od::value& value, std::optional<std::string_view>& out) {
-  od::json_type type;
-  if (auto error = value.type().get(type)) return error;
-  if (type != od::json_type::string) {
-    out.reset();
-    return simdjson::SUCCESS;
-  }
-  std::string_view text;
-  if (auto error = value.get_string().get(text)) return error;
-  out = text;
-  return simdjson::SUCCESS;
-}
+using ondemand::stringOf;
 
 error_code boolOf(od::value& value, std::optional<bool>& out) {
   od::json_type type;

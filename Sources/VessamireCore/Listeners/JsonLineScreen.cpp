@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include "Listeners/OnDemandValues.h"
+
 namespace vessamire {
 
 namespace od = simdjson::ondemand;
@@ -16,13 +18,10 @@ struct JsonLineScreen::Impl {
 
   // The value's text when it is a string, none for other types.
   static error_code stringOf(od::value& value, std::optional<std::string>& out) {
-    od::json_type type;
-    if (auto error = value.type().get(type)) return error;
-    out.reset();
-    if (type != od::json_type::string) return simdjson::SUCCESS;
-    std::string_view text;
-    if (auto error = value.get_string().get(text)) return error;
-    out = std::string(text);
+    std::optional<std::string_view> text;
+    if (auto error = ondemand::stringOf(value, text)) return error;
+    if (text) out = std::string(*text);
+    else out.reset();
     return simdjson::SUCCESS;
   }
 
