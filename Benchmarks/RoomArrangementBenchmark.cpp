@@ -27,7 +27,8 @@ BENCHMARK(WorkAreaOfTheStandardRoom);
 void WorkAreaFallingBackToTiles(benchmark::State& run) {
   const int64_t side = run.range(0);
   WorkArea::Placements placements;
-  const std::set<RoomTile> covered = {{1, 2}, {2, 3}, {3, 2}, {2, 1}, {1, 3}, {3, 3}};
+  // Every preferred tray spot lies on one of these tiles.
+  const std::set<RoomTile> covered = {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 3}, {3, 1}, {3, 2}, {3, 3}};
   for (auto _ : run) {
     benchmark::DoNotOptimize(WorkArea({2, 2, Layer::object, Facing::frontLeft}, {side, side}, placements, covered));
   }
