@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <exception>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -52,6 +53,22 @@ std::optional<T> optional(const Json& object, std::string_view key) {
   const auto found = checked.find(key);
   if (found == checked.end() || found->is_null()) return std::nullopt;
   return JsonCoding<T>::decode(*found);
+}
+
+// A member read leniently: missing, null, or any value that does not decode
+// as T gives none, and the enclosing read goes on.
+template <class T>
+std::optional<T> lenient(const Json& object, std::string_view key) {
+  const Json& checked = requireObject(object);
+  const auto found = checked.find(key);
+  if (found == checked.end() || found->is_null()) return std::nullopt;
+  try {
+    return JsonCoding<T>::decode(*found);
+  } catch (const DecodeError&) {
+    return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 template <class T>

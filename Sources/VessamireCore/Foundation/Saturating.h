@@ -1,0 +1,35 @@
+// Integer arithmetic that clamps instead of overflowing. Coordinates read
+// from files may hold any 64-bit value; sums and offsets of such values must
+// stay defined, and a clamped result is as far outside every real grid as the
+// true one would be.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace vessamire::saturating {
+
+constexpr int64_t add(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+constexpr int64_t subtract(int64_t a, int64_t b) {
+  int64_t difference = 0;
+  if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+  return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+// ⌊x⌋ as an integer, clamped to the int64 range; NaN gives 0.
+inline int64_t floorToInt64(double x) {
+  if (std::isnan(x)) return 0;
+  const double floored = std::floor(x);
+  // 2^63 is exactly representable; everything below it converts exactly.
+  if (floored >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+  if (floored < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(floored);
+}
+
+}  // namespace vessamire::saturating
