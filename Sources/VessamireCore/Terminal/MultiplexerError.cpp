@@ -4,6 +4,12 @@
 
 namespace vessamire {
 
+// Out of line: inlined into callers, g++ 12 misreads the moved optional
+// text as possibly uninitialised.
+MultiplexerError MultiplexerError::failed(int32_t status, std::optional<std::string> code) {
+  return {Failed{status, std::move(code)}};
+}
+
 std::string debugDescription(const MultiplexerError& error) {
   return std::visit(
       [](const auto& value) -> std::string {

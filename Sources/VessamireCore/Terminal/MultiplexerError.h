@@ -41,9 +41,7 @@ struct MultiplexerError {
 
   Case value;
 
-  static MultiplexerError failed(int32_t status, std::optional<std::string> code = std::nullopt) {
-    return {Failed{status, std::move(code)}};
-  }
+  static MultiplexerError failed(int32_t status, std::optional<std::string> code = std::nullopt);
   static MultiplexerError unavailable() { return {Unavailable{}}; }
   static MultiplexerError unreadable() { return {Unreadable{}}; }
   static MultiplexerError unsafeIdentifier() { return {UnsafeIdentifier{}}; }
