@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -157,6 +158,15 @@ TEST(Commands, WorkingDirectoryAndEnvironmentAreTheGivenOnes) {
                                 .environment = std::map<std::string, std::string>{{"GREETING", "hello there"}},
                                 .timeout = 20});
   EXPECT_EQ(finished.standardOutput, directory.path() + "\nhello there|\n");
+}
+
+TEST(Commands, RelativeProgramPathsStartFromTheCallersDirectory) {
+  TemporaryDirectory directory;
+  const auto script = writeScript(directory, "here", "pwd\n");
+  const std::string relative = std::filesystem::relative(script).string();
+  ASSERT_NE(relative.front(), '/');
+  const auto finished = finish({.executable = relative, .workingDirectory = "/", .timeout = 20});
+  EXPECT_EQ(finished.standardOutput, "/\n");
 }
 
 TEST(Commands, NulBytesAreRefusedBeforeAnythingRuns) {

@@ -12,7 +12,8 @@
 // error, default signal dispositions and an empty signal mask.
 //
 //   platform::CommandRequest request{.executable = "/usr/bin/tmux", .arguments = {"-V"}, .timeout = 5};
-//   if (auto done = platform::runCommand(request); done && done->ending == ...) ...
+//   auto done = platform::runCommand(request);
+//   if (done && done->ending == platform::FinishedCommand::Ending::exited && done->code == 0) use(done->standardOutput);
 #pragma once
 
 #include <map>

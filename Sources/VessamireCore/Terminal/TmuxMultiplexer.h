@@ -5,6 +5,10 @@
 // operation that names a pane refuses an identifier that fails the guard
 // or does not begin with "%" (unsafeIdentifier), before running anything.
 //
+// tmux prints a listing's TABs as "_" to a client without a UTF-8 locale,
+// which leaves no pane readable: the runner's environment must name one
+// (LANG or LC_ALL such as "C.UTF-8").
+//
 //   TmuxMultiplexer tmux("/usr/bin/tmux", {"-L", "work"}, runner);
 //   auto panes = tmux.panes();  // host "tmux -L work"
 #pragma once
