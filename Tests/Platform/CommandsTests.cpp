@@ -33,12 +33,15 @@ FinishedCommand finish(const CommandRequest& request) {
   return finished ? *finished : FinishedCommand{};
 }
 
+// The time-outs below leave the scripts ample time to set themselves up
+// on a busy machine; the assertions do not depend on when the signals came.
+
 TEST(Commands, SignalsTheWholeGroupAtTheTimeOut) {
   TemporaryDirectory directory;
   // Both the script and its child ignore SIGTERM, so only the SIGKILL that
   // follows ends them; the child must not survive the call.
   const auto script = writeScript(directory, "stubborn", "trap '' TERM\nsleep 30 &\necho $!\nwait\n");
-  const auto finished = finish({.executable = script, .timeout = 0.2});
+  const auto finished = finish({.executable = script, .timeout = 1, .timing = {.killGrace = 0.2}});
   EXPECT_EQ(finished.ending, FinishedCommand::Ending::signalled);
   EXPECT_EQ(finished.code, SIGKILL);
   EXPECT_TRUE(finished.timeoutExpired);
@@ -50,7 +53,7 @@ TEST(Commands, SignalsTheWholeGroupAtTheTimeOut) {
 TEST(Commands, GrandchildHoldingOutputInTheGroupEndsAtTheTimeOut) {
   TemporaryDirectory directory;
   const auto script = writeScript(directory, "leaves-child", "sleep 30 &\necho $!\nexit 0\n");
-  const auto finished = finish({.executable = script, .timeout = 0.2});
+  const auto finished = finish({.executable = script, .timeout = 1});
   // The program itself ended well; what it left behind was stopped.
   EXPECT_EQ(finished.ending, FinishedCommand::Ending::exited);
   EXPECT_EQ(finished.code, 0);
@@ -68,7 +71,7 @@ TEST(Commands, ReadingStopsAtTheKillDeadlineWhenAnEscapedGrandchildHoldsTheOutpu
                                       "' &\n"
                                       "while [ ! -s '" + pidFile + "' ]; do sleep 0.01; done\n"
                                       "echo ready\n");
-  const auto finished = finish({.executable = script, .timeout = 0.1, .timing = {.killGrace = 0.1}});
+  const auto finished = finish({.executable = script, .timeout = 2, .timing = {.killGrace = 0.1}});
   const auto escaped = leadingPID(fileText(pidFile));
   ASSERT_TRUE(escaped);
   // Still running, and still holding the pipe: the call did not wait for it.
@@ -98,7 +101,7 @@ TEST(Commands, LeaderStaysUnreapedUntilTheGroupHasBeenSignalled) {
       "  exec sleep 30\n"
       ") &\n"
       "exit 0\n");
-  const auto finished = finish({.executable = script, .timeout = 0.5});
+  const auto finished = finish({.executable = script, .timeout = 2});
   EXPECT_EQ(finished.ending, FinishedCommand::Ending::exited);
   EXPECT_EQ(fileText(stateFile), "Z\n");
 }
