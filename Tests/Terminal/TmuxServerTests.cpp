@@ -93,15 +93,16 @@ TEST_F(TmuxServer, ListsThePanesRunningCat) {
     EXPECT_EQ(pane.kind, MultiplexerKind::tmux);
     EXPECT_EQ(pane.paneID.front(), '%');
     EXPECT_EQ(pane.stableID, pane.paneID);
-    EXPECT_EQ(pane.workingDirectory, directory.path());
     EXPECT_TRUE(pane.rootPID);
     EXPECT_EQ(pane.foregroundPIDs, std::nullopt);
     EXPECT_EQ(pane.agentLabel, std::nullopt);
   }
-  // Each pane's shell replaces itself with cat in its own time.
-  const auto runsCat = [](const HostedPane& pane) {
+  // Each pane's shell replaces itself with cat in its own time, and tmux
+  // learns the directory from the running process.
+  const auto runsCat = [&](const HostedPane& pane) {
     const auto record = pane.rootPID ? platform::processRecord(*pane.rootPID) : std::nullopt;
-    return record && record->shortName == "cat" && pane.foregroundCommand == "cat";
+    return record && record->shortName == "cat" && pane.foregroundCommand == "cat" &&
+           pane.workingDirectory == directory.path();
   };
   EXPECT_TRUE(eventually([&] {
     const auto again = driver->panes();
@@ -127,8 +128,10 @@ TEST_F(TmuxServer, TypedTextWithATrailingSemicolonReadsBack) {
   const HostedPane pane = panes->front();
   ASSERT_TRUE(driver->sendText("echo a;b;", pane).hasValue());
   ASSERT_TRUE(driver->send({TerminalKey::enter()}, pane).hasValue());
+  // The terminal echoes the line as typed, then cat prints it back (once
+  // cat reads: the next line waits for that, so the two do not interleave).
+  EXPECT_TRUE(eventually([&] { return screen(pane).starts_with("echo a;b;\necho a;b;\n"); })) << screen(pane);
   ASSERT_TRUE(driver->send({TerminalKey::digit(7), TerminalKey::enter()}, pane).hasValue());
-  // The terminal echoes each line as typed, then cat prints it back.
   EXPECT_TRUE(eventually([&] { return screen(pane).starts_with("echo a;b;\necho a;b;\n7\n7\n"); })) << screen(pane);
 }
 
