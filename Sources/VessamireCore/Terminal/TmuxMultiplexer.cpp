@@ -1,0 +1,149 @@
+#include "Terminal/TmuxMultiplexer.h"
+
+#include <charconv>
+#include <optional>
+
+#include "Foundation/Text.h"
+#include "Terminal/SafeIdentifier.h"
+
+namespace vessamire {
+
+const std::string TmuxMultiplexer::listFormat =
+    "#{pane_id}\t#{pane_pid}\t#{pane_dead}\t#{pane_current_command}\t#{pane_current_path}";
+
+namespace {
+
+bool isTmuxPane(std::string_view paneID) { return isSafeIdentifier(paneID) && paneID.front() == '%'; }
+
+// An optional sign and decimal digits, nothing else, within 32 bits.
+std::optional<int32_t> decimalInt32(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '+') {
+    text.remove_prefix(1);
+    if (text.empty() || text.front() == '-') return std::nullopt;
+  }
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Splits at TAB into at most `count` fields; the last keeps further TABs.
+std::vector<std::string_view> fields(std::string_view line, size_t count) {
+  std::vector<std::string_view> result;
+  while (result.size() + 1 < count) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) break;
+    result.push_back(line.substr(0, tab));
+    line.remove_prefix(tab + 1);
+  }
+  result.push_back(line);
+  return result;
+}
+
+// Lines split at LF, empty ones dropped. CR LF is one character, as a
+// listing is read character by character, so its LF does not split.
+std::vector<std::string_view> lines(std::string_view text) {
+  std::vector<std::string_view> result;
+  size_t start = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\n' || (at > 0 && text[at - 1] == '\r')) continue;
+    if (at > start) result.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  if (start < text.size()) result.push_back(text.substr(start));
+  return result;
+}
+
+std::optional<std::string> nonEmpty(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
+}  // namespace
+
+TmuxMultiplexer::TmuxMultiplexer(std::string executable, std::vector<std::string> socketArguments,
+                                 std::shared_ptr<const CommandRunner> runner)
+    : executable_(std::move(executable)), socketArguments_(std::move(socketArguments)), runner_(std::move(runner)) {}
+
+std::string TmuxMultiplexer::id() const {
+  std::string result = "tmux";
+  for (const auto& argument : socketArguments_) result += " " + argument;
+  return result;
+}
+
+Expected<std::string, MultiplexerError> TmuxMultiplexer::run(std::vector<std::string> arguments) const {
+  std::vector<std::string> line = socketArguments_;
+  line.insert(line.end(), std::make_move_iterator(arguments.begin()), std::make_move_iterator(arguments.end()));
+  return runner_->succeed(executable_, line);
+}
+
+std::vector<HostedPane> TmuxMultiplexer::panes(std::string_view listing, const std::string& host) {
+  const std::string text = text::repairUTF8(listing);
+  std::vector<HostedPane> result;
+  for (const std::string_view line : lines(text)) {
+    const auto parts = fields(line, 5);
+    if (parts.size() != 5 || !isTmuxPane(parts[0]) || parts[2] != "0") continue;
+    const auto pid = decimalInt32(parts[1]);
+    if (!pid) continue;
+    HostedPane pane;
+    pane.host = host;
+    pane.kind = MultiplexerKind::tmux;
+    pane.paneID = std::string(parts[0]);
+    pane.stableID = pane.paneID;
+    pane.rootPID = pid;
+    pane.foregroundCommand = nonEmpty(parts[3]);
+    pane.workingDirectory = nonEmpty(parts[4]);
+    result.push_back(std::move(pane));
+  }
+  return result;
+}
+
+Expected<std::vector<HostedPane>, MultiplexerError> TmuxMultiplexer::panes() const {
+  auto listing = run({"list-panes", "-a", "-F", listFormat});
+  if (!listing) return listing.error();
+  return panes(*listing, id());
+}
+
+Expected<Performed, MultiplexerError> TmuxMultiplexer::focus(const HostedPane& pane) const {
+  if (!isTmuxPane(pane.paneID)) return MultiplexerError::unsafeIdentifier();
+  if (auto window = run({"select-window", "-t", pane.paneID}); !window) return window.error();
+  if (auto selected = run({"select-pane", "-t", pane.paneID}); !selected) return selected.error();
+  return Performed{};
+}
+
+Expected<Performed, MultiplexerError> TmuxMultiplexer::sendText(const std::string& text,
+                                                                const HostedPane& pane) const {
+  if (text.empty()) return Performed{};
+  if (!isTmuxPane(pane.paneID)) return MultiplexerError::unsafeIdentifier();
+  std::string literal = text;
+  if (literal.back() == ';') literal.insert(literal.size() - 1, "\\");
+  if (auto sent = run({"send-keys", "-t", pane.paneID, "-l", "--", std::move(literal)}); !sent) return sent.error();
+  return Performed{};
+}
+
+Expected<Performed, MultiplexerError> TmuxMultiplexer::send(const std::vector<TerminalKey>& keys,
+                                                            const HostedPane& pane) const {
+  if (!isTmuxPane(pane.paneID)) return MultiplexerError::unsafeIdentifier();
+  for (const auto& key : keys) {
+    std::vector<std::string> arguments{"send-keys", "-t", pane.paneID};
+    if (const auto* digit = std::get_if<TerminalKey::Digit>(&key.value)) {
+      arguments.insert(arguments.end(), {"-l", "--", std::to_string(digit->number)});
+    } else if (std::holds_alternative<TerminalKey::Enter>(key.value)) {
+      arguments.emplace_back("Enter");
+    } else {
+      arguments.emplace_back("Escape");
+    }
+    if (auto sent = run(std::move(arguments)); !sent) return sent.error();
+  }
+  return Performed{};
+}
+
+Expected<std::string, MultiplexerError> TmuxMultiplexer::visibleText(const HostedPane& pane, int /*lines*/) const {
+  if (!isTmuxPane(pane.paneID)) return MultiplexerError::unsafeIdentifier();
+  auto captured = run({"capture-pane", "-p", "-t", pane.paneID});
+  if (!captured) return captured.error();
+  return text::repairUTF8(*captured);
+}
+
+}  // namespace vessamire
