@@ -46,6 +46,10 @@ struct SystemNowPlaying {
 
   // One line: none when it is not a JSON object (the line is ignored).
   static std::optional<Update> parse(std::string_view line, const AppName& appName);
+  // A std::string converts to a JSON value too: this keeps a line a line.
+  static std::optional<Update> parse(const std::string& line, const AppName& appName) {
+    return parse(std::string_view(line), appName);
+  }
   // A decoded object (any other JSON value reads as an empty object).
   // Fields of the wrong type count as absent; a "pid" that is not a process
   // id of 1 to 2,147,483,647 after cutting toward zero gives none.
