@@ -38,7 +38,7 @@ struct Output {
   // Writes the line, then a line feed, then flushes; false when any fails.
   bool (*writeLine)(std::string_view line);
   // Flushes standard output and ends the process with `status`.
-  [[noreturn]] void (*end)(int status);
+  void (*end)(int status);  // never returns
 };
 
 struct Timing {

@@ -20,6 +20,8 @@ TEST(NowPlaying, ReadsTextOnOneLine) {
       {"a\r\n\r\nb", "a b"},
       {"a\vb\fc\xC2\x85" "d\xE2\x80\xA8" "e\xE2\x80\xA9" "f", "a b c d e f"},
       {"\t\xE2\x80\x83 padded \xC2\xA0", "padded"},
+      {"\xE3\x80\x80 wide\xE3\x80\x80spaced \xE1\x9A\x80", "wide\xE3\x80\x80spaced"},
+      {"caf\xC3\xA9 ", "caf\xC3\xA9"},
       {"", std::nullopt},
       {" \n \n ", std::nullopt},
       {12, std::nullopt},

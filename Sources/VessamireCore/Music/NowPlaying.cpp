@@ -12,19 +12,38 @@
 namespace vessamire {
 namespace {
 
+bool isSpace(char32_t scalar) { return text::isWhiteSpaceOrNewline(scalar) && !text::isNewline(scalar); }
+
 // Spaces, tabs and the other space separators; line breaks are not trimmed.
+// Only the ends are decoded, so a long text (Base64 artwork) costs little.
 std::string_view trimWhiteSpace(std::string_view text) {
-  size_t first = text.size();
-  size_t last = 0;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t start = at;
-    const char32_t scalar = text::decodeScalar(text, at);
-    if (text::isWhiteSpaceOrNewline(scalar) && !text::isNewline(scalar)) continue;
-    if (first == text.size()) first = start;
-    last = at;
+  size_t first = 0;
+  while (first < text.size()) {
+    size_t next = first;
+    if (!isSpace(text::decodeScalar(text, next))) break;
+    first = next;
   }
-  return first == text.size() ? std::string_view() : text.substr(first, last - first);
+  size_t last = text.size();
+  while (last > first) {
+    size_t start = last - 1;
+    // Back to the lead byte of the last scalar (at most 3 continuation bytes).
+    while (start > first && last - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    size_t end = start;
+    const char32_t scalar = text::decodeScalar(text, end);
+    if (end != last || !isSpace(scalar)) break;
+    last = start;
+  }
+  return text.substr(first, last - first);
+}
+
+// Whether any byte could begin a newline: U+000A to U+000D, U+0085 (C2 85),
+// U+2028 and U+2029 (E2 80 A8/A9).
+bool mayHoldNewline(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 0x0A && byte <= 0x0D) || byte == 0xC2 || byte == 0xE2) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -63,6 +82,11 @@ std::optional<std::string_view> NowPlaying::Player::knownName(std::string_view b
 std::optional<std::string> NowPlaying::text(const Json* value) {
   if (value == nullptr || !value->is_string()) return std::nullopt;
   const std::string& raw = value->get_ref<const std::string&>();
+  if (!mayHoldNewline(raw)) {
+    const std::string_view trimmed = trimWhiteSpace(raw);
+    if (trimmed.empty()) return std::nullopt;
+    return std::string(trimmed);
+  }
   std::string joined;
   size_t pieceStart = 0;
   size_t at = 0;
