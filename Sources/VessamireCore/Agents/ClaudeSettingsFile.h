@@ -13,10 +13,12 @@
 //   existing backup is never replaced, so it keeps the user's original and
 //   not a version that this type already edited (delete the backup to take
 //   a fresh one);
+// - a missing directory is created (mode 0700) with its missing parents;
 // - the new content is written to a temporary file beside it, created with
 //   the old file's permission bits (0600 for a new file) before any byte is
 //   written, then renamed over it: a reader, or a writer killed half-way,
-//   leaves the old file or the new one whole.
+//   sees the old file or the new one whole (a killed writer may leave its
+//   temporary file ".<name>.tmp-<random>" behind).
 // Two writers of one file are not coordinated.
 //
 //   ClaudeSettingsFile file(ClaudeSettingsFile::user(environment, home));
