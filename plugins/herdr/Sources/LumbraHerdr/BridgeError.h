@@ -73,9 +73,12 @@ class [[nodiscard]] Attempt {
   const T& operator*() const& { return value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
+  // Only when there is no value.
   const BridgeFailure& failure() const { return std::get<1>(storage_); }
-  // The bridge error, when the failure is one.
-  const BridgeError* bridgeError() const { return std::get_if<BridgeError>(&failure()); }
+  // The bridge error, when there is no value and the failure is one.
+  const BridgeError* bridgeError() const {
+    return hasValue() ? nullptr : std::get_if<BridgeError>(&failure());
+  }
 
  private:
   std::variant<T, BridgeFailure> storage_;
