@@ -1,7 +1,7 @@
 // Shared pieces of the lumbra-herdr tests: where the built program is, the
 // environment it runs in, and a fake `herdr` program written for each test.
 // The fake records each call's arguments, its HERDR_SOCKET_PATH, its
-// standard input, and the modes of the files and folder its output goes to;
+// standard input, the folder its output goes to and the modes of it and its files;
 // then answers from fixture files beside it: for "api …" the files
 // snapshot.out, snapshot.err and snapshot.status, for anything else
 // focus.out, focus.err and focus.status (absent files: no output, status
@@ -45,6 +45,7 @@ out=$(readlink /proc/$$/fd/1)
 err=$(readlink /proc/$$/fd/2)
 printf '%s %s %s %s %s\n' "${out##*/}" "${err##*/}" "$(stat -c %a "${out%/*}")" "$(stat -c %a "$out")" \
   "$(stat -c %a "$err")" >> "$here/captures"
+printf '%s\n' "${out%/*}" >> "$here/folders"
 case "$1" in api) name=snapshot ;; *) name=focus ;; esac
 [ -f "$here/$name.err" ] && cat "$here/$name.err" >&2
 [ -f "$here/$name.out" ] && cat "$here/$name.out"

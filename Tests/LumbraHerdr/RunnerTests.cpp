@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +55,31 @@ TEST_F(HerdrProgramTest, HerdrRunsWithPrivateCaptureFilesAndNoInput) {
   EXPECT_EQ(herdr.lines("inputs"), std::vector<std::string>{"/dev/null"});
   // Output and error files, the folder's mode, then the files' modes.
   EXPECT_EQ(herdr.lines("captures"), std::vector<std::string>{"stdout stderr 700 600 600"});
+}
+
+// The scratch folder is a new random UUID in $TMPDIR, else in /tmp.
+TEST_F(HerdrProgramTest, ScratchFolderIsARandomNameInTheTemporaryFolder) {
+  herdr.answer("snapshot.out", snapshotReply({pane("p1", "t1")}));
+  const std::vector<std::string> arguments = with({"resolve", "--socket", "/h.sock", "--pane-id", "p1"});
+  for (const std::string& temporary : {scratchFolder(), scratchFolder() + "/", std::string()}) {
+    EXPECT_EQ(run(arguments, {{"TMPDIR", temporary}}).status, 0);
+  }
+  const std::vector<std::string> folders = herdr.lines("folders");
+  ASSERT_EQ(folders.size(), 3u);
+  const std::string expectedParents[] = {scratchFolder(), scratchFolder(), "/tmp"};
+  for (size_t i = 0; i < folders.size(); ++i) {
+    const std::filesystem::path folder(folders[i]);
+    EXPECT_EQ(folder.parent_path().string(), expectedParents[i]);
+    const std::string name = folder.filename().string();
+    ASSERT_EQ(name.size(), 36u) << name;
+    for (size_t at = 0; at < name.size(); ++at) {
+      const bool dash = at == 8 || at == 13 || at == 18 || at == 23;
+      EXPECT_TRUE(dash ? name[at] == '-' : std::isxdigit(static_cast<unsigned char>(name[at])) != 0) << name;
+    }
+    EXPECT_EQ(name[14], '4') << name;
+    EXPECT_FALSE(std::filesystem::exists(folder)) << name;
+  }
+  EXPECT_NE(folders[0], folders[1]);
 }
 
 struct ReplyCase {
