@@ -1,0 +1,188 @@
+#include "Foundation/TimeZone.h"
+
+#include <date/tz.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vessamire {
+
+const TimeZone::Limits TimeZone::Limits::standard{1e12, 30000};
+
+namespace {
+
+constexpr long long unixEpochOffset = 978307200LL;
+constexpr int maximumFixedOffset = 18 * 3600;
+
+long long floorDivide(long long value, long long divisor) {
+  const long long quotient = value / divisor;
+  return quotient * divisor > value ? quotient - 1 : quotient;
+}
+
+// Whole seconds since 1970 and the part of a second, or none out of range.
+struct Split {
+  long long unixSeconds;
+  double fraction;
+};
+std::optional<Split> split(Time instant) {
+  if (!std::isfinite(instant) || std::fabs(instant) > TimeZone::Limits::standard.instantMagnitude) {
+    return std::nullopt;
+  }
+  const double whole = std::floor(instant);
+  return Split{static_cast<long long>(whole) + unixEpochOffset, instant - whole};
+}
+
+// Local seconds since 1970-01-01T00:00 of the lenient local fields.
+std::optional<long long> localSeconds(const LocalDateTime& local) {
+  const auto& limits = TimeZone::Limits::standard;
+  if (local.year > limits.yearMagnitude || local.year < -limits.yearMagnitude) return std::nullopt;
+  const long long monthIndex = static_cast<long long>(local.month) - 1;
+  const long long carriedYears = floorDivide(monthIndex, 12);
+  const long long year = local.year + carriedYears;
+  const auto month = static_cast<unsigned>(monthIndex - carriedYears * 12 + 1);
+  const long long days = daysFromCivil(year, month, 1) + static_cast<long long>(local.day) - 1;
+  const long long seconds = days * 86400 + static_cast<long long>(local.hour) * 3600 +
+                            static_cast<long long>(local.minute) * 60 + local.second;
+  const double magnitude = limits.instantMagnitude + 2 * 86400.0;
+  if (std::fabs(static_cast<double>(seconds - unixEpochOffset)) > magnitude) return std::nullopt;
+  return seconds;
+}
+
+std::optional<Time> instantOf(long long unixSeconds, double fraction) {
+  const Time instant = static_cast<double>(unixSeconds - unixEpochOffset) + fraction;
+  if (!std::isfinite(instant) || std::fabs(instant) > TimeZone::Limits::standard.instantMagnitude) {
+    return std::nullopt;
+  }
+  return instant;
+}
+
+std::string fixedIdentifier(int offsetSeconds) {
+  if (offsetSeconds == 0) return "GMT";
+  const int magnitude = std::abs(offsetSeconds);
+  char text[16];
+  std::snprintf(text, sizeof text, "GMT%c%02d%02d", offsetSeconds < 0 ? '-' : '+', magnitude / 3600,
+                magnitude / 60 % 60);
+  return text;
+}
+
+date::sys_seconds sysSeconds(long long unixSeconds) {
+  return date::sys_seconds{std::chrono::seconds{unixSeconds}};
+}
+
+}  // namespace
+
+Expected<TimeZone, TimeZoneError> TimeZone::named(std::string_view identifier) {
+  if (identifier.empty()) return TimeZoneError::unknownIdentifier;
+  try {
+    (void)date::get_tzdb();
+  } catch (...) {
+    return TimeZoneError::databaseUnavailable;
+  }
+  const date::time_zone* zone = nullptr;
+  try {
+    zone = date::locate_zone(identifier);
+  } catch (...) {
+    return TimeZoneError::unknownIdentifier;
+  }
+  if (zone == nullptr) return TimeZoneError::unknownIdentifier;
+  try {
+    // The zone's file is read on first use: read it now, so a broken file is
+    // an error here rather than a failure later.
+    (void)zone->get_info(sysSeconds(0));
+  } catch (...) {
+    return TimeZoneError::databaseUnavailable;
+  }
+  return TimeZone(std::string(identifier), zone, 0);
+}
+
+std::optional<TimeZone> TimeZone::fixed(int offsetSeconds) {
+  if (offsetSeconds > maximumFixedOffset || offsetSeconds < -maximumFixedOffset) return std::nullopt;
+  return TimeZone(fixedIdentifier(offsetSeconds), nullptr, offsetSeconds);
+}
+
+TimeZone TimeZone::utc() { return TimeZone("UTC", nullptr, 0); }
+
+std::optional<int> TimeZone::offset(Time instant) const {
+  const auto parts = split(instant);
+  if (!parts) return std::nullopt;
+  if (zone_ == nullptr) return fixedOffset_;
+  try {
+    return static_cast<int>(zone_->get_info(sysSeconds(parts->unixSeconds)).offset.count());
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+bool TimeZone::isDaylightSavingTime(Time instant) const {
+  const auto parts = split(instant);
+  if (!parts || zone_ == nullptr) return false;
+  try {
+    return zone_->get_info(sysSeconds(parts->unixSeconds)).save != std::chrono::minutes{0};
+  } catch (...) {
+    return false;
+  }
+}
+
+std::optional<LocalDateTime> TimeZone::localDateTime(Time instant) const {
+  const auto parts = split(instant);
+  if (!parts) return std::nullopt;
+  const auto zoneOffset = offset(instant);
+  if (!zoneOffset) return std::nullopt;
+  const long long local = parts->unixSeconds + *zoneOffset;
+  const long long days = floorDivide(local, 86400);
+  const auto secondOfDay = static_cast<int>(local - days * 86400);
+  const CivilDate date = civilFromDays(days);
+  return LocalDateTime{date.year,         static_cast<int>(date.month), static_cast<int>(date.day),
+                       secondOfDay / 3600, secondOfDay / 60 % 60,        secondOfDay % 60,
+                       parts->fraction};
+}
+
+std::optional<TimeZone::Reading> TimeZone::read(const LocalDateTime& local) const {
+  const auto seconds = localSeconds(local);
+  if (!seconds) return std::nullopt;
+  if (zone_ == nullptr) {
+    const long long reading = *seconds - fixedOffset_;
+    return Reading{reading, reading, LocalTimeKind::unique};
+  }
+  try {
+    const auto info = zone_->get_info(date::local_seconds{std::chrono::seconds{*seconds}});
+    const long long first = *seconds - info.first.offset.count();
+    switch (info.result) {
+      case date::local_info::unique:
+        return Reading{first, first, LocalTimeKind::unique};
+      case date::local_info::nonexistent:
+      case date::local_info::ambiguous: {
+        const long long second = *seconds - info.second.offset.count();
+        return Reading{std::min(first, second), std::max(first, second),
+                       info.result == date::local_info::nonexistent ? LocalTimeKind::skipped
+                                                                    : LocalTimeKind::repeated};
+      }
+    }
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+std::optional<Time> TimeZone::instant(const LocalDateTime& local, LocalTimeChoice choice) const {
+  if (!std::isfinite(local.fraction)) return std::nullopt;
+  const auto reading = read(local);
+  if (!reading) return std::nullopt;
+  switch (choice) {
+    case LocalTimeChoice::earlier:
+      return instantOf(reading->first, local.fraction);
+    case LocalTimeChoice::later:
+      return instantOf(reading->second, local.fraction);
+  }
+  return std::nullopt;
+}
+
+std::optional<LocalTimeKind> TimeZone::kind(const LocalDateTime& local) const {
+  const auto reading = read(local);
+  if (!reading) return std::nullopt;
+  return reading->kind;
+}
+
+}  // namespace vessamire
