@@ -102,6 +102,33 @@ TEST(TimeZone, NewYorkLocalHoursAcrossBothChanges) {
   EXPECT_EQ(tz.localDateTime(at("2024-03-10T07:00:00Z"))->hour, 3);
 }
 
+// Debian's zone files list transitions up to 2037; later ones follow the rule
+// written at the file's end.
+TEST(TimeZone, KeepsDaylightSavingPastTheZoneFilesLastTransition) {
+  struct Case {
+    const char* zone;
+    const char* instant;
+    int offset;
+    bool daylightSaving;
+  };
+  for (const Case& c : {Case{"America/New_York", "2090-07-01T12:00:00Z", -4 * 3600, true},
+                        Case{"America/New_York", "2090-01-01T12:00:00Z", -5 * 3600, false},
+                        Case{"Pacific/Chatham", "2090-07-01T12:00:00Z", 12 * 3600 + 45 * 60, false},
+                        Case{"Pacific/Chatham", "2090-01-01T12:00:00Z", 13 * 3600 + 45 * 60, true},
+                        Case{"Asia/Kolkata", "2090-07-01T12:00:00Z", 5 * 3600 + 1800, false},
+                        Case{"America/Mexico_City", "2090-07-01T12:00:00Z", -6 * 3600, false},
+                        Case{"Europe/Paris", "3000-07-01T12:00:00Z", 2 * 3600, true}}) {
+    const auto tz = zone(c.zone);
+    EXPECT_EQ(tz.offset(at(c.instant)), c.offset) << c.zone << " " << c.instant;
+    EXPECT_EQ(tz.isDaylightSavingTime(at(c.instant)), c.daylightSaving) << c.zone << " " << c.instant;
+  }
+  // Second Sunday of March 2090 is the 12th: 02:30 is skipped there too.
+  const auto newYork = zone("America/New_York");
+  EXPECT_EQ(newYork.kind({2090, 3, 12, 2, 30, 0}), LocalTimeKind::skipped);
+  EXPECT_EQ(newYork.instant({2090, 3, 12, 2, 30, 0}, LocalTimeChoice::later), at("2090-03-12T07:30:00Z"));
+  EXPECT_EQ(newYork.instant({2090, 7, 1, 8, 0, 0}), at("2090-07-01T12:00:00Z"));
+}
+
 TEST(TimeZone, UnknownIdentifierIsAnErrorNeverUTC) {
   for (const char* identifier : {"Mars/Olympus_Mons", "", "america/new_york", "../../etc/passwd",
                                  "/usr/share/zoneinfo/UTC", "Europe/Paris "}) {

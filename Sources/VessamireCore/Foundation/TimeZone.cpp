@@ -1,12 +1,22 @@
 #include "Foundation/TimeZone.h"
 
 #include <date/tz.h>
+// The date library's POSIX zone header predates C++20's std::chrono::hh_mm_ss;
+// naming its own one in its namespace keeps the two from colliding.
+namespace Posix {
+using date::hh_mm_ss;
+}
+#include <date/ptz.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "Platform/Files.h"
 
 namespace vessamire {
 
@@ -72,6 +82,52 @@ date::sys_seconds sysSeconds(long long unixSeconds) {
   return date::sys_seconds{std::chrono::seconds{unixSeconds}};
 }
 
+constexpr const char* zoneDirectory = "/usr/share/zoneinfo/";
+constexpr size_t zoneFileLimit = 1 << 20;
+
+// The POSIX TZ string at the end of a version 2+ zone file: the text between
+// the last two newlines. Empty when the file has none.
+std::string footer(const std::string& bytes) {
+  if (bytes.size() < 6 || bytes.compare(0, 4, "TZif") != 0 || bytes[4] < '2' || bytes.back() != '\n') return {};
+  const size_t start = bytes.rfind('\n', bytes.size() - 2);
+  if (start == std::string::npos) return {};
+  return bytes.substr(start + 1, bytes.size() - start - 2);
+}
+
+}  // namespace
+
+struct TimeZone::Tail {
+  long long lastTransition;  // seconds since 1970; the file's own answers hold until then
+  Posix::time_zone rule;
+  bool observesDaylightSaving;
+};
+
+namespace {
+
+// One tail per zone of the database, read once.
+std::shared_ptr<const TimeZone::Tail> tailOf(const date::time_zone& zone) {
+  static std::mutex mutex;
+  static std::map<const date::time_zone*, std::shared_ptr<const TimeZone::Tail>> tails;
+  const std::lock_guard lock(mutex);
+  if (const auto found = tails.find(&zone); found != tails.end()) return found->second;
+  std::shared_ptr<const TimeZone::Tail> tail;
+  try {
+    const auto last = zone.get_info(date::sys_days{date::year{9999} / 1 / 1}).begin;
+    const auto bytes = platform::readFile(zoneDirectory + zone.name(), zoneFileLimit);
+    const std::string rule = bytes ? footer(*bytes) : std::string{};
+    if (last > date::sys_days{date::year{1800} / 1 / 1} && !rule.empty()) {
+      // "EST5EDT,M3.2.0,M11.1.0" names a daylight-saving time after the offset.
+      const size_t comma = rule.find(',');
+      tail = std::make_shared<const TimeZone::Tail>(
+          TimeZone::Tail{last.time_since_epoch().count(), Posix::time_zone(rule), comma != std::string::npos});
+    }
+  } catch (...) {
+    tail = nullptr;
+  }
+  tails.emplace(&zone, tail);
+  return tail;
+}
+
 }  // namespace
 
 Expected<TimeZone, TimeZoneError> TimeZone::named(std::string_view identifier) {
@@ -95,7 +151,7 @@ Expected<TimeZone, TimeZoneError> TimeZone::named(std::string_view identifier) {
   } catch (...) {
     return TimeZoneError::databaseUnavailable;
   }
-  return TimeZone(std::string(identifier), zone, 0);
+  return TimeZone(std::string(identifier), zone, 0, tailOf(*zone));
 }
 
 std::optional<TimeZone> TimeZone::fixed(int offsetSeconds) {
@@ -105,25 +161,35 @@ std::optional<TimeZone> TimeZone::fixed(int offsetSeconds) {
 
 TimeZone TimeZone::utc() { return TimeZone("UTC", nullptr, 0); }
 
-std::optional<int> TimeZone::offset(Time instant) const {
-  const auto parts = split(instant);
-  if (!parts) return std::nullopt;
-  if (zone_ == nullptr) return fixedOffset_;
+std::optional<TimeZone::Info> TimeZone::info(long long unixSeconds) const {
+  if (zone_ == nullptr) return Info{fixedOffset_, false};
   try {
-    return static_cast<int>(zone_->get_info(sysSeconds(parts->unixSeconds)).offset.count());
+    if (tail_ && unixSeconds >= tail_->lastTransition) {
+      const auto info = tail_->rule.get_info(sysSeconds(unixSeconds));
+      // Without a daylight-saving part the rule leaves `save` unset.
+      return Info{static_cast<int>(info.offset.count()),
+                  tail_->observesDaylightSaving && info.save != std::chrono::minutes{0}};
+    }
+    const auto info = zone_->get_info(sysSeconds(unixSeconds));
+    return Info{static_cast<int>(info.offset.count()), info.save != std::chrono::minutes{0}};
   } catch (...) {
     return std::nullopt;
   }
 }
 
+std::optional<int> TimeZone::offset(Time instant) const {
+  const auto parts = split(instant);
+  if (!parts) return std::nullopt;
+  const auto found = info(parts->unixSeconds);
+  if (!found) return std::nullopt;
+  return found->offset;
+}
+
 bool TimeZone::isDaylightSavingTime(Time instant) const {
   const auto parts = split(instant);
-  if (!parts || zone_ == nullptr) return false;
-  try {
-    return zone_->get_info(sysSeconds(parts->unixSeconds)).save != std::chrono::minutes{0};
-  } catch (...) {
-    return false;
-  }
+  if (!parts) return false;
+  const auto found = info(parts->unixSeconds);
+  return found && found->daylightSaving;
 }
 
 std::optional<LocalDateTime> TimeZone::localDateTime(Time instant) const {
@@ -148,7 +214,10 @@ std::optional<TimeZone::Reading> TimeZone::read(const LocalDateTime& local) cons
     return Reading{reading, reading, LocalTimeKind::unique};
   }
   try {
-    const auto info = zone_->get_info(date::local_seconds{std::chrono::seconds{*seconds}});
+    // Local times two days past the last transition are surely past it.
+    const date::local_seconds asked{std::chrono::seconds{*seconds}};
+    const auto info = tail_ && *seconds - 2 * 86400 >= tail_->lastTransition ? tail_->rule.get_info(asked)
+                                                                              : zone_->get_info(asked);
     const long long first = *seconds - info.first.offset.count();
     switch (info.result) {
       case date::local_info::unique:

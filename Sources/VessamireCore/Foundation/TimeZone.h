@@ -7,13 +7,16 @@
 //
 // Instants are Time values (seconds since 2001). Only finite instants within
 // `TimeZone::Limits::instantMagnitude` seconds of 2001 (about 31,000 years) have
-// local fields; others give none. A zone value is cheap to copy and safe to use
-// from any thread.
+// local fields; others give none. Past the last transition written in a zone's
+// file (2037 in Debian's), the rule at the file's end (a POSIX TZ string) goes
+// on giving daylight saving. A zone value is cheap to copy and safe to use from
+// any thread.
 //
 //   auto zone = TimeZone::named("America/New_York");   // error when unknown
 //   if (zone) auto local = zone->localDateTime(now);
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +65,8 @@ class TimeZone {
     long long yearMagnitude;
     static const Limits standard;
   };
+  // The rule that goes on past a zone file's last transition (opaque).
+  struct Tail;
 
   // The zone of that IANA identifier ("Europe/Paris", "UTC", "US/Eastern").
   [[nodiscard]] static Expected<TimeZone, TimeZoneError> named(std::string_view identifier);
@@ -89,8 +94,15 @@ class TimeZone {
   }
 
  private:
-  TimeZone(std::string identifier, const date::time_zone* zone, int fixedOffset)
-      : identifier_(std::move(identifier)), zone_(zone), fixedOffset_(fixedOffset) {}
+  TimeZone(std::string identifier, const date::time_zone* zone, int fixedOffset,
+           std::shared_ptr<const Tail> tail = nullptr)
+      : identifier_(std::move(identifier)), zone_(zone), fixedOffset_(fixedOffset), tail_(std::move(tail)) {}
+
+  struct Info {
+    int offset;
+    bool daylightSaving;
+  };
+  std::optional<Info> info(long long unixSeconds) const;
 
   struct Reading {
     long long first;   // seconds since 1970 of the earlier reading
@@ -102,6 +114,7 @@ class TimeZone {
   std::string identifier_;
   const date::time_zone* zone_;  // none for a fixed offset; owned by the database, never freed
   int fixedOffset_;
+  std::shared_ptr<const Tail> tail_;  // the rule past the file's last transition, when it has one
 };
 
 }  // namespace vessamire
