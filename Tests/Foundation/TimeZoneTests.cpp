@@ -62,6 +62,18 @@ INSTANTIATE_TEST_SUITE_P(
         OffsetCase{"UTC", "2024-07-01T12:00:00Z", 0, false, {2024, 7, 1, 12, 0, 0}},
         OffsetCase{"US/Eastern", "2024-07-01T12:00:00Z", -4 * 3600, true, {2024, 7, 1, 8, 0, 0}}));
 
+// Debian's ICU 72 carries zone data 2022e, from before Mexico abolished
+// daylight saving: it answers −5 hours (daylight saving) here. The right
+// answer, from the system's database, is −6 without.
+TEST(TimeZone, MexicoCityIn2024IsNotICUsZoneData) {
+  const auto mexicoCity = zone("America/Mexico_City");
+  const Time julyNoonUTC = at("2024-07-01T12:00:00Z");
+  EXPECT_EQ(mexicoCity.offset(julyNoonUTC), -6 * 3600);
+  EXPECT_FALSE(mexicoCity.isDaylightSavingTime(julyNoonUTC));
+  EXPECT_EQ(mexicoCity.localDateTime(julyNoonUTC)->hour, 6);
+  EXPECT_EQ(mexicoCity.instant({2024, 7, 1, 6, 0, 0}), julyNoonUTC);
+}
+
 struct LocalCase {
   LocalDateTime local;
   LocalTimeKind kind;
