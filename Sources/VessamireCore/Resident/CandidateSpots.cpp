@@ -39,13 +39,16 @@ bool besidePlaced(const Spot& spot, const CompanionFloor& floor) {
 
 // Waiting companions come forward, working ones close to the desk, idle
 // ones to the back, ended ones to the bed.
-std::function<double(const Spot&)> keyFor(AgentPanelStatus status, const CompanionFloor& floor) {
+// `desk` is the floor's desk, worked out once by the caller (only working
+// companions need it).
+std::function<double(const Spot&)> keyFor(AgentPanelStatus status, const CompanionFloor& floor,
+                                          const std::optional<Spot>& desk) {
   const auto front = [](const Spot& spot) { return -spot.depth(); };
   const auto back = [](const Spot& spot) { return spot.depth(); };
   switch (status) {
     case AgentPanelStatus::waiting: return front;
     case AgentPanelStatus::working:
-      if (auto desk = floor.desk()) return [desk = *desk](const Spot& spot) { return spot.distance(desk); };
+      if (desk) return [seat = *desk](const Spot& spot) { return spot.distance(seat); };
       return front;
     case AgentPanelStatus::idle: return back;
     case AgentPanelStatus::ended:
@@ -68,19 +71,18 @@ void sortFor(std::vector<Spot>& spots, const std::function<double(const Spot&)>&
   spots = std::move(sorted);
 }
 
-}  // namespace
-
-std::vector<CompanionSpot> CompanionFloor::others(AgentPanelStatus status, const std::vector<Spot>& besides) const {
-  std::set<Tile> excluded = kept_;
-  for (const Spot& spot : besides) excluded.insert(tile(spot));
+std::vector<Spot> singleTiles(const CompanionFloor& floor, AgentPanelStatus status, const std::vector<Spot>& besides,
+                              const std::optional<Spot>& desk) {
+  std::set<RoomTile> excluded = floor.kept();
+  for (const Spot& spot : besides) excluded.insert(CompanionFloor::tile(spot));
 
   std::vector<Spot> tiles;
   std::vector<Spot> perches;
-  for (int64_t r = 0; r < grid_.rows; ++r) {
-    for (int64_t c = 0; c < grid_.columns; ++c) {
-      const Tile at{c, r};
+  for (int64_t r = 0; r < floor.grid().rows; ++r) {
+    for (int64_t c = 0; c < floor.grid().columns; ++c) {
+      const RoomTile at{c, r};
       if (excluded.count(at)) continue;
-      const std::optional<std::string_view> piece = standingOn(at);
+      const std::optional<std::string_view> piece = floor.standingOn(at);
       if (!piece) {
         tiles.push_back(Spot::onTile(c, r));
         continue;
@@ -92,20 +94,28 @@ std::vector<CompanionSpot> CompanionFloor::others(AgentPanelStatus status, const
       if (!noTop) perches.push_back(Spot::perch(c, r));
     }
   }
-  const auto key = keyFor(status, *this);
+  const auto key = keyFor(status, floor, desk);
   sortFor(tiles, key);
   sortFor(perches, key);
   tiles.insert(tiles.end(), std::make_move_iterator(perches.begin()), std::make_move_iterator(perches.end()));
   return tiles;
 }
 
+}  // namespace
+
+std::vector<CompanionSpot> CompanionFloor::others(AgentPanelStatus status, const std::vector<Spot>& besides) const {
+  return singleTiles(*this, status, besides, status == AgentPanelStatus::working ? desk() : std::nullopt);
+}
+
 std::vector<CompanionSpot> RoomCompanions::spots(AgentPanelStatus status, const Floor& floor) {
   const PieceIDs placed = floor.pieces();
+  // Building the work area is the costly step: once per call.
+  const std::optional<Spot> desk = status == AgentPanelStatus::working ? floor.desk() : std::nullopt;
   std::vector<Spot> offered;
   for (const Spot* spot : preferred(status)) {
     if (!includes(placed, spot->required)) continue;
     if (spot->id == Spot::laptop().id) {
-      if (auto desk = floor.desk()) offered.push_back(std::move(*desk));
+      if (desk) offered.push_back(*desk);
       continue;
     }
     if (floor.isFree(Floor::tile(*spot))) offered.push_back(*spot);
@@ -116,7 +126,7 @@ std::vector<CompanionSpot> RoomCompanions::spots(AgentPanelStatus status, const 
   for (const Spot& spot : Spot::all()) {
     if (spot.isForMates) offered.push_back(spot);
   }
-  std::vector<Spot> singles = floor.others(status, offered);
+  std::vector<Spot> singles = singleTiles(floor, status, offered, desk);
   offered.insert(offered.end(), std::make_move_iterator(singles.begin()), std::make_move_iterator(singles.end()));
   std::stable_partition(offered.begin(), offered.end(), [&](const Spot& spot) { return !floor.isHidden(spot); });
   return offered;
