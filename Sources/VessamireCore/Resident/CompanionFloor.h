@@ -88,10 +88,13 @@ class CompanionFloor {
   std::optional<Spot> spot(const Spot& spot, std::string_view following) const;
 
   // The single-tile spots for a status, besides the spots already offered:
-  // every tile not under one of `besides` and not kept, row by row; a free
-  // tile gives a "tile-" spot, one under a low piece without a footprint
-  // (and not the laptop) an "over-" perch. Tile spots come first, then
-  // perches, each sorted for the status (see the source).
+  // every tile not under one of `besides` and not kept; a free tile gives a
+  // "tile-" spot, one under a low piece without a footprint (and not the
+  // laptop) an "over-" perch. Tile spots come first, then perches, each
+  // sorted by a key, then row, then column: waiting, front first (−depth);
+  // working, nearest the desk (front first without one); idle, back first
+  // (depth); ended, nearest the bedside following the bed (back first
+  // without a bed).
   std::vector<Spot> others(AgentPanelStatus status, const std::vector<Spot>& besides) const;
 
   friend bool operator==(const CompanionFloor&, const CompanionFloor&) = default;
