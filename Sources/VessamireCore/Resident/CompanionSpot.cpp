@@ -1,6 +1,7 @@
 #include "Resident/CompanionSpot.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vessamire {
 

@@ -52,9 +52,9 @@ struct RoomCompanions {
   // floor's desk), "corner", then single-tile spots and perches
   // (`Floor::others`); spots a piece in front would hide move last. Never
   // empty: "corner" is always offered.
-  static std::vector<Spot> spots(AgentPanelStatus status, const Floor& floor);
+  [[nodiscard]] static std::vector<Spot> spots(AgentPanelStatus status, const Floor& floor);
   // The same on `Floor::standard(unlocked)`.
-  static std::vector<Spot> spots(AgentPanelStatus status, const PieceIDs& unlocked);
+  [[nodiscard]] static std::vector<Spot> spots(AgentPanelStatus status, const PieceIDs& unlocked);
 
   // How many of `placements` (in back-to-front drawing order) a companion on
   // `spot` is drawn after: the index of the first non-floor placement whose
@@ -66,23 +66,23 @@ struct RoomCompanions {
   // tile is handed out; neither is any id in `reserved`. An agent listed
   // twice counts once (its first entry); one for which no spot is left is
   // left out. Never two placements on one spot id.
-  static std::vector<Placement> place(const std::vector<Agent>& agents, const Floor& floor,
-                                      const std::vector<Placement>& keeping, const std::optional<Spot>& resident,
-                                      const SpotIDs& reserved, int64_t most = limit);
+  [[nodiscard]] static std::vector<Placement> place(const std::vector<Agent>& agents, const Floor& floor,
+                                                    const std::vector<Placement>& keeping, const std::optional<Spot>& resident,
+                                                    const SpotIDs& reserved, int64_t most = limit);
   // The same on `Floor::standard(unlocked)`, with no keeper.
-  static std::vector<Placement> place(const std::vector<Agent>& agents, const PieceIDs& unlocked,
-                                      const std::vector<Placement>& keeping, const SpotIDs& reserved,
-                                      int64_t most = limit);
+  [[nodiscard]] static std::vector<Placement> place(const std::vector<Agent>& agents, const PieceIDs& unlocked,
+                                                    const std::vector<Placement>& keeping, const SpotIDs& reserved,
+                                                    int64_t most = limit);
   // The same for panel rows, each made an agent with `agent(row)`.
-  static std::vector<Placement> place(const std::vector<AgentPanelModel::Row>& rows, const PieceIDs& unlocked,
-                                      const std::vector<Placement>& keeping, const SpotIDs& reserved,
-                                      int64_t most = limit);
+  [[nodiscard]] static std::vector<Placement> place(const std::vector<AgentPanelModel::Row>& rows, const PieceIDs& unlocked,
+                                                    const std::vector<Placement>& keeping, const SpotIDs& reserved,
+                                                    int64_t most = limit);
 
   // The candidate nearest the placed mates, avoiding hidden spots first,
   // then perches, then spots nearer a stranger than a mate; ties go to the
   // nearer mate, then to the earlier candidate. None for no candidates.
-  static std::optional<Spot> huddleSpot(const std::vector<Spot>& among, const std::vector<Spot>& mates,
-                                        const std::vector<Spot>& strangers, const Floor& floor);
+  [[nodiscard]] static std::optional<Spot> huddleSpot(const std::vector<Spot>& among, const std::vector<Spot>& mates,
+                                                      const std::vector<Spot>& strangers, const Floor& floor);
   // The way a companion on `spot` faces: towards the nearest of `toward`
   // (front-right when it lies to the right on screen, front-left to the
   // left); the spot's own facing when `toward` is empty, when the nearest

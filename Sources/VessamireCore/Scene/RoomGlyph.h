@@ -61,7 +61,7 @@ RoomGlyph of(ActivityKind kind);
 // The glyph over `agent` at `now`: only a working agent with an activity
 // shows one. It counts from the activity's time, or from `now` when the
 // activity is dated in the future, and is gone from `until` on.
-std::optional<Shown> shown(const CompanionAgent& agent, Time now);
+[[nodiscard]] std::optional<Shown> shown(const CompanionAgent& agent, Time now);
 
 }  // namespace roomGlyph
 
