@@ -82,6 +82,8 @@ TEST(AgentCLI, GivesOneSentenceForAFailure) {
       {{1, "ignored\n", "\r\n  \t\nerror:   disk full  \r\nmore\n"}, "disk full"},
       {{1, "\x1B[1;31m\x1B[?25l\n", "\x1B[0m"}, "The command exited with status 1."},
       {{3, "", ""}, "The command exited with status 3."},
+      {{1, "", "Error:\n  quota exceeded\n"}, "quota exceeded"},
+      {{5, "ERROR:  \t", ""}, "The command exited with status 5."},
       {{-2, "  \n", "\t"}, "The command exited with status -2."},
       {{1, "", "\x1B[31;1mpartial \x1B[9"}, "partial \x1B[9"},
       {{1, "", longLine}, std::string(139, 'x') + "\xE2\x80\xA6"},

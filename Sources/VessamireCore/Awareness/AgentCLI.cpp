@@ -159,6 +159,8 @@ std::string AgentCLI::reason(const AgentCLIOutput& output) {
       std::string_view reason = text::trimSpacesAndTabs(cleaned);
       if (reason.empty()) continue;
       if (beginsCaseInsensitively(reason, "error:")) reason = text::trimSpacesAndTabs(droppingCharacters(reason, 6));
+      // A bare "Error:" says nothing; the message is on a later line.
+      if (reason.empty()) continue;
       return text::truncated(reason, static_cast<long>(longestReason));
     }
   }

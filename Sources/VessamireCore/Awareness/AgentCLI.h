@@ -49,7 +49,8 @@ struct AgentCLI {
 
   // The first non-empty line of standard error, else of standard output,
   // without terminal escape sequences and a leading "error:", cut to 140
-  // characters; without any: "The command exited with status N.".
+  // characters (a line that is only "error:" is passed over); without any:
+  // "The command exited with status N.".
   static std::string reason(const AgentCLIOutput& output);
   // The registered command in a `mcp get` standard output: from a JSON
   // object ("transport"."command", else "command"), else from the first
