@@ -38,17 +38,18 @@ std::string entry(const std::string& word) {
 TEST(LifecycleHookSettings, NamesTheAgentsTheirFilesAndTheirEvents) {
   EXPECT_EQ(LifecycleHookSettings::agents, (std::array<AgentKind, 2>{AgentKind::claudeCode, AgentKind::codex}));
   const Environment environment = {{"CODEX_HOME", "/codex"}, {"CLAUDE_CONFIG_DIR", "/claude"}};
-  EXPECT_EQ(LifecycleHookSettings::user(AgentKind::claudeCode, environment, "/home/u"), "/claude/settings.json");
-  EXPECT_EQ(LifecycleHookSettings::user(AgentKind::claudeCode, {}, "/home/u"), "/home/u/.claude/settings.json");
-  EXPECT_EQ(LifecycleHookSettings::user(AgentKind::codex, environment, "/home/u"), "/codex/hooks.json");
-  EXPECT_EQ(LifecycleHookSettings::user(AgentKind::codex, {{"CODEX_HOME", ""}}, "/home/u"), "/home/u/.codex/hooks.json");
+  EXPECT_EQ(LifecycleHookSettings::user(AgentKind::claudeCode, environment, "/home/u").file(), "/claude/settings.json");
+  EXPECT_EQ(LifecycleHookSettings::user(AgentKind::claudeCode, {}, "/home/u").file(), "/home/u/.claude/settings.json");
+  EXPECT_EQ(LifecycleHookSettings::user(AgentKind::codex, environment, "/home/u").file(), "/codex/hooks.json");
+  EXPECT_EQ(LifecycleHookSettings::user(AgentKind::codex, {{"CODEX_HOME", ""}}, "/home/u").file(), "/home/u/.codex/hooks.json");
   EXPECT_EQ(LifecycleHookSettings::command(AgentKind::codex, "/a b/lumbra-hook"), "'/a b/lumbra-hook' --report codex");
   EXPECT_EQ(LifecycleHookSettings::command(AgentKind::claudeCode, hook), "/opt/lumbra/lumbra-hook --report claude");
 }
 
 TEST(LifecycleHookSettings, CreatesAMissingCodexFileWithItsDirectoryAndEightEvents) {
   TemporaryDirectory dir;
-  LifecycleHookSettings codex(LifecycleHookSettings::user(AgentKind::codex, {}, dir / "home"), AgentKind::codex);
+  const auto codex = LifecycleHookSettings::user(AgentKind::codex, {}, dir / "home");
+  EXPECT_EQ(codex.agent(), AgentKind::codex);
   EXPECT_FALSE(*codex.isInstalled());
   ASSERT_EQ(*codex.install(hook), Change::written);
   std::string expected = "{\n  \"hooks\": {\n";

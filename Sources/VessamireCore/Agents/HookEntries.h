@@ -6,6 +6,7 @@
 // unchanged when the shape it must change is not what it expects.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>

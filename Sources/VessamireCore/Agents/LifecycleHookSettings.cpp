@@ -43,10 +43,12 @@ bool eventHasOurHook(const Json& entries, AgentKind agent) {
 
 }  // namespace
 
-std::string LifecycleHookSettings::user(AgentKind agent, const Environment& environment, const std::string& home) {
-  if (agent == AgentKind::claudeCode) return ClaudeSettingsFile::user(environment, home);
+LifecycleHookSettings LifecycleHookSettings::user(AgentKind agent, const Environment& environment,
+                                                  const std::string& home) {
+  if (agent == AgentKind::claudeCode) return LifecycleHookSettings(ClaudeSettingsFile::user(environment, home), agent);
   const auto codexHome = nonEmptyValue(environment, "CODEX_HOME");
-  return platform::joinPath(codexHome ? *codexHome : platform::joinPath(home, ".codex"), "hooks.json");
+  return LifecycleHookSettings(
+      platform::joinPath(codexHome ? *codexHome : platform::joinPath(home, ".codex"), "hooks.json"), agent);
 }
 
 std::string_view LifecycleHookSettings::reportWord(AgentKind agent) {

@@ -6,7 +6,7 @@
 // every other entry stays byte for byte, and nothing is written when
 // nothing changes. Entries of a shape no installer writes are passed over.
 //
-//   LifecycleHookSettings codex(LifecycleHookSettings::user(AgentKind::codex, environment, home));
+//   auto codex = LifecycleHookSettings::user(AgentKind::codex, environment, home);
 //   if (auto installed = codex.isInstalled(); installed && !*installed) (void)codex.install(helperPath);
 #pragma once
 
@@ -37,7 +37,7 @@ class LifecycleHookSettings {
 
   // Claude Code: its user "settings.json". Any other agent: "hooks.json" in
   // CODEX_HOME when set and not empty, else in ".codex" in `home`.
-  static std::string user(AgentKind agent, const Environment& environment, const std::string& home);
+  static LifecycleHookSettings user(AgentKind agent, const Environment& environment, const std::string& home);
 
   // "claude" for Claude Code, "codex" for every other agent.
   static std::string_view reportWord(AgentKind agent);
