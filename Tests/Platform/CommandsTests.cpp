@@ -185,3 +185,24 @@ TEST(Commands, NulBytesAreRefusedBeforeAnythingRuns) {
 
 }  // namespace
 }  // namespace vessamire::platform
+
+namespace vessamire::platform {
+namespace {
+
+TEST(Commands, CollectsStandardErrorOnlyWhenAsked) {
+  testing::TemporaryDirectory directory;
+  // More than a pipe holds on each stream, so neither may be left unread.
+  const auto script = testing::writeScript(
+      directory, "both", "head -c 200000 /dev/zero | tr '\\0' o\nhead -c 200000 /dev/zero | tr '\\0' e >&2\necho end >&2\n");
+  auto captured = runCommand({.executable = script, .capturesStandardError = true, .timeout = 60});
+  ASSERT_TRUE(captured.hasValue());
+  EXPECT_EQ(captured->standardOutput, std::string(200000, 'o'));
+  EXPECT_EQ(captured->standardError, std::string(200000, 'e') + "end\n");
+  auto discarded = runCommand({.executable = script, .timeout = 60});
+  ASSERT_TRUE(discarded.hasValue());
+  EXPECT_EQ(discarded->standardOutput, std::string(200000, 'o'));
+  EXPECT_EQ(discarded->standardError, "");
+}
+
+}  // namespace
+}  // namespace vessamire::platform

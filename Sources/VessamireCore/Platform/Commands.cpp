@@ -153,7 +153,8 @@ std::optional<ExecVectors> execVectors(const CommandRequest& request) {
 // Starts the program as the leader of a new process group; returns its pid
 // or the spawn's error number.
 Expected<pid_t, SystemFailure> spawn(const CommandRequest& request, const ExecVectors& vectors,
-                                     std::optional<int> inputReadEnd, int outputWriteEnd) {
+                                     std::optional<int> inputReadEnd, int outputWriteEnd,
+                                     std::optional<int> errorWriteEnd) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
@@ -164,7 +165,11 @@ Expected<pid_t, SystemFailure> spawn(const CommandRequest& request, const ExecVe
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
   posix_spawn_file_actions_adddup2(&actions, outputWriteEnd, 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (errorWriteEnd) {
+    posix_spawn_file_actions_adddup2(&actions, *errorWriteEnd, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (request.workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, request.workingDirectory->c_str());
 
@@ -266,11 +271,17 @@ Expected<FinishedCommand, SystemFailure> runCommand(const CommandRequest& reques
   }
   auto output = makePipe();
   if (!output) return output.error();
+  std::optional<Pipe> errors;
+  if (request.capturesStandardError) {
+    auto made = makePipe();
+    if (!made) return made.error();
+    errors = std::move(made).value();
+  }
 
   BlockedBrokenPipeSignal quietPipes;
   const auto start = Clock::now();
   auto launched = spawn(request, *vectors, input ? std::optional<int>(input->readEnd.get()) : std::nullopt,
-                        output->writeEnd.get());
+                        output->writeEnd.get(), errors ? std::optional<int>(errors->writeEnd.get()) : std::nullopt);
   if (!launched) return launched.error();
   const pid_t pid = *launched;
   // The group's id is the leader's pid; it stays ours until the leader is reaped.
@@ -284,6 +295,12 @@ Expected<FinishedCommand, SystemFailure> runCommand(const CommandRequest& reques
   }
   Descriptor outputEnd = std::move(output->readEnd);
   setNonBlocking(outputEnd.get());
+  Descriptor errorEnd;
+  if (errors) {
+    errors->writeEnd.reset();
+    errorEnd = std::move(errors->readEnd);
+    setNonBlocking(errorEnd.get());
+  }
   Descriptor pidfd = openPidfd(pid);
 
   const auto timeout = checkedSeconds(request.timeout, request.timing.longestTimeout);
@@ -307,9 +324,9 @@ Expected<FinishedCommand, SystemFailure> runCommand(const CommandRequest& reques
       killSent = true;
     }
     if (!leaderEnded) leaderEnded = hasEnded(pid);
-    if (killSent || (leaderEnded && !outputEnd.isOpen())) break;
+    if (killSent || (leaderEnded && !outputEnd.isOpen() && !errorEnd.isOpen())) break;
 
-    std::array<pollfd, 3> watched{};
+    std::array<pollfd, 4> watched{};
     nfds_t count = 0;
     const auto watch = [&](const Descriptor& fd, short events) -> pollfd* {
       if (!fd.isOpen()) return nullptr;
@@ -317,6 +334,7 @@ Expected<FinishedCommand, SystemFailure> runCommand(const CommandRequest& reques
       return &watched[count++];
     };
     pollfd* outputWatch = watch(outputEnd, POLLIN);
+    pollfd* errorWatch = watch(errorEnd, POLLIN);
     pollfd* inputWatch = watch(inputEnd, POLLOUT);
     if (!leaderEnded) watch(pidfd, POLLIN);
     int wait = -1;
@@ -329,12 +347,15 @@ Expected<FinishedCommand, SystemFailure> runCommand(const CommandRequest& reques
       break;
     }
     if (outputWatch && outputWatch->revents != 0) drain(outputEnd, finished.standardOutput);
+    if (errorWatch && errorWatch->revents != 0) drain(errorEnd, finished.standardError);
     if (inputWatch && inputWatch->revents != 0) feed(inputEnd, bytes, written);
   }
 
   drain(outputEnd, finished.standardOutput);
+  drain(errorEnd, finished.standardError);
   const siginfo_t ending = reap(pid);
   drain(outputEnd, finished.standardOutput);
+  drain(errorEnd, finished.standardError);
   if (ending.si_code == CLD_EXITED) {
     finished.ending = FinishedCommand::Ending::exited;
   } else {

@@ -1,5 +1,6 @@
 // Runs one outside program to its end and collects its standard output,
-// with a deadline that nothing the program starts can outlive.
+// (and, when asked, its standard error), with a deadline that nothing the
+// program starts can outlive.
 //
 // The program runs as the leader of a process group of its own, so the
 // time-out's SIGTERM and, a grace period later, SIGKILL reach the program
@@ -40,6 +41,9 @@ struct CommandRequest {
   std::optional<std::string> workingDirectory;
   // The whole environment; none: the caller's.
   std::optional<std::map<std::string, std::string>> environment;
+  // Collect what the program writes to standard error too (into
+  // `FinishedCommand::standardError`); otherwise it goes to the null device.
+  bool capturesStandardError = false;
   // Seconds until SIGTERM. NaN and values below zero count as zero; values
   // beyond Timing::longestTimeout (infinity included) mean no time-out.
   double timeout = 0;
@@ -58,8 +62,10 @@ struct FinishedCommand {
   Ending ending = Ending::exited;
   // The exit status, or the number of the signal that ended the program.
   int code = 0;
-  // Everything read from standard output (standard error is discarded).
+  // Everything read from standard output.
   std::string standardOutput;
+  // Everything read from standard error when the request captures it; else empty.
+  std::string standardError;
   // The time-out expired and SIGTERM was sent to the group.
   bool timeoutExpired = false;
   bool operator==(const FinishedCommand&) const = default;

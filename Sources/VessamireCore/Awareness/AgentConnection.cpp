@@ -1,0 +1,55 @@
+#include "Awareness/AgentConnection.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Agents/ShellQuoting.h"
+#include "Foundation/Enum.h"
+#include "Foundation/Json.h"
+
+namespace vessamire {
+
+namespace {
+
+// A JSON string literal with its quotation marks, slashes unescaped.
+std::string jsonQuoted(const std::string& path) { return json::write(Json(path)); }
+
+}  // namespace
+
+std::string AgentConnection::instruction() const {
+  if (const auto* configuration = std::get_if<Configuration>(&kind)) return "Add to " + configuration->file;
+  return "Run in a terminal";
+}
+
+std::optional<AgentConnection> AgentConnection::connection(AgentKind agent, const std::string& helperPath) {
+  const std::string name(serverName);
+  switch (agent) {
+    case AgentKind::claudeCode:
+      return AgentConnection{agent, Command{}, "claude mcp add --scope user " + name + " -- " + shellQuotedPath(helperPath)};
+    case AgentKind::codex:
+      return AgentConnection{agent, Command{}, "codex mcp add " + name + " -- " + shellQuotedPath(helperPath)};
+    case AgentKind::openCode:
+      return AgentConnection{agent, Configuration{"~/.config/opencode/opencode.json"},
+                             "{ \"mcp\": { \"" + name + "\": { \"type\": \"local\", \"command\": [" +
+                                 jsonQuoted(helperPath) + "] } } }"};
+    case AgentKind::cursor:
+      return AgentConnection{agent, Configuration{"~/.cursor/mcp.json"},
+                             "{ \"mcpServers\": { \"" + name + "\": { \"type\": \"stdio\", \"command\": " +
+                                 jsonQuoted(helperPath) + " } } }"};
+    case AgentKind::grokBot:
+    case AgentKind::warp:
+      return std::nullopt;
+    case AgentKind::pi:
+      return AgentConnection{agent, Command{}, "pi mcp add " + name + " -- " + shellQuotedPath(helperPath)};
+  }
+  return std::nullopt;
+}
+
+std::vector<AgentConnection> AgentConnection::all(const std::string& helperPath) {
+  std::vector<AgentConnection> connections;
+  for (const auto agent : allCases<AgentKind>()) {
+    if (auto each = connection(agent, helperPath)) connections.push_back(std::move(*each));
+  }
+  return connections;
+}
+
+}  // namespace vessamire

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "Agents/ClaudeHookSettings.h"
+#include "Agents/LifecycleHookSettings.h"
+#include "Platform/Files.h"
+#include "TemporaryDirectory.h"
+
+namespace vessamire {
+namespace {
+
+using testing::TemporaryDirectory;
+using Change = ClaudeSettingsFile::Change;
+
+const std::string hook = "/opt/lumbra/lumbra-hook";
+
+bool exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+std::string contents(const std::string& path) { return platform::readFile(path).value_or("<none>"); }
+
+bool isUnreadable(const ClaudeSettingsFile::Error& error) {
+  const auto* failure = std::get_if<ClaudeSettingsFile::Failure>(&error);
+  return failure && *failure == ClaudeSettingsFile::Failure::unreadable;
+}
+
+std::string entry(const std::string& word) {
+  return R"({"hooks":[{"command":"/opt/lumbra/lumbra-hook --report )" + word + R"(","timeout":2,"type":"command"}]})";
+}
+
+TEST(LifecycleHookSettings, NamesTheAgentsTheirFilesAndTheirEvents) {
+  EXPECT_EQ(LifecycleHookSettings::agents, (std::array<AgentKind, 2>{AgentKind::claudeCode, AgentKind::codex}));
+  const Environment environment = {{"CODEX_HOME", "/codex"}, {"CLAUDE_CONFIG_DIR", "/claude"}};
+  EXPECT_EQ(LifecycleHookSettings::user(AgentKind::claudeCode, environment, "/home/u").file(), "/claude/settings.json");
+  EXPECT_EQ(LifecycleHookSettings::user(AgentKind::claudeCode, {}, "/home/u").file(), "/home/u/.claude/settings.json");
+  EXPECT_EQ(LifecycleHookSettings::user(AgentKind::codex, environment, "/home/u").file(), "/codex/hooks.json");
+  EXPECT_EQ(LifecycleHookSettings::user(AgentKind::codex, {{"CODEX_HOME", ""}}, "/home/u").file(), "/home/u/.codex/hooks.json");
+  EXPECT_EQ(LifecycleHookSettings::command(AgentKind::codex, "/a b/lumbra-hook"), "'/a b/lumbra-hook' --report codex");
+  EXPECT_EQ(LifecycleHookSettings::command(AgentKind::claudeCode, hook), "/opt/lumbra/lumbra-hook --report claude");
+}
+
+TEST(LifecycleHookSettings, CreatesAMissingCodexFileWithItsDirectoryAndEightEvents) {
+  TemporaryDirectory dir;
+  const auto codex = LifecycleHookSettings::user(AgentKind::codex, {}, dir / "home");
+  EXPECT_EQ(codex.agent(), AgentKind::codex);
+  EXPECT_FALSE(*codex.isInstalled());
+  ASSERT_EQ(*codex.install(hook), Change::written);
+  std::string expected = "{\n  \"hooks\": {\n";
+  const char* events[] = {"SessionStart", "UserPromptSubmit", "PreToolUse", "PermissionRequest",
+                          "PostToolUse",  "Stop",             "SessionEnd", "Interrupt"};
+  for (const char* event : events) {
+    expected += std::string("    \"") + event + "\": [" + entry("codex") + "]" + (event == events[7] ? "\n" : ",\n");
+  }
+  expected += "  }\n}\n";
+  EXPECT_EQ(contents(dir / "home/.codex/hooks.json"), expected);
+  EXPECT_TRUE(*codex.isInstalled());
+  // Reinstalling the same path writes nothing.
+  EXPECT_EQ(*codex.install(hook), Change::unchanged);
+  ASSERT_EQ(*codex.uninstall(), Change::written);
+  EXPECT_EQ(contents(codex.file()), "{}\n");
+  EXPECT_FALSE(*codex.isInstalled());
+}
+
+TEST(LifecycleHookSettings, EachInstallerRemovesOnlyItsOwnEntryBesideThePermissionHook) {
+  TemporaryDirectory dir;
+  const std::string original = "{\n  \"model\": \"opus\"\n}\n";
+  const std::string path = dir.write("settings.json", original);
+  ClaudeHookSettings permission(path);
+  LifecycleHookSettings lifecycle(path, AgentKind::claudeCode);
+  ASSERT_EQ(*permission.install(hook), Change::written);
+  const std::string withPermission = contents(path);
+  ASSERT_EQ(*lifecycle.install(hook), Change::written);
+  EXPECT_TRUE(*lifecycle.isInstalled());
+
+  const auto parsed = nlohmann::json::parse(contents(path));
+  const auto& hooks = parsed["hooks"];
+  ASSERT_EQ(hooks["PermissionRequest"].size(), 2u);
+  EXPECT_EQ(hooks["PermissionRequest"][1]["hooks"][0]["command"], "/opt/lumbra/lumbra-hook --report claude");
+  EXPECT_TRUE(hooks.contains("PostToolUseFailure"));
+  EXPECT_FALSE(hooks.contains("Interrupt"));
+  EXPECT_EQ(hooks.size(), 8u);
+  // The report hook is not the permission hook: its command has an argument.
+  EXPECT_EQ(*permission.state(), ClaudeHookSettings::State{ClaudeHookSettings::Installed{hook}});
+
+  ASSERT_EQ(*lifecycle.uninstall(), Change::written);
+  EXPECT_EQ(contents(path), withPermission);
+  ASSERT_EQ(*lifecycle.install(hook), Change::written);
+  ASSERT_EQ(*permission.uninstall(), Change::written);
+  EXPECT_TRUE(*lifecycle.isInstalled());
+  ASSERT_EQ(*lifecycle.uninstall(), Change::written);
+  EXPECT_EQ(contents(path), original);
+}
+
+TEST(LifecycleHookSettings, AnotherAgentsReportHookIsNotOurs) {
+  TemporaryDirectory dir;
+  LifecycleHookSettings codex(dir / "hooks.json", AgentKind::codex);
+  ASSERT_EQ(*codex.install(hook), Change::written);
+  const std::string installed = contents(codex.file());
+  LifecycleHookSettings claude(codex.file(), AgentKind::claudeCode);
+  EXPECT_FALSE(*claude.isInstalled());
+  EXPECT_EQ(*claude.uninstall(), Change::unchanged);
+  EXPECT_EQ(contents(codex.file()), installed);
+}
+
+TEST(LifecycleHookSettings, UninstallKeepsOthersEntriesAndDropsWhatBecomesEmpty) {
+  TemporaryDirectory dir;
+  const std::string original = R"({
+  "hooks": {
+    "Stop": [{"hooks": [{"type": "command", "command": "say done"}]}],
+    "Notification": []
+  }
+}
+)";
+  LifecycleHookSettings settings(dir.write("settings.json", original), AgentKind::claudeCode);
+  ASSERT_EQ(*settings.install(hook), Change::written);
+  ASSERT_EQ(*settings.uninstall(), Change::written);
+  EXPECT_EQ(contents(settings.file()), original);
+
+  LifecycleHookSettings alone(dir.write("alone.json", "{\"a\": 1}"), AgentKind::claudeCode);
+  ASSERT_EQ(*alone.install(hook), Change::written);
+  ASSERT_EQ(*alone.uninstall(), Change::written);
+  EXPECT_EQ(contents(alone.file()), "{\"a\": 1}");
+}
+
+TEST(LifecycleHookSettings, IsNotInstalledOnceTheUserDeletedOneEvent) {
+  TemporaryDirectory dir;
+  LifecycleHookSettings settings(dir / "settings.json", AgentKind::claudeCode);
+  ASSERT_EQ(*settings.install(hook), Change::written);
+  auto parsed = nlohmann::json::parse(contents(settings.file()));
+  parsed["hooks"].erase("Stop");
+  dir.write("settings.json", parsed.dump());
+  EXPECT_FALSE(*settings.isInstalled());
+  // Shapes that do not match are passed over, never refused.
+  parsed["hooks"]["Stop"] = {"text", {{"hooks", 1}}, {{"hooks", {2, nlohmann::json{{"command", hook + " --report claude"}}}}}};
+  dir.write("settings.json", parsed.dump());
+  EXPECT_TRUE(*settings.isInstalled());
+}
+
+TEST(LifecycleHookSettings, RefusesOtherAgentsAndPathsBeforeTouchingTheFile) {
+  TemporaryDirectory dir;
+  const std::string original = "{\"a\": 1}";
+  const std::string path = dir.write("settings.json", original);
+  struct Case {
+    AgentKind agent;
+    std::string helperPath;
+  };
+  const std::vector<Case> cases = {
+      {AgentKind::openCode, hook}, {AgentKind::pi, hook}, {AgentKind::claudeCode, "opt/lumbra-hook"},
+      {AgentKind::codex, "/opt/lumbra/lumbra"}, {AgentKind::codex, ""},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.helperPath);
+    const auto done = LifecycleHookSettings(path, each.agent).install(each.helperPath);
+    ASSERT_FALSE(done.hasValue());
+    EXPECT_TRUE(isUnreadable(done.error()));
+  }
+  EXPECT_EQ(contents(path), original);
+  EXPECT_FALSE(exists(path + ".lumbra-backup"));
+}
+
+TEST(LifecycleHookSettings, ShapesItMustChangeAreRefusedAndTheFileStays) {
+  TemporaryDirectory dir;
+  for (const std::string text : {R"({"hooks": 1})", R"({"hooks": {"Stop": {"hooks": []}}})", "[]"}) {
+    SCOPED_TRACE(text);
+    LifecycleHookSettings settings(dir.write("hooks.json", text), AgentKind::codex);
+    for (const auto& done : {settings.install(hook), settings.uninstall()}) {
+      ASSERT_FALSE(done.hasValue());
+      EXPECT_TRUE(isUnreadable(done.error()));
+    }
+    EXPECT_EQ(contents(settings.file()), text);
+  }
+}
+
+TEST(LifecycleHookSettings, EntriesOfAShapeWeNeverWroteArePassedOverWhenRemoving) {
+  TemporaryDirectory dir;
+  const std::string odd = R"("echo", {}, {"matcher": "x"}, {"hooks": {"command": "x"}}, {"hooks": [1, "two"]})";
+  LifecycleHookSettings settings(dir.write("hooks.json", R"({"hooks": {"Stop": [)" + odd + "]}}"), AgentKind::codex);
+  ASSERT_EQ(*settings.install(hook), Change::written);
+  EXPECT_TRUE(*settings.isInstalled());
+  ASSERT_EQ(*settings.uninstall(), Change::written);
+  EXPECT_EQ(contents(settings.file()), R"({"hooks": {"Stop": [)" + odd + "]}}");
+}
+
+}  // namespace
+}  // namespace vessamire

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Awareness/AgentPrograms.h"
+#include "Platform/Files.h"
+#include "Scripts.h"
+#include "TemporaryDirectory.h"
+
+namespace vessamire {
+namespace {
+
+using testing::TemporaryDirectory;
+using testing::writeScript;
+namespace state = agentConnectionState;
+
+// A stand-in for an agent's program: records each call's arguments (one
+// "[argument]" each) and the PATH it ran with, and keeps the registration
+// in a file beside itself, answering `mcp get` as Claude Code does.
+constexpr const char* fakeClaude = R"sh(dir=$(dirname "$0")
+for argument in "$@"; do printf '[%s]' "$argument" >> "$dir/calls"; done
+echo >> "$dir/calls"
+printf '%s' "$PATH" > "$dir/path"
+case "$2" in
+  get)
+    if [ -f "$dir/registered" ]; then
+      printf 'lumbra:\n  Scope: User config\n  Type: stdio\n  Command: %s\n  Args:\n' "$(cat "$dir/registered")"
+    else
+      echo 'No MCP server named lumbra found.' >&2; exit 1
+    fi ;;
+  add) shift 6; printf '%s' "$1" > "$dir/registered" ;;
+  remove)
+    if [ -f "$dir/registered" ]; then rm "$dir/registered"; echo 'Removed MCP server lumbra'
+    else echo 'No MCP server named lumbra found.' >&2; exit 1; fi ;;
+esac
+)sh";
+
+// Codex answers `mcp get --json` in JSON and cannot remove what it lacks.
+constexpr const char* fakeCodex = R"sh(dir=$(dirname "$0")
+for argument in "$@"; do printf '[%s]' "$argument" >> "$dir/calls"; done
+echo >> "$dir/calls"
+case "$2" in
+  get)
+    if [ -f "$dir/registered" ]; then
+      printf '{"name":"lumbra","enabled":true,"transport":{"type":"stdio","command":"%s","args":[]}}\n' "$(cat "$dir/registered")"
+    else
+      echo "Error: No MCP server named 'lumbra' found." >&2; exit 1
+    fi ;;
+  add) shift 4; printf '%s' "$1" > "$dir/registered"; echo "Added global MCP server 'lumbra'." ;;
+  remove) rm -f "$dir/registered" ;;
+esac
+)sh";
+
+std::string contents(const std::string& path) { return platform::readFile(path).value_or("<none>"); }
+
+struct Fixture {
+  TemporaryDirectory dir;
+  std::string home = dir / "home";
+  AgentPrograms programs() const {
+    AgentPrograms programs{home, {{"PATH", dir / "bin" + ":/usr/bin:/bin"}, {"HOME", home}, {"SHELL", "/bin/sh"}}};
+    return programs;
+  }
+  AgentConnector connector(AgentKind agent, const std::string& helperPath) const {
+    const auto programs = this->programs();
+    return AgentConnector{*AgentCLI::cli(agent), helperPath, home, programs.locator(), programs.runner()};
+  }
+};
+
+TEST(AgentPrograms, RegistersWithClaudeCodeFoundInAFixedFolder) {
+  Fixture fixture;
+  const std::string claude = writeScript(fixture.dir, "home/.local/bin/claude", fakeClaude);
+  const auto connector = fixture.connector(AgentKind::claudeCode, "/Applications/Lumbra App/lumbra-mcp");
+  EXPECT_EQ(connector.status(), AgentConnectionState{state::NotConnected{}});
+  EXPECT_EQ(connector.connect(), AgentConnectionState{state::Connected{}});
+  EXPECT_EQ(contents(fixture.dir / "home/.local/bin/registered"), "/Applications/Lumbra App/lumbra-mcp");
+  EXPECT_EQ(connector.disconnect(), AgentConnectionState{state::NotConnected{}});
+  EXPECT_EQ(contents(fixture.dir / "home/.local/bin/calls"),
+            "[mcp][get][lumbra]\n"
+            "[mcp][get][lumbra]\n"
+            "[mcp][add][--scope][user][lumbra][--][/Applications/Lumbra App/lumbra-mcp]\n"
+            "[mcp][get][lumbra]\n"
+            "[mcp][remove][lumbra]\n"
+            "[mcp][get][lumbra]\n");
+  // The program runs with its own folder first and the system's last.
+  const std::string path = contents(fixture.dir / "home/.local/bin/path");
+  EXPECT_EQ(path.substr(0, path.find(':')), fixture.dir / "home/.local/bin");
+  EXPECT_TRUE(path.ends_with(":/usr/sbin:/sbin")) << path;
+  EXPECT_EQ(fixture.programs().locate("claude"), claude);
+}
+
+TEST(AgentPrograms, ReplacesARegistrationOfAnotherProgramWithCodexOnPath) {
+  Fixture fixture;
+  writeScript(fixture.dir, "bin/codex", fakeCodex);
+  fixture.dir.write("bin/registered", "/old/lumbra-mcp");
+  const auto connector = fixture.connector(AgentKind::codex, "/opt/tools/lumbra-mcp");
+  EXPECT_EQ(connector.status(), AgentConnectionState{state::ConnectedElsewhere{"/old/lumbra-mcp"}});
+  EXPECT_EQ(connector.connect(), AgentConnectionState{state::Connected{}});
+  EXPECT_EQ(contents(fixture.dir / "bin/calls"),
+            "[mcp][get][lumbra][--json]\n"
+            "[mcp][get][lumbra][--json]\n"
+            "[mcp][remove][lumbra]\n"
+            "[mcp][add][lumbra][--][/opt/tools/lumbra-mcp]\n"
+            "[mcp][get][lumbra][--json]\n");
+  EXPECT_EQ(connector.disconnect(), AgentConnectionState{state::NotConnected{}});
+}
+
+TEST(AgentPrograms, AsksTheLoginShellWhenNoFolderHoldsTheProgram) {
+  Fixture fixture;
+  const std::string claude = writeScript(fixture.dir, "elsewhere/tools/claude", fakeClaude);
+  EXPECT_EQ(fixture.programs().locate("claude"), std::nullopt);
+  fixture.dir.write("home/.profile", "echo 'Welcome'\nPATH=\"" + fixture.dir / "elsewhere/tools" + ":$PATH\"\n");
+  EXPECT_EQ(fixture.programs().locate("claude"), claude);
+  EXPECT_EQ(fixture.programs().locate("codex"), std::nullopt);
+  EXPECT_EQ(fixture.connector(AgentKind::claudeCode, "/x/lumbra-mcp").connect(),
+            AgentConnectionState{state::Connected{}});
+}
+
+TEST(AgentPrograms, SkipsCandidatesThatAreNoProgramsAndNamesTheFailures) {
+  Fixture fixture;
+  fixture.dir.write("bin/claude", "not executable");
+  EXPECT_EQ(fixture.connector(AgentKind::claudeCode, "/x/lumbra-mcp").status(),
+            AgentConnectionState{state::NotInstalled{}});
+
+  const std::string slow = writeScript(fixture.dir, "home/.local/bin/claude", "exec sleep 30\n");
+  auto programs = fixture.programs();
+  programs.timing.program = 0.2;
+  const AgentConnector connector{*AgentCLI::cli(AgentKind::claudeCode), "/x/lumbra-mcp", fixture.home,
+                                 programs.locator(), programs.runner()};
+  EXPECT_EQ(connector.status(), AgentConnectionState{state::Failed{"claude did not answer in time."}});
+
+  writeScript(fixture.dir, "home/.local/bin/claude", "echo '\033[31mError:\033[0m  out of quota' >&2\nexit 4\n");
+  EXPECT_EQ(connector.status(), AgentConnectionState{state::Failed{"out of quota"}});
+  // A program that exists but cannot be started.
+  fixture.dir.write("home/.local/bin/claude", "#!/nonexistent/interpreter\n");
+  EXPECT_EQ(connector.status(), AgentConnectionState{state::Failed{"claude could not be started."}});
+  (void)slow;
+}
+
+}  // namespace
+}  // namespace vessamire
