@@ -41,7 +41,16 @@ ClaudeCodeTranscriptParser::ClaudeCodeTranscriptParser(ToolCatalog catalog)
 ClaudeCodeTranscriptParser::~ClaudeCodeTranscriptParser() = default;
 
 bool ClaudeCodeTranscriptParser::isTranscript(const std::string& path) const {
-  return hasPathExtension(path, "jsonl");
+  if (!hasPathExtension(path, "jsonl")) return false;
+  // Claude Code writes each compaction run as a sub-agent transcript: its
+  // lines describe no sub-agent of the user's, and no run of it ever hands
+  // back, so following it would show a sub-agent that never finishes.
+  const std::string_view name = fileName(path);
+  if (name.starts_with(compactionTranscriptPrefix)) {
+    const std::string_view directory = std::string_view(path).substr(0, path.size() - name.size());
+    if (fileName(directory) == "subagents") return false;
+  }
+  return true;
 }
 
 std::optional<std::string> ClaudeCodeTranscriptParser::metadataFile(const std::string& path) const {
@@ -245,7 +254,9 @@ class LinePass {
         emit(sid_ + ":" + std::string(*id) + "#answered", events::QuestionAnswered{});
       }
     }
-    if (line_.isMeta == true) return;
+    // Lines the tool wrote itself, and the summary that opens a compacted
+    // conversation ("This session is being continued..."), are no prompts.
+    if (line_.isMeta == true || line_.isCompactSummary == true) return;
 
     std::string prompt;
     switch (line_.contentKind) {

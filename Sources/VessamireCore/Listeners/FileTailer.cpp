@@ -309,10 +309,10 @@ void FileTailer::splitLines(std::size_t length, std::uint64_t start) {
     if (end > lineStart) {
       const std::string_view text(data + lineStart, end - lineStart);
       if (allValid || simdjson::validate_utf8(text.data(), text.size())) {
-        views_.push_back(LineView{start + lineStart, LineText{text, readableEnd - end}});
+        views_.push_back(LineView{start + lineStart, LineText{text, readableEnd - end, true}});
       } else {
         const std::string& copy = repaired_.emplace_back(repairedText(text, limits_.linePadding));
-        views_.push_back(LineView{start + lineStart, LineText{copy, copy.capacity() - copy.size()}});
+        views_.push_back(LineView{start + lineStart, LineText{copy, copy.capacity() - copy.size(), true}});
       }
     }
     lineStart = end + 1;
