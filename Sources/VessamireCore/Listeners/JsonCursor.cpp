@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -23,7 +25,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // The first byte at or after `at` that ends a run of plain string bytes: a
 // quote, a backslash or a control character. May look up to 63 bytes past
 // `end` (the padding) and return a position at or past it.
-const char* stringStop(const char* at, const char* end) {
+const char* stringStopPortable(const char* at, const char* end) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
@@ -58,6 +60,47 @@ const char* stringStop(const char* at, const char* end) {
   return at;
 #endif
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same search 32 bytes at a time, for processors that have AVX2.
+__attribute__((target("avx2"))) const char* stringStopWide(const char* at, const char* end) {
+  const __m256i quote = _mm256_set1_epi8('"');
+  const __m256i backslash = _mm256_set1_epi8('\\');
+  const __m256i control = _mm256_set1_epi8(0x1F);
+  const auto stops = [&](const char* p) __attribute__((target("avx2"))) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, control), control);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, quote), _mm256_cmpeq_epi8(bytes, backslash)), low);
+  };
+  while (at < end) {
+    const __m256i a = stops(at);
+    const __m256i b = stops(at + 32);
+    if (!_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b))) {
+      const std::uint64_t mask = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(a))) |
+                                 static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32;
+      return at + __builtin_ctzll(mask);
+    }
+    at += 64;
+  }
+  return at;
+}
+
+const bool hasAVX2 = __builtin_cpu_supports("avx2");
+
+inline const char* stringStop(const char* at, const char* end) {
+  // Most strings (keys, identifiers) end within their first 16 bytes.
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i control = _mm_set1_epi8(0x1F);
+  const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(bytes, control), control);
+  const __m128i stops = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))), low);
+  if (const int mask = _mm_movemask_epi8(stops)) return at + __builtin_ctz(static_cast<unsigned>(mask));
+  if (at + 16 >= end) return at + 16;
+  return hasAVX2 ? stringStopWide(at + 16, end) : stringStopPortable(at + 16, end);
+}
+#else
+const char* stringStop(const char* at, const char* end) { return stringStopPortable(at, end); }
+#endif
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
