@@ -157,6 +157,14 @@ bool readField(JsonCursor& cursor, std::string_view key, TranscriptLine& out) {
   return cursor.skip();
 }
 
+// Empties a line read before, keeping the memory of its blocks.
+void reset(TranscriptLine& line) {
+  std::vector<ContentBlock> blocks = std::move(line.blocks);
+  blocks.clear();
+  line = TranscriptLine{};
+  line.blocks = std::move(blocks);
+}
+
 }  // namespace
 
 struct LineReader::Impl {
@@ -183,7 +191,7 @@ bool LineReader::read(LineText line, TranscriptLine& out) {
   impl.line = line.text;
   impl.whole.reset();
   impl.wholeParsed = false;
-  out = TranscriptLine{};
+  reset(out);
 
   std::string_view text = line.text;
   // The full parse reads invalid UTF-8 as U+FFFD; so does this reader.
@@ -203,7 +211,7 @@ bool LineReader::read(LineText line, TranscriptLine& out) {
   if (!cursor.peek(kind) || kind != Kind::object) return false;
   const bool read = eachMember(cursor, [&](std::string_view key) { return readField(cursor, key, out); });
   if (read && cursor.finish()) return true;
-  out = TranscriptLine{};
+  reset(out);
   return false;
 }
 

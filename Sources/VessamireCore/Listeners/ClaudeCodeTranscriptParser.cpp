@@ -13,6 +13,7 @@ namespace vessamire {
 
 struct ClaudeCodeTranscriptParser::Reader {
   claudeCode::LineReader lines;
+  claudeCode::TranscriptLine entry;  // reused from line to line
 };
 
 const ClaudeCodeTranscriptParser::Limits ClaudeCodeTranscriptParser::Limits::standard{};
@@ -332,9 +333,8 @@ class LinePass {
 
 std::vector<AgentActivity> ClaudeCodeTranscriptParser::activities(LineText line, std::uint64_t offset,
                                                                   TranscriptState& state) {
-  claudeCode::TranscriptLine entry;
-  if (!reader_->lines.read(line, entry)) return {};
-  return LinePass(entry, offset, state, catalog_, reader_->lines).run();
+  if (!reader_->lines.read(line, reader_->entry)) return {};
+  return LinePass(reader_->entry, offset, state, catalog_, reader_->lines).run();
 }
 
 }  // namespace vessamire

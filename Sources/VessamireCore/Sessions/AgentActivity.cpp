@@ -109,7 +109,7 @@ std::string AgentActivity::shortSummary(std::string_view text, long limit) {
     // byte). Should that head not hold them, or joining merge characters so
     // that no more than the limit remain, the whole text decides.
     const auto limitCount = static_cast<std::size_t>(limit);
-    std::size_t window = text.size() / 8 > limitCount + 2 ? (limitCount + 2) * 8 + 64 : text.size();
+    std::size_t window = text.size() / 4 > limitCount + 2 ? (limitCount + 2) * 4 + 64 : text.size();
     while (window < text.size() && window > 0 && (static_cast<unsigned char>(text[window]) & 0xC0) == 0x80) --window;
     Collapsed head = collapsed(text::repairUTF8(text.substr(0, window)), limitCount + 2, limitCount - 1);
     if (!head.stopped && window == text.size()) return cut(std::move(head), limit);
