@@ -67,14 +67,15 @@ __attribute__((target("avx2"))) const char* stringStopWide(const char* at, const
   const __m256i quote = _mm256_set1_epi8('"');
   const __m256i backslash = _mm256_set1_epi8('\\');
   const __m256i control = _mm256_set1_epi8(0x1F);
-  const auto stops = [&](const char* p) __attribute__((target("avx2"))) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i low = _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, control), control);
-    return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, quote), _mm256_cmpeq_epi8(bytes, backslash)), low);
-  };
   while (at < end) {
-    const __m256i a = stops(at);
-    const __m256i b = stops(at + 32);
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    const __m256i a = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(first, quote), _mm256_cmpeq_epi8(first, backslash)),
+        _mm256_cmpeq_epi8(_mm256_max_epu8(first, control), control));  // bytes <= 0x1F
+    const __m256i b = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(second, quote), _mm256_cmpeq_epi8(second, backslash)),
+        _mm256_cmpeq_epi8(_mm256_max_epu8(second, control), control));
     if (!_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b))) {
       const std::uint64_t mask = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(a))) |
                                  static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32;
@@ -85,7 +86,13 @@ __attribute__((target("avx2"))) const char* stringStopWide(const char* at, const
   return at;
 }
 
-const bool hasAVX2 = __builtin_cpu_supports("avx2");
+bool hasAVX2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
 
 inline const char* stringStop(const char* at, const char* end) {
   // Most strings (keys, identifiers) end within their first 16 bytes.
@@ -96,7 +103,7 @@ inline const char* stringStop(const char* at, const char* end) {
       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))), low);
   if (const int mask = _mm_movemask_epi8(stops)) return at + __builtin_ctz(static_cast<unsigned>(mask));
   if (at + 16 >= end) return at + 16;
-  return hasAVX2 ? stringStopWide(at + 16, end) : stringStopPortable(at + 16, end);
+  return hasAVX2() ? stringStopWide(at + 16, end) : stringStopPortable(at + 16, end);
 }
 #else
 const char* stringStop(const char* at, const char* end) { return stringStopPortable(at, end); }
