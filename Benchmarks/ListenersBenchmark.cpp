@@ -1,17 +1,22 @@
 // What the transcript listeners cost:
 //  - the first pass of a Claude Code listener over a tree of recent
-//    transcripts (tailer plus parser producing activities), per GB, next to
-//    simdjson's DOM parse of every line of the same files;
+//    transcripts (tailer plus parser producing activities), in CPU seconds
+//    per GB, next to a lean loop over the same files that reads each one
+//    and parses every line in place with simdjson's DOM parser; on two
+//    trees of the same total size: 500 transcripts, and 10,000 (the shape
+//    of a long-used machine), of long plain-text lines (prompts, tool uses
+//    and tool results of 0.5-20 KB, few escapes);
 //  - one idle poll over 10,000 quiet old transcripts, with the lstat calls
 //    it makes;
 //  - the peak resident memory of the first pass.
 // The trees are generated under $TMPDIR (or /tmp) and removed at exit.
-// VESSAMIRE_BENCH_MB sets the size of the recent tree (default 1024).
+// VESSAMIRE_BENCH_MB sets each recent tree's size (default 1100).
 //
 // Run the first pass alone for a clean peak-memory figure:
-//   ListenersBenchmark --benchmark_filter=FirstPass
+//   ListenersBenchmark --benchmark_filter=FirstPass/500
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <unistd.h>
 #include <simdjson.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,9 +24,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -168,69 +176,134 @@ class TranscriptWriter {
   long second_ = 0;
 };
 
-// Tool output: source lines, log lines, quotes, tabs and non-ASCII text.
-std::string toolOutput(std::mt19937_64& random, std::size_t size) {
-  static const char* const pool[] = {
-      "    return std::string(\"value\") + suffix;\n",
-      "2025-03-01T12:34:56Z INFO request served in 12ms path=/api/items?id=42\n",
-      "\tat com.example.Service.handle(Service.java:128)\n",
-      "  ✓ renders the café menu (3 ms)\n",
-      "diff --git a/src/main.rs b/src/main.rs\n",
-      "{\"name\": \"vessamire\", \"version\": \"1.0.0\", \"private\": true}\n",
-      "warning: unused variable: `count` → consider prefixing with an underscore\n",
-      "        if (error) { return error; }\n",
-  };
+// Plain text of about `size` bytes: words, punctuation, a rare escaped
+// line break or quote, a rare non-ASCII word.
+std::string plainText(std::mt19937_64& random, std::size_t size) {
+  static const char* const words[] = {"the", "cache", "eviction", "loop", "returns", "value", "request", "served",
+                                      "function", "parser", "test", "passes", "because", "we", "keep", "an",
+                                      "index", "of", "lines", "read", "so", "far", "and", "then", "check",
+                                      "whether", "it", "changed", "since", "last", "poll", "before", "after"};
   std::string out;
-  out.reserve(size + 128);
-  while (out.size() < size) out += pool[random() % std::size(pool)];
+  out.reserve(size + 32);
+  while (out.size() < size) {
+    out += words[random() % std::size(words)];
+    const auto roll = random() % 400;
+    if (roll == 0) out += "\\n";
+    else if (roll == 2) out += " café";
+    else if (roll == 1) out += " \\\"quoted\\\"";
+    else if (roll < 30) out += ", ";
+    else if (roll < 50) out += ". ";
+    else out += ' ';
+  }
   return out;
 }
 
-// A tree of recent Claude Code transcripts of about `megabytes` MB.
-const GeneratedTree& recentTree() {
-  static GeneratedTree tree = [] {
-    GeneratedTree generated("recent");
-    const char* configured = std::getenv("VESSAMIRE_BENCH_MB");
-    const std::uint64_t target = static_cast<std::uint64_t>(configured ? std::atof(configured) : 1024) * 1000000;
-    std::mt19937_64 random(20250301);
-    std::uniform_real_distribution<double> logSize(std::log(1000.0), std::log(500000.0));
-    static const char* const tools[] = {"Bash", "Read", "Grep", "Edit", "Glob", "WebFetch"};
-    std::size_t session = 0;
-    while (generated.bytes < target) {
-      const std::string project = generated.path + "/-home-user-project" + std::to_string(session % 12);
-      fs::create_directories(project);
-      TranscriptWriter writer(random, "session-" + std::to_string(session), "/home/user/project" + std::to_string(session % 12));
-      std::ofstream out(project + "/" + writer.token() + ".jsonl", std::ios::binary);
-      ++generated.files;
-      const std::uint64_t sessionTarget = 4000000 + random() % 28000000;
-      std::uint64_t written = 0;
-      auto put = [&](const std::string& line) {
-        out << line;
-        written += line.size();
-        generated.bytes += line.size();
-        ++generated.lines;
-      };
-      while (written < sessionTarget && generated.bytes < target) {
-        put(writer.prompt("Please look at the failing test in src/cache.cpp and fix it; keep the API the same."));
-        const int steps = 3 + static_cast<int>(random() % 12);
-        for (int step = 0; step < steps; ++step) {
-          const std::string id = "toolu_" + writer.token();
-          const char* tool = tools[random() % std::size(tools)];
-          const Json input = std::string(tool) == "Bash"
-                                 ? Json{{"command", random() % 20 == 0 ? "git push origin main" : "make test 2>&1 | tail -50"},
-                                        {"description", "Run the tests"}}
-                                 : Json{{"file_path", "/home/user/project/src/cache.cpp"}, {"limit", 400}};
-          put(writer.toolUse(id, tool, input));
-          put(writer.toolResult(id, toolOutput(random, static_cast<std::size_t>(std::exp(logSize(random))))));
-        }
-        put(writer.reply("I fixed the off-by-one in the eviction loop; all 214 tests pass now."));
-        put(writer.turnDuration());
+// Lines in the shape Claude Code 2.1 writes them, keys in its order.
+class ShapedWriter {
+ public:
+  ShapedWriter(std::mt19937_64& random, std::string sessionID, std::string cwd)
+      : random_(random), sessionID_(std::move(sessionID)), cwd_(std::move(cwd)) {}
+
+  std::string prompt(std::size_t size) {
+    return head("user") + R"("message":{"role":"user","content":")" + plainText(random_, size) + R"("},)" + tail();
+  }
+  std::string toolUse(const std::string& id, std::size_t size) {
+    const bool push = random_() % 25 == 0;
+    return head("assistant") + R"("message":{"model":"claude-sonnet-4-5","id":"msg_)" + token() +
+           R"(","type":"message","role":"assistant","content":[{"type":"text","text":")" + plainText(random_, size) +
+           R"("},{"type":"tool_use","id":")" + id + R"(","name":"Bash","input":{"command":")" +
+           (push ? "git push origin main" : "make test 2>&1 | tail -50") +
+           R"(","description":"Run the tests"}}],"stop_reason":"tool_use","stop_sequence":null,"usage":{"input_tokens":1234,"cache_read_input_tokens":40000,"output_tokens":56}},"requestId":"req_)" +
+           token() + R"(",)" + tail();
+  }
+  std::string toolResult(const std::string& id, std::size_t size) {
+    const std::string output = plainText(random_, size / 2);
+    return head("user") + R"("message":{"role":"user","content":[{"tool_use_id":")" + id +
+           R"(","type":"tool_result","content":")" + output + R"(","is_error":false}]},)" +
+           R"("toolUseResult":{"stdout":")" + output + R"(","stderr":"","interrupted":false,"isImage":false},)" + tail();
+  }
+  std::string reply(std::size_t size) {
+    return head("assistant") + R"("message":{"role":"assistant","content":[{"type":"text","text":")" +
+           plainText(random_, size) + R"("}],"stop_reason":"end_turn"},)" + tail();
+  }
+  std::string token() {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string out(24, 'x');
+    for (auto& c : out) c = letters[random_() % (sizeof letters - 1)];
+    return out;
+  }
+
+ private:
+  std::string head(const char* type) {
+    return R"({"parentUuid":")" + previous_ + R"(","isSidechain":false,"userType":"external","cwd":")" + cwd_ +
+           R"(","sessionId":")" + sessionID_ + R"(","version":"2.1.3","gitBranch":"main","type":")" + type + R"(",)";
+  }
+  std::string tail() {
+    previous_ = token();
+    second_ += 1 + static_cast<long>(random_() % 20);
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "2025-03-01T%02d:%02d:%02d.%03dZ", static_cast<int>(second_ / 3600 % 24),
+                  static_cast<int>(second_ / 60 % 60), static_cast<int>(second_ % 60), static_cast<int>(random_() % 1000));
+    return R"("uuid":")" + previous_ + R"(","timestamp":")" + stamp + "\"}\n";
+  }
+
+  std::mt19937_64& random_;
+  std::string sessionID_;
+  std::string cwd_;
+  std::string previous_ = "none";
+  long second_ = 0;
+};
+
+// A tree of `files` recent Claude Code transcripts of VESSAMIRE_BENCH_MB MB
+// in all (default 1100), in 12 project folders.
+const GeneratedTree& shapedTree(std::size_t files) {
+  static std::map<std::size_t, std::unique_ptr<GeneratedTree>> trees;
+  auto& slot = trees[files];
+  if (slot) return *slot;
+  slot = std::make_unique<GeneratedTree>("shaped" + std::to_string(files));
+  GeneratedTree& generated = *slot;
+  const char* configured = std::getenv("VESSAMIRE_BENCH_MB");
+  const std::uint64_t target = static_cast<std::uint64_t>((configured ? std::atof(configured) : 1100) * 1e6);
+  const std::uint64_t perFile = target / files;
+  std::mt19937_64 random(20250301 + files);
+  std::uniform_real_distribution<double> logSize(std::log(500.0), std::log(20000.0));
+  const auto size = [&] { return static_cast<std::size_t>(std::exp(logSize(random))); };
+  for (std::size_t session = 0; session < files; ++session) {
+    const std::string project = generated.path + "/-home-user-project" + std::to_string(session % 12);
+    fs::create_directories(project);
+    ShapedWriter writer(random, "session-" + std::to_string(session), "/home/user/project" + std::to_string(session % 12));
+    std::string bytes;
+    bytes.reserve(perFile + 100000);
+    const auto put = [&](const std::string& line) {
+      bytes += line;
+      ++generated.lines;
+    };
+    while (bytes.size() < perFile) {
+      put(writer.prompt(size()));
+      const int steps = 1 + static_cast<int>(random() % 6);
+      for (int step = 0; step < steps && bytes.size() < perFile; ++step) {
+        const std::string id = "toolu_" + writer.token();
+        put(writer.toolUse(id, size() / 8));
+        put(writer.toolResult(id, size()));
       }
-      ++session;
+      put(writer.reply(size()));
     }
-    return generated;
-  }();
-  return tree;
+    // Written through to the disk here, so that no write-back runs while
+    // the passes are measured.
+    const std::string path = project + "/" + writer.token() + ".jsonl";
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) std::abort();
+    for (std::size_t written = 0; written < bytes.size();) {
+      const ssize_t n = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+      if (n <= 0) std::abort();
+      written += static_cast<std::size_t>(n);
+    }
+    ::fdatasync(descriptor);
+    ::close(descriptor);
+    generated.bytes += bytes.size();
+    ++generated.files;
+  }
+  return generated;
 }
 
 // 10,000 small transcripts last changed 30 days ago, in 100 project folders.
@@ -257,8 +330,18 @@ const GeneratedTree& quietTree() {
   return tree;
 }
 
+void reportTree(benchmark::State& state, const GeneratedTree& tree, double cpu) {
+  const double gigabytes = static_cast<double>(tree.bytes) / 1e9;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * tree.bytes));
+  state.counters["GB"] = gigabytes;
+  state.counters["files"] = static_cast<double>(tree.files);
+  state.counters["lines"] = static_cast<double>(tree.lines);
+  state.counters["cpu_s_per_GB"] = cpu / static_cast<double>(state.iterations()) / gigabytes;
+}
+
+// The first pass of a listener over a shaped tree of `range(0)` files.
 void FirstPass(benchmark::State& state) {
-  const auto& tree = recentTree();
+  const auto& tree = shapedTree(static_cast<std::size_t>(state.range(0)));
   std::size_t activities = 0;
   double cpu = 0;
   for (auto _ : state) {
@@ -270,20 +353,61 @@ void FirstPass(benchmark::State& state) {
     benchmark::DoNotOptimize(result);
     cpu += processCPUSeconds() - before;
   }
-  const double gigabytes = static_cast<double>(tree.bytes) / 1e9;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * tree.bytes));
-  state.counters["GB"] = gigabytes;
-  state.counters["files"] = static_cast<double>(tree.files);
-  state.counters["lines"] = static_cast<double>(tree.lines);
+  reportTree(state, tree, cpu);
   state.counters["activities"] = static_cast<double>(activities);
-  state.counters["cpu_s_per_GB"] = cpu / static_cast<double>(state.iterations()) / gigabytes;
   state.counters["peak_rss_MB"] = peakResidentMB();
 }
-BENCHMARK(FirstPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FirstPass)->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The lean loop the first pass is measured against: list the tree, read
+// each file whole, parse every line in place with simdjson's DOM parser.
+void LeanDomLoop(benchmark::State& state) {
+  const auto& tree = shapedTree(static_cast<std::size_t>(state.range(0)));
+  simdjson::dom::parser parser;
+  std::string buffer;
+  double cpu = 0;
+  std::size_t failures = 0;
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    const double before = processCPUSeconds();
+    for (const auto& entry : fs::recursive_directory_iterator(tree.path)) {
+      if (!entry.is_regular_file()) continue;
+      const int descriptor = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+      if (descriptor < 0) continue;
+      struct stat status {};
+      ::fstat(descriptor, &status);
+      const auto size = static_cast<std::size_t>(status.st_size);
+      if (buffer.size() < size + simdjson::SIMDJSON_PADDING) buffer.resize(size + simdjson::SIMDJSON_PADDING);
+      std::size_t got = 0;
+      while (got < size) {
+        const ssize_t n = ::read(descriptor, buffer.data() + got, size - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      ::close(descriptor);
+      const char* data = buffer.data();
+      for (std::size_t start = 0; start < got;) {
+        const void* feed = std::memchr(data + start, '\n', got - start);
+        const std::size_t end = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - data) : got;
+        if (end > start) {
+          auto document = parser.parse(data + start, end - start, false);
+          failures += document.error() ? 1 : 0;
+          ++lines;
+          benchmark::DoNotOptimize(document);
+        }
+        start = end + 1;
+      }
+    }
+    cpu += processCPUSeconds() - before;
+  }
+  reportTree(state, tree, cpu);
+  state.counters["failures"] = static_cast<double>(failures);
+}
+BENCHMARK(LeanDomLoop)->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The tailer's share: finding, reading and splitting the same files.
 void FirstPassTailerOnly(benchmark::State& state) {
-  const auto& tree = recentTree();
+  const auto& tree = shapedTree(static_cast<std::size_t>(state.range(0)));
   double cpu = 0;
   for (auto _ : state) {
     const double before = processCPUSeconds();
@@ -294,46 +418,9 @@ void FirstPassTailerOnly(benchmark::State& state) {
     benchmark::DoNotOptimize(lines);
     cpu += processCPUSeconds() - before;
   }
-  const double gigabytes = static_cast<double>(tree.bytes) / 1e9;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * tree.bytes));
-  state.counters["cpu_s_per_GB"] = cpu / static_cast<double>(state.iterations()) / gigabytes;
+  reportTree(state, tree, cpu);
 }
-BENCHMARK(FirstPassTailerOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// simdjson's DOM parse of every line of the same files (lines already in
-// memory, with padding: the parse alone is timed).
-void DomParseEveryLine(benchmark::State& state) {
-  const auto& tree = recentTree();
-  std::vector<std::string> lines;
-  lines.reserve(tree.lines);
-  for (const auto& entry : fs::recursive_directory_iterator(tree.path)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    for (std::string text; std::getline(in, text);) {
-      std::string padded;
-      padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
-      padded.append(text);
-      lines.push_back(std::move(padded));
-    }
-  }
-  simdjson::dom::parser parser;
-  double cpu = 0;
-  std::size_t failures = 0;
-  for (auto _ : state) {
-    const double before = processCPUSeconds();
-    for (const auto& text : lines) {
-      auto document = parser.parse(text.data(), text.size(), false);
-      failures += document.error() ? 1 : 0;
-      benchmark::DoNotOptimize(document);
-    }
-    cpu += processCPUSeconds() - before;
-  }
-  const double gigabytes = static_cast<double>(tree.bytes) / 1e9;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * tree.bytes));
-  state.counters["cpu_s_per_GB"] = cpu / static_cast<double>(state.iterations()) / gigabytes;
-  state.counters["failures"] = static_cast<double>(failures);
-}
-BENCHMARK(DomParseEveryLine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FirstPassTailerOnly)->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One poll of a listener over 10,000 quiet old transcripts, after its first
 // pass. `gap` is the time since the previous poll, in tenths of a second:

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/Json.h"
 #include "Foundation/JsonCoding.h"
 #include "Listeners/TranscriptListener.h"
 #include "ListenerTestSupport.h"
@@ -359,48 +360,52 @@ TEST_F(ClaudeCodeParserTest, PhasesOfASubAgent) {
 }
 
 TEST_F(ClaudeCodeParserTest, ReadsDeepNestingBigNumbersAndEscapes) {
-  // Values the parser does not read are skipped unread, however deep and
-  // whatever their numbers.
-  const std::string deep = std::string(1100, '[') + std::string(1100, ']');
-  std::string text = line("user", {{"uuid", "U"}, {"message", {{"content", "hi"}}}});
-  text.insert(1, "\"deep\":" + deep + ",");
+  // Values the parser does not read are still checked as the full parse
+  // checks them: nesting up to its limit and numbers beyond 64 bits pass,
+  // deeper nesting does not.
+  const auto nested = [](std::size_t depth) {
+    std::string text = line("user", {{"uuid", "U"}, {"message", {{"content", "hi"}}}});
+    text.insert(1, "\"deep\":" + std::string(depth, '[') + std::string(depth, ']') + ",");
+    return text;
+  };
   const auto big = line("user", {{"uuid", "V"}, {"message", {{"content", "big"}}}});
   std::string bigNumber = big;
-  bigNumber.insert(1, "\"n\":123456789012345678901234567890,");
-  EXPECT_EQ(parse(text), (Described{"claude-code:S:start@0 sessionStarted cwd=/w title=-", "claude-code:S:U promptSubmitted \"hi\""}));
+  bigNumber.insert(1, "\"n\":123456789012345678901234567890,\"f\":-1.5e-400,");
+  // The line's own braces are the first level.
+  EXPECT_EQ(parse(nested(1100)), Described{});
+  EXPECT_EQ(parse(nested(json::Limits::standard.nesting)), Described{});
+  EXPECT_EQ(parse(nested(json::Limits::standard.nesting - 1)),
+            (Described{"claude-code:S:start@0 sessionStarted cwd=/w title=-", "claude-code:S:U promptSubmitted \"hi\""}));
   EXPECT_EQ(parse(bigNumber), (Described{"claude-code:S:V promptSubmitted \"big\""}));
   // Escaped keys and texts read the same either way.
-  EXPECT_EQ(parse(R"({"\u0074ype":"user","sessionId":"S","isSidechain":false,"timestamp":"2025-03-01T12:34:56Z","uuid":"W","message":{"content":"caf\u00e9 \"x\""}})"),
-            (Described{"claude-code:S:W promptSubmitted \"café \"x\"\""}));
+  EXPECT_EQ(parse(R"({"\u0074ype":"user","sessionId":"S","isSidechain":false,"timestamp":"2025-03-01T12:34:56Z","uuid":"W","message":{"content":"caf\u00e9 \"x\" \ud83d\ude00"}})"),
+            (Described{"claude-code:S:W promptSubmitted \"café \"x\" 😀\""}));
 }
 
-TEST(ClaudeCodeLineReader, TakesTheFullParserOnlyForRefusedLines) {
+TEST(ClaudeCodeLineReader, ReadsTheLineInPlaceOrFromACopy) {
   claudeCode::LineReader reader;
   claudeCode::TranscriptLine read;
   std::string ordinary = line("assistant", {{"uuid", "A"}, {"toolUseResult", {{"stdout", std::string(5000, 'o')}}},
                                             {"message", message({toolUse("T", "Bash", {{"command", "ls"}})}, "tool_use")}});
+  const std::string tight = ordinary;  // no room behind it: read from a copy
   ordinary.reserve(ordinary.size() + 64);  // as the tailer hands lines over
-  ASSERT_TRUE(reader.read(ordinary, read));
-  EXPECT_EQ(read.type, "assistant");
-  EXPECT_EQ(read.uuid, "A");
-  EXPECT_EQ(read.isSidechain, false);
-  ASSERT_EQ(read.blocks.size(), 1u);
-  EXPECT_EQ(read.blocks[0].primary, "ls");
-  EXPECT_EQ(read.stopReason, "tool_use");
-  EXPECT_EQ(reader.blockInput(0), (Json{{"command", "ls"}}));
-  EXPECT_EQ(reader.blockInput(1), Json::object());
-  EXPECT_EQ(reader.fallbacks(), 0u);
-
+  for (const std::string* text : std::vector<const std::string*>{&ordinary, &tight}) {
+    ASSERT_TRUE(reader.read(*text, read));
+    EXPECT_EQ(read.type, "assistant");
+    EXPECT_EQ(read.uuid, "A");
+    EXPECT_EQ(read.isSidechain, false);
+    ASSERT_EQ(read.blocks.size(), 1u);
+    EXPECT_EQ(read.blocks[0].primary, "ls");
+    EXPECT_EQ(read.stopReason, "tool_use");
+    EXPECT_EQ(reader.blockInput(0), (Json{{"command", "ls"}}));
+    EXPECT_EQ(reader.blockInput(1), Json::object());
+  }
   ASSERT_FALSE(reader.read("[1]", read));
-  EXPECT_EQ(reader.fallbacks(), 0u);
-  const std::string deep = "{\"type\":\"x\",\"d\":" + std::string(1100, '[') + std::string(1100, ']') + "}";
-  ASSERT_TRUE(reader.read(deep, read));  // skipped unread, however deep
-  EXPECT_EQ(read.type, "x");
-  EXPECT_EQ(reader.fallbacks(), 0u);
-  ASSERT_FALSE(reader.read("{\"type\":\"x\"", read));  // refused, and malformed for the full parser too
-  EXPECT_EQ(reader.fallbacks(), 1u);
+  ASSERT_FALSE(reader.read("{\"type\":\"x\"", read));
   ASSERT_FALSE(reader.read("{\"type\":\"x\"} {}", read));
-  EXPECT_EQ(reader.fallbacks(), 2u);
+  // Invalid UTF-8 reads as U+FFFD, as the full parse has it.
+  ASSERT_TRUE(reader.read("{\"type\":\"a\xFF" "b\"}", read));
+  EXPECT_EQ(read.type, "a\uFFFDb");
 }
 
 TEST(ClaudeCodeListener, FollowsAFixtureTreeOfTranscripts) {

@@ -87,11 +87,17 @@ TEST(CursorPromptTime, TakesTheFirstTimestampElementBeforeTheQuery) {
   }
 }
 
-// The pattern's search is quadratic in a run of letters: a long one is
-// given up on instead of holding the listener for minutes.
-TEST(CursorPromptTime, GivesUpOnAPathologicalElement) {
-  EXPECT_EQ(timeOf(std::string(200000, 'a') + " Mar 4, 2025, 3:05 PM (UTC+1)"), std::nullopt);
-  // A word of ordinary length before the time is no trouble.
+// The search is linear: no run of letters, however long, hides a time, and
+// a time found anywhere in the element is found.
+TEST(CursorPromptTime, FindsTheTimeAfterAnyRunOfLetters) {
+  for (std::size_t length : {200u, 1300u, 200000u}) {
+    EXPECT_EQ(timeOf(std::string(length, 'a') + " Mar 4, 2025, 3:05 PM (UTC+1)"), testing::at("2025-03-04T14:05:00Z"))
+        << length;
+    EXPECT_EQ(timeOf(std::string(length, 'Q') + "-Mar 4, 2025, 3:05 PM (UTC+1)"), testing::at("2025-03-04T14:05:00Z"))
+        << length;
+    // Three letters that end a longer word are its month name, as in the pattern.
+    EXPECT_EQ(timeOf(std::string(length, 'Q') + "Mar 4, 2025, 3:05 PM (UTC+1)"), std::nullopt) << length;
+  }
   EXPECT_EQ(timeOf("Zeitstempelangabe Mar 4, 2025, 3:05 PM (UTC+1)"), testing::at("2025-03-04T14:05:00Z"));
 }
 

@@ -1,5 +1,8 @@
 #include "Foundation/Text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -118,6 +121,13 @@ char32_t firstScalar(std::string_view text) {
 
 bool isValidUTF8(std::string_view text) {
   size_t at = 0;
+  // ASCII, eight bytes at a time, until the first byte that is not.
+  while (at + 8 <= text.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, 8);
+    if (word & 0x8080808080808080ULL) break;
+    at += 8;
+  }
   while (at < text.size()) {
     const size_t before = at;
     if (decodeScalar(text, at) == replacement) {

@@ -6,257 +6,173 @@
 #include <utility>
 
 #include "Foundation/JsonCoding.h"
-#include "Listeners/OnDemandValues.h"
+#include "Foundation/Text.h"
+#include "Listeners/JsonCursor.h"
 #include "Listeners/TranscriptJSON.h"
 
 namespace vessamire::claudeCode {
-
-namespace od = simdjson::ondemand;
-using simdjson::error_code;
 
 namespace {
 
 constexpr std::array<std::string_view, 8> primaryKeys = {"command", "query",   "url",   "file_path",
                                                         "path",    "pattern", "skill", "description"};
 
-enum class Outcome { read, notObject, refused };
+using Kind = JsonCursor::Kind;
 
-using ondemand::stringOf;
+// Every reader below takes the next value whole (checking it, like the full
+// parse) and stores what it means; a key read again replaces what its
+// earlier occurrence stored, since the full parse keeps the last.
 
-error_code boolOf(od::value& value, std::optional<bool>& out) {
-  od::json_type type;
-  if (auto error = value.type().get(type)) return error;
-  if (type != od::json_type::boolean) {
-    out.reset();
-    return simdjson::SUCCESS;
-  }
+bool stringOf(JsonCursor& cursor, std::optional<std::string_view>& out) {
+  Kind kind{};
+  if (!cursor.peek(kind)) return false;
+  out.reset();
+  if (kind != Kind::string) return cursor.skip();
+  std::string_view text;
+  if (!cursor.string(text)) return false;
+  out = text;
+  return true;
+}
+
+bool boolOf(JsonCursor& cursor, std::optional<bool>& out) {
+  Kind kind{};
+  if (!cursor.peek(kind)) return false;
+  out.reset();
+  if (kind != Kind::boolean) return cursor.skip();
   bool flag = false;
-  if (auto error = value.get_bool().get(flag)) return error;
+  if (!cursor.boolean(flag)) return false;
   out = flag;
-  return simdjson::SUCCESS;
+  return true;
 }
 
-error_code readInput(od::object input, ContentBlock& block) {
-  std::size_t best = primaryKeys.size();
-  for (auto member : input) {
-    od::field field;
-    if (auto error = std::move(member).get(field)) return error;
+// Calls `member(key)` for each member of the object at the cursor; the
+// callback reads the member's value. False for anything but an object.
+template <class Member>
+bool eachMember(JsonCursor& cursor, Member&& member) {
+  bool more = false;
+  if (!cursor.enterObject(more)) return false;
+  while (more) {
     std::string_view key;
-    if (auto error = field.unescaped_key().get(key)) return error;
-    std::size_t rank = 0;
-    while (rank < best && primaryKeys[rank] != key) ++rank;
-    if (rank >= best) continue;
-    std::optional<std::string_view> text;
-    od::value value = field.value();
-    if (auto error = stringOf(value, text)) return error;
-    if (text && !text->empty()) {
-      block.primary = text;
-      best = rank;
+    if (!cursor.key(key) || !member(key) || !cursor.next(more)) return false;
+  }
+  return true;
+}
+
+bool readInput(JsonCursor& cursor, ContentBlock& block) {
+  Kind kind{};
+  if (!cursor.peek(kind)) return false;
+  block.primary.reset();
+  if (kind != Kind::object) return cursor.skip();
+  std::array<std::optional<std::string_view>, primaryKeys.size()> values;
+  const bool read = eachMember(cursor, [&](std::string_view key) {
+    for (std::size_t rank = 0; rank < primaryKeys.size(); ++rank) {
+      if (primaryKeys[rank] == key) return stringOf(cursor, values[rank]);
+    }
+    return cursor.skip();
+  });
+  if (!read) return false;
+  for (const auto& value : values) {
+    if (value && !value->empty()) {
+      block.primary = value;
+      break;
     }
   }
-  return simdjson::SUCCESS;
+  return true;
 }
 
-error_code readBlock(od::object object, ContentBlock& block) {
+bool readBlock(JsonCursor& cursor, ContentBlock& block) {
   block.isObject = true;
-  for (auto member : object) {
-    od::field field;
-    if (auto error = std::move(member).get(field)) return error;
-    std::string_view key;
-    if (auto error = field.unescaped_key().get(key)) return error;
-    od::value value = field.value();
-    error_code error = simdjson::SUCCESS;
-    if (key == "type") {
-      error = stringOf(value, block.type);
-    } else if (key == "text") {
-      error = stringOf(value, block.text);
-    } else if (key == "name") {
-      error = stringOf(value, block.name);
-    } else if (key == "id") {
-      error = stringOf(value, block.id);
-    } else if (key == "tool_use_id") {
-      error = stringOf(value, block.toolUseID);
-    } else if (key == "input") {
-      od::json_type type;
-      if ((error = value.type().get(type))) return error;
-      block.primary.reset();
-      if (type == od::json_type::object) {
-        od::object input;
-        if ((error = value.get_object().get(input))) return error;
-        error = readInput(input, block);
-      }
-    }
-    if (error) return error;
-  }
-  return simdjson::SUCCESS;
+  return eachMember(cursor, [&](std::string_view key) {
+    if (key == "type") return stringOf(cursor, block.type);
+    if (key == "text") return stringOf(cursor, block.text);
+    if (key == "name") return stringOf(cursor, block.name);
+    if (key == "id") return stringOf(cursor, block.id);
+    if (key == "tool_use_id") return stringOf(cursor, block.toolUseID);
+    if (key == "input") return readInput(cursor, block);
+    return cursor.skip();
+  });
 }
 
-error_code readContent(od::value& value, TranscriptLine& out) {
-  od::json_type type;
-  if (auto error = value.type().get(type)) return error;
+bool readContent(JsonCursor& cursor, TranscriptLine& out) {
+  Kind kind{};
+  if (!cursor.peek(kind)) return false;
   out.blocks.clear();
   out.contentText = {};
-  switch (type) {
-    case od::json_type::string: {
+  switch (kind) {
+    case Kind::string:
       out.contentKind = ContentKind::string;
-      return value.get_string().get(out.contentText);
-    }
-    case od::json_type::array: {
+      return cursor.string(out.contentText);
+    case Kind::array: {
       out.contentKind = ContentKind::array;
-      od::array array;
-      if (auto error = value.get_array().get(array)) return error;
-      for (auto element : array) {
-        od::value item;
-        if (auto error = element.get(item)) return error;
-        od::json_type itemType;
-        if (auto error = item.type().get(itemType)) return error;
+      bool more = false;
+      if (!cursor.enterArray(more)) return false;
+      while (more) {
+        Kind itemKind{};
+        if (!cursor.peek(itemKind)) return false;
         ContentBlock& block = out.blocks.emplace_back();
-        if (itemType != od::json_type::object) continue;
-        od::object object;
-        if (auto error = item.get_object().get(object)) return error;
-        if (auto error = readBlock(object, block)) return error;
+        if (!(itemKind == Kind::object ? readBlock(cursor, block) : cursor.skip())) return false;
+        if (!cursor.next(more)) return false;
       }
-      return simdjson::SUCCESS;
+      return true;
     }
-    case od::json_type::object:
-    case od::json_type::number:
-    case od::json_type::boolean:
-    case od::json_type::null:
+    case Kind::object:
+    case Kind::number:
+    case Kind::boolean:
+    case Kind::null:
       out.contentKind = ContentKind::other;
-      return simdjson::SUCCESS;
+      return cursor.skip();
   }
-  return simdjson::SUCCESS;
+  return false;
 }
 
-error_code readMessage(od::value& value, TranscriptLine& out) {
-  od::json_type type;
-  if (auto error = value.type().get(type)) return error;
+bool readMessage(JsonCursor& cursor, TranscriptLine& out) {
+  Kind kind{};
+  if (!cursor.peek(kind)) return false;
   out.contentKind = ContentKind::absent;
   out.contentText = {};
   out.blocks.clear();
   out.stopReason.reset();
-  if (type != od::json_type::object) return simdjson::SUCCESS;
-  od::object message;
-  if (auto error = value.get_object().get(message)) return error;
-  for (auto member : message) {
-    od::field field;
-    if (auto error = std::move(member).get(field)) return error;
-    std::string_view key;
-    if (auto error = field.unescaped_key().get(key)) return error;
-    od::value inner = field.value();
-    if (key == "content") {
-      if (auto error = readContent(inner, out)) return error;
-    } else if (key == "stop_reason") {
-      if (auto error = stringOf(inner, out.stopReason)) return error;
-    }
-  }
-  return simdjson::SUCCESS;
+  if (kind != Kind::object) return cursor.skip();
+  return eachMember(cursor, [&](std::string_view key) {
+    if (key == "content") return readContent(cursor, out);
+    if (key == "stop_reason") return stringOf(cursor, out.stopReason);
+    return cursor.skip();
+  });
 }
 
-error_code readField(std::string_view key, od::value& value, TranscriptLine& out) {
-  // Every other key's value is skipped unread.
-  if (key == "type") return stringOf(value, out.type);
-  if (key == "sessionId") return stringOf(value, out.sessionID);
-  if (key == "isSidechain") return boolOf(value, out.isSidechain);
-  if (key == "timestamp") return stringOf(value, out.timestamp);
-  if (key == "uuid") return stringOf(value, out.uuid);
-  if (key == "cwd") return stringOf(value, out.cwd);
-  if (key == "agentId") return stringOf(value, out.agentID);
-  if (key == "isMeta") return boolOf(value, out.isMeta);
-  if (key == "subtype") return stringOf(value, out.subtype);
-  if (key == "customTitle") return stringOf(value, out.customTitle);
-  if (key == "aiTitle") return stringOf(value, out.aiTitle);
-  if (key == "message") return readMessage(value, out);
-  return simdjson::SUCCESS;
+bool readField(JsonCursor& cursor, std::string_view key, TranscriptLine& out) {
+  if (key == "type") return stringOf(cursor, out.type);
+  if (key == "sessionId") return stringOf(cursor, out.sessionID);
+  if (key == "isSidechain") return boolOf(cursor, out.isSidechain);
+  if (key == "timestamp") return stringOf(cursor, out.timestamp);
+  if (key == "uuid") return stringOf(cursor, out.uuid);
+  if (key == "cwd") return stringOf(cursor, out.cwd);
+  if (key == "agentId") return stringOf(cursor, out.agentID);
+  if (key == "isMeta") return boolOf(cursor, out.isMeta);
+  if (key == "isCompactSummary") return boolOf(cursor, out.isCompactSummary);
+  if (key == "subtype") return stringOf(cursor, out.subtype);
+  if (key == "customTitle") return stringOf(cursor, out.customTitle);
+  if (key == "aiTitle") return stringOf(cursor, out.aiTitle);
+  if (key == "message") return readMessage(cursor, out);
+  return cursor.skip();
 }
 
-// The same fields from a full JSON value, for lines the streaming reader refused.
-std::optional<std::string_view> stringAt(const Json& object, std::string_view key) {
-  const Json* value = TranscriptJSON::member(object, key);
-  if (!value || !value->is_string()) return std::nullopt;
-  return std::string_view(value->get_ref<const std::string&>());
-}
-
-std::optional<bool> boolAt(const Json& object, std::string_view key) {
-  const Json* value = TranscriptJSON::member(object, key);
-  if (!value || !value->is_boolean()) return std::nullopt;
-  return value->get<bool>();
-}
-
-void fill(const Json& line, TranscriptLine& out) {
-  out.type = stringAt(line, "type");
-  out.sessionID = stringAt(line, "sessionId");
-  out.isSidechain = boolAt(line, "isSidechain");
-  out.timestamp = stringAt(line, "timestamp");
-  out.uuid = stringAt(line, "uuid");
-  out.cwd = stringAt(line, "cwd");
-  out.agentID = stringAt(line, "agentId");
-  out.isMeta = boolAt(line, "isMeta");
-  out.subtype = stringAt(line, "subtype");
-  out.customTitle = stringAt(line, "customTitle");
-  out.aiTitle = stringAt(line, "aiTitle");
-  const Json* message = TranscriptJSON::member(line, "message");
-  if (!message || !message->is_object()) return;
-  out.stopReason = stringAt(*message, "stop_reason");
-  const Json* content = TranscriptJSON::member(*message, "content");
-  if (!content) return;
-  if (content->is_string()) {
-    out.contentKind = ContentKind::string;
-    out.contentText = content->get_ref<const std::string&>();
-  } else if (content->is_array()) {
-    out.contentKind = ContentKind::array;
-    for (const Json& item : *content) {
-      ContentBlock& block = out.blocks.emplace_back();
-      if (!item.is_object()) continue;
-      block.isObject = true;
-      block.type = stringAt(item, "type");
-      block.text = stringAt(item, "text");
-      block.name = stringAt(item, "name");
-      block.id = stringAt(item, "id");
-      block.toolUseID = stringAt(item, "tool_use_id");
-      const Json* input = TranscriptJSON::member(item, "input");
-      if (!input || !input->is_object()) continue;
-      for (const auto key : primaryKeys) {
-        const auto text = stringAt(*input, key);
-        if (text && !text->empty()) {
-          block.primary = text;
-          break;
-        }
-      }
-    }
-  } else {
-    out.contentKind = ContentKind::other;
-  }
+// Empties a line read before, keeping the memory of its blocks.
+void reset(TranscriptLine& line) {
+  std::vector<ContentBlock> blocks = std::move(line.blocks);
+  blocks.clear();
+  line = TranscriptLine{};
+  line.blocks = std::move(blocks);
 }
 
 }  // namespace
 
 struct LineReader::Impl {
-  od::parser parser;
-  std::string scratch;  // a padded copy of a line that came without spare capacity
+  std::string padded;     // a copy of a line that came without room behind it, or with invalid UTF-8 repaired
+  std::string unescaped;  // the texts of strings that hold escapes
   std::string_view line;
   std::optional<Json> whole;  // the full parse of the line, made only when needed
   bool wholeParsed = false;
-  std::size_t fallbacks = 0;
-
-  Outcome stream(const char* data, std::size_t length, std::size_t allocated, TranscriptLine& out) {
-    od::document document;
-    if (parser.iterate(data, length, allocated).get(document)) return Outcome::refused;
-    od::object object;
-    if (const auto error = document.get_object().get(object)) {
-      return error == simdjson::INCORRECT_TYPE ? Outcome::notObject : Outcome::refused;
-    }
-    for (auto member : object) {
-      od::field field;
-      if (std::move(member).get(field)) return Outcome::refused;
-      std::string_view key;
-      if (field.unescaped_key().get(key)) return Outcome::refused;
-      od::value value = field.value();
-      if (readField(key, value, out)) return Outcome::refused;
-    }
-    // Anything after the object makes the line malformed.
-    return document.current_location().error() == simdjson::OUT_OF_BOUNDS ? Outcome::read : Outcome::refused;
-  }
 
   const Json* parsedWhole() {
     if (!wholeParsed) {
@@ -270,39 +186,33 @@ struct LineReader::Impl {
 LineReader::LineReader() : impl_(std::make_unique<Impl>()) {}
 LineReader::~LineReader() = default;
 
-std::size_t LineReader::fallbacks() const { return impl_->fallbacks; }
-
 bool LineReader::read(LineText line, TranscriptLine& out) {
   Impl& impl = *impl_;
   impl.line = line.text;
   impl.whole.reset();
   impl.wholeParsed = false;
-  out = TranscriptLine{};
+  reset(out);
 
-  const std::string_view text = line.text;
-  const char* data = text.data();
-  std::size_t allocated = text.size() + line.readableAfter;
-  if (line.readableAfter < simdjson::SIMDJSON_PADDING) {
-    impl.scratch.clear();
-    impl.scratch.reserve(text.size() + simdjson::SIMDJSON_PADDING);
-    impl.scratch.append(text);
-    data = impl.scratch.data();
-    allocated = impl.scratch.capacity();
+  std::string_view text = line.text;
+  // The full parse reads invalid UTF-8 as U+FFFD; so does this reader.
+  const bool valid = line.isValidUTF8 || simdjson::validate_utf8(text.data(), text.size());
+  if (!valid || line.readableAfter < JsonCursor::padding) {
+    impl.padded.clear();
+    impl.padded.reserve(text.size() + text.size() / 2 + JsonCursor::padding);
+    if (valid) impl.padded.append(text);
+    else impl.padded = text::repairUTF8(text);
+    if (impl.padded.capacity() < impl.padded.size() + JsonCursor::padding) {
+      impl.padded.reserve(impl.padded.size() + JsonCursor::padding);
+    }
+    text = impl.padded;
   }
-  switch (impl.stream(data, text.size(), allocated, out)) {
-    case Outcome::read: return true;
-    case Outcome::notObject: return false;
-    case Outcome::refused: break;
-  }
-  // The streaming reader refuses some valid JSON (numbers beyond 64 bits in
-  // places it reads, nesting past its depth limit) and all malformed text:
-  // the full parser decides.
-  ++impl.fallbacks;
-  out = TranscriptLine{};
-  const Json* whole = impl.parsedWhole();
-  if (!whole) return false;
-  fill(*whole, out);
-  return true;
+  JsonCursor cursor(text, impl.unescaped);
+  Kind kind{};
+  if (!cursor.peek(kind) || kind != Kind::object) return false;
+  const bool read = eachMember(cursor, [&](std::string_view key) { return readField(cursor, key, out); });
+  if (read && cursor.finish()) return true;
+  reset(out);
+  return false;
 }
 
 Json LineReader::blockInput(std::size_t index) {

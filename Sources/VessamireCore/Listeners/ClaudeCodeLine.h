@@ -1,8 +1,9 @@
 // What the Claude Code parser reads of one transcript line, and the reader
-// that fills it. The reader touches only these keys with a streaming JSON
-// reader (one parser reused, the line parsed in place when it carries spare
-// capacity) and falls back to a full JSON parse for a line the streaming
-// reader refuses. Text views stay valid until the next read.
+// that fills it. The reader walks the line in place (when it carries spare
+// capacity) with a validating pull reader: it stores only these keys but
+// checks every value, so it refuses exactly the lines the full JSON parse
+// refuses, and a repeated key counts by its last occurrence, as there.
+// Text views stay valid until the next read.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +47,7 @@ struct TranscriptLine {
   std::optional<std::string_view> aiTitle;
   std::optional<bool> isSidechain;
   std::optional<bool> isMeta;
+  std::optional<bool> isCompactSummary;
   // From "message", when it is an object.
   ContentKind contentKind = ContentKind::absent;
   std::string_view contentText;  // when contentKind is string
@@ -60,14 +62,12 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // False when the line is not one JSON object.
+  // False when the line is not one JSON object (malformed text included).
   bool read(LineText line, TranscriptLine& out);
   // The "input" object of content block `index` of the line last read, or
   // an empty object. Parses the whole line once, so callers ask only for
   // the rare tool uses that need their whole input.
   Json blockInput(std::size_t index);
-  // How many lines the streaming reader refused since construction.
-  std::size_t fallbacks() const;
 
  private:
   struct Impl;

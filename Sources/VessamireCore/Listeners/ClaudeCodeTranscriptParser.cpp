@@ -13,6 +13,7 @@ namespace vessamire {
 
 struct ClaudeCodeTranscriptParser::Reader {
   claudeCode::LineReader lines;
+  claudeCode::TranscriptLine entry;  // reused from line to line
 };
 
 const ClaudeCodeTranscriptParser::Limits ClaudeCodeTranscriptParser::Limits::standard{};
@@ -41,7 +42,16 @@ ClaudeCodeTranscriptParser::ClaudeCodeTranscriptParser(ToolCatalog catalog)
 ClaudeCodeTranscriptParser::~ClaudeCodeTranscriptParser() = default;
 
 bool ClaudeCodeTranscriptParser::isTranscript(const std::string& path) const {
-  return hasPathExtension(path, "jsonl");
+  if (!hasPathExtension(path, "jsonl")) return false;
+  // Claude Code writes each compaction run as a sub-agent transcript: its
+  // lines describe no sub-agent of the user's, and no run of it ever hands
+  // back, so following it would show a sub-agent that never finishes.
+  const std::string_view name = fileName(path);
+  if (name.starts_with(compactionTranscriptPrefix)) {
+    const std::string_view directory = std::string_view(path).substr(0, path.size() - name.size());
+    if (fileName(directory) == "subagents") return false;
+  }
+  return true;
 }
 
 std::optional<std::string> ClaudeCodeTranscriptParser::metadataFile(const std::string& path) const {
@@ -145,8 +155,14 @@ class LinePass {
     if (!line_.type) return {};
     const auto sessionID = nonEmpty(line_.sessionID);
     if (!sessionID) return {};
-    sid_ = std::string(ClaudeCodeTranscriptParser::sessionIDPrefix) + std::string(*sessionID);
-    state_.sessionID = sid_;
+    // Every line of a file names the same session: its id is built once.
+    const std::string_view prefix = ClaudeCodeTranscriptParser::sessionIDPrefix;
+    const std::optional<std::string>& stored = state_.sessionID;
+    if (!stored || stored->size() != prefix.size() + sessionID->size() || !stored->starts_with(prefix) ||
+        !stored->ends_with(*sessionID)) {
+      state_.sessionID = std::string(prefix) + std::string(*sessionID);
+    }
+    sid_ = &*state_.sessionID;
     if (line_.isSidechain == true) state_.isSidechain = true;
     if (line_.timestamp) date_ = parseISO8601(*line_.timestamp);
     if (date_) state_.lastTimestamp = state_.lastTimestamp ? std::max(*state_.lastTimestamp, *date_) : *date_;
@@ -160,8 +176,6 @@ class LinePass {
     const bool sidechain = *line_.isSidechain;
     if (!sidechain && !state_.isSidechain && !state_.isAnnounced) start();
 
-    const auto uuid = nonEmpty(line_.uuid);
-    lineID_ = sid_ + ":" + (uuid ? std::string(*uuid) : "@" + offset_);
     if (sidechain) {
       if (type == "assistant") toolUses(false);
       subAgent(type);
@@ -169,16 +183,24 @@ class LinePass {
       user();
     } else if (type == "assistant") {
       const bool tookToolUse = toolUses(true);
-      if (!tookToolUse && endsTurn()) emit(lineID_, events::TurnCompleted{});
+      if (!tookToolUse && endsTurn()) emit(lineID(), events::TurnCompleted{});
     } else if (type == "system") {
-      if (line_.subtype == "turn_duration") emit(lineID_, events::TurnCompleted{});
+      if (line_.subtype == "turn_duration") emit(lineID(), events::TurnCompleted{});
     }
     return std::move(out_);
   }
 
  private:
   void emit(std::string id, AgentEvent event, std::optional<Time> at = std::nullopt) {
-    out_.push_back(AgentActivity{std::move(id), sid_, at.value_or(date_.value_or(0)), std::move(event)});
+    out_.push_back(AgentActivity{std::move(id), sid(), at.value_or(date_.value_or(0)), std::move(event)});
+  }
+
+  const std::string& sid() const { return *sid_; }
+
+  // The line's own id: its "uuid", else its offset.
+  std::string lineID() const {
+    const auto uuid = nonEmpty(line_.uuid);
+    return sid() + ":" + (uuid ? std::string(*uuid) : "@" + offset_);
   }
 
   void title(bool isCustom) {
@@ -189,7 +211,7 @@ class LinePass {
     state_.title = std::string(*text);
     state_.titleIsCustom = isCustom;
     if (state_.isAnnounced && !state_.isSidechain && state_.lastTimestamp) {
-      emit(sid_ + ":title@" + offset_, events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title},
+      emit(sid() + ":title@" + offset_, events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title},
            state_.lastTimestamp);
     }
   }
@@ -198,7 +220,7 @@ class LinePass {
     const auto cwd = nonEmpty(line_.cwd);
     state_.workingDirectory = cwd ? std::optional<std::string>(std::string(*cwd)) : std::nullopt;
     state_.isAnnounced = true;
-    emit(sid_ + ":start@" + offset_, events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title});
+    emit(sid() + ":start@" + offset_, events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title});
   }
 
   bool endsTurn() const {
@@ -215,14 +237,14 @@ class LinePass {
       const auto id = nonEmpty(block.id);
       if (!isToolUse(block) || !name || !id) continue;
       took = true;
-      const std::string toolID = sid_ + ":" + std::string(*id);
+      const std::string toolID = sid() + ":" + std::string(*id);
       const ToolInvocation invocation{AgentKind::claudeCode, std::string(*name),
                                       block.primary ? std::optional<std::string>(std::string(*block.primary))
                                                     : std::nullopt};
       const auto& summaries = ClaudeCodeTranscriptParser::toolSummaries();
       const auto summary = summaries.find(*name);
       auto activities = activitiesForToolUse(
-          invocation, toolID, sid_, *date_,
+          invocation, toolID, sid(), *date_,
           summary == summaries.end() ? std::nullopt : std::optional<std::string>(summary->second), catalog_);
       for (auto& activity : activities) out_.push_back(std::move(activity));
 
@@ -242,12 +264,15 @@ class LinePass {
       if (!block.isObject || block.type != "tool_result") continue;
       const auto id = nonEmpty(block.toolUseID);
       if (id && state_.openQuestions.erase(std::string(*id)) > 0) {
-        emit(sid_ + ":" + std::string(*id) + "#answered", events::QuestionAnswered{});
+        emit(sid() + ":" + std::string(*id) + "#answered", events::QuestionAnswered{});
       }
     }
-    if (line_.isMeta == true) return;
+    // Lines the tool wrote itself, and the summary that opens a compacted
+    // conversation ("This session is being continued..."), are no prompts.
+    if (line_.isMeta == true || line_.isCompactSummary == true) return;
 
-    std::string prompt;
+    std::string_view prompt;
+    std::string joined;
     switch (line_.contentKind) {
       case ContentKind::string:
         prompt = text::trimWhiteSpaceAndNewlines(line_.contentText);
@@ -255,7 +280,6 @@ class LinePass {
       case ContentKind::array: {
         // Nothing at all when the message carries a tool result; else the
         // text blocks' texts joined with single spaces.
-        std::string joined;
         bool first = true;
         for (const auto& block : line_.blocks) {
           if (!block.isObject) continue;
@@ -274,13 +298,13 @@ class LinePass {
     }
     if (prompt.empty()) return;
     if (prompt.starts_with("[Request interrupted") || prompt.starts_with("<local-command-stdout")) {
-      emit(lineID_, events::TurnCompleted{});
+      emit(lineID(), events::TurnCompleted{});
     } else if (prompt.starts_with("<task-notification")) {
-      emit(lineID_, events::PromptSubmitted{""});
+      emit(lineID(), events::PromptSubmitted{""});
     } else {
-      const std::string cleaned = prompt.starts_with("<") ? withoutTags(prompt) : prompt;
-      emit(lineID_, events::PromptSubmitted{AgentActivity::shortSummary(
-                        cleaned, static_cast<long>(ClaudeCodeTranscriptParser::Limits::standard.promptSummary))});
+      const long limit = static_cast<long>(ClaudeCodeTranscriptParser::Limits::standard.promptSummary);
+      emit(lineID(), events::PromptSubmitted{AgentActivity::shortSummary(
+                         prompt.starts_with("<") ? std::string_view(withoutTags(prompt)) : prompt, limit)});
     }
   }
 
@@ -291,7 +315,7 @@ class LinePass {
     if (!phase) return;
     state_.subAgentPhase = phase;
     const auto uuid = nonEmpty(line_.uuid);
-    emit(sid_ + ":subagent:" + std::string(*agentID) + ":" + (uuid ? std::string(*uuid) : "@" + offset_),
+    emit(sid() + ":subagent:" + std::string(*agentID) + ":" + (uuid ? std::string(*uuid) : "@" + offset_),
          events::SubAgentUpdated{SubAgentUpdate{std::string(*agentID), state_.subAgentLabel, *phase}});
   }
 
@@ -300,8 +324,7 @@ class LinePass {
   TranscriptState& state_;
   const ToolCatalog& catalog_;
   claudeCode::LineReader& reader_;
-  std::string sid_;
-  std::string lineID_;
+  const std::string* sid_ = nullptr;  // the state's session id
   std::optional<Time> date_;
   std::vector<AgentActivity> out_;
 };
@@ -310,9 +333,8 @@ class LinePass {
 
 std::vector<AgentActivity> ClaudeCodeTranscriptParser::activities(LineText line, std::uint64_t offset,
                                                                   TranscriptState& state) {
-  claudeCode::TranscriptLine entry;
-  if (!reader_->lines.read(line, entry)) return {};
-  return LinePass(entry, offset, state, catalog_, reader_->lines).run();
+  if (!reader_->lines.read(line, reader_->entry)) return {};
+  return LinePass(reader_->entry, offset, state, catalog_, reader_->lines).run();
 }
 
 }  // namespace vessamire

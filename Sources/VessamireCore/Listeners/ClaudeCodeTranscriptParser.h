@@ -25,6 +25,8 @@ namespace vessamire {
 class ClaudeCodeTranscriptParser : public TranscriptParser {
  public:
   static constexpr std::string_view sessionIDPrefix = "claude-code:";
+  // The name of a compaction run's transcript in a "subagents" folder begins so.
+  static constexpr std::string_view compactionTranscriptPrefix = "agent-acompact-";
 
   explicit ClaudeCodeTranscriptParser(ToolCatalog catalog);
   ~ClaudeCodeTranscriptParser() override;
@@ -33,7 +35,8 @@ class ClaudeCodeTranscriptParser : public TranscriptParser {
 
   const ToolCatalog& catalog() const { return catalog_; }
 
-  // Files whose extension is exactly "jsonl".
+  // Files whose extension is exactly "jsonl", except the transcripts of
+  // compaction runs ("subagents/agent-acompact-<id>.jsonl").
   bool isTranscript(const std::string& path) const override;
   std::vector<AgentActivity> activities(LineText line, std::uint64_t offset, TranscriptState& state) override;
   // For "subagents/agent-x.jsonl" the side file "subagents/agent-x.meta.json".

@@ -1,11 +1,7 @@
 // The two readings of a Cursor prompt's text: when it was written, from the
 // "<timestamp>" element Cursor puts into every prompt, and what was asked.
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
-
-#include <memory>
-
 #include "Foundation/Text.h"
+#include "Listeners/CursorStamp.h"
 #include "Listeners/CursorTranscriptParser.h"
 
 namespace vessamire {
@@ -22,35 +18,9 @@ constexpr long long maximumZoneOffset = 18 * 3600;
 
 enum Group { month = 1, day, year, hour, minute, meridiem, zoneSign, zoneHours, zoneMinutes };
 
-// Compiled once; none when ICU cannot compile it.
-const icu::RegexPattern* stamp() {
-  static const std::unique_ptr<icu::RegexPattern> pattern = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError where{};
-    const auto source = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(CursorTranscriptParser::stampPattern.data(),
-                         static_cast<int32_t>(CursorTranscriptParser::stampPattern.size())));
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(source, 0, where, status));
-    if (U_FAILURE(status)) compiled.reset();
-    return compiled;
-  }();
-  return pattern.get();
-}
-
-// A matched group's text; none when the group took no part in the match.
-std::optional<std::string> group(icu::RegexMatcher& matcher, int32_t index) {
-  UErrorCode status = U_ZERO_ERROR;
-  if (matcher.start(index, status) < 0 || U_FAILURE(status)) return std::nullopt;
-  const icu::UnicodeString text = matcher.group(index, status);
-  if (U_FAILURE(status)) return std::nullopt;
-  std::string bytes;
-  text.toUTF8String(bytes);
-  return bytes;
-}
-
 // ASCII decimal digits only: the pattern's \d also matches other scripts'
 // digits, which are not read as numbers.
-std::optional<long long> decimal(const std::optional<std::string>& text) {
+std::optional<long long> decimal(const std::optional<std::string_view>& text) {
   if (!text || text->empty() || text->size() > 9) return std::nullopt;
   long long value = 0;
   for (char c : *text) {
@@ -69,8 +39,6 @@ long long daysInMonth(long long year, unsigned month) {
 
 }  // namespace
 
-const CursorTranscriptParser::Limits CursorTranscriptParser::Limits::standard{};
-
 const std::map<std::string, unsigned, std::less<>>& CursorTranscriptParser::months() {
   static const std::map<std::string, unsigned, std::less<>> table{
       {"jan", 1}, {"feb", 2}, {"mar", 3}, {"apr", 4},  {"may", 5},  {"jun", 6},
@@ -88,30 +56,24 @@ std::optional<Time> CursorTranscriptParser::promptTimestamp(std::string_view tex
   if (const size_t query = text.find(queryOpen); query != std::string_view::npos && query < open) {
     return std::nullopt;
   }
-  const icu::RegexPattern* pattern = stamp();
-  if (!pattern) return std::nullopt;
-
+  // The tags are found first; the time is looked for only between them.
   const std::string_view element = text.substr(inside, close - inside);
-  const auto subject =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(element.data(), static_cast<int32_t>(element.size())));
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
-  if (U_FAILURE(status) || !matcher) return std::nullopt;
-  matcher->setTimeLimit(Limits::standard.stampSearchWork, status);
-  if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
+  const auto groups = cursorStamp::firstMatch(element);
+  if (!groups) return std::nullopt;
+  const auto group = [&](Group index) { return (*groups)[index]; };
 
-  const auto monthName = group(*matcher, Group::month);
+  const auto monthName = group(Group::month);
   if (!monthName) return std::nullopt;
   const auto found = months().find(text::lowercased(*monthName));
   if (found == months().end()) return std::nullopt;
   const unsigned monthNumber = found->second;
-  const auto dayNumber = decimal(group(*matcher, Group::day));
-  const auto yearNumber = decimal(group(*matcher, Group::year));
-  auto hourNumber = decimal(group(*matcher, Group::hour));
-  const auto minuteNumber = decimal(group(*matcher, Group::minute));
+  const auto dayNumber = decimal(group(Group::day));
+  const auto yearNumber = decimal(group(Group::year));
+  auto hourNumber = decimal(group(Group::hour));
+  const auto minuteNumber = decimal(group(Group::minute));
   if (!dayNumber || !yearNumber || !hourNumber || !minuteNumber) return std::nullopt;
 
-  if (const auto letter = group(*matcher, Group::meridiem)) {
+  if (const auto letter = group(Group::meridiem)) {
     // A 12-hour clock: 12 AM is midnight, 12 PM noon.
     if (*hourNumber < 1 || *hourNumber > 12) return std::nullopt;
     if (*hourNumber == 12) hourNumber = 0;
@@ -122,9 +84,9 @@ std::optional<Time> CursorTranscriptParser::promptTimestamp(std::string_view tex
   if (*minuteNumber >= 60) return std::nullopt;
 
   long long zoneOffset = 0;
-  const auto sign = group(*matcher, Group::zoneSign);
-  if (const auto hours = decimal(group(*matcher, Group::zoneHours)); sign && hours) {
-    zoneOffset = *hours * 3600 + decimal(group(*matcher, Group::zoneMinutes)).value_or(0) * 60;
+  const auto sign = group(Group::zoneSign);
+  if (const auto hours = decimal(group(Group::zoneHours)); sign && hours) {
+    zoneOffset = *hours * 3600 + decimal(group(Group::zoneMinutes)).value_or(0) * 60;
     if (*sign == "-") zoneOffset = -zoneOffset;
   }
   if (zoneOffset > maximumZoneOffset || zoneOffset < -maximumZoneOffset) return std::nullopt;

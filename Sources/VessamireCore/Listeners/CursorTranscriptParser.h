@@ -40,14 +40,6 @@ class CursorTranscriptParser {
       "([A-Za-z]{3})[a-z]*\\.?\\s+(\\d{1,2}),\\s+(\\d{4}),?\\s+(\\d{1,2}):(\\d{2})(?:\\s*([AaPp])\\.?[Mm]\\.?)?"
       "\\s*\\((?:UTC|GMT)(?:([+-])(\\d{1,2})(?::?(\\d{2}))?)?\\)";
 
-  struct Limits {
-    // The work (in ICU's time-limit units) the search for a prompt time may
-    // take: the pattern needs time quadratic in a long run of letters, and
-    // a real time element is found well within this.
-    std::int32_t stampSearchWork = 200;
-    static const Limits standard;
-  };
-
   // The conversation a transcript belongs to, and its sub-agent (none for
   // the conversation's own transcript).
   struct Thread {
@@ -74,8 +66,7 @@ class CursorTranscriptParser {
   // The moment written in a prompt's first "<timestamp>" element, such as
   // "Tuesday, Mar 4, 2025, 3:05 PM (UTC+1)"; none when there is none, when
   // it stands after the "<user_query>", or when it names an impossible
-  // date, hour, minute or zone offset, or when finding it takes more work
-  // than `Limits::stampSearchWork`.
+  // date, hour, minute or zone offset. Linear in the text's length.
   static std::optional<Time> promptTimestamp(std::string_view text);
   // What the user asked: the "<user_query>" element's text, else the whole
   // text unless it begins with "<" (then ""), white space collapsed and

@@ -256,23 +256,27 @@ bool FileTailer::read(const std::string& file, Tracked& entry, bool restarted,
   const std::size_t padding = limits_.linePadding;
   buffer_.reserve(limits_.readChunk + padding);
   std::uint64_t position = entry.offset.value_or(0);  // the first byte not yet handed over
+  std::size_t carried = 0;  // bytes from `position` on already in the buffer: an unfinished line
   bool handedOver = false;
   for (;;) {
-    // Each read starts at the first unfinished line, so a line is never
-    // copied in memory: one cut off by the buffer's end is read again whole.
-    const std::size_t wanted = buffer_.capacity() - padding;
-    auto got = reader.readAt(position, buffer_.data(), wanted);
+    // A line cut off by the buffer's end moves to its start and the next
+    // read goes on behind it: no byte is read from the file twice.
+    const std::size_t wanted = buffer_.capacity() - padding - carried;
+    auto got = reader.readAt(position + carried, buffer_.data() + carried, wanted);
     if (std::holds_alternative<platform::RangeFailure>(got)) {
       if (!handedOver) return false;
       entry.resume = true;  // the lines handed over stay handed over
       break;
     }
-    const std::size_t size = std::get<std::size_t>(got);
-    const char* data = buffer_.data();
-    const char* lastFeed = size > 0 ? static_cast<const char*>(memrchr(data, '\n', size)) : nullptr;
+    const std::size_t fresh = std::get<std::size_t>(got);
+    const std::size_t size = carried + fresh;
+    char* data = buffer_.data();
+    // Only the fresh bytes can hold a line feed: the carried ones hold none.
+    const char* lastFeed = fresh > 0 ? static_cast<const char*>(memrchr(data + carried, '\n', fresh)) : nullptr;
     if (!lastFeed) {
-      if (size < wanted) break;  // the end of the file: an unfinished line or nothing
-      buffer_.reserve(2 * buffer_.capacity());  // a line longer than the buffer
+      if (fresh < wanted) break;  // the end of the file: an unfinished line or nothing
+      carried = size;
+      buffer_.reserve(2 * buffer_.capacity(), carried);  // a line longer than the buffer
       continue;
     }
     const std::size_t complete = static_cast<std::size_t>(lastFeed - data) + 1;
@@ -284,7 +288,9 @@ bool FileTailer::read(const std::string& file, Tracked& entry, bool restarted,
       handedOver = true;
     }
     position += complete;
-    if (size < wanted) break;  // the end of the file as it is now
+    carried = size - complete;
+    if (fresh < wanted) break;  // the end of the file as it is now
+    std::memmove(data, data + complete, carried);
   }
   entry.offset = position;
   if (handedOver || restarted) {
@@ -309,10 +315,10 @@ void FileTailer::splitLines(std::size_t length, std::uint64_t start) {
     if (end > lineStart) {
       const std::string_view text(data + lineStart, end - lineStart);
       if (allValid || simdjson::validate_utf8(text.data(), text.size())) {
-        views_.push_back(LineView{start + lineStart, LineText{text, readableEnd - end}});
+        views_.push_back(LineView{start + lineStart, LineText{text, readableEnd - end, true}});
       } else {
         const std::string& copy = repaired_.emplace_back(repairedText(text, limits_.linePadding));
-        views_.push_back(LineView{start + lineStart, LineText{copy, copy.capacity() - copy.size()}});
+        views_.push_back(LineView{start + lineStart, LineText{copy, copy.capacity() - copy.size(), true}});
       }
     }
     lineStart = end + 1;

@@ -1,4 +1,4 @@
-// Small readers of simdjson On Demand values shared by the line readers.
+// Small readers of simdjson On Demand values for the line screen.
 // Include from .cpp files only: it pulls in simdjson.
 #pragma once
 

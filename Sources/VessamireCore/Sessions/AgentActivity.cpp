@@ -1,5 +1,8 @@
 #include "Sessions/AgentActivity.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <array>
 
 #include "Foundation/JsonCoding.h"
@@ -39,22 +42,84 @@ std::optional<Milestone> AgentActivity::milestone() const {
   return std::nullopt;
 }
 
-std::string AgentActivity::shortSummary(std::string_view text, long limit) {
-  const std::string repaired = text::repairUTF8(text);
-  std::string joined;
-  joined.reserve(repaired.size());
+namespace {
+
+constexpr std::string_view ellipsis = "\u2026";
+
+// The text with white space collapsed. It stops once `enough` characters
+// are kept (the rest cannot change a shortened summary), and says so; and,
+// for a text that stays ASCII (whose characters are its bytes), it notes
+// how many bytes the first `cutAfter` characters take.
+struct Collapsed {
+  std::string text;
+  bool stopped = false;
+  bool isASCII = true;
+  std::size_t cut = 0;
+};
+
+Collapsed collapsed(std::string_view text, std::size_t enough, std::size_t cutAfter) {
+  Collapsed out;
+  out.text.reserve(std::min(text.size(), enough * 4));
   bool pendingSpace = false;
-  text::forEachCharacter(repaired, [&](std::string_view c) {
-    if (text::isWhiteSpaceCharacter(c)) {
-      pendingSpace = !joined.empty();
-    } else {
-      if (pendingSpace) joined += ' ';
-      pendingSpace = false;
-      joined += c;
+  std::size_t kept = 0;
+  const auto visit = [&](std::string_view c, bool isSpace) {
+    if (isSpace) {
+      pendingSpace = !out.text.empty();
+      return true;
     }
-    return true;
-  });
-  return text::truncated(joined, limit);
+    if (pendingSpace) out.text += ' ';
+    pendingSpace = false;
+    out.text += c;
+    if (++kept == cutAfter) out.cut = out.text.size();
+    out.stopped = kept >= enough;
+    return !out.stopped;
+  };
+  // An ASCII byte followed by another is a character of its own (a carriage
+  // return and line feed, one character, are white space either way): no
+  // need to ask the grapheme rules until the text leaves ASCII.
+  std::size_t at = 0;
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 &&
+         (at + 1 == text.size() || static_cast<unsigned char>(text[at + 1]) < 0x80)) {
+    const char c = text[at];
+    if (!visit(text.substr(at, 1), c == ' ' || (c >= '\t' && c <= '\r'))) return out;
+    ++at;
+  }
+  if (at == text.size()) return out;
+  out.isASCII = false;
+  text::forEachCharacter(text.substr(at), [&](std::string_view c) { return visit(c, text::isWhiteSpaceCharacter(c)); });
+  return out;
+}
+
+// The collapsed text cut to `limit` characters.
+std::string cut(Collapsed collapsed, long limit) {
+  if (!collapsed.isASCII || limit <= 0) return text::truncated(collapsed.text, limit);
+  const auto limitCount = static_cast<std::size_t>(limit);
+  if (collapsed.text.size() <= limitCount) return std::move(collapsed.text);
+  collapsed.text.resize(limitCount - 1);
+  collapsed.text += ellipsis;
+  return std::move(collapsed.text);
+}
+
+}  // namespace
+
+std::string AgentActivity::shortSummary(std::string_view text, long limit) {
+  if (limit > 0) {
+    // A long text costs no more than a short one: only a head long enough
+    // for the first limit + 2 characters is read (cut before a UTF-8 lead
+    // byte). Should that head not hold them, or joining merge characters so
+    // that no more than the limit remain, the whole text decides.
+    const auto limitCount = static_cast<std::size_t>(limit);
+    std::size_t window = text.size() / 4 > limitCount + 2 ? (limitCount + 2) * 4 + 64 : text.size();
+    while (window < text.size() && window > 0 && (static_cast<unsigned char>(text[window]) & 0xC0) == 0x80) --window;
+    Collapsed head = collapsed(text::repairUTF8(text.substr(0, window)), limitCount + 2, limitCount - 1);
+    if (!head.stopped && window == text.size()) return cut(std::move(head), limit);
+    if (head.stopped && head.isASCII) return head.text.substr(0, head.cut) + std::string(ellipsis);
+    if (head.stopped) {
+      std::string shortened = text::truncated(head.text, limit);
+      if (shortened != head.text) return shortened;
+    }
+  }
+  return cut(collapsed(text::repairUTF8(text), std::numeric_limits<std::size_t>::max(), 0), limit);
 }
 
 std::optional<AgentKind> agentOfID(std::string_view id) {
