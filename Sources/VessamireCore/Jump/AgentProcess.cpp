@@ -55,6 +55,8 @@ const std::set<std::string, std::less<>>& runtimes() {
   return names;
 }
 
+std::optional<std::string_view> backgroundApplication(AgentKind kind) { return signature(kind).backgroundApplication; }
+
 std::string fileName(std::string_view path) {
   std::string_view last;
   size_t at = 0;
