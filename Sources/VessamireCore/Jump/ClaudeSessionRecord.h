@@ -8,8 +8,9 @@
 // modification time is the caller's; everything here is pure and total.
 //
 //   const auto directory = ClaudeSessionRecord::directory(environment, home);
-//   auto bytes = platform::readFile(ClaudeSessionRecord::url(pid, directory), ClaudeSessionRecord::maximumSize + 1);
-//   if (bytes) known[pid] = ClaudeSessionRecord::sessionID(*bytes, pid, modified, process.startedAt).value_or("");
+//   auto bytes = platform::readFile(ClaudeSessionRecord::url(pid, directory), ClaudeSessionRecord::maximumSize);
+//   auto id = bytes ? ClaudeSessionRecord::sessionID(*bytes, pid, modified, process.startedAt) : std::nullopt;
+//   if (id) known[pid] = *id;  // the map JumpResolver::resolve takes
 #pragma once
 
 #include <cstddef>

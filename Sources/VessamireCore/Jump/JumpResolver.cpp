@@ -12,6 +12,10 @@
 
 namespace vessamire {
 
+JumpFailure JumpFailure::noHostApplication(std::optional<std::string> under) {
+  return {NoHostApplication{std::move(under)}};
+}
+
 std::string JumpFailure::hint() const {
   return std::visit(
       [](const auto& failure) -> std::string {

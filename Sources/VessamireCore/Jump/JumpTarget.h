@@ -63,9 +63,7 @@ struct JumpFailure {
 
   Case value;
 
-  static JumpFailure noHostApplication(std::optional<std::string> under = std::nullopt) {
-    return {NoHostApplication{std::move(under)}};
-  }
+  static JumpFailure noHostApplication(std::optional<std::string> under = std::nullopt);
   static JumpFailure noWorkingDirectory() { return {NoWorkingDirectory{}}; }
   static JumpFailure noAgentProcess() { return {NoAgentProcess{}}; }
 

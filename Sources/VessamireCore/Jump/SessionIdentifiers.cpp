@@ -20,8 +20,11 @@ bool pathNamesSession(std::string_view path, std::string_view nativeID) {
     if (end == std::string_view::npos) end = path.size();
     const std::string_view component = path.substr(at, end - at);
     if (component == nativeID) return true;
-    const auto dot = component.rfind('.');
-    if (dot != std::string_view::npos && component.substr(0, dot) == nativeID) return true;
+    if (end == path.size()) {
+      // The file name may carry an extension: "<id>.jsonl".
+      const auto dot = component.rfind('.');
+      if (dot != std::string_view::npos && component.substr(0, dot) == nativeID) return true;
+    }
     at = end + 1;
   }
   return false;

@@ -18,8 +18,8 @@ namespace vessamire {
 std::string nativeSessionID(std::string_view sessionID);
 
 // True when `nativeID` (not empty) is the whole of `path` or one of its
-// "/"-separated components, or such a component without its last
-// extension (".jsonl"). Never a part of a component.
+// "/"-separated components, or the last component without its extension
+// ("<id>.jsonl"). Never a part of a component.
 [[nodiscard]] bool pathNamesSession(std::string_view path, std::string_view nativeID);
 
 // True when `nativeID` (not empty) is the whole argument, the whole value
