@@ -1,9 +1,6 @@
 #include "Jump/JumpResolver.h"
 
 #include <array>
-#include <cmath>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "Foundation/Text.h"
 #include "Jump/ProcessIndex.h"

@@ -1,16 +1,20 @@
 // Pane matching: for every live agent session, the tmux or Herdr pane that
-// hosts its agent process, and how sure that is. The agents are found in a
-// process table (a process whose parent is an agent of the same kind does
-// not count on its own; Cursor's own background workers not at all) and
-// each is given the first pane, in listing order, that lists it or one of
-// its ancestors as a foreground or root process. A session is then tied to
-// an agent of its kind by, in order: a pane reporting its id (placed at
-// once), the caller's map of known pids, its id standing whole in an
-// agent's command line, or being the only agent in its directory that
-// started before its last activity. Several sessions claiming one agent
-// are settled by rank, the losers getting `none`. Everything is a pure
-// function of its arguments: drivers of any kind are seen only through
-// the HostedPane values they listed.
+// hosts its agent process, and how sure that is.
+//
+// The agents are the processes of the table that pass the agent test (a
+// process whose parent is an agent of the same kind does not count on its
+// own; Cursor's own background workers not at all). Each is hosted by the
+// pane of the nearest process, itself or an ancestor, that a pane lists as
+// a foreground or root process; of two panes listing one pid the earlier
+// keeps it. A session is tied to an agent of its kind by, in this order: a
+// pane reporting its id (placed at once); the caller's map of known pids;
+// its id standing whole in an agent's command line (never as a part of an
+// argument, see SessionIdentifiers.h); or being the only agent in its
+// directory that started no later than the session's last activity.
+// Several sessions claiming one agent are settled by rank (began with the
+// process, busy, reported, latest activity, then smallest id); the others
+// get `none`. Everything is a pure function of its arguments: drivers of
+// any kind are seen only through the HostedPane values they listed.
 //
 //   const auto placements = PaneMatcher::place(sessions, panes, table, knownSessionOfPID);
 //   if (const auto* target = placements.at(session.id).match.target()) answerInto(target->pane);
