@@ -119,6 +119,14 @@ TEST(Text, LowercasesWithTheFullRootMapping) {
   EXPECT_EQ(text::lowercased("HeLLo"), "hello");
   EXPECT_EQ(text::lowercased("\xC3\x84" "BC"), "\xC3\xA4" "bc");
   EXPECT_EQ(text::lowercased("I\xCC\x87"), "i\xCC\x87");
+  // Every ASCII character alone, and after a non-ASCII one (the ICU path):
+  // both paths agree.
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string ascii(1, static_cast<char>(c));
+    const std::string lower = c >= 'A' && c <= 'Z' ? std::string(1, static_cast<char>(c + 32)) : ascii;
+    EXPECT_EQ(text::lowercased(ascii), lower) << c;
+    EXPECT_EQ(text::lowercased("\xC3\x84" + ascii), "\xC3\xA4" + lower) << c;
+  }
 }
 
 }  // namespace

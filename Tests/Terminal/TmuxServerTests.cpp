@@ -3,14 +3,10 @@
 // server killed when each test ends.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <thread>
-
 #include "Platform/Processes.h"
 #include "RecordingCommandRunner.h"
 #include "TemporaryDirectory.h"
+#include "TmuxTestServer.h"
 #include "Terminal/TmuxMultiplexer.h"
 
 namespace vessamire {
@@ -18,52 +14,20 @@ namespace {
 
 using testing::RecordingCommandRunner;
 using testing::TemporaryDirectory;
-
-std::string tmuxProgram() {
-  for (const char* path : {"/usr/bin/tmux", "/usr/local/bin/tmux", "/bin/tmux"}) {
-    if (std::filesystem::exists(path)) return path;
-  }
-  return "";
-}
-
-// Checks `condition` every 20 ms for at most 20 seconds: for what tmux and
-// the panes' programs do in their own time, not for measuring time.
-bool eventually(const std::function<bool()>& condition) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using testing::TmuxTestServer;
+using testing::eventually;
 
 class TmuxServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(tmux.empty()) << "tmux is not installed (scripts/install-deps.sh installs it)";
-    auto process = std::make_shared<ProcessCommandRunner>(20);
-    // The server's socket lies in the test's directory; no configuration
-    // file and no home directory of the user's is read. tmux prints the
-    // listing's TABs as "_" to a client without a UTF-8 locale.
-    process->environment = std::map<std::string, std::string>{
-        {"TMUX_TMPDIR", directory.path()}, {"HOME", directory.path()}, {"PATH", "/usr/bin:/bin"},
-        {"SHELL", "/bin/sh"}, {"TERM", "xterm"}, {"LANG", "C.UTF-8"}};
-    process->workingDirectory = directory.path();
-    runner = process;
-    server = "vessamire-" + std::to_string(platform::currentProcessID());
-    const auto started = control({"-f", "/dev/null", "new-session", "-d", "-s", "main", "-x", "100", "-y", "30", "exec cat"});
-    ASSERT_TRUE(started.hasValue()) << debugDescription(started.error());
-    driver = std::make_unique<TmuxMultiplexer>(tmux, std::vector<std::string>{"-L", server}, runner);
+    ASSERT_TRUE(server.start("exec cat")) << server.failure();
+    runner = server.runner();
+    tmux = server.program();
+    driver = std::make_unique<TmuxMultiplexer>(server.driver());
   }
 
-  void TearDown() override {
-    if (runner) (void)control({"kill-server"});
-  }
-
-  // A tmux command on the test's server, outside the driver.
   Expected<std::string, MultiplexerError> control(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), {"-L", server});
-    return runner->succeed(tmux, arguments);
+    return server.control(std::move(arguments));
   }
 
   std::string activePane() const {
@@ -77,8 +41,8 @@ class TmuxServer : public ::testing::Test {
   }
 
   TemporaryDirectory directory;
-  const std::string tmux = tmuxProgram();
-  std::string server;
+  TmuxTestServer server{directory};
+  std::string tmux;
   std::shared_ptr<const CommandRunner> runner;
   std::unique_ptr<TmuxMultiplexer> driver;
 };
@@ -89,7 +53,7 @@ TEST_F(TmuxServer, ListsThePanesRunningCat) {
   ASSERT_TRUE(panes.hasValue()) << debugDescription(panes.error());
   ASSERT_EQ(panes->size(), 2u);
   for (const auto& pane : *panes) {
-    EXPECT_EQ(pane.host, "tmux -L " + server);
+    EXPECT_EQ(pane.host, "tmux -L " + server.name());
     EXPECT_EQ(pane.kind, MultiplexerKind::tmux);
     EXPECT_EQ(pane.paneID.front(), '%');
     EXPECT_EQ(pane.stableID, pane.paneID);
@@ -157,7 +121,7 @@ TEST_F(TmuxServer, DeadPanesAreNotListedAndGonePanesFail) {
 
 TEST_F(TmuxServer, RefusedIdentifiersRunNoCommand) {
   auto recording = std::make_shared<RecordingCommandRunner>(runner);
-  const TmuxMultiplexer guarded(tmux, {"-L", server}, recording);
+  const TmuxMultiplexer guarded(tmux, {"-L", server.name()}, recording);
   for (const std::string id : {"%0;kill-server", "main", "-t", "%0 %1", ""}) {
     const HostedPane pane{.host = guarded.id(), .kind = MultiplexerKind::tmux, .paneID = id};
     EXPECT_EQ(guarded.sendText("kill-server", pane).error(), MultiplexerError::unsafeIdentifier()) << id;
@@ -172,7 +136,7 @@ TEST_F(TmuxServer, RefusedIdentifiersRunNoCommand) {
 }
 
 TEST_F(TmuxServer, AServerThatIsNotRunningIsAFailedCommand) {
-  const TmuxMultiplexer absent(tmux, {"-L", server + "-absent"}, runner);
+  const TmuxMultiplexer absent(tmux, {"-L", server.name() + "-absent"}, runner);
   const auto panes = absent.panes();
   ASSERT_FALSE(panes.hasValue());
   EXPECT_EQ(panes.error(), MultiplexerError::failed(1));

@@ -1,5 +1,6 @@
 #include "Jump/AgentProcess.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -23,7 +24,7 @@ struct Signature {
   }
 };
 
-Signature signature(AgentKind kind) {
+Signature makeSignature(AgentKind kind) {
   switch (kind) {
     case AgentKind::claudeCode: return {{"claude"}, {"/claude-code/"}, std::nullopt, true};
     case AgentKind::codex: return {{"codex"}, {"/@openai/codex/"}, std::nullopt, true};
@@ -34,6 +35,16 @@ Signature signature(AgentKind kind) {
     case AgentKind::pi: return {{"pi"}, {"/pi-coding-agent/"}, std::nullopt, false};
   }
   return {};
+}
+
+// Built once: the agent test runs for every process of every snapshot.
+const Signature& signature(AgentKind kind) {
+  static const auto signatures = [] {
+    std::array<Signature, EnumNames<AgentKind>::names.size()> all;
+    for (const AgentKind each : allCases<AgentKind>()) all[static_cast<size_t>(each)] = makeSignature(each);
+    return all;
+  }();
+  return signatures[static_cast<size_t>(kind)];
 }
 
 // The first non-empty piece of `name` split at "."; empty when none.
@@ -55,6 +66,8 @@ const std::set<std::string, std::less<>>& runtimes() {
   return names;
 }
 
+std::optional<std::string_view> backgroundApplication(AgentKind kind) { return signature(kind).backgroundApplication; }
+
 std::string fileName(std::string_view path) {
   std::string_view last;
   size_t at = 0;
@@ -68,7 +81,7 @@ std::string fileName(std::string_view path) {
 }
 
 bool isAgent(const RunningProcess& process, AgentKind kind) {
-  const Signature agent = signature(kind);
+  const Signature& agent = signature(kind);
   const std::string name = text::lowercased(process.name);
   if (agent.hasName(name)) return true;
   if (!process.arguments.empty() && agent.hasName(fileName(process.arguments.front()))) return true;

@@ -8,6 +8,7 @@
 //   if (JumpResolver::isAgent(process, AgentKind::codex)) ...
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ const std::set<std::string, std::less<>>& runtimes();
 
 // Pure and total.
 [[nodiscard]] bool isAgent(const RunningProcess& process, AgentKind kind);
+
+// The GUI application whose own agent workers run outside any terminal:
+// "cursor" for Cursor, none for every other kind.
+std::optional<std::string_view> backgroundApplication(AgentKind kind);
 
 // The last non-empty "/"-separated component of `path`, lowercased; the
 // whole path lowercased when it has none.

@@ -1,0 +1,40 @@
+#include "Jump/SessionIdentifiers.h"
+
+namespace vessamire {
+
+std::string nativeSessionID(std::string_view sessionID) {
+  const auto colon = sessionID.find(':');
+  if (colon == std::string_view::npos) return std::string(sessionID);
+  const std::string_view after = sessionID.substr(colon + 1);
+  if (!after.empty()) return std::string(after);
+  const std::string_view before = sessionID.substr(0, colon);
+  return std::string(before.empty() ? sessionID : before);
+}
+
+bool pathNamesSession(std::string_view path, std::string_view nativeID) {
+  if (nativeID.empty()) return false;
+  if (path == nativeID) return true;
+  size_t at = 0;
+  while (at <= path.size()) {
+    auto end = path.find('/', at);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view component = path.substr(at, end - at);
+    if (component == nativeID) return true;
+    if (end == path.size()) {
+      // The file name may carry an extension: "<id>.jsonl".
+      const auto dot = component.rfind('.');
+      if (dot != std::string_view::npos && component.substr(0, dot) == nativeID) return true;
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
+bool argumentNamesSession(std::string_view argument, std::string_view nativeID) {
+  if (nativeID.empty()) return false;
+  if (pathNamesSession(argument, nativeID)) return true;
+  const auto equals = argument.find('=');
+  return equals != std::string_view::npos && pathNamesSession(argument.substr(equals + 1), nativeID);
+}
+
+}  // namespace vessamire

@@ -1,0 +1,262 @@
+#include "Terminal/PaneMatcher.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "Foundation/Text.h"
+#include "Jump/AgentProcess.h"
+#include "Jump/JumpResolver.h"
+#include "Jump/SessionIdentifiers.h"
+
+namespace vessamire::PaneMatcher {
+
+const std::set<std::string, std::less<>>& shells() {
+  static const std::set<std::string, std::less<>> names{"sh",  "bash", "zsh",  "fish", "dash",   "ksh",  "tcsh",
+                                                        "csh", "nu",   "pwsh", "xonsh", "elvish", "login"};
+  return names;
+}
+
+namespace {
+
+// One agent process of the table, with the pane that hosts it.
+struct Agent {
+  const RunningProcess* process = nullptr;
+  AgentKind kind = AgentKind::claudeCode;
+  const HostedPane* pane = nullptr;
+};
+
+std::optional<AgentKind> agentKind(const RunningProcess& process) {
+  for (const AgentKind kind : allCases<AgentKind>()) {
+    if (JumpResolver::isAgent(process, kind)) return kind;
+  }
+  return std::nullopt;
+}
+
+// The agents of the table in table order (see the header).
+std::vector<Agent> agentsOf(const ProcessTable& table, const std::vector<HostedPane>& panes) {
+  std::unordered_map<int32_t, const RunningProcess*> byPID;
+  for (const auto& process : table.processes) byPID.try_emplace(process.pid, &process);
+  std::unordered_map<int32_t, const HostedPane*> paneOf;
+  for (const auto& pane : panes) {
+    if (pane.foregroundPIDs) {
+      for (const int32_t pid : *pane.foregroundPIDs) paneOf.try_emplace(pid, &pane);
+    }
+    if (pane.rootPID) paneOf.try_emplace(*pane.rootPID, &pane);
+  }
+
+  std::vector<Agent> agents;
+  for (const auto& process : table.processes) {
+    const auto kind = agentKind(process);
+    if (!kind) continue;
+    const auto parent = byPID.find(process.parentPID);
+    if (parent != byPID.end() && JumpResolver::isAgent(*parent->second, *kind)) continue;
+
+    const HostedPane* pane = nullptr;
+    std::unordered_set<int32_t> visited;
+    for (const RunningProcess* current = &process; current && current->pid >= 2 && visited.insert(current->pid).second;) {
+      if (const auto found = paneOf.find(current->pid); found != paneOf.end()) {
+        pane = found->second;
+        break;
+      }
+      const auto next = byPID.find(current->parentPID);
+      current = next == byPID.end() ? nullptr : next->second;
+    }
+    if (!pane && JumpResolver::isBackgroundWorker(process, *kind, table)) continue;
+    agents.push_back(Agent{&process, *kind, pane});
+  }
+  return agents;
+}
+
+bool isInForeground(const HostedPane& pane, int32_t pid) {
+  if (pane.foregroundPIDs) return std::ranges::find(*pane.foregroundPIDs, pid) != pane.foregroundPIDs->end();
+  if (pane.foregroundCommand) return !shells().contains(text::lowercased(*pane.foregroundCommand));
+  return false;
+}
+
+Placement placement(const Agent& agent, HostedTarget::Evidence evidence) {
+  if (!agent.pane) return {PaneMatch::notHosted(), *agent.process};
+  return {PaneMatch::hosted(HostedTarget{.pane = *agent.pane,
+                                         .agentPID = agent.process->pid,
+                                         .agentStartedAt = agent.process->startedAt,
+                                         .evidence = evidence,
+                                         .isInForeground = isInForeground(*agent.pane, agent.process->pid)}),
+          *agent.process};
+}
+
+Placement unplaced(PaneMatch match) { return {std::move(match), std::nullopt}; }
+
+std::vector<std::string_view> components(const std::optional<std::string>& path) {
+  std::vector<std::string_view> pieces;
+  if (!path) return pieces;
+  const std::string_view text = *path;
+  size_t at = 0;
+  while (at <= text.size()) {
+    auto end = text.find('/', at);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > at) pieces.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return pieces;
+}
+
+// One session's claim on one agent process.
+struct Claim {
+  const AgentSession* session = nullptr;
+  HostedTarget::Evidence evidence = HostedTarget::Evidence::onlyCandidate;
+
+  // Larger is stronger: the session began with or after the process, is
+  // busy, was reported, was active more recently.
+  std::array<double, 4> rank(const RunningProcess& process) const {
+    const bool startedWithProcess = process.startedAt && session->startedAt >= *process.startedAt;
+    const bool busy = session->status == SessionStatus::working || session->status == SessionStatus::waitingForUser;
+    return {startedWithProcess ? 1.0 : 0.0, busy ? 1.0 : 0.0, evidence == HostedTarget::Evidence::reported ? 1.0 : 0.0,
+            TimeBase::toUnixSeconds(session->lastActivityAt)};
+  }
+};
+
+// What one session's search gave: a placement at once, a claim on a pid,
+// or nothing to place (only when a claim was filed).
+struct Finding {
+  std::optional<Placement> placed;
+  std::optional<std::pair<int32_t, HostedTarget::Evidence>> claim;
+};
+
+Finding byDirectory(const AgentSession& session, const std::vector<const Agent*>& ofKind,
+                    const SessionOfAgent& sessionOfAgent, const std::set<std::string, std::less<>>& liveNativeIDs) {
+  const auto directory = components(session.workingDirectory);
+  if (directory.empty()) return {unplaced(PaneMatch::none()), std::nullopt};
+  std::vector<const Agent*> exact;
+  std::vector<const Agent*> nested;
+  for (const Agent* agent : ofKind) {
+    // A pane that reports a session id speaks for another session.
+    if (agent->pane && agent->pane->reportedSessionID) continue;
+    const auto& started = agent->process->startedAt;
+    if (started && *started > session.lastActivityAt) continue;
+    if (!agent->process->workingDirectory) continue;
+    const auto own = components(agent->process->workingDirectory);
+    if (own == directory) {
+      exact.push_back(agent);
+      continue;
+    }
+    const size_t shared = std::min(own.size(), directory.size());
+    if (shared >= 3 && std::equal(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(shared), directory.begin())) {
+      nested.push_back(agent);
+    }
+  }
+  std::vector<const Agent*> chosen = exact.empty() ? nested : exact;
+  if (chosen.size() >= 2) {
+    // Agents the caller knows to run another live session step aside.
+    std::vector<const Agent*> free;
+    for (const Agent* agent : chosen) {
+      const auto known = sessionOfAgent.find(agent->process->pid);
+      if (known == sessionOfAgent.end() || !liveNativeIDs.contains(known->second)) free.push_back(agent);
+    }
+    if (free.size() == 1) chosen = free;
+  }
+  if (chosen.empty()) return {unplaced(PaneMatch::none()), std::nullopt};
+  if (chosen.size() >= 2) return {unplaced(PaneMatch::ambiguous()), std::nullopt};
+  return {std::nullopt, std::pair{chosen.front()->process->pid, HostedTarget::Evidence::onlyCandidate}};
+}
+
+Finding find(const AgentSession& session, const std::string& native, const std::vector<const Agent*>& ofKind,
+             const SessionOfAgent& sessionOfAgent, const std::set<std::string, std::less<>>& liveNativeIDs) {
+  if (!native.empty() && !ofKind.empty()) {
+    for (const Agent* agent : ofKind) {
+      if (!agent->pane) continue;
+      const auto& pane = *agent->pane;
+      if (pane.reportedSessionID == native ||
+          (pane.reportedSessionPath && pathNamesSession(*pane.reportedSessionPath, native))) {
+        return {placement(*agent, HostedTarget::Evidence::reported), std::nullopt};
+      }
+    }
+    if (!sessionOfAgent.empty()) {
+      for (const Agent* agent : ofKind) {
+        const auto known = sessionOfAgent.find(agent->process->pid);
+        if (known != sessionOfAgent.end() && known->second == native) {
+          return {std::nullopt, std::pair{agent->process->pid, HostedTarget::Evidence::reported}};
+        }
+      }
+    }
+    std::vector<const Agent*> named;
+    for (const Agent* agent : ofKind) {
+      const auto& arguments = agent->process->arguments;
+      const bool names = std::any_of(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
+                                     [&](const std::string& argument) { return argumentNamesSession(argument, native); });
+      if (names) named.push_back(agent);
+    }
+    if (named.size() == 1) return {std::nullopt, std::pair{named.front()->process->pid, HostedTarget::Evidence::commandLine}};
+    if (named.size() >= 2) return {unplaced(PaneMatch::ambiguous()), std::nullopt};
+  }
+  return byDirectory(session, ofKind, sessionOfAgent, liveNativeIDs);
+}
+
+}  // namespace
+
+std::map<std::string, Placement> place(const std::vector<AgentSession>& sessions, const std::vector<HostedPane>& panes,
+                                       const ProcessTable& table, const SessionOfAgent& sessionOfAgent) {
+  const std::vector<Agent> agents = agentsOf(table, panes);
+  std::vector<const AgentSession*> live;
+  std::set<std::string, std::less<>> liveNativeIDs;
+  for (const auto& session : sessions) {
+    if (session.status == SessionStatus::ended) continue;
+    live.push_back(&session);
+    liveNativeIDs.insert(nativeSessionID(session.id));
+  }
+
+  std::map<std::string, Placement> placements;
+  std::map<int32_t, std::vector<Claim>> claims;
+  for (const AgentSession* session : live) {
+    std::vector<const Agent*> ofKind;
+    for (const auto& agent : agents) {
+      if (agent.kind == session->kind) ofKind.push_back(&agent);
+    }
+    Finding found = find(*session, nativeSessionID(session->id), ofKind, sessionOfAgent, liveNativeIDs);
+    if (found.placed) placements.insert_or_assign(session->id, std::move(*found.placed));
+    if (found.claim) claims[found.claim->first].push_back(Claim{session, found.claim->second});
+  }
+
+  for (const auto& [pid, contenders] : claims) {
+    const auto agent = std::ranges::find_if(agents, [pid](const Agent& a) { return a.process->pid == pid; });
+    const RunningProcess& process = *agent->process;
+    const Claim* winner = &contenders.front();
+    for (const Claim& claim : contenders) {
+      const auto best = winner->rank(process);
+      const auto rank = claim.rank(process);
+      if (best < rank || (best == rank && claim.session->id < winner->session->id)) winner = &claim;
+    }
+    for (const Claim& claim : contenders) {
+      placements.insert_or_assign(claim.session->id,
+                                  &claim == winner ? placement(*agent, claim.evidence) : unplaced(PaneMatch::none()));
+    }
+  }
+  return placements;
+}
+
+std::map<std::string, PaneMatch> match(const std::vector<AgentSession>& sessions, const std::vector<HostedPane>& panes,
+                                       const ProcessTable& table) {
+  std::map<std::string, PaneMatch> matches;
+  for (auto& [id, placed] : place(sessions, panes, table)) matches.emplace(id, std::move(placed.match));
+  return matches;
+}
+
+std::set<std::string> blockedSessionIDs(const std::map<std::string, PaneMatch>& matches) {
+  std::set<std::string> blocked;
+  for (const auto& [id, match] : matches) {
+    const HostedTarget* target = match.target();
+    if (target && target->pane.state == HostedAgentState::blocked) blocked.insert(id);
+  }
+  return blocked;
+}
+
+std::vector<AgentSession> presenting(std::vector<AgentSession> sessions, const std::set<std::string>& blocked) {
+  if (blocked.empty()) return sessions;
+  for (auto& session : sessions) {
+    const bool settled = session.status == SessionStatus::working || session.status == SessionStatus::idle;
+    if (settled && blocked.contains(session.id)) session.status = SessionStatus::waitingForUser;
+  }
+  return sessions;
+}
+
+}  // namespace vessamire::PaneMatcher

@@ -1,0 +1,57 @@
+// How a session's own id is recognised in ids, arguments and paths: only
+// where it stands whole.
+#include <gtest/gtest.h>
+
+#include "Jump/SessionIdentifiers.h"
+
+namespace vessamire {
+namespace {
+
+TEST(SessionIdentifiersTest, NativeIDs) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"codex:1234", "1234"}, {"abc", "abc"}, {"a:b:c", "b:c"}, {"claude:", "claude"},
+      {":abc", "abc"},        {":", ":"},     {"", ""},         {"claude-code::x", ":x"},
+  };
+  for (const auto& [id, native] : cases) EXPECT_EQ(nativeSessionID(id), native) << id;
+}
+
+struct NamingCase {
+  const char* text;
+  const char* id;
+  bool names;
+};
+
+TEST(SessionIdentifiersTest, ArgumentsNameAnIDOnlyWhole) {
+  const std::vector<NamingCase> cases = {
+      {"1234", "1234", true},
+      {"--resume=1234", "1234", true},
+      {"/home/ann/.codex/sessions/1234.jsonl", "1234", true},
+      {"--resume=/x/1234/log", "1234", true},
+      {"12345", "1234", false},
+      {"01234", "1234", false},
+      {"--resume=12345", "1234", false},
+      {"/x/1234x/log", "1234", false},
+      {"/x/rollout-1234.jsonl", "1234", false},
+      {"--resume", "1234", false},
+      {"anything", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(argumentNamesSession(c.text, c.id), c.names) << c.text << " / " << c.id;
+}
+
+TEST(SessionIdentifiersTest, PathsNameAnIDOnlyByAWholeComponent) {
+  const std::vector<NamingCase> cases = {
+      {"/Users/ann/.claude/projects/-Users-ann-app/abc-1.jsonl", "abc-1", true},
+      {"/var/sessions/abc-1/transcript.jsonl", "abc-1", true},
+      {"abc-1", "abc-1", true},
+      {"/var/sessions/abc-12/transcript.jsonl", "abc-1", false},
+      {"/var/sessions/xabc-1.jsonl", "abc-1", false},
+      {"/var/abc-1.tar.gz", "abc-1", false},
+      {"/var/v1.2/x", "v1", false},
+      {"/var/v1.2", "v1", true},
+      {"", "abc", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pathNamesSession(c.text, c.id), c.names) << c.text << " / " << c.id;
+}
+
+}  // namespace
+}  // namespace vessamire

@@ -1,0 +1,182 @@
+// Pane matching and the reply guard against a real tmux server of the
+// test's own, whose panes run programs named like agents (copies of the
+// shell called "claude" and "codex" that read lines until their input
+// ends), with the process table read from /proc below the server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ProcessTables.h"
+#include "SpawnedProcess.h"
+#include "TemporaryDirectory.h"
+#include "Terminal/PaneMatcher.h"
+#include "Terminal/ReplyGuard.h"
+#include "TmuxTestServer.h"
+
+namespace vessamire {
+namespace {
+
+using testing::eventually;
+
+constexpr const char* sessionUUID = "5b1c3a9e-2f1d-4c3b-9a8e-7d6c5b4a3f21";
+
+// The agent reads lines; the line "shell" starts an interactive shell that
+// takes the terminal's foreground until it exits.
+constexpr const char* agentLoop = "while read -r line; do if [ \"$line\" = shell ]; then /bin/sh -i; fi; done";
+
+class PaneMatcherTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.start("exec cat")) << server.failure();
+    testing::copyExecutable("/bin/sh", directory / "bin/claude");
+    testing::copyExecutable("/bin/sh", directory / "bin/codex");
+    for (const char* project : {"projects/alpha", "projects/beta"}) std::filesystem::create_directories(directory / project);
+    alpha = std::filesystem::canonical(directory / "projects/alpha").string();
+    beta = std::filesystem::canonical(directory / "projects/beta").string();
+    const auto pid = server.serverPID();
+    ASSERT_TRUE(pid);
+    serverPID = *pid;
+  }
+
+  // The shell command that replaces the pane's shell with an agent.
+  std::string agentCommand(const std::string& program, const std::vector<std::string>& arguments) const {
+    std::string command = "exec " + (directory / ("bin/" + program)) + " -c '" + agentLoop + "' " + program;
+    for (const auto& argument : arguments) command += " " + argument;
+    return command;
+  }
+
+  // Opens a pane in `directory` running `command`; returns its id.
+  std::string openPane(const std::string& in, const std::string& command) const {
+    return server.firstLine({"split-window", "-d", "-P", "-F", "#{pane_id}", "-t", "main", "-c", in, command});
+  }
+
+  std::vector<HostedPane> panes() const {
+    const auto listed = server.driver().panes();
+    return listed ? *listed : std::vector<HostedPane>{};
+  }
+
+  std::map<std::string, PaneMatcher::Placement> placeNow(const std::vector<AgentSession>& sessions) const {
+    return PaneMatcher::place(sessions, panes(), testing::liveProcessTable(serverPID));
+  }
+
+  // The placement of `session` once `condition` holds for it.
+  std::optional<PaneMatcher::Placement> placementWhen(
+      const AgentSession& session, const std::function<bool(const PaneMatcher::Placement&)>& condition) const {
+    std::optional<PaneMatcher::Placement> found;
+    eventually([&] {
+      const auto placed = placeNow({session});
+      const auto at = placed.find(session.id);
+      if (at == placed.end() || !condition(at->second)) return false;
+      found = at->second;
+      return true;
+    });
+    return found;
+  }
+
+  AgentSession liveSession(std::string id, AgentKind kind, std::string in) const {
+    return AgentSession{.id = std::move(id),
+                        .kind = kind,
+                        .workingDirectory = std::move(in),
+                        .status = SessionStatus::working,
+                        .startedAt = 0,
+                        .lastActivityAt = TimeBase::distantFuture};
+  }
+
+  testing::TemporaryDirectory directory;
+  testing::TmuxTestServer server{directory};
+  int32_t serverPID = 0;
+  std::string alpha;
+  std::string beta;
+};
+
+bool hostedIn(const PaneMatcher::Placement& placement, const std::string& paneID) {
+  const auto* target = placement.match.target();
+  return target && target->pane.paneID == paneID && target->isInForeground;
+}
+
+TEST_F(PaneMatcherTmux, PlacesEachSessionInThePaneOfItsAgent) {
+  const std::string claudePane = openPane(alpha, agentCommand("claude", {"--resume", sessionUUID}));
+  const std::string codexPane = openPane(beta, agentCommand("codex", {}));
+  ASSERT_FALSE(claudePane.empty());
+  ASSERT_FALSE(codexPane.empty());
+  const auto claude = liveSession(std::string("claude-code:") + sessionUUID, AgentKind::claudeCode, "/nowhere/near/it");
+  const auto codex = liveSession("codex:c-1", AgentKind::codex, beta);
+
+  std::map<std::string, PaneMatcher::Placement> placed;
+  ASSERT_TRUE(eventually([&] {
+    placed = placeNow({claude, codex});
+    return hostedIn(placed.at(claude.id), claudePane) && hostedIn(placed.at(codex.id), codexPane);
+  })) << "the agents did not show in their panes";
+
+  const auto* claudeTarget = placed.at(claude.id).match.target();
+  EXPECT_EQ(claudeTarget->evidence, HostedTarget::Evidence::commandLine);
+  EXPECT_EQ(claudeTarget->pane.foregroundCommand, "claude");
+  EXPECT_EQ(claudeTarget->pane.rootPID, claudeTarget->agentPID);
+  ASSERT_TRUE(placed.at(claude.id).agent);
+  EXPECT_EQ(placed.at(claude.id).agent->name, "claude");
+  EXPECT_EQ(placed.at(claude.id).agent->startedAt, claudeTarget->agentStartedAt);
+
+  const auto* codexTarget = placed.at(codex.id).match.target();
+  EXPECT_EQ(codexTarget->evidence, HostedTarget::Evidence::onlyCandidate);
+  EXPECT_EQ(placed.at(codex.id).agent->workingDirectory, beta);
+
+  // The pane running cat hosts nobody; a session of another id in the
+  // same directory as the claude agent would be its only candidate.
+  const auto other = liveSession("claude-code:other", AgentKind::claudeCode, alpha);
+  EXPECT_TRUE(hostedIn(placeNow({other}).at(other.id), claudePane));
+}
+
+TEST_F(PaneMatcherTmux, GuardFollowsTheAgentThroughShellRestartAndClosedPane) {
+  const std::string command = agentCommand("claude", {"--resume", sessionUUID});
+  const std::string pane = openPane(alpha, command);
+  ASSERT_FALSE(pane.empty());
+  const auto session = liveSession(std::string("claude-code:") + sessionUUID, AgentKind::claudeCode, alpha);
+  const auto current = [&]() -> std::optional<PaneMatch> {
+    const auto placed = placeNow({session});
+    return placed.at(session.id).match;
+  };
+
+  const auto first = placementWhen(session, [&](const auto& p) { return hostedIn(p, pane); });
+  ASSERT_TRUE(first);
+  const HostedTarget chosen = *first->match.target();
+  const auto confirmed = ReplyGuard::confirm(chosen, current());
+  ASSERT_TRUE(confirmed.hasValue()) << hint(confirmed.error());
+  EXPECT_EQ(confirmed->agentPID, chosen.agentPID);
+
+  // A shell takes the pane's foreground: the agent no longer gets the text.
+  const auto driver = server.driver();
+  ASSERT_TRUE(driver.sendText("shell", chosen.pane).hasValue());
+  ASSERT_TRUE(driver.send({TerminalKey::enter()}, chosen.pane).hasValue());
+  const auto behindShell = placementWhen(session, [](const auto& p) {
+    const auto* target = p.match.target();
+    return target && !target->isInForeground;
+  });
+  ASSERT_TRUE(behindShell) << "the shell did not take the foreground";
+  EXPECT_EQ(behindShell->match.target()->pane.foregroundCommand, "sh");
+  EXPECT_EQ(ReplyGuard::confirm(chosen, behindShell->match).error(), ReplyRefusal::agentNotInFront);
+
+  // The shell exits: the same agent is in front again.
+  ASSERT_TRUE(driver.sendText("exit", chosen.pane).hasValue());
+  ASSERT_TRUE(driver.send({TerminalKey::enter()}, chosen.pane).hasValue());
+  const auto back = placementWhen(session, [&](const auto& p) { return hostedIn(p, pane); });
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(ReplyGuard::confirm(chosen, back->match).hasValue());
+
+  // The agent is restarted in the same pane: a new process.
+  ASSERT_TRUE(server.control({"respawn-pane", "-k", "-t", pane, "-c", alpha, command}).hasValue());
+  const auto restarted = placementWhen(session, [&](const auto& p) {
+    return hostedIn(p, pane) && p.match.target()->agentPID != chosen.agentPID;
+  });
+  ASSERT_TRUE(restarted) << "the restarted agent did not show";
+  EXPECT_EQ(ReplyGuard::confirm(chosen, restarted->match).error(), ReplyRefusal::targetChanged);
+
+  // The pane is closed, and its agent with it.
+  ASSERT_TRUE(server.control({"kill-pane", "-t", pane}).hasValue());
+  const auto gone = placementWhen(session, [](const auto& p) { return p.match.target() == nullptr; });
+  ASSERT_TRUE(gone) << "the closed pane's agent still showed";
+  EXPECT_EQ(gone->match, PaneMatch::none());
+  EXPECT_EQ(ReplyGuard::confirm(*restarted->match.target(), gone->match).error(), ReplyRefusal::noLongerHosted);
+}
+
+}  // namespace
+}  // namespace vessamire
