@@ -1,0 +1,60 @@
+#include "Terminal/MultiplexerDiscovery.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Foundation/Text.h"
+
+namespace vessamire::MultiplexerDiscovery {
+
+std::vector<RunningProcess> processes(MultiplexerKind kind, const ProcessTable& table) {
+  std::vector<RunningProcess> found;
+  for (const auto& process : table.processes) {
+    if (text::lowercased(process.name) == executableName(kind)) found.push_back(process);
+  }
+  // A start time that is unknown, or not a number, sorts after every known
+  // one; NaN must not reach the comparison, which it would make inconsistent.
+  const auto known = [](const RunningProcess& process) {
+    return process.startedAt && !std::isnan(*process.startedAt);
+  };
+  std::stable_sort(found.begin(), found.end(), [&](const RunningProcess& a, const RunningProcess& b) {
+    const bool aKnown = known(a), bKnown = known(b);
+    if (aKnown != bKnown) return aKnown;
+    if (aKnown && *a.startedAt != *b.startedAt) return *a.startedAt < *b.startedAt;
+    return a.pid < b.pid;
+  });
+  return found;
+}
+
+std::array<std::string, 5> usualPaths(MultiplexerKind kind, const std::string& home) {
+  const std::string program = "/" + std::string(executableName(kind));
+  return {home + "/.local/bin" + program, "/opt/homebrew/bin" + program, "/usr/local/bin" + program,
+          home + "/.cargo/bin" + program, "/usr/bin" + program};
+}
+
+std::vector<std::string> socketArguments(const std::vector<std::string>& line) {
+  if (line.size() < 2) return {};
+  for (size_t at = 1; at < line.size();) {
+    const std::string& element = line[at];
+    if (!element.starts_with('-') || element == "--") return {};
+    if (element.starts_with("-L") || element.starts_with("-S")) {
+      std::string option = element.substr(0, 2);
+      if (element.size() > 2) return {std::move(option), element.substr(2)};
+      if (at + 1 >= line.size()) return {};
+      return {std::move(option), line[at + 1]};
+    }
+    at += (element == "-c" || element == "-f" || element == "-T") ? 2 : 1;
+  }
+  return {};
+}
+
+std::vector<std::vector<std::string>> tmuxSockets(const ProcessTable& table) {
+  std::vector<std::vector<std::string>> sockets;
+  for (const auto& process : processes(MultiplexerKind::tmux, table)) {
+    auto socket = socketArguments(process.arguments);
+    if (std::find(sockets.begin(), sockets.end(), socket) == sockets.end()) sockets.push_back(std::move(socket));
+  }
+  return sockets;
+}
+
+}  // namespace vessamire::MultiplexerDiscovery
