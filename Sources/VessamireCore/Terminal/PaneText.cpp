@@ -44,9 +44,23 @@ size_t skipString(std::string_view text, size_t at) {
 
 bool isLineBreak(char32_t c) { return text::isNewline(c); }
 
+bool isASCII(std::string_view line) {
+  for (const char byte : line) {
+    if (static_cast<unsigned char>(byte) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool isASCIIWhiteSpace(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
+
 // The line without trailing white-space characters (a character is white
-// space when its first scalar is).
-std::string_view trimmedEnd(std::string_view line) {
+// space when its first scalar is). In ASCII text every byte is a character
+// (CR LF, both white space, aside), which spares the grapheme walk.
+std::string_view trimmedEnd(std::string_view line, bool ascii) {
+  if (ascii) {
+    while (!line.empty() && isASCIIWhiteSpace(line.back())) line.remove_suffix(1);
+    return line;
+  }
   size_t end = 0;
   text::forEachCharacter(line, [&](std::string_view character) {
     if (!text::isWhiteSpaceCharacter(character)) end = static_cast<size_t>(character.data() - line.data()) + character.size();
@@ -56,7 +70,8 @@ std::string_view trimmedEnd(std::string_view line) {
 }
 
 // At least eight scalars other than white space, all box drawing.
-bool isRule(std::string_view line) {
+bool isRule(std::string_view line, bool ascii) {
+  if (ascii) return false;  // no ASCII character draws a box
   size_t drawn = 0;
   for (size_t at = 0; at < line.size();) {
     const char32_t c = text::decodeScalar(line, at);
@@ -72,6 +87,11 @@ std::vector<std::string_view> splitLines(std::string_view text) {
   std::vector<std::string_view> lines;
   size_t start = 0;
   for (size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80 && (byte < 0x0A || byte > 0x0D)) {  // the common case, spared decoding
+      ++at;
+      continue;
+    }
     const size_t scalarStart = at;
     const char32_t c = text::decodeScalar(text, at);
     if (!isLineBreak(c)) continue;
@@ -89,6 +109,12 @@ std::string strippingEscapes(std::string_view text) {
   std::string result;
   result.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x20 && byte < 0x7F) {  // printable ASCII, the common case
+      result.push_back(static_cast<char>(byte));
+      ++at;
+      continue;
+    }
     const size_t scalarStart = at;
     const char32_t c = text::decodeScalar(text, at);
     if (c == '\t') {
@@ -126,14 +152,19 @@ std::string excerpt(std::string_view text, int maximumLines, int maximumLineLeng
 
   std::vector<std::string> kept;
   for (const std::string_view raw : splitLines(clean)) {
-    const std::string_view line = trimmedEnd(raw);
-    if (isRule(line)) continue;
+    const bool ascii = isASCII(raw);
+    const std::string_view line = trimmedEnd(raw, ascii);
+    if (isRule(line, ascii)) continue;
     if (line.empty()) {
       if (kept.empty() || kept.back().empty()) continue;
       kept.emplace_back();
       continue;
     }
-    kept.push_back(text::truncated(line, lineLength));
+    if (ascii && line.size() <= static_cast<size_t>(lineLength)) {
+      kept.emplace_back(line);
+    } else {
+      kept.push_back(text::truncated(line, lineLength));
+    }
   }
   while (!kept.empty() && kept.back().empty()) kept.pop_back();
 
