@@ -8,22 +8,29 @@
 namespace vessamire::MultiplexerDiscovery {
 
 std::vector<RunningProcess> processes(MultiplexerKind kind, const ProcessTable& table) {
-  std::vector<RunningProcess> found;
-  for (const auto& process : table.processes) {
-    if (text::lowercased(process.name) == executableName(kind)) found.push_back(process);
+  std::vector<size_t> found;
+  for (size_t index = 0; index < table.processes.size(); ++index) {
+    if (text::lowercased(table.processes[index].name) == executableName(kind)) found.push_back(index);
   }
   // A start time that is unknown, or not a number, sorts after every known
-  // one; NaN must not reach the comparison, which it would make inconsistent.
+  // one; NaN must not reach the comparison, which it would make
+  // inconsistent. The table's order breaks the remaining ties (a stable sort).
   const auto known = [](const RunningProcess& process) {
     return process.startedAt && !std::isnan(*process.startedAt);
   };
-  std::stable_sort(found.begin(), found.end(), [&](const RunningProcess& a, const RunningProcess& b) {
+  std::sort(found.begin(), found.end(), [&](size_t left, size_t right) {
+    const RunningProcess& a = table.processes[left];
+    const RunningProcess& b = table.processes[right];
     const bool aKnown = known(a), bKnown = known(b);
     if (aKnown != bKnown) return aKnown;
     if (aKnown && *a.startedAt != *b.startedAt) return *a.startedAt < *b.startedAt;
-    return a.pid < b.pid;
+    if (a.pid != b.pid) return a.pid < b.pid;
+    return left < right;
   });
-  return found;
+  std::vector<RunningProcess> result;
+  result.reserve(found.size());
+  for (const size_t index : found) result.push_back(table.processes[index]);
+  return result;
 }
 
 std::array<std::string, 5> usualPaths(MultiplexerKind kind, const std::string& home) {
