@@ -91,6 +91,8 @@ TEST(MultiplexerVocabulary, ErrorsCompareByCaseAndPayload) {
   EXPECT_EQ(debugDescription(MultiplexerError::failed(1, "pane_not_found")),
             "failed(status: 1, code: \"pane_not_found\")");
   EXPECT_EQ(debugDescription(MultiplexerError::unsupportedKey()), "unsupportedKey");
+  EXPECT_EQ(debugDescription(MultiplexerError::unsafeText()), "unsafeText");
+  EXPECT_NE(MultiplexerError::unsafeText(), MultiplexerError::unsafeIdentifier());
 }
 
 TEST(MultiplexerVocabulary, PanesCompareEveryField) {

@@ -23,9 +23,11 @@ std::string debugDescription(const MultiplexerError& error) {
           return "unreadable";
         } else if constexpr (std::is_same_v<Case, MultiplexerError::UnsafeIdentifier>) {
           return "unsafeIdentifier";
-        } else {
-          static_assert(std::is_same_v<Case, MultiplexerError::UnsupportedKey>);
+        } else if constexpr (std::is_same_v<Case, MultiplexerError::UnsupportedKey>) {
           return "unsupportedKey";
+        } else {
+          static_assert(std::is_same_v<Case, MultiplexerError::UnsafeText>);
+          return "unsafeText";
         }
       },
       error.value);

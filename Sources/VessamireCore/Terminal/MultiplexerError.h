@@ -37,7 +37,13 @@ struct MultiplexerError {
   struct UnsupportedKey {
     bool operator==(const UnsupportedKey&) const = default;
   };
-  using Case = std::variant<Failed, Unavailable, Unreadable, UnsafeIdentifier, UnsupportedKey>;
+  // A text the multiplexer's command line would read as an option (it
+  // begins with "-") where that command line has no end-of-options
+  // marker; nothing was run.
+  struct UnsafeText {
+    bool operator==(const UnsafeText&) const = default;
+  };
+  using Case = std::variant<Failed, Unavailable, Unreadable, UnsafeIdentifier, UnsupportedKey, UnsafeText>;
 
   Case value;
 
@@ -46,6 +52,7 @@ struct MultiplexerError {
   static MultiplexerError unreadable() { return {Unreadable{}}; }
   static MultiplexerError unsafeIdentifier() { return {UnsafeIdentifier{}}; }
   static MultiplexerError unsupportedKey() { return {UnsupportedKey{}}; }
+  static MultiplexerError unsafeText() { return {UnsafeText{}}; }
 
   bool operator==(const MultiplexerError&) const = default;
 };

@@ -1,9 +1,9 @@
 #include "Terminal/TmuxMultiplexer.h"
 
-#include <charconv>
 #include <optional>
 
 #include "Foundation/Text.h"
+#include "Terminal/ListingText.h"
 #include "Terminal/SafeIdentifier.h"
 
 namespace vessamire {
@@ -15,19 +15,6 @@ namespace {
 
 bool isTmuxPane(std::string_view paneID) { return isSafeIdentifier(paneID) && paneID.front() == '%'; }
 
-// An optional sign and decimal digits, nothing else, within 32 bits.
-std::optional<int32_t> decimalInt32(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  if (text.front() == '+') {
-    text.remove_prefix(1);
-    if (text.empty() || text.front() == '-') return std::nullopt;
-  }
-  int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 // Splits at TAB into at most `count` fields; the last keeps further TABs.
 std::vector<std::string_view> fields(std::string_view line, size_t count) {
   std::vector<std::string_view> result;
@@ -38,20 +25,6 @@ std::vector<std::string_view> fields(std::string_view line, size_t count) {
     line.remove_prefix(tab + 1);
   }
   result.push_back(line);
-  return result;
-}
-
-// Lines split at LF, empty ones dropped. CR LF is one character, as a
-// listing is read character by character, so its LF does not split.
-std::vector<std::string_view> lines(std::string_view text) {
-  std::vector<std::string_view> result;
-  size_t start = 0;
-  for (size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != '\n' || (at > 0 && text[at - 1] == '\r')) continue;
-    if (at > start) result.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-  if (start < text.size()) result.push_back(text.substr(start));
   return result;
 }
 
@@ -81,10 +54,10 @@ Expected<std::string, MultiplexerError> TmuxMultiplexer::run(std::vector<std::st
 std::vector<HostedPane> TmuxMultiplexer::panes(std::string_view listing, const std::string& host) {
   const std::string text = text::repairUTF8(listing);
   std::vector<HostedPane> result;
-  for (const std::string_view line : lines(text)) {
+  for (const std::string_view line : listing::lines(text)) {
     const auto parts = fields(line, 5);
     if (parts.size() != 5 || !isTmuxPane(parts[0]) || parts[2] != "0") continue;
-    const auto pid = decimalInt32(parts[1]);
+    const auto pid = listing::decimalInt32(parts[1]);
     if (!pid) continue;
     HostedPane pane;
     pane.host = host;
