@@ -8,6 +8,7 @@
 
 #include "Foundation/Json.h"
 #include "Foundation/JsonCoding.h"
+#include "Scene/SceneMetrics.h"
 
 namespace vessamire {
 
@@ -25,13 +26,19 @@ std::string joined(std::initializer_list<std::string_view> parts) {
 std::optional<std::string> themePath(std::string_view themeID, std::initializer_list<std::string_view> rest) {
   if (!SpriteCatalogue::isUsable(themeID)) return std::nullopt;
   std::string path = joined({SpriteCatalogue::themesDirectory, themeID});
-  for (std::string_view part : rest) path += '/', path += part;
+  for (std::string_view part : rest) {
+    path += '/';
+    path += part;
+  }
   return path;
 }
 
-std::optional<std::string> pieceFile(std::string_view pieceID, std::string_view suffix, std::string_view themeID) {
+// pieces/<piece>.png, or pieces/<piece>.<variant>.png for a facing or pose.
+std::optional<std::string> pieceFile(std::string_view pieceID, std::string_view variant, std::string_view themeID) {
   if (!SpriteCatalogue::isUsable(pieceID)) return std::nullopt;
-  const std::string name = std::string(pieceID) + std::string(suffix) + ".png";
+  std::string name(pieceID);
+  if (!variant.empty()) name.append(".").append(variant);
+  name.append(".png");
   return themePath(themeID, {SpriteCatalogue::piecesDirectory, name});
 }
 
@@ -75,7 +82,7 @@ std::optional<std::string> SpriteCatalogue::floorTilePath(std::string_view theme
 }
 
 std::optional<std::string> SpriteCatalogue::metricsPath(std::string_view themeID) {
-  return themePath(themeID, {"scene.json"});
+  return themePath(themeID, {SceneMetrics::fileName});
 }
 
 std::optional<std::string> SpriteCatalogue::wallPanelsDirectory(SceneWall wall, std::string_view themeID) {
@@ -88,13 +95,13 @@ std::optional<std::string> SpriteCatalogue::piecePath(std::string_view pieceID, 
 
 std::optional<std::string> SpriteCatalogue::viewPath(std::string_view pieceID, Facing facing,
                                                      std::string_view themeID) {
-  return pieceFile(pieceID, "." + std::string(rawValue(facing)), themeID);
+  return pieceFile(pieceID, rawValue(facing), themeID);
 }
 
 std::optional<std::string> SpriteCatalogue::posePath(std::string_view pieceID, std::string_view pose,
                                                      std::string_view themeID) {
   if (!isUsable(pose)) return std::nullopt;
-  return pieceFile(pieceID, "." + std::string(pose), themeID);
+  return pieceFile(pieceID, pose, themeID);
 }
 
 std::optional<std::string> SpriteCatalogue::pieceFramesDirectory(std::string_view pieceID,
