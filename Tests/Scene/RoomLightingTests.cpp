@@ -101,6 +101,11 @@ TEST(RoomLighting, ScheduleAtExactLocalTimes) {
   // The zone decides: Berlin's noon is 10:00 in UTC, still day; its 07:00 is 05:00 in UTC, night.
   const Calendar utc(TimeZone::utc(), WeekendRule::saturdayAndSunday());
   EXPECT_EQ(RoomLighting::at(localTime(calendar, 7, 0), utc), RoomLighting::night());
+  // On the morning the clocks go forward, 06:15 is still a quarter into the dawn.
+  const auto springMorning = calendar.instant(LocalDateTime{2024, 3, 31, 6, 15, 0, 0});
+  ASSERT_TRUE(springMorning.has_value());
+  expectLighting(RoomLighting::at(*springMorning, calendar), Phase::night, {0.49, 0.52, 0.745}, 0.75, "31 March 6:15");
+  EXPECT_EQ(RoomLighting::at(*springMorning - 3600, calendar), RoomLighting::night());  // 05:15 local
   // An instant without local fields counts as midnight.
   EXPECT_EQ(RoomLighting::at(std::numeric_limits<double>::quiet_NaN(), calendar), RoomLighting::night());
 }

@@ -77,6 +77,7 @@ TEST(SceneMetrics, ReadsSceneFiles) {
       {R"({"frameDurations":[0.5],"tileHeight":60})", SceneMetrics()},
       {R"({"frameDuration":"0.5"})", SceneMetrics()},
       {R"({"tileHeight":60,"orientations":{"lamp":3},"other":"x"})", SceneMetrics(102, 60, 17, 108, 0.3)},
+      {R"({"frameDuration":1e400,"tileHeight":60})", SceneMetrics()},  // not a JSON number we can hold
       {"[1,2]", SceneMetrics()},
       {"not json", SceneMetrics()},
       {"", SceneMetrics()},
