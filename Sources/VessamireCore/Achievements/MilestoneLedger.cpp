@@ -80,8 +80,8 @@ MilestoneLedger MilestoneLedger::seeded(const std::map<std::string, Time, std::l
   std::vector<std::pair<Time, std::string_view>> entries;
   entries.reserve(countedMilestones.size());
   for (const auto& [id, instant] : countedMilestones) entries.emplace_back(instant, id);
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return earlier(a.first, a.second, b.first, b.second); });
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return earlier(a.first, a.second, b.first, b.second); });
   MilestoneLedger ledger;
   for (const auto& [instant, id] : entries) {
     const auto milestone = ActivityOrigin::milestone(id);
