@@ -108,7 +108,10 @@ bool Stats::apply(const AgentActivity& activity, const Calendar& calendar, const
 void Stats::work(Time instant, Track& track, const Calendar& calendar, bool isActivity, const Rules& rules) {
   track.isWorking = true;
   if (track.lastWork && track.stretchStart && instant - *track.lastWork <= rules.stretchGap) {
-    longestStretch = std::max(longestStretch, instant - *track.stretchStart);
+    // Times read from a file may lie so far apart that their difference is
+    // infinite, which the counters' JSON could not hold.
+    const double stretch = instant - *track.stretchStart;
+    if (std::isfinite(stretch)) longestStretch = std::max(longestStretch, stretch);
   } else {
     track.stretchStart = instant;
   }
