@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "Unlocks/RoomArrangement.h"
 
@@ -247,6 +248,50 @@ TEST(RoomLanding, SettleKeepsOtherFields) {
   EXPECT_EQ(state.installedAt, 12.5);
   EXPECT_EQ(state.countedMilestones.size(), 1u);
   EXPECT_EQ(state.pieces, standardRoom().pieces);
+}
+
+// Random rooms of standard and unknown ids, duplicates, every layer and
+// tiles in and around the grid: settling keeps the list's length and ids,
+// leaves every first catalogue entry on a cell of its own and its layer,
+// and a settled room settles to itself.
+TEST(RoomLanding, SettledRoomsAreSettled) {
+  const RoomArrangement rules = RoomArrangement::standardSettings();
+  const auto& pieces = rules.catalogue.pieces;
+  std::mt19937 random(27);
+  auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  for (int round = 0; round < 2000; ++round) {
+    VessamireState state;
+    const size_t count = below(30);
+    for (size_t i = 0; i < count; ++i) {
+      const std::string id = below(10) == 0 ? "unicorn" : pieces[below(pieces.size())].id;
+      const auto layer = static_cast<Layer>(below(3));
+      std::optional<Facing> facing;
+      if (below(2)) facing = RoomArrangement::clockwise[below(4)];
+      state.pieces.push_back({id, {static_cast<int64_t>(below(7)) - 1, static_cast<int64_t>(below(7)) - 1, layer, facing},
+                              below(2) == 0});
+    }
+    VessamireState settled = state;
+    rules.settle(settled);
+    ASSERT_EQ(settled.pieces.size(), state.pieces.size());
+    std::set<std::string> seen;
+    std::set<RoomPlacement, bool (*)(const RoomPlacement&, const RoomPlacement&)> cells(
+        [](const RoomPlacement& a, const RoomPlacement& b) {
+          return std::tuple(a.column, a.row, a.layer) < std::tuple(b.column, b.row, b.layer);
+        });
+    for (size_t i = 0; i < state.pieces.size(); ++i) {
+      const Placed& entry = settled.pieces[i];
+      ASSERT_EQ(entry.pieceID, state.pieces[i].pieceID);
+      if (!rules.catalogue.piece(entry.pieceID) || !seen.insert(entry.pieceID).second) {
+        EXPECT_EQ(entry, state.pieces[i]);
+        continue;
+      }
+      EXPECT_TRUE(cells.insert(entry.placement.cell()).second) << entry.pieceID;
+      EXPECT_EQ(entry.placement.layer, rules.catalogue.piece(entry.pieceID)->placement.layer);
+    }
+    VessamireState again = settled;
+    rules.settle(again);
+    ASSERT_EQ(again, settled) << "round " << round;
+  }
 }
 
 }  // namespace
