@@ -138,8 +138,11 @@ void RoomArrangement::settle(VessamireState& state) const {
     }
   }
   // The laptop holds its cell before any other arranged piece can claim it.
-  std::stable_partition(arranged.begin(), arranged.end(),
-                        [](const Entry& entry) { return entry.piece->id == WorkArea::pieceID; });
+  // (Entries hold each id once, so moving the one laptop entry to the front
+  // keeps the rest in entry order.)
+  const auto laptop = std::find_if(arranged.begin(), arranged.end(),
+                                   [](const Entry& entry) { return entry.piece->id == WorkArea::pieceID; });
+  if (laptop != arranged.end()) std::rotate(arranged.begin(), laptop, laptop + 1);
 
   std::vector<Entry> misplaced;
   for (const Entry& entry : arranged) {
