@@ -105,6 +105,34 @@ struct RoomArrangement {
   // Companion tiles, covered tiles and the work area's tiles.
   std::set<Tile> reservedTiles(const VessamireState& state) const;
 
+  // Placing pieces without the player's hand (RoomLanding.cpp). Both keep
+  // `state.pieces`' length and order, and leave entries whose id the
+  // catalogue does not know, and later entries of an id listed twice, as
+  // they are (such entries occupy nothing).
+  //
+  //   state.pieces.push_back(rules.landing(*catalogue.piece("beanbag"), state));
+  //   rules.settle(state);
+  //
+  // Where `piece`, entering the room, comes to stand: its home placement
+  // when no other known piece holds home's cell and, for a standing piece
+  // that is neither the laptop nor pinned, home is off the work area;
+  // otherwise the nearest free tile of its layer (fewest tile steps from
+  // home, then nearer the back wall, then the smaller row) that is off the
+  // companion, covered and work-area tiles for a standing piece, against a
+  // wall for a hanging one. It keeps home's facing (a hanging piece gets
+  // none). With no such tile at all it stays home even though home is taken,
+  // so two pieces may then share a cell. `isArranged` is set exactly when the
+  // placement differs from home. Entries with the piece's own id are ignored;
+  // `state` is not changed: the caller adds the result.
+  VessamireState::PlacedPiece landing(const Piece& piece, const VessamireState& state) const;
+  // Brings a loaded state into line with the catalogue and these rules, in
+  // place: pinned pieces go home; arranged pieces (the laptop first) keep a
+  // placement that these rules would allow and no earlier piece holds; other
+  // pieces go back home, or next to it when home is taken; arranged pieces
+  // that could not stay are landed last, away from the work area (unless it
+  // is the laptop). Only `state.pieces` changes.
+  void settle(VessamireState& state) const;
+
  private:
   Expected<VessamireState::PlacedPiece, Refusal> movable(std::string_view pieceID, const VessamireState& state) const;
   std::optional<Refusal> workRefusal(const VessamireState& changed, const std::vector<std::string_view>& ids,
