@@ -4,6 +4,10 @@
 
 namespace vessamire {
 
+MilestoneCounts VessamireState::progress() const {
+  return MilestoneCounts(stats.pushes, stats.pullRequests, stats.researchRuns);
+}
+
 std::optional<RoomPlacement> VessamireState::placement(std::string_view pieceID) const {
   if (const PlacedPiece* entry = placed(pieceID)) return entry->placement;
   return std::nullopt;

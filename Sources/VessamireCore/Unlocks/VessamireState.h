@@ -15,7 +15,10 @@
 
 #include "Foundation/Json.h"
 #include "Foundation/Time.h"
+#include "Achievements/MilestoneLedger.h"
 #include "Scene/RoomGrid.h"
+#include "Stats/Stats.h"
+#include "Unlocks/MilestoneCounts.h"
 
 namespace vessamire {
 
@@ -32,9 +35,18 @@ struct VessamireState {
 
   // When the game layer was first set up; activity before it is history.
   std::optional<Time> installedAt;
+  // The counters of activity from `installedAt` on.
+  Stats stats;
   std::vector<PlacedPiece> pieces;
   // Activity id of every milestone already counted, with its time.
   std::map<std::string, Time, std::less<>> countedMilestones;
+  // The milestones by day, agent, project and session; none until the first
+  // milestone is recorded (see MilestoneLedger::current).
+  std::optional<MilestoneLedger> ledger;
+
+  // The lifetime milestones of the counters: pushes, pull requests and
+  // research runs of `stats`.
+  MilestoneCounts progress() const;
 
   // The placement of the first entry of `pieces` with exactly this id.
   std::optional<RoomPlacement> placement(std::string_view pieceID) const;

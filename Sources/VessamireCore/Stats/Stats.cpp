@@ -1,0 +1,169 @@
+#include "Stats/Stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "Foundation/Calendar.h"
+#include "Foundation/Saturating.h"
+#include "Sessions/AgentActivity.h"
+#include "Sessions/AgentSession.h"
+
+namespace vessamire {
+
+namespace {
+
+template <class... Visitors>
+struct Overloaded : Visitors... {
+  using Visitors::operator()...;
+};
+
+// The project of a session's working directory, by the sessions' own rule.
+std::optional<std::string> projectOf(const std::optional<std::string>& workingDirectory) {
+  AgentSession session;
+  session.workingDirectory = workingDirectory;
+  return session.projectName();
+}
+
+void countOne(int64_t& counter) { counter = saturating::add(counter, 1); }
+
+}  // namespace
+
+bool Stats::apply(const AgentActivity& activity, const Calendar& calendar, const Rules& rules) {
+  if (std::holds_alternative<events::SubAgentUpdated>(activity.event)) return false;
+  const Time instant = activity.timestamp;
+  // JSON cannot hold a non-finite instant: a track or a day taken from one
+  // would make the whole counters unreadable once saved.
+  if (!std::isfinite(instant)) return false;
+
+  const auto existing = tracks.find(activity.sessionID);
+  const Track fresh;
+  const Track& known = existing == tracks.end() ? fresh : existing->second;
+  const bool isNew = instant > known.through ||
+                     (instant == known.through && !known.idsAtThrough.contains(activity.id));
+
+  const auto milestone = activity.milestone();
+  if (!milestone && !isNew) return false;
+
+  Track& track = existing == tracks.end() ? tracks.try_emplace(activity.sessionID).first->second : existing->second;
+  if (milestone) {
+    switch (*milestone) {
+      case Milestone::codePushed:
+        countOne(pushes);
+        break;
+      case Milestone::pullRequestOpened:
+        countOne(pullRequests);
+        break;
+      case Milestone::researchPerformed:
+        if (!track.lastResearch || std::fabs(instant - *track.lastResearch) > rules.researchRunGap) {
+          countOne(researchRuns);
+        }
+        track.lastResearch = track.lastResearch ? std::max(*track.lastResearch, instant) : instant;
+        break;
+    }
+    if (!isNew) {
+      forgetQuietSessions(instant - rules.sessionMemory, activity.sessionID);
+      return true;
+    }
+  }
+
+  if (instant > track.through) track.idsAtThrough.clear();
+  track.idsAtThrough.insert(activity.id);
+  track.through = instant;
+
+  std::visit(Overloaded{
+                 [&](const events::SessionStarted& started) {
+                   if (!track.kind) countOne(sessions);
+                   track.kind = started.agent;
+                   agentKinds.insert(started.agent);
+                   if (auto project = projectOf(started.workingDirectory)) {
+                     projects.insert(*project);
+                     track.project = std::move(*project);
+                   }
+                 },
+                 [&](const events::PromptSubmitted&) {
+                   countOne(prompts);
+                   work(instant, track, calendar, true, rules);
+                 },
+                 [&](const events::ToolUsed&) {
+                   countOne(toolCalls);
+                   work(instant, track, calendar, true, rules);
+                 },
+                 [&](const events::QuestionAnswered&) { work(instant, track, calendar, false, rules); },
+                 [&](const events::CodePushed&) { work(instant, track, calendar, false, rules); },
+                 [&](const events::PullRequestOpened&) { work(instant, track, calendar, false, rules); },
+                 [&](const events::ResearchPerformed&) { work(instant, track, calendar, false, rules); },
+                 [&](const events::WaitingForUser&) { track.isWorking = false; },
+                 [&](const events::TurnCompleted&) { track.isWorking = false; },
+                 [&](const events::SessionEnded&) { track.isWorking = false; },
+                 [&](const events::SubAgentUpdated&) {},
+             },
+             activity.event);
+
+  updatePeak(instant, activity.sessionID, rules);
+  forgetQuietSessions(instant - rules.sessionMemory, activity.sessionID);
+  return true;
+}
+
+void Stats::work(Time instant, Track& track, const Calendar& calendar, bool isActivity, const Rules& rules) {
+  track.isWorking = true;
+  if (track.lastWork && track.stretchStart && instant - *track.lastWork <= rules.stretchGap) {
+    // Times read from a file may lie so far apart that their difference is
+    // infinite, which the counters' JSON could not hold.
+    const double stretch = instant - *track.stretchStart;
+    if (std::isfinite(stretch)) longestStretch = std::max(longestStretch, stretch);
+  } else {
+    track.stretchStart = instant;
+  }
+  track.lastWork = instant;
+  if (!isActivity) return;
+
+  // An instant beyond the calendar's years has no day, hour or weekday.
+  const auto local = calendar.components(instant);
+  if (!local) return;
+  const int64_t number = local->year * 10000 + local->month * 100 + local->day;
+  if (activeDays.insert(number).second) bestStreak = streaks(activeDays, std::nullopt, calendar).best;
+
+  if (local->hour < 5) workedLateAtNight = true;
+  if (local->hour == 5 || local->hour == 6) workedEarlyMorning = true;
+  if (calendar.isWeekend(instant)) workedOnWeekend = true;
+
+  if (!day || *day < number) {
+    day = number;
+    dayProjects.clear();
+  }
+  if (*day > number) return;  // a late activity of an earlier day
+  if (track.project) {
+    dayProjects.insert(*track.project);
+    mostProjectsInADay = std::max(mostProjectsInADay, static_cast<int64_t>(dayProjects.size()));
+  }
+}
+
+void Stats::updatePeak(Time instant, std::string_view sessionID, const Rules& rules) {
+  const auto own = tracks.find(sessionID);
+  if (own == tracks.end() || !own->second.isWorking) return;
+  int64_t working = 1;  // the session itself
+  for (const auto& [id, track] : tracks) {
+    if (id == sessionID || !track.isWorking || !track.lastWork) continue;
+    if (instant - *track.lastWork <= rules.workingTimeout || *track.lastWork > instant) ++working;
+  }
+  peakWorkingSessions = std::max(peakWorkingSessions, working);
+}
+
+void Stats::forgetQuietSessions(Time before, std::string_view keeping) {
+  std::erase_if(tracks, [&](const auto& entry) { return entry.second.through < before && entry.first != keeping; });
+}
+
+Stats::SessionInfo Stats::session(std::string_view sessionID) const {
+  const auto found = tracks.find(sessionID);
+  if (found == tracks.end()) return {};
+  return {found->second.kind, found->second.project};
+}
+
+int64_t Stats::dayNumber(Time instant, const Calendar& calendar) {
+  const auto local = calendar.components(instant);
+  if (!local) return 0;
+  return local->year * 10000 + local->month * 100 + local->day;
+}
+
+}  // namespace vessamire
