@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Achievements/LocalDay.h"
 #include "Achievements/MilestoneLedger.h"
 #include "Foundation/JsonCoding.h"
 #include "Foundation/TimeZone.h"

@@ -159,7 +159,8 @@ TEST(StatsApply, ProjectsOfADay) {
   for (const char* project : {"a", "b", "c"}) {
     const std::string session = std::string("codex:") + project;
     EXPECT_TRUE(stats.apply(started(session + ":0", session, day, std::string("/w/") + project), utc));
-    EXPECT_TRUE(stats.apply(prompt(session + ":" + std::to_string(++n), session, day + n), utc));
+    ++n;
+    EXPECT_TRUE(stats.apply(prompt(session + ":" + std::to_string(n), session, day + n), utc));
   }
   EXPECT_EQ(stats.mostProjectsInADay, 3);
   EXPECT_EQ(stats.day, 20240305);
