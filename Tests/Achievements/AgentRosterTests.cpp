@@ -229,3 +229,21 @@ TEST(AgentRoster, NamesAgentsThatCannotReportWaiting) {
 
 }  // namespace
 }  // namespace vessamire
+
+namespace vessamire {
+namespace {
+
+TEST(AgentRoster, RowsTheSortCannotTellApartKeepTheirOrder) {
+  AgentSession first = session("same", AgentKind::codex, SessionStatus::working, 10, "/w/one");
+  AgentSession second = session("same", AgentKind::pi, SessionStatus::working, 10, "/w/two");
+  for (const Sort sort : allCases<Sort>()) {
+    if (sort == Sort::project) continue;  // the projects differ
+    const AgentRoster forward({first, second}, noEarnings, now, Filter::all(), sort);
+    EXPECT_EQ(forward.rows[0].kind, AgentKind::codex);
+    const AgentRoster backward({second, first}, noEarnings, now, Filter::all(), sort);
+    EXPECT_EQ(backward.rows[0].kind, AgentKind::pi);
+  }
+}
+
+}  // namespace
+}  // namespace vessamire

@@ -44,6 +44,7 @@ bool newestFirst(const AgentRoster::Row& a, const AgentRoster::Row& b) {
 struct Entry {
   AgentRoster::Row row;
   std::optional<std::string> projectKey;
+  size_t position;  // among the sessions handed in
 };
 
 bool before(AgentRoster::Sort sort, const Entry& a, const Entry& b) {
@@ -132,10 +133,15 @@ AgentRoster::AgentRoster(const std::vector<AgentSession>& sessions,
     if (passesAgent(row) && passesStatus(row)) {
       std::optional<std::string> key;
       if (sort == Sort::project && row.project) key = projectKey(*row.project);
-      passing.push_back({std::move(row), std::move(key)});
+      passing.push_back({std::move(row), std::move(key), passing.size()});
     }
   }
-  std::stable_sort(passing.begin(), passing.end(), [sort](const Entry& a, const Entry& b) { return before(sort, a, b); });
+  // Stable: rows the comparator cannot tell apart keep the sessions' order.
+  std::sort(passing.begin(), passing.end(), [sort](const Entry& a, const Entry& b) {
+    if (before(sort, a, b)) return true;
+    if (before(sort, b, a)) return false;
+    return a.position < b.position;
+  });
   rows.reserve(passing.size());
   for (Entry& entry : passing) rows.push_back(std::move(entry.row));
 }
