@@ -137,13 +137,17 @@ AgentRoster::AgentRoster(const std::vector<AgentSession>& sessions,
     }
   }
   // Stable: rows the comparator cannot tell apart keep the sessions' order.
-  std::sort(passing.begin(), passing.end(), [sort](const Entry& a, const Entry& b) {
-    if (before(sort, a, b)) return true;
-    if (before(sort, b, a)) return false;
-    return a.position < b.position;
+  // Pointers are sorted, so rows are moved once, not at every swap.
+  std::vector<Entry*> order;
+  order.reserve(passing.size());
+  for (Entry& entry : passing) order.push_back(&entry);
+  std::sort(order.begin(), order.end(), [sort](const Entry* a, const Entry* b) {
+    if (before(sort, *a, *b)) return true;
+    if (before(sort, *b, *a)) return false;
+    return a->position < b->position;
   });
-  rows.reserve(passing.size());
-  for (Entry& entry : passing) rows.push_back(std::move(entry.row));
+  rows.reserve(order.size());
+  for (Entry* entry : order) rows.push_back(std::move(entry->row));
 }
 
 std::vector<AgentKind> AgentRoster::agentsMissingLiveReporting(const std::set<AgentKind>& installed) const {
