@@ -10,6 +10,8 @@ TEST(Time, ConvertsFromUnixSecondsAndMilliseconds) {
   EXPECT_EQ(TimeBase::fromUnixMilliseconds(978307201500.0), 1.5);
   EXPECT_EQ(TimeBase::toUnixSeconds(0.0), 978307200.0);
   EXPECT_EQ(TimeBase::distantPast, -63114076800.0);
+  // 2000 Gregorian years of 146097 days per 400 after 2001-01-01.
+  EXPECT_EQ(TimeBase::distantFuture, 5 * 146097 * 86400.0);
 }
 
 struct DateCase {

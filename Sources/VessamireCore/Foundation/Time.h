@@ -13,9 +13,10 @@ using Time = double;
 namespace TimeBase {
 // Seconds between 1970-01-01 and 2001-01-01.
 inline constexpr double unixEpochOffset = 978307200.0;
-// 0001-01-01T00:00:00Z and 4001-01-01T00:00:00Z, the conventional far ends.
+// The conventional far ends: 0001-01-01T00:00:00Z of the Julian calendar
+// (0000-12-30 proleptic Gregorian) and 4001-01-01T00:00:00Z.
 inline constexpr Time distantPast = -63114076800.0;
-inline constexpr Time distantFuture = 64092211200.0;
+inline constexpr Time distantFuture = 63113904000.0;
 
 constexpr Time fromUnixSeconds(double seconds) { return seconds - unixEpochOffset; }
 constexpr Time fromUnixMilliseconds(double milliseconds) {
@@ -26,6 +27,15 @@ constexpr double toUnixSeconds(Time time) { return time + unixEpochOffset; }
 
 // Days since 1970-01-01 of a proleptic Gregorian civil date (no range checks).
 long long daysFromCivil(long long year, unsigned month, unsigned day);
+
+// The proleptic Gregorian civil date of a count of days since 1970-01-01,
+// the inverse of daysFromCivil.
+struct CivilDate {
+  long long year = 1970;
+  unsigned month = 1;
+  unsigned day = 1;
+};
+CivilDate civilFromDays(long long days);
 
 // Strict ISO 8601 internet date-time: "YYYY-MM-DDTHH:MM:SS", then optional
 // fractional seconds (only when `fractional` is true they are required; when
