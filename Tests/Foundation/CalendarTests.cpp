@@ -32,7 +32,9 @@ TEST(Calendar, WeekdaysOfDates) {
     int weekday;
   };
   for (const Case& c : {Case{2024, 1, 1, 2}, Case{1970, 1, 1, 5}, Case{2000, 2, 29, 3}, Case{2024, 3, 9, 7},
-                        Case{2024, 3, 10, 1}, Case{2024, 13, 1, 4}, Case{2024, 3, 0, 5}, Case{1, 1, 1, 2}}) {
+                        Case{2024, 3, 10, 1}, Case{2024, 13, 1, 4}, Case{2024, 3, 0, 5}, Case{1, 1, 1, 2},
+                        Case{std::numeric_limits<long long>::max(), 1, 1, 1},
+                        Case{std::numeric_limits<long long>::min(), 1, 1, 1}}) {
     EXPECT_EQ(weekdayOfDate(c.year, c.month, c.day), c.weekday) << c.year << "-" << c.month << "-" << c.day;
   }
 }

@@ -11,8 +11,10 @@
 namespace vessamire {
 
 int weekdayOfDate(long long year, int month, int day) {
-  if (month < 1 || month > 12 || day < 1 || day > 31) {
-    // Out-of-range fields carry over, as everywhere in the calendar.
+  const long long yearLimit = TimeZone::Limits::standard.yearMagnitude;
+  if (month < 1 || month > 12 || day < 1 || day > 31 || year > yearLimit || year < -yearLimit) {
+    // Out-of-range fields carry over, as everywhere in the calendar; a date
+    // beyond the calendar's years has no instant and gives 1.
     const auto seconds = TimeZone::utc().instant({year, month, day, 12, 0, 0});
     if (!seconds) return 1;
     const auto local = TimeZone::utc().localDateTime(*seconds);

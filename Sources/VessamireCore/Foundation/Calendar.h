@@ -20,7 +20,9 @@
 
 namespace vessamire {
 
-// 1 Sunday, 2 Monday … 7 Saturday, as calendars number them.
+// 1 Sunday, 2 Monday … 7 Saturday, as calendars number them. Out-of-range
+// fields carry over (month 13 is January next year); 1 for a date beyond the
+// calendar's years.
 int weekdayOfDate(long long year, int month, int day);
 
 // Which days of the week a locale rests on. A day may be a whole weekend day
