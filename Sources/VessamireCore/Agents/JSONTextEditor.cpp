@@ -329,6 +329,15 @@ SettingsResult JSONTextEditor::remove(std::string_view key, std::string_view par
   });
 }
 
+SettingsResult JSONTextEditor::remove(std::string_view key, const Path& path) {
+  return applying(text_, [&](std::string_view text) -> std::optional<Splice> {
+    const ObjectSpan target = objectAt(text, valueStart(text, path));
+    const Member* member = uniqueMember(target, key);
+    if (!member) return std::nullopt;
+    return removingMember(target, *member);
+  });
+}
+
 SettingsResult JSONTextEditor::append(const Json& value, const Path& path) {
   return applying(text_, [&](std::string_view text) -> std::optional<Splice> {
     const ArraySpan array = arrayAt(text, valueStart(text, path));

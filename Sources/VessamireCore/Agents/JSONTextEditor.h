@@ -81,6 +81,10 @@ class JSONTextEditor {
   // `parent`, and `parent` itself when `key` was its only member. A missing
   // parent or key changes nothing and succeeds.
   [[nodiscard]] SettingsResult remove(std::string_view key, std::string_view parent);
+  // Removes member `key` of the object that `path` names (the empty path:
+  // the top level) with the comma and whitespace that separate it; the path
+  // must exist. A missing key changes nothing and succeeds.
+  [[nodiscard]] SettingsResult remove(std::string_view key, const Path& path);
   // Appends to the array that `path` names: directly after "[" when the
   // array is empty, else on a new indented line after the last element.
   [[nodiscard]] SettingsResult append(const Json& value, const Path& path);

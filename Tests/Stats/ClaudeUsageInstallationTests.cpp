@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Files.h"
+#include "Stats/ClaudeUsageInstallation.h"
+#include "TemporaryDirectory.h"
+
+namespace vessamire {
+namespace {
+
+using testing::TemporaryDirectory;
+using Installed = ClaudeUsageInstallation::Installed;
+using Uninstalled = ClaudeUsageInstallation::Uninstalled;
+
+const std::string executable = "/opt/vessamire/bin/vessamire";
+
+bool exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+std::string contents(const std::string& path) { return platform::readFile(path).value_or("<none>"); }
+
+Json parsed(const std::string& path) { return json::parse(contents(path)).value_or(Json("<unparsable>")); }
+
+struct Fixture {
+  TemporaryDirectory dir;
+  std::string settings = dir / "claude/settings.json";
+  std::string capture = dir / "data/capture";
+  ClaudeUsageInstallation installation{settings, capture};
+  std::string record = capture + "/claude-statusline-installation.json";
+  std::string command = ClaudeUsageInstallation::captureCommand(executable, capture);
+
+  std::string writeSettings(const std::string& text) const { return dir.write("claude/settings.json", text); }
+  bool installed() const {
+    const auto result = installation.isInstalled();
+    EXPECT_TRUE(result);
+    return result && *result;
+  }
+};
+
+ClaudeUsageRefusal refusalOf(const ClaudeUsageError& error) {
+  const auto* refusal = std::get_if<ClaudeUsageRefusal>(&error);
+  EXPECT_NE(refusal, nullptr);
+  return refusal ? *refusal : ClaudeUsageRefusal::invalidSettings;
+}
+
+TEST(ClaudeUsageInstallation, QuotesTheCaptureCommandOnlyWhereNeeded) {
+  EXPECT_EQ(ClaudeUsageInstallation::captureCommand("/usr/bin/vessamire", "/home/u/.local/share/Vessamire"),
+            "/usr/bin/vessamire --claude-statusline /home/u/.local/share/Vessamire");
+  EXPECT_EQ(ClaudeUsageInstallation::captureCommand("/Apps/My App/bin", "/d/it's"),
+            "'/Apps/My App/bin' --claude-statusline '/d/it'\\''s'");
+}
+
+TEST(ClaudeUsageInstallation, InstallsWithoutAStatusLineAndRemovesItAgainToTheByte) {
+  Fixture f;
+  const std::string original = "{\n\t\"model\" : \"opus\",\n\t\"env\": {\"A\": \"1\"}\n}\n";
+  f.writeSettings(original);
+  ASSERT_EQ(::chmod(f.settings.c_str(), 0640), 0);
+  EXPECT_FALSE(f.installed());
+
+  const auto done = f.installation.install(executable);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(*done, Installed::installed);
+  EXPECT_TRUE(f.installed());
+  // Only the new member is added; the user's own text stays.
+  EXPECT_EQ(contents(f.settings), "{\n\t\"model\" : \"opus\",\n\t\"env\": {\"A\": \"1\"},\n\t\"statusLine\": {\"command\":\"" +
+                                      f.command + "\",\"type\":\"command\"}\n}\n");
+  EXPECT_EQ(contents(f.settings + ".lumbra-backup"), original);
+  struct stat status {};
+  ASSERT_EQ(::stat(f.settings.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(parsed(f.record), (Json{{"hadSetting", false},
+                                    {"installed", {{"type", "command"}, {"command", f.command}}},
+                                    {"previous", nullptr}}));
+  // The capture runs nothing after it.
+  f.dir.write("data/capture/claude-rate-limits.json", "{}");
+  const auto status0 = f.installation.statusline().captureAndChain("{}", STDOUT_FILENO, 0);
+  ASSERT_TRUE(status0);
+  EXPECT_EQ(*status0, 0);
+
+  const auto removed = f.installation.uninstall();
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(*removed, Uninstalled::restored);
+  EXPECT_EQ(contents(f.settings), original);
+  EXPECT_FALSE(exists(f.record));
+  EXPECT_FALSE(exists(f.installation.usageFile()));
+  EXPECT_FALSE(f.installed());
+  const auto again = f.installation.uninstall();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, Uninstalled::notInstalled);
+}
+
+TEST(ClaudeUsageInstallation, RestoresThePreviousStatusLineExactly) {
+  struct Case {
+    std::string statusLine;  // the member's text as the user wrote it
+    bool hadSetting;
+    Json previous;
+  };
+  const std::vector<Case> cases = {
+      {"null", true, nullptr},
+      {R"({"type": "command", "command": "~/bin/line.sh", "padding": 2})", true,
+       {{"type", "command"}, {"command", "~/bin/line.sh"}, {"padding", 2}}},
+  };
+  for (const auto& each : cases) {
+    Fixture f;
+    const std::string original = "{\n  \"statusLine\": " + each.statusLine + ",\n  \"theme\": \"dark\"\n}\n";
+    f.writeSettings(original);
+    const auto done = f.installation.install(executable);
+    ASSERT_TRUE(done) << each.statusLine;
+    Json installed = each.previous.is_object() ? each.previous : Json::object();
+    installed["type"] = "command";
+    installed["command"] = f.command;
+    EXPECT_EQ(parsed(f.record), (Json{{"hadSetting", each.hadSetting}, {"installed", installed}, {"previous", each.previous}}));
+    EXPECT_EQ(parsed(f.settings)["statusLine"], installed);
+    EXPECT_EQ(parsed(f.settings)["theme"], "dark");
+
+    ASSERT_TRUE(f.installation.uninstall());
+    const Json restored = parsed(f.settings);
+    ASSERT_TRUE(restored.contains("statusLine"));
+    EXPECT_EQ(restored["statusLine"], each.previous);
+    EXPECT_EQ(restored, *json::parse(original));
+    // Everything around the member is as it was.
+    EXPECT_EQ(contents(f.settings).substr(contents(f.settings).find("\n  \"theme\"")),
+              original.substr(original.find("\n  \"theme\"")));
+  }
+}
+
+TEST(ClaudeUsageInstallation, ChainsTheUsersOwnStatusLineOnceInstalled) {
+  Fixture f;
+  f.writeSettings(R"({"statusLine": {"type": "command", "command": "printf 'own:'; head -c 2; exit 3"}})");
+  ASSERT_TRUE(f.installation.install(executable));
+  const std::string output = f.dir / "out.txt";
+  const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const auto status = f.installation.statusline().captureAndChain("{\"x\":1}", fd, 0);
+  ::close(fd);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 3);
+  EXPECT_EQ(contents(output), "own:{\"");
+}
+
+TEST(ClaudeUsageInstallation, RefusesAStatusLineThatIsNoCommandAndWritesNothing) {
+  for (const std::string& statusLine :
+       std::vector<std::string>{R"({"type": "static", "text": "hi"})", R"("echo hi")", R"({"type": "command"})",
+                                R"({"type": "command", "command": ["ls"]})", "[]"}) {
+    Fixture f;
+    const std::string original = "{\"statusLine\": " + statusLine + "}";
+    f.writeSettings(original);
+    const auto done = f.installation.install(executable);
+    ASSERT_FALSE(done) << statusLine;
+    EXPECT_EQ(refusalOf(done.error()), ClaudeUsageRefusal::unsupportedStatusline);
+    EXPECT_EQ(contents(f.settings), original);
+    EXPECT_FALSE(exists(f.record));
+    EXPECT_FALSE(exists(f.capture));
+    EXPECT_FALSE(exists(f.settings + ".lumbra-backup"));
+  }
+}
+
+TEST(ClaudeUsageInstallation, InstallingAgainChangesNothingAndAnotherExecutableUpdatesTheCommand) {
+  Fixture f;
+  f.writeSettings(R"({"statusLine": {"type": "command", "command": "mine", "padding": 1}})");
+  ASSERT_TRUE(f.installation.install(executable));
+  const std::string installedText = contents(f.settings);
+  const std::string recordText = contents(f.record);
+  const auto again = f.installation.install(executable);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, Installed::alreadyInstalled);
+  EXPECT_EQ(contents(f.settings), installedText);
+  EXPECT_EQ(contents(f.record), recordText);
+
+  const std::string moved = "/usr/local/bin/vessamire";
+  const auto updated = f.installation.install(moved);
+  ASSERT_TRUE(updated);
+  EXPECT_EQ(*updated, Installed::updated);
+  const std::string newCommand = ClaudeUsageInstallation::captureCommand(moved, f.capture);
+  const Json expected{{"type", "command"}, {"command", newCommand}, {"padding", 1}};
+  EXPECT_EQ(parsed(f.settings)["statusLine"], expected);
+  EXPECT_EQ(parsed(f.record)["installed"], expected);
+  EXPECT_EQ(parsed(f.record)["previous"], (Json{{"type", "command"}, {"command", "mine"}, {"padding", 1}}));
+  EXPECT_TRUE(f.installed());
+
+  ASSERT_TRUE(f.installation.uninstall());
+  EXPECT_EQ(parsed(f.settings)["statusLine"], (Json{{"type", "command"}, {"command", "mine"}, {"padding", 1}}));
+}
+
+TEST(ClaudeUsageInstallation, LeavesAStatusLineChangedOutsideAlone) {
+  Fixture f;
+  f.writeSettings("{}");
+  ASSERT_TRUE(f.installation.install(executable));
+  const std::string edited = R"({"statusLine": {"type": "command", "command": "echo edited"}})";
+  f.writeSettings(edited);
+  EXPECT_FALSE(f.installed());
+  const auto install = f.installation.install(executable);
+  ASSERT_FALSE(install);
+  EXPECT_EQ(refusalOf(install.error()), ClaudeUsageRefusal::changedStatusline);
+  const auto uninstall = f.installation.uninstall();
+  ASSERT_FALSE(uninstall);
+  EXPECT_EQ(refusalOf(uninstall.error()), ClaudeUsageRefusal::changedStatusline);
+  EXPECT_EQ(contents(f.settings), edited);
+  EXPECT_TRUE(exists(f.record));
+}
+
+TEST(ClaudeUsageInstallation, RefusesSettingsThatAreNoObject) {
+  for (const std::string& text : std::vector<std::string>{"{", "[1]", "{\"statusLine\": 1, \"statusLine\": null}"}) {
+    Fixture f;
+    f.writeSettings(text);
+    const auto done = f.installation.install(executable);
+    ASSERT_FALSE(done) << text;
+    EXPECT_EQ(refusalOf(done.error()), ClaudeUsageRefusal::invalidSettings);
+    EXPECT_EQ(contents(f.settings), text);
+    EXPECT_FALSE(exists(f.record));
+  }
+}
+
+TEST(ClaudeUsageInstallation, KeepsASettingsLinkALink) {
+  Fixture f;
+  const std::string target = f.dir.write("dotfiles/claude.json", "{\"model\": \"opus\"}\n");
+  ASSERT_EQ(::mkdir((f.dir / "claude").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(target.c_str(), f.settings.c_str()), 0);
+  ASSERT_TRUE(f.installation.install(executable));
+  struct stat status {};
+  ASSERT_EQ(::lstat(f.settings.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(parsed(target)["statusLine"]["command"], f.command);
+  ASSERT_TRUE(f.installation.uninstall());
+  EXPECT_EQ(contents(target), "{\"model\": \"opus\"}\n");
+}
+
+TEST(ClaudeUsageInstallation, AFailedSettingsWriteLeavesItNotInstalled) {
+  Fixture f;
+  // The settings' folder is a file: the settings cannot be written.
+  f.dir.write("claude", "not a folder");
+  const auto done = f.installation.install(executable);
+  ASSERT_FALSE(done);
+  EXPECT_NE(std::get_if<ClaudeSettingsFile::WriteFailure>(&done.error()), nullptr);
+  EXPECT_FALSE(exists(f.record));
+  EXPECT_FALSE(f.installed());
+}
+
+}  // namespace
+}  // namespace vessamire
