@@ -34,11 +34,6 @@ Expected<Written, SystemFailure> setPermissions(const std::string& path, mode_t 
   return Written{};
 }
 
-Expected<Written, SystemFailure> removeFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) return SystemFailure{"unlink", errno};
-  return Written{};
-}
-
 bool isExecutableFile(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;

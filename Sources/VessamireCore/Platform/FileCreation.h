@@ -1,4 +1,4 @@
-// Creating, re-moding and deleting one file that an installer owns, and
+// Creating and re-moding one file that an installer owns, and
 // telling whether a path names a program this user may run. A file is
 // created exclusively and never through a symbolic link, so an existing
 // file (or a link, dangling or not) in its place is never overwritten; a
@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "Foundation/Expected.h"
+#include "Platform/FileRemoval.h"
 #include "Platform/Files.h"
 
 namespace vessamire::platform {
@@ -26,9 +27,6 @@ Expected<Written, SystemFailure> createFileExclusively(const std::string& path, 
 
 // chmod, following a final symbolic link.
 Expected<Written, SystemFailure> setPermissions(const std::string& path, mode_t mode);
-
-// unlink: removes a file or a link itself, never a directory.
-Expected<Written, SystemFailure> removeFile(const std::string& path);
 
 // A regular file (links followed) that the real user may execute.
 bool isExecutableFile(const std::string& path);
