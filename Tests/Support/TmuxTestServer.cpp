@@ -16,14 +16,7 @@ std::string tmuxProgram() {
   return "";
 }
 
-bool eventually(const std::function<bool()>& condition) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+// `eventually` is defined once, in PrivateTmuxServer.cpp.
 
 TmuxTestServer::TmuxTestServer(const TemporaryDirectory& directory)
     : program_(tmuxProgram()), name_("vessamire-" + std::to_string(platform::currentProcessID())) {
