@@ -53,7 +53,7 @@ TEST(IslandGeometry, ContentHeightBetweenSmallestAndLargest) {
   const IslandScreen screen(Rect(1512, 0, 1920, 1080), std::nullopt, 25);
   struct Row { std::optional<double> given; double height; };
   const Row table[] = {{std::nullopt, 220}, {100, 220}, {300.5, 300}, {700, 620}, {nan, 220},
-                       {std::numeric_limits<double>::infinity(), 220}, {-50, 220}};
+                       {std::numeric_limits<double>::infinity(), 620}, {-50, 220}};
   for (const Row& row : table) {
     const IslandLayout layout = IslandGeometry::layout(screen, standard, row.given);
     EXPECT_EQ(layout.expanded.size.height, row.height) << (row.given ? *row.given : -1);

@@ -116,6 +116,17 @@ TEST(QuestionOpening, DuplicateAsksCountOnce) {
   EXPECT_EQ(opening.known().size(), 1u);
 }
 
+// A time that is not a number never opens the island, and does not stand in
+// for the session's other questions either.
+TEST(QuestionOpening, UnusableTimeIsAQuestionOfItsOwn) {
+  QuestionOpening opening(launch, AttentionDecider::Rules::standard);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  run(opening, {{1010, {{"E", 1003}, {"E", nan}, {"E", 1005}}, Open{"E"}}});
+  EXPECT_EQ(opening.known().size(), 3u);
+  EXPECT_EQ(opening.openedFor(), (QuestionOpening::Asks{{"E", 1003}, {"E", 1005}}));
+  run(opening, {{1011, {{"E", nan}}, Settle{}}, {1012, {{"E", nan}}, none}});
+}
+
 TEST(QuietHours, HourInTheCalendarsZone) {
   // Instants as seconds since 1970 (UTC).
   const double july1 = 1719792000;    // 2024-07-01T00:00:00Z

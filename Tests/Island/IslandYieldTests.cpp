@@ -125,16 +125,21 @@ TEST(IslandYielding, OverlapMeanwhileStartsTheWaitOver) {
   });
 }
 
+// A look scheduled at `returnsAt` brings the island back. At today's times
+// (seconds since 2001 near 7.5e8) (since + 0.4) − since comes out a little
+// under 0.4, so measuring the elapsed time would miss that look.
 TEST(IslandYielding, ReturnsAtTheMomentItAnnounces) {
-  IslandYielding yielding;
-  (void)yielding.update(true, idle, 9.0);
-  EXPECT_EQ(yielding.returnsAt(), none);
-  (void)yielding.update(false, idle, 10.3);
-  ASSERT_TRUE(yielding.returnsAt().has_value());
-  const Time at = *yielding.returnsAt();
-  EXPECT_EQ(yielding.update(false, idle, std::nextafter(at, 0.0)), none);
-  EXPECT_EQ(yielding.update(false, idle, at), Change::returned);
-  EXPECT_EQ(yielding.returnsAt(), none);
+  for (const Time clear : {10.3, 750'000'000.0, 786'000'000.25}) {
+    IslandYielding yielding;
+    (void)yielding.update(true, idle, clear - 1);
+    EXPECT_EQ(yielding.returnsAt(), none);
+    (void)yielding.update(false, idle, clear);
+    ASSERT_TRUE(yielding.returnsAt().has_value());
+    const Time at = *yielding.returnsAt();
+    EXPECT_EQ(yielding.update(false, idle, std::nextafter(at, 0.0)), none) << clear;
+    EXPECT_EQ(yielding.update(false, idle, at), Change::returned) << clear;
+    EXPECT_EQ(yielding.returnsAt(), none);
+  }
 }
 
 TEST(IslandYielding, NeverYieldsWhileShownOrUnderThePointer) {

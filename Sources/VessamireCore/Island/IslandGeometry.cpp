@@ -89,7 +89,7 @@ IslandLayout IslandGeometry::layout(const IslandScreen& screen, const IslandMetr
                        height);
 
   double contentHeight = nonNegative(m.expandedContentSize.height);
-  if (expandedContentHeight && std::isfinite(*expandedContentHeight))
+  if (expandedContentHeight && !std::isnan(*expandedContentHeight))
     contentHeight = larger(contentHeight, *expandedContentHeight);
   contentHeight = smaller(contentHeight, m.maximumExpandedContentHeight);
 

@@ -93,7 +93,7 @@ struct ResidentSlot {
 // The collapsed island centred on the notch (or the display) and touching
 // the top edge, and the panel hanging from the top edge below it, kept off
 // the sides and bottom by the metrics' margin. A content height that is
-// absent or not finite gives the smallest content height.
+// absent or NaN gives the smallest content height.
 [[nodiscard]] IslandLayout layout(const IslandScreen& screen, const IslandMetrics& metrics,
                                   std::optional<double> expandedContentHeight = std::nullopt);
 
