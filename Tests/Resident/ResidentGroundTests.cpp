@@ -212,6 +212,20 @@ TEST(ResidentGround, SharedTilesAndKeptTiles) {
   EXPECT_TRUE(ground.canEnter({3, 3}));
 }
 
+TEST(ResidentGround, HugeGridsAndStartsOffTheGrid) {
+  // A grid too large to lay out is searched from the ground's sets alike.
+  const Ground wide({1'000'000, 2}, {{5, 0}, {5, 1}}, {{{2, 1}, "beanbag"}}, {}, std::nullopt);
+  const Ground small({6, 2}, {{5, 0}, {5, 1}}, {{{2, 1}, "beanbag"}}, {}, std::nullopt);
+  EXPECT_EQ(wide.reach({0, 0}, true), small.reach({0, 0}, true));
+  EXPECT_EQ(wide.reachable({0, 0}, false), small.reachable({0, 0}, false));
+  EXPECT_EQ(wide.path({0, 1}, {4, 1}), (Tiles{{1, 1}, {2, 0}, {3, 1}, {4, 1}}));
+
+  // A start off the grid still looks for a way onto it.
+  const Ground ground = drawnGround({"...", "..."});
+  EXPECT_EQ(ground.path({-1, 0}, {2, 0}), (Tiles{{0, 0}, {1, 0}, {2, 0}}));
+  EXPECT_EQ(ground.path({-9, -9}, {2, 0}), Tiles{});
+}
+
 TEST(ResidentGround, FootingsOfPieces) {
   using F = Ground::Footing;
   struct Case { const char* piece; F footing; };

@@ -1,6 +1,8 @@
 #include "Resident/ResidentGround.h"
 
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <unordered_map>
 
 #include "Scene/RoomCover.h"
@@ -132,14 +134,81 @@ std::optional<ResidentMove> ResidentGround::move(Tile from, Heading toward) cons
   return Move::use(seats_.at(*firstSeat), *firstSeat);
 }
 
+namespace {
+
+// What one search asks of every tile it looks at, answered from arrays when
+// the grid is small enough to lay out (every real room), else from the
+// ground's own sets.
+class Cells {
+ public:
+  static constexpr int64_t denseLimit = 1 << 16;
+  static constexpr uint8_t blockedFlag = 1;
+  static constexpr uint8_t seatFlag = 2;
+  static constexpr uint32_t unseen = UINT32_MAX;
+
+  explicit Cells(const ResidentGround& ground) : ground_(ground) {
+    const RoomGrid& grid = ground.grid();
+    if (grid.columns <= 0 || grid.rows <= 0 || grid.columns > denseLimit || grid.rows > denseLimit / grid.columns) return;
+    dense_ = true;
+    const size_t count = static_cast<size_t>(grid.columns * grid.rows);
+    flags_.assign(count, 0);
+    nodes_.assign(count, unseen);
+    for (const Tile& tile : ground.blocked()) {
+      if (grid.contains(tile)) flags_[index(tile)] |= blockedFlag;
+    }
+    for (const auto& seat : ground.seats()) {
+      if (grid.contains(seat.first)) flags_[index(seat.first)] |= seatFlag;
+    }
+  }
+
+  bool canEnter(Tile tile) const {
+    if (!dense_) return ground_.canEnter(tile);
+    return ground_.contains(tile) && !(flags_[index(tile)] & blockedFlag);
+  }
+  // Blocked tiles off the grid do not count; corners of a step between two
+  // tiles on the grid are on it.
+  bool isBlocked(Tile tile) const {
+    if (!dense_ || !ground_.contains(tile)) return ground_.blocked().count(tile) > 0;
+    return flags_[index(tile)] & blockedFlag;
+  }
+  bool isSeat(Tile tile) const {
+    if (!dense_ || !ground_.contains(tile)) return ground_.seats().count(tile) > 0;
+    return flags_[index(tile)] & seatFlag;
+  }
+
+  // The search's node for a tile, added as `fresh` when the tile is new.
+  std::pair<uint32_t, bool> node(Tile tile, uint32_t fresh) {
+    if (dense_ && ground_.contains(tile)) {
+      uint32_t& slot = nodes_[index(tile)];
+      if (slot != unseen) return {slot, false};
+      slot = fresh;
+      return {fresh, true};
+    }
+    const auto [entry, added] = sparse_.try_emplace(tile, fresh);
+    return {entry->second, added};
+  }
+
+ private:
+  size_t index(Tile tile) const { return static_cast<size_t>(tile.row * ground_.grid().columns + tile.column); }
+
+  const ResidentGround& ground_;
+  bool dense_ = false;
+  std::vector<uint8_t> flags_;
+  std::vector<uint32_t> nodes_;
+  std::unordered_map<Tile, uint32_t> sparse_;  // big grids, and a start off the grid
+};
+
+}  // namespace
+
 ResidentGround::ReachMap ResidentGround::reach(Tile from, bool crossingSeats) const {
   struct Node {
     Tile tile;
     Reached reached;
   };
+  Cells cells(*this);
   std::vector<Node> nodes{{from, {0, std::nullopt}}};
-  std::unordered_map<Tile, size_t> index{{from, 0}};
-  std::vector<size_t> open{0};  // the nodes not yet finished
+  (void)cells.node(from, 0);
+  std::vector<uint32_t> open{0};  // the nodes not yet finished
 
   while (!open.empty()) {
     size_t best = 0;
@@ -148,31 +217,31 @@ ResidentGround::ReachMap ResidentGround::reach(Tile from, bool crossingSeats) co
       const Node& leader = nodes[open[best]];
       if (cheaper(candidate.reached.cost, candidate.tile, leader.reached.cost, leader.tile)) best = i;
     }
-    const size_t current = open[best];
+    const uint32_t current = open[best];
     open[best] = open.back();
     open.pop_back();
 
     const Tile tile = nodes[current].tile;
-    const bool onSeat = isSeat(tile);
+    const bool onSeat = cells.isSeat(tile);
     // Seats are end points unless walks may cross them.
     if (current != 0 && onSeat && !crossingSeats) continue;
 
     for (const Heading& heading : Heading::all()) {
       const Tile next = heading.from(tile);
-      if (!canEnter(next)) continue;
-      const bool nextIsSeat = isSeat(next);
-      if (!heading.isAlongGrid() && !nextIsSeat && !onSeat && blocked_.count({next.column, tile.row}) &&
-          blocked_.count({tile.column, next.row})) {
+      if (!cells.canEnter(next)) continue;
+      const bool nextIsSeat = cells.isSeat(next);
+      if (!heading.isAlongGrid() && !nextIsSeat && !onSeat && cells.isBlocked({next.column, tile.row}) &&
+          cells.isBlocked({tile.column, next.row})) {
         continue;
       }
       const double cost = nodes[current].reached.cost + centreDistance(tile, next) + (nextIsSeat ? seatPenalty : 0);
-      const auto [entry, added] = index.try_emplace(next, nodes.size());
+      const auto [index, added] = cells.node(next, static_cast<uint32_t>(nodes.size()));
       if (added) {
         nodes.push_back({next, {cost, tile}});
-        open.push_back(entry->second);
+        open.push_back(index);
         continue;
       }
-      Reached& known = nodes[entry->second].reached;
+      Reached& known = nodes[index].reached;
       if (known.cost <= cost + sameCost) continue;
       known = {cost, tile};
     }
