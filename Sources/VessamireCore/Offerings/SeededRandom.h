@@ -27,9 +27,9 @@ struct SeededRandom {
 
   // Draws exactly one `next()` (also for a one-value range) and returns
   // lower + draw mod (upper − lower + 1), the width taken on unsigned 64-bit
-  // values. Total for every pair: a range covering all 2^64 integers returns
-  // the draw's bit pattern, and an empty range (upper < lower) still draws
-  // and returns `lower`.
+  // values. Total for every pair: for a range covering all 2^64 integers the
+  // width wraps to 0 and the draw is added whole (wrapping), and an empty
+  // range (upper < lower) still draws and returns `lower`.
   int64_t intIn(int64_t lower, int64_t upper);
 
   friend bool operator==(const SeededRandom&, const SeededRandom&) = default;
