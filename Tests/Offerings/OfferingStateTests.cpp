@@ -172,10 +172,15 @@ TEST(OfferingState, EveryKeyButTheTwoDaysIsRequired) {
 }
 
 TEST(RoomLooks, EffectAndThemeDefaultToNone) {
-  const RoomLooks looks{{{"mat", "moss"}}, {{"frog", "frog-mint"}}};
+  RoomLooks looks;
+  looks.variants = {{"mat", "moss"}};
+  looks.characters = {{"frog", "frog-mint"}};
   EXPECT_EQ(looks.effect, std::nullopt);
   EXPECT_EQ(looks.theme, std::nullopt);
-  EXPECT_NE(looks, (RoomLooks{{{"mat", "moss"}}, {{"frog", "frog-mint"}}, "leaf"}));
+  RoomLooks withEffect = looks;
+  withEffect.effect = "leaf";
+  EXPECT_NE(looks, withEffect);
+  EXPECT_EQ(looks, (RoomLooks{{{"mat", "moss"}}, {{"frog", "frog-mint"}}, std::nullopt, std::nullopt}));
 }
 
 }  // namespace
