@@ -39,8 +39,14 @@ void writeString(std::string& out, const std::string& value, const WriteOptions&
 
 void writeDouble(std::string& out, double value) {
   if (!std::isfinite(value)) { out += "null"; return; }
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // Plain digits between 1e-4 and 2^53, as the other programs reading these
+  // files print numbers (a date of 800000000 is not "8e+08"); exponents
+  // outside that range. Either way the shortest text that reads back exactly.
+  char buffer[400];
+  const double magnitude = std::fabs(value);
+  const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 9007199254740992.0);
+  const auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                            : std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
 }
 
