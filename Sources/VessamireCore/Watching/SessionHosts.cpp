@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 #include "Foundation/PathComponents.h"
@@ -80,11 +81,12 @@ class Places {
     const auto directory = pathComponents(*session.workingDirectory);
     if (directory.empty()) return {};
 
+    const auto& isAgent = agentsOf(session.kind);
     std::vector<const RunningProcess*> pool;
     for (const auto& process : table_.processes) {
-      if (!JumpResolver::isAgent(process, session.kind)) continue;
+      if (!isAgent.contains(&process)) continue;
       const RunningProcess* parent = this->process(process.parentPID);
-      if (parent && JumpResolver::isAgent(*parent, session.kind)) continue;
+      if (parent && isAgent.contains(parent)) continue;
       // A NaN start is no known start and does not exclude the process.
       if (process.startedAt && *process.startedAt > session.lastActivityAt) continue;
       pool.push_back(&process);
@@ -134,6 +136,18 @@ class Places {
   }
 
  private:
+  // The table's agents of one kind, tested once per call and kind: the
+  // agent test lowercases names, which would dominate a busy table.
+  const std::unordered_set<const RunningProcess*>& agentsOf(AgentKind kind) const {
+    auto [entry, isNew] = agentsByKind_.try_emplace(kind);
+    if (isNew) {
+      for (const auto& process : table_.processes) {
+        if (JumpResolver::isAgent(process, kind)) entry->second.insert(&process);
+      }
+    }
+    return entry->second;
+  }
+
   const RunningProcess* process(int32_t pid) const {
     const auto found = processByID_.find(pid);
     return found == processByID_.end() ? nullptr : found->second;
@@ -199,6 +213,7 @@ class Places {
   const FocusListings& focus_;
   std::unordered_map<int32_t, const RunningProcess*> processByID_;
   std::unordered_map<int32_t, const HostedPane*> paneByProcess_;
+  mutable std::map<AgentKind, std::unordered_set<const RunningProcess*>> agentsByKind_;
 };
 
 using Placed = std::variant<SessionHost, Unplaced>;
