@@ -35,15 +35,6 @@ std::set<int32_t> clientPIDs(const std::string& listed) {
 
 }  // namespace
 
-bool eventually(const std::function<bool()>& condition) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 PrivateTmuxServer::PrivateTmuxServer() : program_(findTmux()) {
   static std::atomic<int> serial{0};
   name_ = "vessamire-" + std::to_string(platform::currentProcessID()) + "-" + std::to_string(serial++);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "SpawnedProcess.h"
+#include "Eventually.h"
 #include "TemporaryDirectory.h"
 #include "Terminal/CommandRunner.h"
 
@@ -53,8 +54,5 @@ class PrivateTmuxServer {
   bool started_ = false;
 };
 
-// Checks `condition` every 20 ms for at most 20 seconds: for what tmux and
-// the panes' programs do in their own time, not for measuring time.
-bool eventually(const std::function<bool()>& condition);
 
 }  // namespace vessamire::testing

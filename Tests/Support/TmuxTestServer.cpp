@@ -16,15 +16,6 @@ std::string tmuxProgram() {
   return "";
 }
 
-bool eventually(const std::function<bool()>& condition) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 TmuxTestServer::TmuxTestServer(const TemporaryDirectory& directory)
     : program_(tmuxProgram()), name_("vessamire-" + std::to_string(platform::currentProcessID())) {
   auto process = std::make_shared<ProcessCommandRunner>(20);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Eventually.h"
 #include "TemporaryDirectory.h"
 #include "Terminal/TmuxMultiplexer.h"
 
@@ -23,9 +24,6 @@ namespace vessamire::testing {
 // The installed tmux program; empty when there is none.
 std::string tmuxProgram();
 
-// Checks `condition` every 20 ms for at most 20 seconds: for what tmux and
-// the panes' programs do in their own time, not for measuring time.
-bool eventually(const std::function<bool()>& condition);
 
 class TmuxTestServer {
  public:

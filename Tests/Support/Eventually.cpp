@@ -1,0 +1,17 @@
+#include "Eventually.h"
+
+#include <chrono>
+#include <thread>
+
+namespace vessamire::testing {
+
+bool eventually(const std::function<bool()>& condition) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace vessamire::testing
