@@ -12,6 +12,23 @@
 // and GUI applications). A session whose agent is ambiguous gets the host
 // common to every candidate agent, marked uncertain, or `ambiguousMatch`.
 //
+// By pane match, in order (an agent that is itself the application is
+// `agentIsApplication` first, whatever its match):
+//   hosted     pane surface of the pane's server with the listing's focus;
+//              shown by the first application above each client the
+//              listing names, or, when it names none, above every running
+//              client of that multiplexer program plus the jump's
+//              application. No application: `noApplication`.
+//   ambiguous  the agents of the session's kind in its exact directory
+//              (else sharing three or more leading components, started no
+//              later than its last activity) must share an application:
+//              window when all are windows, a pane of one server with the
+//              best focus (active, visible, unknown, hidden), else
+//              detached; the smallest agent pid; not certain.
+//   otherwise  the jump alone: window above the agent, detached through an
+//              attached multiplexer client; jump failures map to
+//              `noApplication` or `noAgentProcess`.
+//
 // Guarantees: every session whose status is not `ended` is a key of
 // exactly one of the two maps (of sessions sharing an id, the last one
 // listed decides); ended sessions are in neither; no host has an empty
