@@ -93,6 +93,18 @@ TEST(RoomWisps, FourSubAgentsForThreeSlots) {
        });
 }
 
+TEST(RoomWisps, NewSubAgentsJoinAKeptOne) {
+  play("joining", {
+                      {{agent("a", {"x"})}, {{"a", Spot::back()}}, {"a@back x:0 +0"}, {"a/x:0"}, {}, {}},
+                      {{agent("a", {"y", "x", "z", "w"})},
+                       {{"a", Spot::back()}},
+                       {"a@back x:0 y:1 z:2 +1"},
+                       {"a/y:1", "a/z:2"},
+                       {},
+                       {}},
+                  });
+}
+
 TEST(RoomWisps, CompanionThatMovesGetsItsWispsAnew) {
   play("moves", {
                     {{agent("a", {"x", "y"}), agent("b", {"z"})},

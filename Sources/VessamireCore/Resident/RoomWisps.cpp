@@ -62,10 +62,12 @@ std::optional<Group> group(const CompanionAgent& agent, const CompanionPlacement
   std::vector<Wisp> wisps;
   if (previous != nullptr && previous->spot == placement.spot) wisps = kept(*previous, listed, limit);
   std::set<int64_t> used;
+  // Views into the agent's own list, which outlives this call; `wisps` grows
+  // below and would move its strings.
   std::set<std::string_view> hasWisp;
   for (const Wisp& wisp : wisps) {
     used.insert(wisp.slot);
-    hasWisp.insert(wisp.subAgentID);
+    hasWisp.insert(*listed.find(wisp.subAgentID));
   }
 
   // Free slots are taken in ascending order; counting up instead of listing
@@ -78,7 +80,8 @@ std::optional<Group> group(const CompanionAgent& agent, const CompanionPlacement
     wisps.push_back(Wisp{agent.id, std::string(id), next});
     ++next;
   }
-  std::stable_sort(wisps.begin(), wisps.end(), [](const Wisp& a, const Wisp& b) { return a.slot < b.slot; });
+  // No two wisps share a slot, so a plain sort is as stable as it needs to be.
+  std::sort(wisps.begin(), wisps.end(), [](const Wisp& a, const Wisp& b) { return a.slot < b.slot; });
 
   const auto extra = static_cast<int64_t>(ids.size()) - static_cast<int64_t>(wisps.size());
   return Group{agent.id, agent.kind, placement.status, placement.spot, std::move(wisps), extra};
