@@ -106,7 +106,7 @@ TEST(AppleTerminalTyperTest, SelectsWaitsPostsAndLooksAgain) {
   const ReplyStep step = ReplyStep::keys({TerminalKey::digit(3)});
   const auto typed = setup.typer().send(step, terminalSeat(), {});
   ASSERT_TRUE(typed.hasValue());
-  EXPECT_EQ(*typed, Typed{});
+  EXPECT_EQ(*typed, TypedStep{});
   EXPECT_EQ(setup.runner->calls(),
             (std::vector<RecordedCommand>{selectCall, frontCall, frontCall, frontCall, frontCall}));
   EXPECT_EQ(setup.keyboard.pauses(), (std::vector<double>{0.05, 0.05}));

@@ -181,7 +181,7 @@ TEST(GhosttyTyperTest, ListsThenPerformsTheTextAction) {
   const auto typed = typer.send(ReplyStep::keys({TerminalKey::digit(2), TerminalKey::enter()}), ghosttySeat(),
                                 ghosttyTable());
   ASSERT_TRUE(typed.hasValue());
-  EXPECT_EQ(*typed, Typed{});
+  EXPECT_EQ(*typed, TypedStep{});
   EXPECT_EQ(runner->calls(),
             (std::vector<RecordedCommand>{
                 {"/usr/bin/osascript", {"-e", listingScript, "--"}},

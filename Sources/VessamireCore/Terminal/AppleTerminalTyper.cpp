@@ -57,7 +57,7 @@ Expected<KeyboardFront, TerminalTypingError> AppleTerminalTyper::front(const Ter
   return front;
 }
 
-Expected<Typed, TerminalTypingError> AppleTerminalTyper::send(const ReplyStep& step, const TerminalSeat& seat,
+Expected<TypedStep, TerminalTypingError> AppleTerminalTyper::send(const ReplyStep& step, const TerminalSeat& seat,
                                                               const ProcessTable&) const {
   const auto device = typerOutcome::devicePath(seat, TerminalApp::appleTerminal);
   if (!device) return device.error();
@@ -78,7 +78,7 @@ Expected<Typed, TerminalTypingError> AppleTerminalTyper::send(const ReplyStep& s
 
   // The keys are out: whatever the last look finds, the step was sent.
   const auto after = front(seat);
-  return Typed{!after || KeystrokeGuard::refusal(seat, *after).has_value()};
+  return TypedStep{!after || KeystrokeGuard::refusal(seat, *after).has_value()};
 }
 
 }  // namespace vessamire

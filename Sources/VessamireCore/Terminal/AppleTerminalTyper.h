@@ -74,7 +74,7 @@ class AppleTerminalTyper final : public TerminalTyper {
   // afterwards sets `frontChangedAfterwards` instead of failing. Empty
   // steps are selected and pressed like any other. `press` receives the
   // step with its text made typable.
-  [[nodiscard]] Expected<Typed, TerminalTypingError> send(const ReplyStep& step, const TerminalSeat& seat,
+  [[nodiscard]] Expected<TypedStep, TerminalTypingError> send(const ReplyStep& step, const TerminalSeat& seat,
                                                           const ProcessTable& table) const override;
 
  private:

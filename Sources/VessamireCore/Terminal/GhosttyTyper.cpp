@@ -72,10 +72,10 @@ std::string GhosttyTyper::action(std::string_view typing) {
   return out;
 }
 
-Expected<Typed, TerminalTypingError> GhosttyTyper::send(const ReplyStep& step, const TerminalSeat& seat,
+Expected<TypedStep, TerminalTypingError> GhosttyTyper::send(const ReplyStep& step, const TerminalSeat& seat,
                                                         const ProcessTable& table) const {
   const std::string typed = characters(step);
-  if (typed.empty()) return Typed{};
+  if (typed.empty()) return TypedStep{};
   const auto listing = script_.run(listingScript, {});
   if (!listing) return listing.error();
   const auto parsed = terminals(*listing);

@@ -26,7 +26,7 @@ class GhosttyTyper final : public TerminalTyper {
 
   // An empty step succeeds without running anything. A seat that is not a
   // Ghostty seat still costs one listing before it is refused.
-  [[nodiscard]] Expected<Typed, TerminalTypingError> send(const ReplyStep& step, const TerminalSeat& seat,
+  [[nodiscard]] Expected<TypedStep, TerminalTypingError> send(const ReplyStep& step, const TerminalSeat& seat,
                                                           const ProcessTable& table) const override;
 
   // The terminals of the listing script's output, in order. Empty lines are

@@ -25,12 +25,12 @@ const std::string_view ITermTyper::writeTextScript =
     "\tend try\n"
     "end run";
 
-Expected<Typed, TerminalTypingError> ITermTyper::send(const ReplyStep& step, const TerminalSeat& seat,
+Expected<TypedStep, TerminalTypingError> ITermTyper::send(const ReplyStep& step, const TerminalSeat& seat,
                                                       const ProcessTable&) const {
   const auto device = typerOutcome::devicePath(seat, TerminalApp::iTerm);
   if (!device) return device.error();
   const std::string typed = characters(step);
-  if (typed.empty()) return Typed{};
+  if (typed.empty()) return TypedStep{};
   const auto result = script_.run(writeTextScript, {*device, typed});
   if (!result) return result.error();
   return typerOutcome::read(*result);

@@ -20,7 +20,7 @@ class ITermTyper final : public TerminalTyper {
   explicit ITermTyper(AppleScriptRunner script) : script_(std::move(script)) {}
 
   // An empty step succeeds without running anything.
-  [[nodiscard]] Expected<Typed, TerminalTypingError> send(const ReplyStep& step, const TerminalSeat& seat,
+  [[nodiscard]] Expected<TypedStep, TerminalTypingError> send(const ReplyStep& step, const TerminalSeat& seat,
                                                           const ProcessTable& table) const override;
 
  private:

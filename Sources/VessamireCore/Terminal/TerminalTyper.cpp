@@ -4,8 +4,8 @@
 
 namespace vessamire::typerOutcome {
 
-Expected<Typed, TerminalTypingError> read(const std::string& result) {
-  if (result == "ok") return Typed{};
+Expected<TypedStep, TerminalTypingError> read(const std::string& result) {
+  if (result == "ok") return TypedStep{};
   if (result == "missing") return TerminalTypingError::tabNotFound();
   return TerminalTypingError::refused();
 }

@@ -21,12 +21,12 @@ namespace vessamire {
 // A step that was delivered. Once keys have gone out the attempt counts as
 // sent, whatever is seen afterwards: reporting it as failed would invite a
 // retry that types the answer twice.
-struct Typed {
+struct TypedStep {
   // The check made right after the keys were posted found another tab or
   // application in front (or could not be made), so the keys may have
   // reached something else. Only the keystroke typer sets it.
   bool frontChangedAfterwards = false;
-  bool operator==(const Typed&) const = default;
+  bool operator==(const TypedStep&) const = default;
 };
 
 class TerminalTyper {
@@ -36,7 +36,7 @@ class TerminalTyper {
   // Delivers `step` to the agent of `seat`; `table` is the snapshot the
   // seat came from. Fails with TerminalTypingError only, before any key
   // has been delivered.
-  [[nodiscard]] virtual Expected<Typed, TerminalTypingError> send(const ReplyStep& step, const TerminalSeat& seat,
+  [[nodiscard]] virtual Expected<TypedStep, TerminalTypingError> send(const ReplyStep& step, const TerminalSeat& seat,
                                                                   const ProcessTable& table) const = 0;
 };
 
@@ -44,7 +44,7 @@ namespace typerOutcome {
 
 // How the select, write and action scripts' results read: "ok" is success,
 // "missing" is tabNotFound, anything else refused without a code.
-[[nodiscard]] Expected<Typed, TerminalTypingError> read(const std::string& result);
+[[nodiscard]] Expected<TypedStep, TerminalTypingError> read(const std::string& result);
 
 // The seat's device path when the seat is in `app` and its tty passes
 // isSafeIdentifier; unsupported otherwise.
