@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   using E = vessamire::TerminalTypingError;
   const E& error = result.error();
-  const bool expected = output.status != 0 ? error == E::unavailable()
-                                           : std::holds_alternative<E::Refused>(error.value) || error == E::notPermitted();
+  const bool expected = output.status != 0
+                            ? error == E::unavailable()
+                            : std::holds_alternative<E::Refused>(error.value) || error == E::notPermitted();
   if (!expected) std::abort();
   return 0;
 }

@@ -41,7 +41,8 @@ TEST(AnswerRouteTest, Routes) {
        AnswerRoute::pane(MultiplexerKind::herdr)},
       {"pane in the background, perfect seat", PaneMatch::hosted(paneTarget(MultiplexerKind::tmux, false)),
        seatIn(TerminalApp::iTerm), true, AnswerRoute::unavailableBecause(U::agentNotInFront())},
-      {"no seat", PaneMatch::notHosted(), std::nullopt, true, AnswerRoute::unavailableBecause(U::unsupportedTerminal())},
+      {"no seat", PaneMatch::notHosted(), std::nullopt, true,
+       AnswerRoute::unavailableBecause(U::unsupportedTerminal())},
       {"other application, background", PaneMatch::notHosted(), seatIn(std::nullopt, false), true,
        AnswerRoute::unavailableBecause(U::unsupportedTerminal())},
       {"no device", PaneMatch::notHosted(), noDevice, true, AnswerRoute::unavailableBecause(U::unsupportedTerminal())},
@@ -82,7 +83,8 @@ TEST(AnswerRouteTest, ExplanationsWordForWord) {
   using U = AnswerUnavailable;
   EXPECT_EQ(explanation(U::needsAccessibility(TerminalApp::appleTerminal)),
             "To answer from here, let Lumbra press keys in Terminal: allow it under Accessibility.");
-  EXPECT_EQ(explanation(U::agentNotInFront()), "Something else is in front of the agent in its terminal. Answer there.");
+  EXPECT_EQ(explanation(U::agentNotInFront()),
+            "Something else is in front of the agent in its terminal. Answer there.");
   EXPECT_EQ(explanation(U::unsupportedTerminal()), "Lumbra cannot type into this terminal. Answer there.");
   EXPECT_EQ(explanation(U::ambiguous()),
             "Several agents run in this folder, so Lumbra cannot tell which is asking. Answer in its terminal.");

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "RecordingCommandRunner.h"
-#include "TerminalTyping.h"
 #include "Terminal/AppleScriptRunner.h"
 #include "Terminal/ReplyStep.h"
+#include "TerminalTyping.h"
 
 namespace vessamire {
 namespace {
@@ -28,9 +28,9 @@ TEST(AppleScriptRunnerTest, PassesTheScriptAndItsArgumentsAfterADoubleDash) {
   const auto result = script.run("on run argv\n\treturn item 1 of argv\nend run", {"-e", "two words", ""});
   ASSERT_TRUE(result.hasValue());
   EXPECT_EQ(*result, "ok");
-  EXPECT_EQ(runner->calls(), (std::vector<RecordedCommand>{
-                                 {"/usr/bin/osascript",
-                                  {"-e", "on run argv\n\treturn item 1 of argv\nend run", "--", "-e", "two words", ""}}}));
+  EXPECT_EQ(runner->calls(), (std::vector<RecordedCommand>{{"/usr/bin/osascript",
+                                                            {"-e", "on run argv\n\treturn item 1 of argv\nend run",
+                                                             "--", "-e", "two words", ""}}}));
 }
 
 TEST(AppleScriptRunnerTest, ReadsThePrintedResult) {
@@ -44,7 +44,7 @@ TEST(AppleScriptRunnerTest, ReadsThePrintedResult) {
       {"ok", "ok"},
       {"", ""},
       {"Error 12\n", "Error 12"},  // the convention is case-sensitive
-      {"a\xff" "b\n", "a\xEF\xBF\xBD" "b"},
+      {std::string("a\xff") + "b\n", std::string("a\xEF\xBF\xBD") + "b"},  // invalid UTF-8 repaired
   };
   for (const auto& c : cases) {
     const auto result = runWithOutput(CommandOutput{0, c.output});
@@ -135,8 +135,8 @@ TEST(ReplyStepTest, TextNeverTypesControlCharacters) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"a\rb\nc\td", "a b c d"},
       {"stop\x1b[2J", "stop[2J"},
-      {"x\x0b\x0c\x7f\xC2\x85y", "xy"},                                // VT, FF, DEL, NEL are dropped
-      {"one\xE2\x80\xA8two\xE2\x80\xA9three", "one two three"},        // line and paragraph separators
+      {"x\x0b\x0c\x7f\xC2\x85y", "xy"},                          // VT, FF, DEL, NEL are dropped
+      {"one\xE2\x80\xA8two\xE2\x80\xA9three", "one two three"},  // line and paragraph separators
       {"  keep  spaces  ", "  keep  spaces  "},
       {"caf\xC3\xA9 \xF0\x9F\x99\x82", "caf\xC3\xA9 \xF0\x9F\x99\x82"},
   };

@@ -24,19 +24,24 @@ std::string explanation(const AnswerUnavailable& reason) {
           [](const U::AgentNotInFront&) {
             return std::string("Something else is in front of the agent in its terminal. Answer there.");
           },
-          [](const U::UnsupportedTerminal&) { return std::string("Lumbra cannot type into this terminal. Answer there."); },
+          [](const U::UnsupportedTerminal&) {
+            return std::string("Lumbra cannot type into this terminal. Answer there.");
+          },
           [](const U::Ambiguous&) {
             return std::string(
                 "Several agents run in this folder, so Lumbra cannot tell which is asking. Answer in its terminal.");
           },
-          [](const U::NoAgent&) { return std::string("Lumbra found no terminal for this session. Answer where it runs."); },
+          [](const U::NoAgent&) {
+            return std::string("Lumbra found no terminal for this session. Answer where it runs.");
+          },
       },
       reason.value);
 }
 
 AnswerRoute AnswerRoute::route(const std::optional<PaneMatch>& match, const std::optional<TerminalSeat>& seat,
                                bool isAccessibilityGranted) {
-  if (!match || std::holds_alternative<PaneMatch::None>(match->value)) return unavailableBecause(Unavailable::noAgent());
+  if (!match || std::holds_alternative<PaneMatch::None>(match->value))
+    return unavailableBecause(Unavailable::noAgent());
   if (std::holds_alternative<PaneMatch::Ambiguous>(match->value)) return unavailableBecause(Unavailable::ambiguous());
   if (const HostedTarget* target = match->target()) {
     if (target->isInForeground) return pane(target->pane.kind);

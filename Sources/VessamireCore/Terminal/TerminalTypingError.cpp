@@ -20,7 +20,8 @@ std::string hint(const TerminalTypingError& error, TerminalApp app) {
                         [&](const E::Refused&) { return name + " refused"; },
                         [&](const E::Unavailable&) { return "Could not reach " + name; },
                         [&](const E::NotPermitted&) {
-                          return "Allow Lumbra to control " + name + " in System Settings, Privacy & Security, Automation";
+                          return "Allow Lumbra to control " + name +
+                                 " in System Settings, Privacy & Security, Automation";
                         },
                         [&](const E::TabNotFound&) { return "Its " + name + " tab was not found"; },
                         [&](const E::AmbiguousTab&) { return "Several " + name + " tabs are in this folder"; },
