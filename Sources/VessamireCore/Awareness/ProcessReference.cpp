@@ -1,8 +1,27 @@
 #include "Awareness/ProcessReference.h"
 
+#include <cmath>
+
 #include "Foundation/JsonCoding.h"
+#include "Jump/RunningProcess.h"
 
 namespace vessamire {
+
+ProcessReference ProcessReference::started(int32_t pid, std::optional<Time> startedAt) {
+  if (!startedAt) return {pid, std::nullopt};
+  return {pid, TimeBase::toUnixSeconds(*startedAt)};
+}
+
+bool ProcessReference::is(const RunningProcess& process) const {
+  if (process.pid != pid) return false;
+  if (!startedAt || !process.startedAt) return true;
+  // Start times pass through both time bases on their way here and pick up
+  // rounding of about 1e-7 s; measured to the microsecond, two starts a
+  // hundredth of a second apart (one clock tick of /proc) are always two
+  // processes rather than whatever that rounding says.
+  const double apart = std::fabs(*startedAt - TimeBase::toUnixSeconds(*process.startedAt));
+  return std::round(apart * 1e6) < sameStartTolerance * 1e6;
+}
 
 Json JsonCoding<ProcessReference>::encode(const ProcessReference& value) {
   Json object = Json::object();
