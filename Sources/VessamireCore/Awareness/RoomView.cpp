@@ -106,19 +106,21 @@ std::vector<RoomView::Item> piecesAround(const RoomSnapshot& snapshot, const Roo
   return items;
 }
 
-// The other guardians, nearest on the picture first. A distance that is not
-// a number (positions at infinity) would break the ordering, so it sorts as
-// the farthest; ties keep the snapshot's order.
+// The other guardians, nearest on the picture first, ties in the snapshot's
+// order. A distance that is not a number (positions at infinity) would break
+// the ordering, so it sorts as the farthest.
 std::vector<RoomView::Guardian> otherGuardians(const RoomSnapshot& snapshot, const RoomSnapshot::Guardian* you,
-                                       const std::optional<std::string>& yourProjectName) {
+                                               const std::optional<std::string>& yourProjectName) {
   struct Ranked {
     double distance;
+    size_t order;  // in the snapshot
     RoomView::Guardian guardian;
   };
   std::vector<Ranked> ranked;
-  for (const RoomSnapshot::Guardian& guardian : snapshot.guardians) {
+  for (size_t index = 0; index < snapshot.guardians.size(); ++index) {
+    const RoomSnapshot::Guardian& guardian = snapshot.guardians[index];
     if (&guardian == you) continue;
-    Ranked entry{0, guardianOf(guardian)};
+    Ranked entry{0, index, guardianOf(guardian)};
     if (you) {
       relate(entry.guardian, guardian, Observer{*you, yourProjectName});
       entry.distance = PictureOffset::between(you->position, guardian.position).length();
@@ -126,8 +128,10 @@ std::vector<RoomView::Guardian> otherGuardians(const RoomSnapshot& snapshot, con
     }
     ranked.push_back(std::move(entry));
   }
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const Ranked& a, const Ranked& b) { return a.distance < b.distance; });
+  std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.distance != b.distance) return a.distance < b.distance;
+    return a.order < b.order;
+  });
   std::vector<RoomView::Guardian> result;
   result.reserve(ranked.size());
   for (Ranked& entry : ranked) result.push_back(std::move(entry.guardian));
