@@ -20,12 +20,14 @@ constexpr int32_t terminalApp = 100;
 
 AgentSession session(std::string id, AgentKind kind, std::string directory,
                      SessionStatus status = SessionStatus::working) {
-  return AgentSession{.id = std::move(id),
-                      .kind = kind,
-                      .workingDirectory = std::move(directory),
-                      .status = status,
-                      .startedAt = 10,
-                      .lastActivityAt = 1000};
+  AgentSession value;
+  value.id = std::move(id);
+  value.kind = kind;
+  value.workingDirectory = std::move(directory);
+  value.status = status;
+  value.startedAt = 10;
+  value.lastActivityAt = 1000;
+  return value;
 }
 
 // A terminal application (pid 100) with a login shell (pid 101), then the
