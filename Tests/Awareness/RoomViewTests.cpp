@@ -259,6 +259,22 @@ TEST(RoomView, TileDistancesNeverOverflow) {
   EXPECT_EQ(view.around[0].id, "desk");
 }
 
+TEST(RoomView, GuardiansAtTheSameDistanceKeepTheSnapshotsOrder) {
+  RoomSnapshot snapshot;
+  // All three are one step from (1, 1): x = ±1, y = ±0.5.
+  snapshot.guardians = {guardianAt("zed", {2, 1}), guardianAt("mine", {1, 1}), guardianAt("far", {3, 3}),
+                        guardianAt("mid", {1, 2}), guardianAt("abe", {0, 1})};
+  const RoomView view = RoomView::build(snapshot, RoomCaller::guardian("mine"), {});
+  std::vector<std::string> order;
+  for (const auto& guardian : view.guardians) order.push_back(guardian.handle);
+  EXPECT_EQ(order, (std::vector<std::string>{"zed", "mid", "abe", "far"}));
+  EXPECT_EQ(view.guardians[0].direction, Direction::frontRight);
+  EXPECT_EQ(view.guardians[1].direction, Direction::frontLeft);
+  EXPECT_EQ(view.guardians[2].direction, Direction::backLeft);
+  EXPECT_EQ(view.guardians[3].direction, Direction::front);
+  EXPECT_EQ(view.guardians[3].tilesAway, 2);
+}
+
 TEST(RoomView, GuardiansAtPositionsThatAreNotNumbersComeLast) {
   RoomSnapshot snapshot;
   snapshot.guardians = {guardianAt("lost", {nan, 1}), guardianAt("mine", {1, 1}), guardianAt("far", {4, 4}),

@@ -37,8 +37,8 @@ namespace vessamire {
 enum class RoomViewDirection { here, back, backRight, right, frontRight, front, frontLeft, left, backLeft };
 template <>
 struct EnumNames<RoomViewDirection> {
-  static constexpr std::array<std::string_view, 9> names = {"here",       "back",  "backRight", "right",   "frontRight",
-                                                            "front",      "frontLeft", "left",   "backLeft"};
+  static constexpr std::array<std::string_view, 9> names = {
+      "here", "back", "backRight", "right", "frontRight", "front", "frontLeft", "left", "backLeft"};
 };
 
 namespace roomViewDirection {
