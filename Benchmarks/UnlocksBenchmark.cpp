@@ -40,7 +40,8 @@ VessamireState wellUsedState() {
                              std::to_string(session);
       const Time start = installed + day * 86400.0 + 9 * 3600 + session * 1800;
       const std::string project = "/work/project-" + std::to_string((day * 3 + session) % 120);
-      (void)engine().apply({id + ":start", id, start, events::SessionStarted{AgentKind::codex, project, std::nullopt}},
+      const AgentKind kind = session % 2 ? AgentKind::codex : AgentKind::claudeCode;
+      (void)engine().apply({id + ":start", id, start, events::SessionStarted{kind, project, std::nullopt}},
                            state, nullptr, now);
       for (int step = 0; step < 4; ++step) {
         const Time t = start + 60 + step * 120;
@@ -53,6 +54,11 @@ VessamireState wellUsedState() {
         (void)engine().apply({id + ":m" + std::to_string(step) + milestone, id, t + 30, event}, state, nullptr, now);
       }
     }
+  }
+  // What a year of this work did not earn (overlapping sessions, a second
+  // agent, an hour's stretch) is granted, so every piece stands.
+  for (const Achievement& achievement : AchievementCatalogue::standard().achievements) {
+    (void)engine().grant(achievement.id, state, now - 3600);
   }
   for (const Collectible& collectible : CollectibleCatalogue::standard().collectibles()) {
     state.offerings.collection.push_back(collectible.id);

@@ -88,10 +88,13 @@ class VessamireStore {
   std::string filePath() const;
 
   // The state to play with: from the file (its missing install time set to
-  // `now`, then reconciled at `now`), or the starter state of `now`.
+  // `now`, then reconciled at `now`), or the starter state of `now`. Also
+  // remembers whether an unusable file stayed in place, for `save`.
   LoadResult load(const UnlockEngine& engine, Time now);
-  // Writes the state whole, creating the directory when needed. `now` names
-  // the set-aside copy of a file a load could not move away.
+  // Writes the state whole, creating the directory when needed. When the
+  // last load left an unusable file in place, moves it aside first (named by
+  // `now`) and fails with `setAside`, writing nothing, when it still cannot.
+  // A failed write leaves the previous file as it was.
   [[nodiscard]] Expected<Saved, SaveFailure> save(const VessamireState& state, Time now);
 
   // The file's bytes as the store writes them.
