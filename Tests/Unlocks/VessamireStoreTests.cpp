@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -75,14 +74,16 @@ TEST(VessamireStore, UnusableFilesAreMovedAsideWithTheirReason) {
   }
 }
 
+// A file that cannot be read (here a folder under the file's name; root
+// reads files of any mode) is corrupt and moved aside all the same.
 TEST(VessamireStore, UnreadableFileIsCorrupt) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TemporaryDirectory directory;
   Store store(directory.path());
-  const std::string file = directory.write("vessamire.json", "{}");
-  ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+  directory.write("vessamire.json/inside", "kept");
   const auto loaded = store.load(standardEngine(), march7);
-  EXPECT_EQ(std::get<Store::Unusable>(loaded.source).reason, Store::UnusableReason(Store::Corrupt{}));
+  const std::string aside = directory / "vessamire.unreadable-20260307-140509.json";
+  EXPECT_EQ(loaded.source, Store::Source(Store::Unusable{Store::Corrupt{}, aside}));
+  EXPECT_EQ(read(aside + "/inside"), "kept");
 }
 
 TEST(VessamireStore, TwoSetAsidesInOneSecondGetTheSuffixOne) {
