@@ -1,0 +1,211 @@
+#include "Unlocks/UnlockEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <utility>
+
+#include "Sessions/AgentSession.h"
+#include "Unlocks/RoomArrangement.h"
+
+namespace vessamire {
+
+namespace {
+
+bool isDecorated(Achievement::Metric metric) {
+  switch (metric) {
+    case Achievement::Metric::pushes:
+    case Achievement::Metric::pullRequests:
+    case Achievement::Metric::researchRuns:
+    case Achievement::Metric::sessions:
+    case Achievement::Metric::toolCalls:
+    case Achievement::Metric::agentKinds:
+    case Achievement::Metric::sessionsAtOnce:
+    case Achievement::Metric::stretchMinutes:
+      return true;
+    case Achievement::Metric::projects:
+    case Achievement::Metric::projectsInADay:
+    case Achievement::Metric::activeDays:
+    case Achievement::Metric::streak:
+    case Achievement::Metric::achievements:
+      return false;
+  }
+  return false;
+}
+
+// Pushes and pull requests go "to" a project; everything else happens "in" it.
+std::string_view preposition(const AgentEvent& event) {
+  return std::holds_alternative<events::CodePushed>(event) || std::holds_alternative<events::PullRequestOpened>(event)
+             ? "to"
+             : "in";
+}
+
+}  // namespace
+
+UnlockEngine::UnlockEngine(PieceCatalogue catalogue, AchievementCatalogue achievements, Calendar calendar,
+                           int64_t countedMilestoneLimit, Timing timing)
+    : catalogue_(std::move(catalogue)),
+      achievements_(std::move(achievements)),
+      calendar_(std::move(calendar)),
+      countedMilestoneLimit_(countedMilestoneLimit < 2 ? 1 : countedMilestoneLimit),
+      timing_(timing) {}
+
+UnlockEngine::Result UnlockEngine::apply(const AgentActivity& activity, VessamireState& state,
+                                         const AgentSession* session, Time now) const {
+  const auto ignored = [](IgnoreReason reason) { return Result{reason, {}, {}, {}}; };
+  const Time timestamp = activity.timestamp;
+  // Checked before anything is remembered: a date far ahead would otherwise
+  // stay in the counters, and once forgotten would carry the horizon past
+  // every real milestone to come.
+  if (timestamp > now + timing_.futureTolerance) return ignored(IgnoreReason::future);
+  // The counters take in no activity without a finite date; a milestone must
+  // not be remembered or filed under one either.
+  if (!std::isfinite(timestamp)) return ignored(IgnoreReason::duplicate);
+
+  const bool beforeInstallation = state.installedAt && timestamp < *state.installedAt;
+  if (const auto milestone = activity.milestone()) {
+    if (state.countedMilestones.contains(activity.id)) return ignored(IgnoreReason::duplicate);
+    if (state.countedThrough && timestamp <= *state.countedThrough) return ignored(IgnoreReason::tooOld);
+    // The counters always take a finite milestone in, so nothing below can
+    // leave this bookkeeping behind without a count.
+    if (!beforeInstallation) recordInLedger(*milestone, activity, session, state);
+    state.countedMilestones.insert_or_assign(activity.id, timestamp);
+    forgetOldestCountedMilestones(state);
+  }
+
+  Stats& counters = beforeInstallation ? state.history : state.stats;
+  if (!counters.apply(activity, calendar_)) return ignored(IgnoreReason::duplicate);
+
+  const Stats::SessionInfo recorded = counters.session(activity.sessionID);
+  Context context{activity.event, recorded.kind, recorded.project};
+  if (session) {
+    context.agent = session->kind;
+    if (auto project = session->projectName()) context.project = std::move(project);
+  }
+  Award awarded = award(state, timestamp, &context);
+  return Result{std::nullopt, std::move(awarded.earned), std::move(awarded.placed), std::move(awarded.moments)};
+}
+
+UnlockEngine::Award UnlockEngine::award(VessamireState& state, Time at, const Context* context) const {
+  Award result;
+  if (achievements_.achievements.empty()) return result;
+  for (bool earnedInPass = true; earnedInPass;) {
+    earnedInPass = false;
+    for (const Achievement& achievement : achievements_.achievements) {
+      if (state.hasEarned(achievement.id)) continue;
+      const auto earnedCount = static_cast<int64_t>(state.achievements.size());
+      const bool holds = achievement.condition.holds(state.stats, earnedCount);
+      if (!holds && !(achievement.isFirst && achievement.condition.holds(state.history, earnedCount))) continue;
+      std::string text = detail(achievement, context);
+      state.achievements.push_back(EarnedAchievement{achievement.id, at, text, !holds});
+      std::vector<Piece> placed = place(achievement.pieceIDs, state);
+      std::vector<std::string> placedIDs;
+      placedIDs.reserve(placed.size());
+      for (const Piece& piece : placed) placedIDs.push_back(piece.id);
+      result.moments.push_back(AchievementMoment{achievement.id, achievement.title, std::move(text), achievement.size,
+                                                 std::move(placedIDs), at, !holds});
+      result.earned.push_back(achievement);
+      result.placed.insert(result.placed.end(), placed.begin(), placed.end());
+      earnedInPass = true;
+    }
+  }
+  return result;
+}
+
+std::string UnlockEngine::detail(const Achievement& achievement, const Context* context) {
+  if (!context) return achievement.detail;
+  const auto metric = achievement.condition.metric();
+  if (!metric || !isDecorated(*metric)) return achievement.detail;
+  std::string parts;
+  if (context->project) {
+    parts += preposition(context->event);
+    parts += ' ';
+    parts += *context->project;
+  }
+  if (context->agent) {
+    if (!parts.empty()) parts += ' ';
+    parts += "from ";
+    parts += agentKind::displayName(*context->agent);
+  }
+  if (parts.empty()) return achievement.detail;
+  return achievement.detail + ", " + parts;
+}
+
+std::vector<Piece> UnlockEngine::place(const std::vector<std::string>& pieceIDs, VessamireState& state) const {
+  std::vector<Piece> kept;
+  for (const std::string& id : pieceIDs) {
+    const Piece* piece = catalogue_.piece(id);
+    if (!piece || state.isUnlocked(piece->id)) continue;
+    // Judged against the room as it was: an id listed twice lands twice.
+    kept.push_back(*piece);
+  }
+  if (kept.empty()) return kept;
+  const RoomArrangement arrangement = RoomArrangement::standardSettings(catalogue_);
+  for (const Piece& piece : kept) state.pieces.push_back(arrangement.landing(piece, state));
+  return kept;
+}
+
+void UnlockEngine::recordInLedger(Milestone milestone, const AgentActivity& activity, const AgentSession* session,
+                                  VessamireState& state) const {
+  if (!state.ledger) {
+    if (!state.progress().isZero()) {
+      state.ledger = MilestoneLedger::seeded(state.countedMilestones, timeZone());
+    } else {
+      MilestoneLedger fresh;
+      fresh.since = state.installedAt.value_or(activity.timestamp);
+      state.ledger = std::move(fresh);
+    }
+  }
+  const std::optional<AgentKind> agent = session ? std::optional(session->kind) : agentOfID(activity.sessionID);
+  const std::optional<std::string> project = session ? session->projectName() : std::nullopt;
+  std::optional<std::string_view> sessionID;
+  if (agent) sessionID = activity.sessionID;
+  state.ledger->record(milestone, activity.timestamp, agent,
+                       project ? std::optional<std::string_view>(*project) : std::nullopt, sessionID, timeZone());
+}
+
+void UnlockEngine::forgetOldestCountedMilestones(VessamireState& state) const {
+  const auto size = static_cast<int64_t>(state.countedMilestones.size());
+  const int64_t excess = size - countedMilestoneLimit_;
+  if (excess <= 0) return;
+  using Entry = std::pair<Time, std::string_view>;
+  std::vector<Entry> entries;
+  entries.reserve(state.countedMilestones.size());
+  for (const auto& [id, instant] : state.countedMilestones) entries.emplace_back(instant, id);
+  // The total order of doubles keeps the ordering strict whatever a file held.
+  const auto earlier = [](const Entry& a, const Entry& b) {
+    const auto order = std::strong_order(a.first, b.first);
+    if (order != 0) return order < 0;
+    return a.second < b.second;
+  };
+  const auto cut = entries.begin() + static_cast<std::ptrdiff_t>(excess);
+  std::nth_element(entries.begin(), cut - 1, entries.end(), earlier);
+  std::sort(entries.begin(), cut, earlier);
+  const Time lastRemoved = (cut - 1)->first;
+  std::vector<std::string> doomed;
+  doomed.reserve(static_cast<size_t>(excess));
+  for (auto entry = entries.begin(); entry != cut; ++entry) doomed.emplace_back(entry->second);
+  for (const std::string& id : doomed) state.countedMilestones.erase(id);
+  state.countedThrough = state.countedThrough ? std::max(*state.countedThrough, lastRemoved) : lastRemoved;
+}
+
+std::optional<AchievementMoment> UnlockEngine::grant(std::string_view achievementID, VessamireState& state,
+                                                     Time at) const {
+  const Achievement* achievement = achievements_.achievement(achievementID);
+  if (!achievement || state.hasEarned(achievement->id)) return std::nullopt;
+  state.achievements.push_back(EarnedAchievement{achievement->id, at, achievement->detail, false});
+  std::vector<std::string> placedIDs;
+  for (const Piece& piece : place(achievement->pieceIDs, state)) placedIDs.push_back(piece.id);
+  return AchievementMoment{achievement->id, achievement->title, achievement->detail, achievement->size,
+                           std::move(placedIDs), at, false};
+}
+
+std::vector<Piece> UnlockEngine::lockedPieces(const VessamireState& state) const {
+  std::vector<Piece> locked;
+  for (const Piece& piece : catalogue_.pieces) {
+    if (!state.isUnlocked(piece.id)) locked.push_back(piece);
+  }
+  return locked;
+}
+
+}  // namespace vessamire
