@@ -47,7 +47,7 @@ TEST(AnalyticsEndpoint, ResolvesOverridesAndBuilds) {
     bool debug;
     std::optional<std::string> endpoint;
   };
-  const std::string production(AnalyticsEndpoint::production);
+  const std::optional<std::string> production = AnalyticsEndpoint::production();
   const Row table[] = {
       {"  http://127.0.0.1:8787/api/events\t", false, "http://127.0.0.1:8787/api/events"},
       {"http://10.0.0.5/api/events", false, std::nullopt},
@@ -75,8 +75,8 @@ TEST(AnalyticsEndpoint, ResolvesOverridesAndBuilds) {
     EXPECT_EQ(AnalyticsEndpoint::resolve(environment, row.debug), row.endpoint)
         << row.value.value_or("<unset>") << (row.debug ? " debug" : " release");
   }
-  EXPECT_TRUE(production.starts_with("https://"));
-  EXPECT_TRUE(production.ends_with("/api/events"));
+  EXPECT_EQ(AnalyticsEndpoint::productionFor("events.example.org"), "https://events.example.org/api/events");
+  EXPECT_EQ(AnalyticsEndpoint::productionFor(""), std::nullopt);
 }
 
 }  // namespace

@@ -49,7 +49,20 @@ std::optional<std::string> resolve(const Environment& environment, bool isDebugB
     if (!value.empty()) return accepted(value);
   }
   if (isDebugBuild) return std::nullopt;
-  return std::string(production);
+  return production();
+}
+
+std::optional<std::string> productionFor(std::string_view host) {
+  if (host.empty()) return std::nullopt;
+  return "https://" + std::string(host) + std::string(path);
+}
+
+std::optional<std::string> production() {
+#ifdef VESSAMIRE_ANALYTICS_HOST
+  return productionFor(VESSAMIRE_ANALYTICS_HOST);
+#else
+  return std::nullopt;
+#endif
 }
 
 }  // namespace vessamire::AnalyticsEndpoint
