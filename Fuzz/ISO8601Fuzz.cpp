@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const double unix = std::floor(TimeBase::toUnixSeconds(*either));
   const std::string written = utcText(static_cast<long long>(unix));
-  if (written.size() == 20) {
+  if (written.size() == 20 && written.front() != '-') {  // years before 0000 have no text
     const auto again = parseInternetDateTime(written, false);
     fuzz::check(again.has_value(), "a time written in UTC reads back");
     fuzz::check(*again == TimeBase::fromUnixSeconds(unix), "a time written in UTC keeps its second");
