@@ -1,7 +1,8 @@
 // The hook's input in relay mode: the request line handed to the app, the
 // permission prompt made of it and the decision lines its answers become.
-// A request line is one line of JSON that reads back to itself; a decision
-// line is one line of JSON holding the hook's output object.
+// A request line is one line of JSON that reads back to itself and makes
+// the same prompt as the hook's input (the app reads the line, not the
+// input); a decision line is one line of JSON holding the hook's output.
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Json.h"
@@ -28,13 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto input = fuzz::text(data, size);
   const size_t depth = PermissionRelay::nestingDepth(input, 512);
   fuzz::check(depth <= 513, "nesting is counted no further than past the limit");
-  if (const auto line = PermissionRelay::requestLine(input)) {
+  const auto line = PermissionRelay::requestLine(input);
+  if (line) {
     fuzz::check(line->find('\n') == std::string::npos, "a request line is one line");
     fuzz::check(PermissionRelay::requestLine(*line) == line, "a request line reads back to itself");
   }
   (void)PromptResolution::make(input);
 
   const auto prompt = PermissionPrompt::make(input, 0);
+  if (line) fuzz::check(PermissionPrompt::make(*line, 0) == prompt, "the request line makes the input's prompt");
   if (!prompt) return 0;
   (void)prompt->summary();
   const size_t parts = prompt->question.parts.size();
