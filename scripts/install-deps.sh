@@ -5,7 +5,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   libicu-dev nlohmann-json3-dev libsimdjson-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libhowardhinnant-date-dev tzdata
-  tmux sqlite3 perl)
+  tmux sqlite3 perl
+  clang-19 libclang-rt-19-dev)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -12,4 +12,6 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build/test -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd build/test && ctest --output-on-failure -j "$jobs"
+(cd build/test && ctest --output-on-failure -j "$jobs")
+# The fuzz targets, each over its seeds and a few seconds more.
+bash scripts/fuzz.sh all "${VESSAMIRE_FUZZ_SECONDS:-5}"

@@ -71,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"2025-01-15 10:23:nan", std::nullopt},
         DateCase{"2025-01-15 10:23:1e1", std::nullopt},
         DateCase{"2025-01-15 -1:23:45", std::nullopt},
+        // A date piece that is no number voids the date rather than being passed over.
+        DateCase{"2025-x-01-15 10:23:45", std::nullopt},
+        DateCase{"2025-01-15-junk 10:23:45", std::nullopt},
+        DateCase{"2025-99999999999-01-15 10:23:45", std::nullopt},
         DateCase{"", std::nullopt}));
 
 TEST(WarpTimes, WritesUTCTextForSQL) {

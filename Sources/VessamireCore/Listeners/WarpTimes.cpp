@@ -110,9 +110,13 @@ std::optional<Time> date(std::string_view text) {
   const auto parts = split(text, " T");
   if (parts.size() != 2) return std::nullopt;
 
+  // Every piece must be a number: a piece passed over would let text such
+  // as "2025-x-01-15" read as another date.
   std::vector<int32_t> fields;
   for (const auto piece : split(parts[0], "-")) {
-    if (const auto value = integer(piece)) fields.push_back(*value);
+    const auto value = integer(piece);
+    if (!value) return std::nullopt;
+    fields.push_back(*value);
   }
   if (fields.size() != 3) return std::nullopt;
   const long long year = fields[0];

@@ -1,0 +1,21 @@
+// The Claude Code transcript parser over a whole transcript (the input's
+// lines, in order, sharing one file state), and the sub-agent side file
+// read from the first line.
+#include "FuzzSupport.h"
+#include "Listeners/ClaudeCodeTranscriptParser.h"
+#include "TranscriptChecks.h"
+
+using namespace vessamire;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static ClaudeCodeTranscriptParser parser(ToolCatalog::standard());
+  const auto lines = fuzz::lines(fuzz::text(data, size));
+  TranscriptState state;
+  if (!lines.empty()) parser.apply(lines.front(), state);
+  std::uint64_t offset = 0;
+  for (const auto line : lines) {
+    fuzz::checkActivities(parser.activities(std::string(line), offset, state));
+    offset += line.size() + 1;
+  }
+  return 0;
+}
