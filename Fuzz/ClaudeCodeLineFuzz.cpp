@@ -14,10 +14,10 @@
 #include "Listeners/ClaudeCodeLine.h"
 #include "Listeners/TranscriptJSON.h"
 
-// Off until the reader refuses malformed lines and takes the last of
-// repeated keys, as the full parse does.
+// The reader refuses malformed lines and takes the last of repeated keys, as
+// the full parse does; define this as 0 only to fuzz the two reads alone.
 #ifndef VESSAMIRE_FUZZ_COMPARE_CLAUDE_CODE_READERS
-#define VESSAMIRE_FUZZ_COMPARE_CLAUDE_CODE_READERS 0
+#define VESSAMIRE_FUZZ_COMPARE_CLAUDE_CODE_READERS 1
 #endif
 
 using namespace vessamire;
