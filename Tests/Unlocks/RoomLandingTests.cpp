@@ -26,6 +26,13 @@ VessamireState standardRoom() {
   return state;
 }
 
+// A state holding just these pieces.
+VessamireState holding(std::vector<Placed> pieces) {
+  VessamireState state;
+  state.pieces = std::move(pieces);
+  return state;
+}
+
 // `state` with the first entry of each listed piece replaced.
 VessamireState with(VessamireState state, const std::vector<Placed>& changes) {
   for (const Placed& change : changes) *state.placed(change.pieceID) = change;
@@ -99,36 +106,35 @@ TEST(RoomLanding, LandingCases) {
        {"beanbag", object(3, 1), false}},
       // Distance 1 from (2, 2): (2, 1) and (1, 2) tie on column + row; the row decides.
       {"tie broken on the row", plainRules(), standardPiece("laptop"),
-       VessamireState{.pieces = {{"lantern", object(2, 2), true}}}, {"laptop", object(2, 1, Facing::frontLeft), true}},
+       holding({{"lantern", object(2, 2), true}}), {"laptop", object(2, 1, Facing::frontLeft), true}},
       {"tie broken on the row, (2, 1) taken", plainRules(), standardPiece("laptop"),
-       VessamireState{.pieces = {{"lantern", object(2, 2), true}, {"beanbag", object(2, 1), true}}},
+       holding({{"lantern", object(2, 2), true}, {"beanbag", object(2, 1), true}}),
        {"laptop", object(1, 2, Facing::frontLeft), true}},
       // Distance 2 left: (0, 2), (3, 1), (1, 3), (4, 2), ...; the smallest
       // column + row wins before the smallest row.
       {"nearer the back before the row", plainRules(), standardPiece("laptop"),
-       VessamireState{.pieces =
-                      {{"lantern", object(2, 2), true}, {"beanbag", object(2, 1), true}, {"plant", object(1, 2), true},
+       holding({{"lantern", object(2, 2), true}, {"beanbag", object(2, 1), true}, {"plant", object(1, 2), true},
                        {"bed", object(3, 2), true}, {"candles", object(2, 3), true}, {"bookshelf", object(2, 0), true},
-                       {"armchair", object(1, 1), true}}},
+                       {"armchair", object(1, 1), true}}),
        {"laptop", object(0, 2, Facing::frontLeft), true}},
       {"wall piece at home keeps its facing", wallRules(), clock, VessamireState{},
        {"clock", wall(0, 1, Facing::frontRight), false}},
       {"wall piece lands on row 0", wallRules(), clock,
-       VessamireState{.pieces = {{"frame-a", wall(0, 0), false}, {"frame-b", wall(0, 2), false}, {"frame-c", wall(0, 1), true}}},
+       holding({{"frame-a", wall(0, 0), false}, {"frame-b", wall(0, 2), false}, {"frame-c", wall(0, 1), true}}),
        {"clock", wall(1, 0), true}},
       {"wall piece lands on column 0", wallRules(), clock,
-       VessamireState{.pieces = {{"frame-a", wall(0, 0), false}, {"frame-b", wall(1, 0), true}, {"frame-c", wall(0, 1), true}}},
+       holding({{"frame-a", wall(0, 0), false}, {"frame-b", wall(1, 0), true}, {"frame-c", wall(0, 1), true}}),
        {"clock", wall(0, 2), true}},
       {"free home on the seat tile", stoolRules(false), stool, standardRoom(), {"stool", object(1, 1), true}},
       {"pinned piece ignores the work area", stoolRules(true), stool, standardRoom(), {"stool", object(2, 3), false}},
       {"no free tile: home though taken", RoomArrangement{{"default", {1, 2}, {piece("a", object(0, 0, Facing::backLeft)), piece("b", object(0, 1)), piece("c", object(0, 1))}}, {}, {}, {}},
        piece("a", object(0, 0, Facing::backLeft)),
-       VessamireState{.pieces = {{"b", object(0, 0), true}, {"c", object(0, 1), false}}},
+       holding({{"b", object(0, 0), true}, {"c", object(0, 1), false}}),
        {"a", object(0, 0, Facing::backLeft), false}},
       {"empty grid: home though taken", RoomArrangement{{"default", {0, 0}, {piece("a", object(0, 0)), piece("b", object(0, 0))}}, {}, {}, {}},
-       piece("a", object(0, 0)), VessamireState{.pieces = {{"b", object(0, 0), false}}}, {"a", object(0, 0), false}},
+       piece("a", object(0, 0)), holding({{"b", object(0, 0), false}}), {"a", object(0, 0), false}},
       {"home far outside the grid", plainRules(), piece("comet", object(INT64_MIN, INT64_MAX)),
-       VessamireState{.pieces = {{"lantern", object(INT64_MIN, INT64_MAX), true}}}, {"comet", object(0, 4), true}},
+       holding({{"lantern", object(INT64_MIN, INT64_MAX), true}}), {"comet", object(0, 4), true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,8 +1,49 @@
 #include "Unlocks/VessamireState.h"
 
 #include "Foundation/JsonCoding.h"
+#include "Foundation/Saturating.h"
+#include "Offerings/OfferingEngine.h"
 
 namespace vessamire {
+
+VessamireState VessamireState::make(std::optional<Time> installedAt, Stats stats, Stats history,
+                                   std::vector<EarnedAchievement> achievements, std::vector<PlacedPiece> pieces,
+                                   std::map<std::string, Time, std::less<>> countedMilestones,
+                                   std::optional<Time> countedThrough, std::optional<MilestoneLedger> ledger,
+                                   std::optional<OfferingState> offerings, Desk desk) {
+  VessamireState state;
+  state.installedAt = installedAt;
+  state.stats = std::move(stats);
+  state.history = std::move(history);
+  state.achievements = std::move(achievements);
+  state.pieces = std::move(pieces);
+  state.countedMilestones = std::move(countedMilestones);
+  state.countedThrough = countedThrough;
+  state.ledger = std::move(ledger);
+  state.offerings = offerings ? std::move(*offerings) : OfferingEngine::newState(installedAt, 0);
+  state.desk = desk;
+  return state;
+}
+
+OfferingState VessamireState::freshOfferings() const {
+  const int64_t milestones =
+      saturating::add(saturating::add(stats.pushes, stats.pullRequests), stats.researchRuns);
+  return OfferingEngine::newState(installedAt, milestones);
+}
+
+std::vector<std::string> VessamireState::unlockedPieceIDs() const {
+  std::vector<std::string> ids;
+  ids.reserve(pieces.size());
+  for (const auto& piece : pieces) ids.push_back(piece.pieceID);
+  return ids;
+}
+
+std::optional<EarnedAchievement> VessamireState::earned(std::string_view achievementID) const {
+  for (const auto& achievement : achievements) {
+    if (achievement.id == achievementID) return achievement;
+  }
+  return std::nullopt;
+}
 
 MilestoneCounts VessamireState::progress() const {
   return MilestoneCounts(stats.pushes, stats.pullRequests, stats.researchRuns);
