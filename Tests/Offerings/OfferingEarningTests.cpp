@@ -176,6 +176,20 @@ TEST(OfferingEarning, MinutesFromTheMeterPourOldestFirst) {
   EXPECT_EQ(game.offerings.bankedMinutes, 0);
 }
 
+TEST(OfferingEarning, TwoOfferingsWithOneIdFillTheOneThatIsFilling) {
+  // A hand-edited state file may repeat an id; the ready twin must not be
+  // fed in place of the filling one (it would take nothing, for ever).
+  OfferingState state(0, t0, 0);
+  state.slots[0] = filling("offering-4", Kind::paper, t0, 5, 5);
+  state.slots[2] = filling("offering-4", Kind::wooden, t0 + 1, 20);
+  state.bankedMinutes = 30;
+  EXPECT_EQ(OfferingEngine::opening(state), state.slots[2]);
+  OfferingEngine::advance(t0, state);
+  EXPECT_EQ(state.slots[0]->agentMinutesDone, 5);
+  EXPECT_EQ(state.slots[2]->agentMinutesDone, 20);
+  EXPECT_EQ(state.bankedMinutes, 10);
+}
+
 TEST(OfferingEarning, EarningDrawsOnTheBank) {
   OfferingState state;
   state.bankedMinutes = 30;

@@ -12,19 +12,35 @@ namespace vessamire {
 
 namespace {
 
+// The slot of the filling offering: the earliest earned among those not
+// ready, then the smaller id (byte order), then the earlier slot.
+std::optional<size_t> fillingSlot(const OfferingState& state) {
+  std::optional<size_t> best;
+  for (size_t i = 0; i < state.slots.size(); ++i) {
+    const auto& slot = state.slots[i];
+    if (!slot || slot->isReady()) continue;
+    const Offering& chosen = *state.slots[best.value_or(i)];
+    if (!best || slot->earnedAt < chosen.earnedAt || (slot->earnedAt == chosen.earnedAt && slot->id < chosen.id)) {
+      best = i;
+    }
+  }
+  return best;
+}
+
 // Pours minutes (and the bank) into the filling offerings, oldest first;
-// what no offering takes waits in the bank, up to its limit.
+// what no offering takes waits in the bank, up to its limit. The filling
+// offering is fed in its own slot, not looked up again by id: a state file
+// may hold two offerings with one id, and feeding the ready one of them
+// would take nothing and never end.
 void feed(double minutes, OfferingState& state) {
   double left = minutes + state.bankedMinutes;
   while (left > 0) {
-    const auto filling = OfferingEngine::opening(state);
-    if (!filling) break;
-    auto slot = std::find_if(state.slots.begin(), state.slots.end(),
-                             [&](const std::optional<Offering>& held) { return held && held->id == filling->id; });
-    if (slot == state.slots.end()) break;
-    Offering& offering = **slot;
+    const auto index = fillingSlot(state);
+    if (!index) break;
+    Offering& offering = *state.slots[*index];
     const double remaining = offering.agentMinutesNeeded - offering.agentMinutesDone;
     const double step = std::min(remaining, left);
+    if (!(step > 0)) break;
     offering.agentMinutesDone += step;
     // Rounding may leave the sum a hair short of what is needed; the whole
     // remainder was given, so the offering is full.
@@ -65,15 +81,9 @@ std::optional<Offering::Kind> OfferingEngine::kind(const Achievement& achievemen
 }
 
 std::optional<Offering> OfferingEngine::opening(const OfferingState& state) {
-  const Offering* best = nullptr;
-  for (const auto& slot : state.slots) {
-    if (!slot || slot->isReady()) continue;
-    if (!best || slot->earnedAt < best->earnedAt || (slot->earnedAt == best->earnedAt && slot->id < best->id)) {
-      best = &*slot;
-    }
-  }
-  if (!best) return std::nullopt;
-  return *best;
+  const auto index = fillingSlot(state);
+  if (!index) return std::nullopt;
+  return state.slots[*index];
 }
 
 std::vector<Offering> OfferingEngine::apply(const AgentActivity& activity, const std::vector<Achievement>& earned,
