@@ -159,7 +159,7 @@ TEST(OfferingOpening, JadeGuaranteesAnEpic) {
   auto contents = open(standard, state);
   std::vector<Rarity> expected = rollsFrom(low, jade);
   expected.back() = Rarity::epic;
-  std::stable_sort(expected.begin(), expected.end());
+  std::sort(expected.begin(), expected.end());
   std::vector<Rarity> got;
   for (const auto& item : contents->items) got.push_back(item.rarity);
   EXPECT_EQ(got, expected);
@@ -173,7 +173,7 @@ TEST(OfferingOpening, JadeGuaranteesAnEpic) {
   state.random = SeededRandom(epicFirst);
   contents = open(standard, state);
   expected = rollsFrom(epicFirst, jade);
-  std::stable_sort(expected.begin(), expected.end());
+  std::sort(expected.begin(), expected.end());
   got.clear();
   for (const auto& item : contents->items) got.push_back(item.rarity);
   EXPECT_EQ(got, expected);

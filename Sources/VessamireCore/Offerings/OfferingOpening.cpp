@@ -134,8 +134,15 @@ OfferingContents OfferingEngine::contents(const Offering& offering, OfferingStat
     state.legendaries = saturating::add(state.legendaries, 1);
     state.openingsSinceLegendary = 0;
   }
-  std::stable_sort(result.items.begin(), result.items.end(),
-                   [](const Collectible& a, const Collectible& b) { return a.rarity < b.rarity; });
+  // By ascending rarity, keeping the drawn order within a rarity.
+  std::vector<Collectible> sorted;
+  sorted.reserve(result.items.size());
+  for (const Rarity rarity : rarities) {
+    for (const Collectible& item : result.items) {
+      if (item.rarity == rarity) sorted.push_back(item);
+    }
+  }
+  result.items = std::move(sorted);
   for (const Collectible& item : result.items) {
     if (state.owns(item.id)) {
       result.duplicateIDs.insert(item.id);
