@@ -22,6 +22,15 @@ constexpr int64_t subtract(int64_t a, int64_t b) {
   return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
 }
 
+// |a − b|, clamped to the int64 maximum: the difference of two coordinates
+// read from a file may need the whole unsigned range.
+constexpr int64_t distance(int64_t a, int64_t b) {
+  const uint64_t magnitude = a >= b ? static_cast<uint64_t>(a) - static_cast<uint64_t>(b)
+                                    : static_cast<uint64_t>(b) - static_cast<uint64_t>(a);
+  constexpr auto largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  return static_cast<int64_t>(magnitude > largest ? largest : magnitude);
+}
+
 // ⌊x⌋ as an integer, clamped to the int64 range; NaN gives 0.
 inline int64_t floorToInt64(double x) {
   if (std::isnan(x)) return 0;
