@@ -59,9 +59,10 @@ FakeRoomApp::FakeRoomApp(VessamireState state, RoomArrangement rules, RoomReques
 
 RoomReply FakeRoomApp::answer(std::string_view line, Time now) {
   lines_.emplace_back(line);
+  // Every line counts against the limit, a line that does not decode too.
+  if (!limiter_.admit(now)) return RoomReply(RoomReply::Status::refused, std::string(busy));
   const auto request = roomLine::decodeRequest(line);
   if (!request) return RoomReply(RoomReply::Status::invalid, std::string(unreadable));
-  if (!limiter_.admit(now)) return RoomReply(RoomReply::Status::refused, std::string(busy));
   if (auto problem = RoomRequests::problem(*request)) return RoomReply(RoomReply::Status::invalid, std::move(*problem));
 
   auto outcome = RoomRequests::apply(*request, state_, rules_, extraViews_);

@@ -4,8 +4,8 @@
 // state of a change, answers with one RoomReply line and records the notice
 // the app would show. The app's own choices are fixed here: a change and an
 // unchanged tidy answer `done`, a refused step `refused`, a malformed or
-// ill-formed request `invalid`, and a request over the rate limit
-// `refused` with `busy`.
+// ill-formed request `invalid`, and any line over the rate limit (a
+// malformed one counts too) `refused` with `busy`.
 //
 //   FakeRoomAppServer app(RoomRequestSocket::url(dataDirectory), FakeRoomApp(starterState));
 //   ... run lumbra-mcp with VESSAMIRE_DATA_DIR=dataDirectory ...
