@@ -1,7 +1,8 @@
 // lumbra-mcp's side of "room.sock": one connection per request, carrying
 // one request line to the app and one reply line back.
 //
-//   switch (deliveryCase(RoomRequestSocket::send(request, RoomRequestSocket::url(dataDirectory)))) ...
+//   const auto delivery = RoomRequestSocket::send(request, RoomRequestSocket::url(dataDirectory));
+//   if (const RoomReply* reply = delivery.reply()) tell(reply->message);
 //
 // `send` blocks the calling thread but never without end: connecting and
 // writing share one deadline of `timeout` seconds from the start of the
