@@ -126,9 +126,10 @@ std::string PromptSocket::url(const std::string& directory) {
   return platform::joinPath(directory, fileName);
 }
 
-Expected<sockets::Descriptor, PromptSocket::Failure> PromptSocket::connected(const std::string& socketPath) {
+Expected<sockets::Descriptor, PromptSocket::Failure> PromptSocket::connected(const std::string& socketPath,
+                                                                              sockets::Blocking blocking) {
   if (!sockets::fitsAddress(socketPath)) return Failure{PathTooLong{}};
-  auto socket = sockets::connect(socketPath, sockets::Blocking::yes);
+  auto socket = sockets::connect(socketPath, blocking);
   if (!socket) {
     const auto& failure = socket.error();
     return Failure{System{failure.call, failure.code}};

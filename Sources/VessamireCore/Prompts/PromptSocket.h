@@ -67,8 +67,11 @@ struct PromptSocket {
   [[nodiscard]] static std::optional<std::string> ask(std::string_view line, const std::string& socketPath,
                                                       double checkInterval, const std::function<bool()>& isWanted);
 
-  // A connected, blocking stream socket to a server of this user.
-  [[nodiscard]] static Expected<platform::sockets::Descriptor, Failure> connected(const std::string& socketPath);
+  // A connected stream socket to a server of this user, blocking unless
+  // asked otherwise. A non-blocking connect never waits: a listener whose
+  // backlog is full fails it at once with System{"connect", EAGAIN}.
+  [[nodiscard]] static Expected<platform::sockets::Descriptor, Failure> connected(
+      const std::string& socketPath, platform::sockets::Blocking blocking = platform::sockets::Blocking::yes);
 
   // Writes every byte, repeating after interruptions; false at the first
   // other failure (bytes already written stay written). Empty data is true.
