@@ -22,10 +22,10 @@ struct ExitStatus {
 struct Limits {
   // Bytes asked of standard input per read.
   size_t readChunk = 65'536;
-  // A line may carry this much white space around its message beyond the
-  // server's limit before the reader stops holding it: the reader keeps at
-  // most lineLimit + lineSlack bytes of one line, and answers a longer line
-  // with the parse error without reading it into memory.
+  // Blanks around a line are not held (BoundedLines.h); other white space
+  // the server trims (line separators, ideographic spaces) may add this
+  // much. The reader holds at most lineLimit + lineSlack bytes of a line
+  // and answers a longer one with the parse error without holding it.
   size_t lineSlack = 65'536;
   // Seconds an arrange or tidy request waits for the app.
   double roomSocketTimeout = 5;

@@ -4,6 +4,10 @@
 // known, and the rest of it, up to its line feed, is dropped unseen; the
 // next line is served as usual. A last line without a line feed is a line.
 //
+// Blanks (space, tab, carriage return, vertical tab, form feed) at either
+// end of a line are dropped without being held or counted, so padding
+// around a line never makes it overlong; the blanks inside it count.
+//
 //   BoundedLines lines(limit);
 //   lines.feed(chunk, [&](const BoundedLines::Line& line) { return serve(line); });
 //   ... at the end of input: if (auto last = lines.finish()) serve(*last);
@@ -20,7 +24,7 @@ namespace vessamire {
 class BoundedLines {
  public:
   struct Line {
-    std::string text;       // empty for an overlong line
+    std::string text;       // without blanks at its ends; empty for an overlong line
     bool overlong = false;  // more than `limit` bytes before its line feed
     bool operator==(const Line&) const = default;
   };
@@ -39,11 +43,17 @@ class BoundedLines {
   std::optional<Line> finish();
 
   // Bytes of the current line held.
-  size_t held() const { return line_.size(); }
+  size_t held() const { return line_.size() + blanks_.size(); }
 
  private:
+  bool add(std::string_view piece);
+
   size_t limit_;
   std::string line_;
+  // Blanks after the last other byte held: kept aside until another byte
+  // follows them (then they are inside the line), dropped at its end.
+  std::string blanks_;
+  size_t blankCount_ = 0;
   bool skipping_ = false;
 };
 
