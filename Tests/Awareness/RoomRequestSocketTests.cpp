@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -95,6 +98,53 @@ std::optional<Delivery> within(const std::function<Delivery()>& send) {
     return std::nullopt;  // the future's destructor still waits; the test run's own time-out ends it
   }
   return future.get();
+}
+
+TEST(RoomRequestSocket, AServerOfAnotherUserIsNotRunning) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a server as another user";
+  constexpr uint32_t nobody = 65534;
+  TemporaryDirectory directory;
+  const std::string folder = directory / "n";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
+  ASSERT_EQ(::chmod(directory.path().c_str(), 0711), 0);
+  const std::string path = RoomRequestSocket::url(folder);
+
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    int status = 100;
+    if (::setgid(nobody) == 0 && ::setuid(nobody) == 0) {
+      auto listening = sockets::listen(path, 0666, 4);
+      status = 10;
+      if (listening) {
+        const char byte = 1;
+        [[maybe_unused]] const auto told = ::write(ready[1], &byte, 1);
+        status = 11;
+        if (sockets::waitFor(listening->get(), sockets::Direction::readable, brokenAfterMilliseconds) ==
+            sockets::Wait::ready) {
+          if (auto connection = sockets::acceptPending(listening->get())) {
+            sendAll(connection->get(), doneLine + "\n");  // answers at once
+            status = readLine(connection->get()).empty() ? 0 : 12;
+          }
+        }
+      }
+    }
+    ::_exit(status);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+
+  EXPECT_EQ(RoomRequestSocket::send(lanternAway, path, 5), Delivery::notRunning());
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  // The other user's server answered, but never saw a byte of the request.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(RoomRequestSocket, PathInTheDataDirectory) {
