@@ -182,6 +182,8 @@ TEST(MCPServer, AnswersEveryLineExactly) {
       // tools/call.
       {request("12", "tools/call"), error("12", -32602, "Invalid params: tools/call needs a tool name")},
       {request("12", "tools/call", R"({"name":7})"), error("12", -32602, "Invalid params: tools/call needs a tool name")},
+      {request("12", "tools/call", R"({"name":null,"arguments":"x"})"),
+       error("12", -32602, "Invalid params: tools/call needs a tool name")},
       {request("12", "tools/call", R"({"name":"look","arguments":"x"})"),
        error("12", -32602, "Invalid params: arguments must be an object")},
       {request("12", "tools/call", R"({"name":"nope","arguments":[]})"),
