@@ -1,4 +1,4 @@
-// The hook's walk up its parent processes: the calling process's parent,
+// The hook's walk up its parent processes (AncestorWalk.h): the calling process's parent,
 // its parent and so on, nearest first, as RunningProcess values (no working
 // directory, terminal context or focus link; `readsTerminal` false). The
 // walk stops at pid 1, after 64 processes, at a cycle, at a process that

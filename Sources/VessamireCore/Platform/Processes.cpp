@@ -234,6 +234,14 @@ std::vector<std::string> processArguments(int32_t pid, const ProcessRecord::Limi
   return arguments;
 }
 
+std::optional<std::string> processWorkingDirectory(int32_t pid) {
+  if (pid <= 0) return std::nullopt;
+  std::array<char, 4096> buffer{};
+  const ssize_t length = ::readlink(procPath(pid, "cwd").c_str(), buffer.data(), buffer.size());
+  if (length < 1 || static_cast<size_t>(length) >= buffer.size()) return std::nullopt;
+  return text::repairUTF8(std::string_view(buffer.data(), static_cast<size_t>(length)));
+}
+
 std::optional<double> processStartTime(int32_t pid) {
   if (pid <= 0) return std::nullopt;
   const auto line = readProcFile(procPath(pid, "stat"), 1 << 16);

@@ -45,6 +45,11 @@ std::optional<ProcessRecord> processRecord(int32_t pid);
 std::vector<std::string> processArguments(int32_t pid,
                                           const ProcessRecord::Limits& limits = ProcessRecord::Limits::standard);
 
+// The process's current directory (the target of /proc/<pid>/cwd),
+// repaired UTF-8; none when it cannot be read (another user's process, a
+// process that ended) or is empty.
+std::optional<std::string> processWorkingDirectory(int32_t pid);
+
 // The start time of `pid` in seconds since 1970 (see ProcessRecord).
 std::optional<double> processStartTime(int32_t pid);
 

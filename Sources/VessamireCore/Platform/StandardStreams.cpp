@@ -28,6 +28,18 @@ BoundedInput readBounded(int fd, size_t limit, size_t chunk) {
   return input;
 }
 
+BoundedInput readOnce(int fd, size_t chunk) {
+  BoundedInput input;
+  input.bytes.resize(std::max<size_t>(chunk, 1));
+  for (;;) {
+    const ssize_t count = ::read(fd, input.bytes.data(), input.bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    input.failed = count < 0;
+    input.bytes.resize(count > 0 ? static_cast<size_t>(count) : 0);
+    return input;
+  }
+}
+
 BoundedInput readStandardInput(size_t limit, size_t chunk) { return readBounded(STDIN_FILENO, limit, chunk); }
 
 bool writeAll(int fd, std::string_view bytes) {

@@ -31,6 +31,10 @@ struct BoundedInput {
 BoundedInput readBounded(int fd, size_t limit, size_t chunk);
 BoundedInput readStandardInput(size_t limit, size_t chunk);
 
+// One read of at most `chunk` bytes (at least 1) from `fd`, repeated when
+// interrupted: what arrived, empty at the end of input. `failed` as above.
+BoundedInput readOnce(int fd, size_t chunk);
+
 // Writes every byte to `fd`, carrying on after interruptions and partial
 // writes; false at the first other failure. Nothing to write is true.
 [[nodiscard]] bool writeAll(int fd, std::string_view bytes);
