@@ -21,6 +21,8 @@ std::optional<UserDefaults::Value> MemoryUserDefaults::value(std::string_view ke
 
 void MemoryUserDefaults::setString(std::string_view key, std::string_view text) { put(key, std::string(text)); }
 
+void MemoryUserDefaults::setBool(std::string_view key, bool flag) { put(key, flag); }
+
 void MemoryUserDefaults::remove(std::string_view key) {
   const std::lock_guard lock(mutex_);
   if (const auto found = entries_.find(key); found != entries_.end()) entries_.erase(found);

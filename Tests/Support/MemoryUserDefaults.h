@@ -26,6 +26,7 @@ class MemoryUserDefaults final : public UserDefaults {
   std::optional<std::string> string(std::string_view key) const override;
   std::optional<Value> value(std::string_view key) const override;
   void setString(std::string_view key, std::string_view text) override;
+  void setBool(std::string_view key, bool flag) override;
   void remove(std::string_view key) override;
 
   void put(std::string_view key, Value value);

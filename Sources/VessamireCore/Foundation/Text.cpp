@@ -255,6 +255,26 @@ std::string_view trimWhiteSpaceAndNewlines(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::string_view trimWhiteSpace(std::string_view text) {
+  const auto isSpace = [](char32_t c) { return isWhiteSpaceOrNewline(c) && !isNewline(c); };
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t next = begin;
+    if (!isSpace(decodeScalar(text, next))) break;
+    begin = next;
+  }
+  size_t end = text.size();
+  while (end > begin) {
+    size_t start = end - 1;
+    while (start > begin && isContinuation(static_cast<unsigned char>(text[start]))) --start;
+    size_t probe = start;
+    const char32_t c = decodeScalar(text, probe);
+    if (probe != end || !isSpace(c)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
 std::string_view trimSpacesAndTabs(std::string_view text) {
   const size_t begin = text.find_first_not_of(" \t");
   if (begin == std::string_view::npos) return text.substr(0, 0);

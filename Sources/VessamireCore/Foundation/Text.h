@@ -43,6 +43,10 @@ bool isNewlineCharacter(std::string_view character);
 
 // Removes leading and trailing scalars of the white-space-and-newline set.
 std::string_view trimWhiteSpaceAndNewlines(std::string_view text);
+// Removes leading and trailing white space that is not a newline (spaces,
+// tabs and the other space separators); line breaks stay. Only the ends are
+// decoded, so trimming a long text costs little.
+std::string_view trimWhiteSpace(std::string_view text);
 // Removes leading and trailing spaces and tabs only.
 std::string_view trimSpacesAndTabs(std::string_view text);
 

@@ -1,7 +1,7 @@
 // The user-defaults store the desktop app hands in: a small key-value store
 // of preferences that outlives the process. The library only reads a text,
-// reads whatever value a key holds, stores a text and removes a key; the
-// store behind it belongs to the app (tests use an in-memory one).
+// reads whatever value a key holds, stores a text or a Boolean and removes a
+// key; the store behind it belongs to the app (tests use an in-memory one).
 //
 // Implementations must be safe to call from any thread: choices such as the
 // keeper's character are read and written from wherever the app asks.
@@ -37,6 +37,8 @@ class UserDefaults {
   virtual std::optional<Value> value(std::string_view key) const = 0;
   // Stores `text` under `key`, replacing any value of any kind.
   virtual void setString(std::string_view key, std::string_view text) = 0;
+  // Stores the Boolean `flag` under `key`, replacing any value of any kind.
+  virtual void setBool(std::string_view key, bool flag) = 0;
   // Removes `key`; removing a key that holds nothing changes nothing.
   virtual void remove(std::string_view key) = 0;
 };

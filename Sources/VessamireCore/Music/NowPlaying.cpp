@@ -12,30 +12,6 @@
 namespace vessamire {
 namespace {
 
-bool isSpace(char32_t scalar) { return text::isWhiteSpaceOrNewline(scalar) && !text::isNewline(scalar); }
-
-// Spaces, tabs and the other space separators; line breaks are not trimmed.
-// Only the ends are decoded, so a long text (Base64 artwork) costs little.
-std::string_view trimWhiteSpace(std::string_view text) {
-  size_t first = 0;
-  while (first < text.size()) {
-    size_t next = first;
-    if (!isSpace(text::decodeScalar(text, next))) break;
-    first = next;
-  }
-  size_t last = text.size();
-  while (last > first) {
-    size_t start = last - 1;
-    // Back to the lead byte of the last scalar (at most 3 continuation bytes).
-    while (start > first && last - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    size_t end = start;
-    const char32_t scalar = text::decodeScalar(text, end);
-    if (end != last || !isSpace(scalar)) break;
-    last = start;
-  }
-  return text.substr(first, last - first);
-}
-
 // Whether any byte could begin a newline: U+000A to U+000D, U+0085 (C2 85),
 // U+2028 and U+2029 (E2 80 A8/A9).
 bool mayHoldNewline(std::string_view text) {
@@ -83,7 +59,7 @@ std::optional<std::string> NowPlaying::text(const Json* value) {
   if (value == nullptr || !value->is_string()) return std::nullopt;
   const std::string& raw = value->get_ref<const std::string&>();
   if (!mayHoldNewline(raw)) {
-    const std::string_view trimmed = trimWhiteSpace(raw);
+    const std::string_view trimmed = text::trimWhiteSpace(raw);
     if (trimmed.empty()) return std::nullopt;
     return std::string(trimmed);
   }
@@ -105,7 +81,7 @@ std::optional<std::string> NowPlaying::text(const Json* value) {
     }
   }
   takePiece(raw.size());
-  const std::string_view trimmed = trimWhiteSpace(joined);
+  const std::string_view trimmed = text::trimWhiteSpace(joined);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
@@ -119,7 +95,7 @@ std::optional<double> NowPlaying::number(const Json* value) {
     // strtod reads the C locale's syntax (the library never changes the
     // locale); it must consume the whole trimmed text, so an embedded NUL or
     // a unit after the number refuses it.
-    const std::string trimmed(trimWhiteSpace(value->get_ref<const std::string&>()));
+    const std::string trimmed(text::trimWhiteSpace(value->get_ref<const std::string&>()));
     if (trimmed.empty()) return std::nullopt;
     char* end = nullptr;
     result = std::strtod(trimmed.c_str(), &end);

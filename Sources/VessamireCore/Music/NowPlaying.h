@@ -1,14 +1,16 @@
 // One observed now-playing item: what plays, in which state, from which
 // source and player. Values compare equal when every field is equal.
 //
-// This file holds the record, its state, source and player, and the two
-// lenient readers (`text`, `number`) every source shares. The Spotify
-// dictionary reader, the label texts, the tracker that merges partial
-// updates and the note sprites belong beside it here (NowPlaying.h and
-// NowPlayingTracker.h / MusicNoteArt.h in this folder) when they are built.
+// This file holds the record, its state, source and player, the two lenient
+// readers (`text`, `number`) every source shares, the reader of Spotify's
+// playback notification and the label texts the room and the sidebar show.
+// Labels count characters as a user sees them (grapheme clusters) and cut
+// with "…". The tracker that merges partial updates is NowPlayingTracker.h;
+// the note sprites are MusicNoteArt.h.
 //
 //   NowPlaying item{.state = NowPlaying::State::playing, .title = "Song",
 //                   .artist = "", .source = NowPlaying::Source::system};
+//   room.label = item.roomLabel().value_or("");  // "Song"
 #pragma once
 
 #include <cstdint>
@@ -67,6 +69,44 @@ struct NowPlaying {
   // as a C-locale floating-point number. NaN, infinities, booleans and
   // anything else give none.
   static std::optional<double> number(const Json* value);
+
+  // The keys of Spotify's playback notification dictionary.
+  struct Key {
+    static constexpr std::string_view state = "Player State";
+    static constexpr std::string_view title = "Name";
+    static constexpr std::string_view artist = "Artist";
+    static constexpr std::string_view albumArtist = "Album Artist";
+    static constexpr std::string_view album = "Album";
+    static constexpr std::string_view duration = "Duration";  // milliseconds
+    static constexpr std::string_view position = "Playback Position";  // seconds
+    static constexpr std::string_view trackID = "Track ID";
+  };
+
+  // An item from Spotify's notification dictionary: none unless "Player
+  // State" is playing, paused or stopped in any letter case. Ill-typed or
+  // missing values become empty or absent fields; a duration of 0 or less
+  // and a negative position are absent. Anything but a JSON object gives none.
+  static std::optional<NowPlaying> fromSpotifyUserInfo(const Json& userInfo);
+
+  // Characters (grapheme clusters) in the room's label and the sidebar row.
+  static constexpr long roomLabelLimit = 30;
+  static constexpr long rowTextLimit = 80;
+
+  // `text` when it fits in `limit` characters; else "…" for a limit of 1,
+  // the empty text for 0 or less, and otherwise the first `limit` - 1
+  // characters, trimmed of white space at both ends, then "…" (so the
+  // result may be shorter than `limit`).
+  static std::string truncated(std::string_view text, long limit);
+
+  // "title<separator>artist" within `limit` characters, each part cut to
+  // its share when both do not fit; the title alone (cut) without an artist
+  // or when the separator leaves no room; none for an empty title.
+  std::optional<std::string> label(std::string_view separator, long limit) const;
+  // The room's label: " — " between title and artist, 30 characters.
+  std::optional<std::string> roomLabel() const;
+  // The sidebar's row: " · " between them, 80 characters; without a title
+  // the player's name, else "Now Playing".
+  std::string rowText() const;
 };
 
 template <>
