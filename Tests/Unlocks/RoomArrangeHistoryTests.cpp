@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "StandardRoom.h"
 #include "Unlocks/RoomArrangeHistory.h"
 
 namespace vessamire {
@@ -17,9 +18,7 @@ RoomPlacement object(int64_t column, int64_t row, std::optional<Facing> facing =
 Snapshot numbered(int64_t n) { return {{"lantern", object(n, 0), true}}; }
 
 Snapshot standardPieces() {
-  Snapshot pieces;
-  for (const Piece& piece : PieceCatalogue::standard().pieces) pieces.push_back({piece.id, piece.placement, false});
-  return pieces;
+  return testing::standardRoom().pieces;
 }
 
 Snapshot with(Snapshot pieces, const std::vector<Placed>& changes) {

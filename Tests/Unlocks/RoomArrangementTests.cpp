@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "StandardRoom.h"
 #include "Unlocks/RoomArrangement.h"
 
 namespace vessamire {
@@ -11,12 +12,7 @@ using Layer = RoomPlacement::Layer;
 using Placed = VessamireState::PlacedPiece;
 using Operation = std::function<RoomArrangement::Result(const RoomArrangement&, const VessamireState&)>;
 
-// Every standard piece at home, in catalogue order.
-VessamireState standardRoom() {
-  VessamireState state;
-  for (const Piece& piece : PieceCatalogue::standard().pieces) state.pieces.push_back({piece.id, piece.placement, false});
-  return state;
-}
+using testing::standardRoom;
 
 // `state` with the first entry of each listed piece replaced.
 VessamireState with(VessamireState state, const std::vector<Placed>& changes) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <random>
 
+#include "StandardRoom.h"
 #include "Unlocks/RoomArrangement.h"
 
 namespace vessamire {
@@ -19,12 +20,7 @@ RoomPlacement wall(int64_t column, int64_t row, std::optional<Facing> facing = s
 }
 RoomPlacement floor(int64_t column, int64_t row) { return {column, row, Layer::floor, std::nullopt}; }
 
-// Every standard piece at home, in catalogue order.
-VessamireState standardRoom() {
-  VessamireState state;
-  for (const Piece& piece : PieceCatalogue::standard().pieces) state.pieces.push_back({piece.id, piece.placement, false});
-  return state;
-}
+using testing::standardRoom;
 
 // A state holding just these pieces.
 VessamireState holding(std::vector<Placed> pieces) {
