@@ -8,6 +8,7 @@
 
 #include "Agents/ClaudeHookSettings.h"
 #include "Agents/ShellQuoting.h"
+#include "FileSystemFixtures.h"
 #include "Platform/Files.h"
 #include "TemporaryDirectory.h"
 
@@ -23,12 +24,8 @@ const std::string hook = "/opt/lumbra/lumbra-hook";
 const std::string ourEntry =
     R"({"hooks":[{"command":"/opt/lumbra/lumbra-hook","timeout":86400,"type":"command"}],"matcher":"*"})";
 
-bool exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-std::string contents(const std::string& path) { return platform::readFile(path).value_or("<none>"); }
+using testing::exists;
+using testing::contents;
 
 bool isUnreadable(const ClaudeSettingsFile::Error& error) {
   const auto* failure = std::get_if<ClaudeSettingsFile::Failure>(&error);

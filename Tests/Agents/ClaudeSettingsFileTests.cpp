@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Agents/ClaudeSettingsFile.h"
+#include "FileSystemFixtures.h"
 #include "Platform/Files.h"
 #include "SpawnedProcess.h"
 #include "TemporaryDirectory.h"
@@ -20,18 +21,9 @@ namespace {
 using testing::TemporaryDirectory;
 using Change = ClaudeSettingsFile::Change;
 
-unsigned modeOf(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return 0;
-  return status.st_mode & 07777;
-}
-
-bool exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-std::string contents(const std::string& path) { return platform::readFile(path).value_or("<none>"); }
+using testing::modeOf;
+using testing::exists;
+using testing::contents;
 
 ClaudeSettingsFile::TextBody setting(std::string key, Json value, std::string parent) {
   return [=](JSONTextEditor& editor) { return editor.set(key, value, parent); };

@@ -8,6 +8,7 @@
 
 #include "Agents/ClaudeHookSettings.h"
 #include "Agents/LifecycleHookSettings.h"
+#include "FileSystemFixtures.h"
 #include "Platform/Files.h"
 #include "TemporaryDirectory.h"
 
@@ -19,12 +20,8 @@ using Change = ClaudeSettingsFile::Change;
 
 const std::string hook = "/opt/lumbra/lumbra-hook";
 
-bool exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-std::string contents(const std::string& path) { return platform::readFile(path).value_or("<none>"); }
+using testing::exists;
+using testing::contents;
 
 bool isUnreadable(const ClaudeSettingsFile::Error& error) {
   const auto* failure = std::get_if<ClaudeSettingsFile::Failure>(&error);
