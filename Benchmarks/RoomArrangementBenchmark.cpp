@@ -4,7 +4,7 @@
 // work area of a large grid whose tray must fall back to scanning tiles.
 #include <benchmark/benchmark.h>
 
-#include "StandardRoom.h"
+#include "RoomFixtures.h"
 #include "Unlocks/RoomArrangement.h"
 
 namespace vessamire {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "StandardRoom.h"
+#include "RoomFixtures.h"
 #include "Unlocks/RoomArrangement.h"
 
 namespace vessamire {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Awareness/RoomSnapshotFile.h"
-#include "StandardRoom.h"
+#include "RoomFixtures.h"
 
 namespace vessamire {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "Awareness/RoomView.h"
 #include "Foundation/JsonCoding.h"
-#include "StandardRoom.h"
+#include "RoomFixtures.h"
 
 namespace vessamire {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <random>
 
-#include "StandardRoom.h"
+#include "RoomFixtures.h"
 #include "Unlocks/RoomArrangement.h"
 
 namespace vessamire {
@@ -12,14 +12,9 @@ namespace {
 using Layer = RoomPlacement::Layer;
 using Placed = VessamireState::PlacedPiece;
 
-RoomPlacement object(int64_t column, int64_t row, std::optional<Facing> facing = std::nullopt) {
-  return {column, row, Layer::object, facing};
-}
-RoomPlacement wall(int64_t column, int64_t row, std::optional<Facing> facing = std::nullopt) {
-  return {column, row, Layer::wall, facing};
-}
-RoomPlacement floor(int64_t column, int64_t row) { return {column, row, Layer::floor, std::nullopt}; }
-
+using testing::object;
+using testing::wall;
+using testing::floor;
 using testing::standardRoom;
 
 // A state holding just these pieces.

@@ -1,9 +1,12 @@
-// The room a new player starts with: every standard piece at home, in
-// catalogue order, none placed by hand; and a room of any size made of the
-// standard pieces. Header-only, so the benchmarks use it too.
+// Rooms for tests and benchmarks: placements on each layer, the room a new
+// player starts with (every standard piece at home, in catalogue order, none
+// placed by hand), and a room of any size made of the standard pieces.
+// Header-only, so the benchmarks use it too.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,16 @@
 #include "Unlocks/VessamireState.h"
 
 namespace vessamire::testing {
+
+inline RoomPlacement object(int64_t column, int64_t row, std::optional<Facing> facing = std::nullopt) {
+  return {column, row, RoomPlacement::Layer::object, facing};
+}
+inline RoomPlacement wall(int64_t column, int64_t row, std::optional<Facing> facing = std::nullopt) {
+  return {column, row, RoomPlacement::Layer::wall, facing};
+}
+inline RoomPlacement floor(int64_t column, int64_t row) {
+  return {column, row, RoomPlacement::Layer::floor, std::nullopt};
+}
 
 inline VessamireState standardRoom() {
   VessamireState state;
