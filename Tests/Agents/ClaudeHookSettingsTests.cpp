@@ -8,6 +8,7 @@
 
 #include "Agents/ClaudeHookSettings.h"
 #include "Agents/ShellQuoting.h"
+#include "ClaudeSettingsFailures.h"
 #include "FileSystemFixtures.h"
 #include "Platform/Files.h"
 #include "TemporaryDirectory.h"
@@ -26,11 +27,7 @@ const std::string ourEntry =
 
 using testing::exists;
 using testing::contents;
-
-bool isUnreadable(const ClaudeSettingsFile::Error& error) {
-  const auto* failure = std::get_if<ClaudeSettingsFile::Failure>(&error);
-  return failure && *failure == ClaudeSettingsFile::Failure::unreadable;
-}
+using testing::isUnreadable;
 
 TEST(ClaudeHookSettings, InstallAddsHooksAndUninstallGivesBackTheSameBytes) {
   TemporaryDirectory dir;

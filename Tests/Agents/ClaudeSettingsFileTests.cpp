@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Agents/ClaudeSettingsFile.h"
+#include "ClaudeSettingsFailures.h"
 #include "FileSystemFixtures.h"
 #include "Platform/Files.h"
 #include "SpawnedProcess.h"
@@ -29,10 +30,7 @@ ClaudeSettingsFile::TextBody setting(std::string key, Json value, std::string pa
   return [=](JSONTextEditor& editor) { return editor.set(key, value, parent); };
 }
 
-bool isUnreadable(const ClaudeSettingsFile::Error& error) {
-  const auto* failure = std::get_if<ClaudeSettingsFile::Failure>(&error);
-  return failure && *failure == ClaudeSettingsFile::Failure::unreadable;
-}
+using testing::isUnreadable;
 
 TEST(ClaudeSettingsFile, LocatesTheUserSettings) {
   struct Case {

@@ -8,6 +8,7 @@
 
 #include "Agents/ClaudeHookSettings.h"
 #include "Agents/LifecycleHookSettings.h"
+#include "ClaudeSettingsFailures.h"
 #include "FileSystemFixtures.h"
 #include "Platform/Files.h"
 #include "TemporaryDirectory.h"
@@ -22,11 +23,7 @@ const std::string hook = "/opt/lumbra/lumbra-hook";
 
 using testing::exists;
 using testing::contents;
-
-bool isUnreadable(const ClaudeSettingsFile::Error& error) {
-  const auto* failure = std::get_if<ClaudeSettingsFile::Failure>(&error);
-  return failure && *failure == ClaudeSettingsFile::Failure::unreadable;
-}
+using testing::isUnreadable;
 
 std::string entry(const std::string& word) {
   return R"({"hooks":[{"command":"/opt/lumbra/lumbra-hook --report )" + word + R"(","timeout":2,"type":"command"}]})";
