@@ -7,25 +7,14 @@
 #include <vector>
 
 #include "Jump/JumpResolver.h"
+#include "ProcessTables.h"
 #include "Terminal/PaneMatcher.h"
 
 namespace {
 
 using namespace vessamire;
 
-RunningProcess process(int32_t pid, int32_t parent, std::string name, std::vector<std::string> arguments,
-                       std::optional<std::string> directory, Time started) {
-  return RunningProcess{.pid = pid,
-                        .parentPID = parent,
-                        .name = std::move(name),
-                        .arguments = std::move(arguments),
-                        .workingDirectory = std::move(directory),
-                        .startedAt = started,
-                        .tty = std::nullopt,
-                        .readsTerminal = false,
-                        .focusURL = std::nullopt,
-                        .terminalContext = std::nullopt};
-}
+using vessamire::testing::runningProcess;
 
 struct Machine {
   ProcessTable table;
@@ -37,12 +26,12 @@ struct Machine {
 // a terminal application, among `others` unrelated processes.
 Machine machine(int agents, int others) {
   Machine m;
-  m.table.processes.push_back(process(100, 1, "Terminal", {}, std::nullopt, 1));
-  m.table.processes.push_back(process(200, 1, "tmux", {"tmux"}, std::nullopt, 1));
+  m.table.processes.push_back(runningProcess(100, 1, "Terminal", {}, std::nullopt, 1));
+  m.table.processes.push_back(runningProcess(200, 1, "tmux", {"tmux"}, std::nullopt, 1));
   m.table.guiApplicationPIDs = {100};
   for (int i = 0; i < others; ++i) {
-    m.table.processes.push_back(process(10000 + i, 1, "worker" + std::to_string(i % 50), {"/usr/libexec/worker"},
-                                        "/var/db/" + std::to_string(i), 2));
+    m.table.processes.push_back(runningProcess(10000 + i, 1, "worker" + std::to_string(i % 50),
+                                               {"/usr/libexec/worker"}, "/var/db/" + std::to_string(i), 2));
   }
   const AgentKind kinds[] = {AgentKind::claudeCode, AgentKind::codex, AgentKind::openCode, AgentKind::pi};
   const char* names[] = {"claude", "node", "opencode", "pi"};
@@ -51,10 +40,10 @@ Machine machine(int agents, int others) {
     const int32_t agent = shell + 1;
     const std::string directory = "/Users/dev/projects/repository-" + std::to_string(i);
     const bool inTmux = i % 2 == 0;
-    m.table.processes.push_back(process(shell, inTmux ? 200 : 100, "zsh", {"-zsh"}, directory, 3));
+    m.table.processes.push_back(runningProcess(shell, inTmux ? 200 : 100, "zsh", {"-zsh"}, directory, 3));
     std::vector<std::string> arguments = {names[i % 4]};
     if (i % 4 == 1) arguments = {"node", "/usr/lib/node_modules/@openai/codex/bin/codex.js", "resume", "id-" + std::to_string(i)};
-    m.table.processes.push_back(process(agent, shell, names[i % 4], arguments, directory, 10 + i));
+    m.table.processes.push_back(runningProcess(agent, shell, names[i % 4], arguments, directory, 10 + i));
     if (inTmux) {
       m.panes.push_back(HostedPane{.host = "tmux",
                                    .kind = MultiplexerKind::tmux,

@@ -4,6 +4,7 @@
 // work area of a large grid whose tray must fall back to scanning tiles.
 #include <benchmark/benchmark.h>
 
+#include "RoomFixtures.h"
 #include "Unlocks/RoomArrangement.h"
 
 namespace vessamire {
@@ -11,11 +12,7 @@ namespace {
 
 using Layer = RoomPlacement::Layer;
 
-VessamireState standardRoom() {
-  VessamireState state;
-  for (const Piece& piece : PieceCatalogue::standard().pieces) state.pieces.push_back({piece.id, piece.placement, false});
-  return state;
-}
+using testing::standardRoom;
 
 void WorkAreaOfTheStandardRoom(benchmark::State& run) {
   const RoomArrangement rules = RoomArrangement::standardSettings();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "RoomFixtures.h"
 #include "Unlocks/RoomArrangement.h"
 
 namespace vessamire {
@@ -19,11 +20,7 @@ namespace {
 
 using Layer = RoomPlacement::Layer;
 
-VessamireState standardRoom() {
-  VessamireState state;
-  for (const Piece& piece : PieceCatalogue::standard().pieces) state.pieces.push_back({piece.id, piece.placement, false});
-  return state;
-}
+using testing::standardRoom;
 
 void DropEachPieceOnEachTile(benchmark::State& run) {
   const RoomArrangement rules = RoomArrangement::standardSettings();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Awareness/RoomSnapshotFile.h"
-#include "Unlocks/PieceCatalogue.h"
+#include "RoomFixtures.h"
 
 namespace vessamire {
 namespace {
@@ -19,16 +19,7 @@ constexpr size_t pieceCount = 22;
 constexpr size_t guardianCount = 20;
 const Time now = TimeBase::fromUnixSeconds(1765500000.25);
 
-std::vector<RoomItem> items() {
-  std::vector<RoomItem> result;
-  const auto& pieces = PieceCatalogue::standard().pieces;
-  for (size_t i = 0; i < pieceCount; ++i) {
-    Piece piece = pieces[i % pieces.size()];
-    piece.id += "-" + std::to_string(i);
-    result.push_back({piece, piece.placement});
-  }
-  return result;
-}
+std::vector<RoomItem> items() { return testing::numberedRoomItems(pieceCount); }
 
 std::vector<RoomSnapshot::Occupant> occupants() {
   std::vector<RoomSnapshot::Occupant> result;

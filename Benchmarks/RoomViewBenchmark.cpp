@@ -9,7 +9,7 @@
 
 #include "Awareness/RoomView.h"
 #include "Foundation/JsonCoding.h"
-#include "Unlocks/PieceCatalogue.h"
+#include "RoomFixtures.h"
 
 namespace vessamire {
 namespace {
@@ -18,13 +18,7 @@ constexpr size_t pieceCount = 22;
 constexpr size_t guardianCount = 20;
 
 RoomSnapshot room() {
-  std::vector<RoomItem> items;
-  const auto& pieces = PieceCatalogue::standard().pieces;
-  for (size_t i = 0; i < pieceCount; ++i) {
-    Piece piece = pieces[i % pieces.size()];
-    piece.id += "-" + std::to_string(i);
-    items.push_back({piece, piece.placement});
-  }
+  const std::vector<RoomItem> items = testing::numberedRoomItems(pieceCount);
   std::vector<RoomSnapshot::Occupant> occupants;
   const auto& spots = CompanionSpot::all();
   for (size_t i = 0; i < guardianCount; ++i) {

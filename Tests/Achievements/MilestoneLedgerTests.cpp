@@ -6,16 +6,13 @@
 #include "Achievements/MilestoneLedger.h"
 #include "Foundation/JsonCoding.h"
 #include "Foundation/TimeZone.h"
+#include "TimeFixtures.h"
 #include "Unlocks/VessamireState.h"
 
 namespace vessamire {
 namespace {
 
-Time at(const char* text) {
-  const auto parsed = parseISO8601(text);
-  EXPECT_TRUE(parsed.has_value()) << text;
-  return parsed.value_or(0);
-}
+using testing::at;
 
 const TimeZone utc = TimeZone::utc();
 

@@ -8,6 +8,8 @@
 
 #include "Agents/ClaudeHookSettings.h"
 #include "Agents/ShellQuoting.h"
+#include "ClaudeSettingsFailures.h"
+#include "FileSystemFixtures.h"
 #include "Platform/Files.h"
 #include "TemporaryDirectory.h"
 
@@ -23,17 +25,9 @@ const std::string hook = "/opt/lumbra/lumbra-hook";
 const std::string ourEntry =
     R"({"hooks":[{"command":"/opt/lumbra/lumbra-hook","timeout":86400,"type":"command"}],"matcher":"*"})";
 
-bool exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-std::string contents(const std::string& path) { return platform::readFile(path).value_or("<none>"); }
-
-bool isUnreadable(const ClaudeSettingsFile::Error& error) {
-  const auto* failure = std::get_if<ClaudeSettingsFile::Failure>(&error);
-  return failure && *failure == ClaudeSettingsFile::Failure::unreadable;
-}
+using testing::exists;
+using testing::contents;
+using testing::isUnreadable;
 
 TEST(ClaudeHookSettings, InstallAddsHooksAndUninstallGivesBackTheSameBytes) {
   TemporaryDirectory dir;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Agents/ClaudeSettingsFile.h"
+#include "ClaudeSettingsFailures.h"
+#include "FileSystemFixtures.h"
 #include "Platform/Files.h"
 #include "SpawnedProcess.h"
 #include "TemporaryDirectory.h"
@@ -20,27 +22,15 @@ namespace {
 using testing::TemporaryDirectory;
 using Change = ClaudeSettingsFile::Change;
 
-unsigned modeOf(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return 0;
-  return status.st_mode & 07777;
-}
-
-bool exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-std::string contents(const std::string& path) { return platform::readFile(path).value_or("<none>"); }
+using testing::modeOf;
+using testing::exists;
+using testing::contents;
 
 ClaudeSettingsFile::TextBody setting(std::string key, Json value, std::string parent) {
   return [=](JSONTextEditor& editor) { return editor.set(key, value, parent); };
 }
 
-bool isUnreadable(const ClaudeSettingsFile::Error& error) {
-  const auto* failure = std::get_if<ClaudeSettingsFile::Failure>(&error);
-  return failure && *failure == ClaudeSettingsFile::Failure::unreadable;
-}
+using testing::isUnreadable;
 
 TEST(ClaudeSettingsFile, LocatesTheUserSettings) {
   struct Case {

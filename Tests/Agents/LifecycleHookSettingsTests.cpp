@@ -8,6 +8,8 @@
 
 #include "Agents/ClaudeHookSettings.h"
 #include "Agents/LifecycleHookSettings.h"
+#include "ClaudeSettingsFailures.h"
+#include "FileSystemFixtures.h"
 #include "Platform/Files.h"
 #include "TemporaryDirectory.h"
 
@@ -19,17 +21,9 @@ using Change = ClaudeSettingsFile::Change;
 
 const std::string hook = "/opt/lumbra/lumbra-hook";
 
-bool exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-std::string contents(const std::string& path) { return platform::readFile(path).value_or("<none>"); }
-
-bool isUnreadable(const ClaudeSettingsFile::Error& error) {
-  const auto* failure = std::get_if<ClaudeSettingsFile::Failure>(&error);
-  return failure && *failure == ClaudeSettingsFile::Failure::unreadable;
-}
+using testing::exists;
+using testing::contents;
+using testing::isUnreadable;
 
 std::string entry(const std::string& word) {
   return R"({"hooks":[{"command":"/opt/lumbra/lumbra-hook --report )" + word + R"(","timeout":2,"type":"command"}]})";

@@ -51,6 +51,24 @@ const std::vector<std::string> get = {program, "mcp", "get", "lumbra", "--json"}
 const std::vector<std::string> add = {program, "mcp", "add", "lumbra", "--", helper};
 const std::vector<std::string> remove = {program, "mcp", "remove", "lumbra"};
 
+// Codex with scripted answers: what one action gives and the commands it runs.
+struct ScriptCase {
+  std::string name;
+  std::map<std::string, std::vector<Answer>> answers;
+  AgentConnectionState result;
+  std::vector<std::vector<std::string>> calls;
+};
+
+void expectEach(const std::vector<ScriptCase>& cases, AgentConnectionState (AgentConnector::*action)() const) {
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    ScriptedAgent agent;
+    agent.answers = each.answers;
+    EXPECT_EQ((agent.connector(AgentKind::codex).*action)(), each.result);
+    EXPECT_EQ(agent.calls, each.calls);
+  }
+}
+
 TEST(AgentConnector, AProgramThatIsNotFoundRunsNothing) {
   ScriptedAgent agent;
   agent.installed = false;
@@ -62,13 +80,7 @@ TEST(AgentConnector, AProgramThatIsNotFoundRunsNothing) {
 }
 
 TEST(AgentConnector, ConnectRunsTheCommandsItsCheckCallsFor) {
-  struct Case {
-    std::string name;
-    std::map<std::string, std::vector<Answer>> answers;
-    AgentConnectionState result;
-    std::vector<std::vector<std::string>> calls;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ScriptCase> cases = {
       {"already connected", {{"get", {ours}}}, state::Connected{}, {get}},
       {"check failed", {{"get", {AgentCLIOutput{2, "", "boom"}}}}, state::Failed{"boom"}, {get}},
       {"not connected", {{"get", {notFound, ours}}, {"add", {ok}}}, state::Connected{}, {get, add, get}},
@@ -83,23 +95,11 @@ TEST(AgentConnector, ConnectRunsTheCommandsItsCheckCallsFor) {
       {"check timed out", {{"get", {CommandFailure::timedOut}}}, state::Failed{"codex did not answer in time."}, {get}},
       {"add could not start", {{"get", {notFound}}}, state::Failed{"codex could not be started."}, {get, add}},
   };
-  for (const auto& each : cases) {
-    SCOPED_TRACE(each.name);
-    ScriptedAgent agent;
-    agent.answers = each.answers;
-    EXPECT_EQ(agent.connector(AgentKind::codex).connect(), each.result);
-    EXPECT_EQ(agent.calls, each.calls);
-  }
+  expectEach(cases, &AgentConnector::connect);
 }
 
 TEST(AgentConnector, DisconnectRemovesThenAsksAgain) {
-  struct Case {
-    std::string name;
-    std::map<std::string, std::vector<Answer>> answers;
-    AgentConnectionState result;
-    std::vector<std::vector<std::string>> calls;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ScriptCase> cases = {
       {"removed", {{"remove", {ok}}, {"get", {notFound}}}, state::NotConnected{}, {remove, get}},
       {"nothing to remove", {{"remove", {AgentCLIOutput{1, "", "no mcp server named lumbra"}}}, {"get", {notFound}}},
        state::NotConnected{}, {remove, get}},
@@ -107,13 +107,7 @@ TEST(AgentConnector, DisconnectRemovesThenAsksAgain) {
        {remove}},
       {"timed out", {{"remove", {CommandFailure::timedOut}}}, state::Failed{"codex did not answer in time."}, {remove}},
   };
-  for (const auto& each : cases) {
-    SCOPED_TRACE(each.name);
-    ScriptedAgent agent;
-    agent.answers = each.answers;
-    EXPECT_EQ(agent.connector(AgentKind::codex).disconnect(), each.result);
-    EXPECT_EQ(agent.calls, each.calls);
-  }
+  expectEach(cases, &AgentConnector::disconnect);
 }
 
 TEST(AgentConnector, StatusIsTheCheckAlone) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Awareness/AgentPrograms.h"
+#include "FileSystemFixtures.h"
 #include "Platform/Files.h"
 #include "Scripts.h"
 #include "TemporaryDirectory.h"
@@ -52,7 +53,7 @@ case "$2" in
 esac
 )sh";
 
-std::string contents(const std::string& path) { return platform::readFile(path).value_or("<none>"); }
+using testing::contents;
 
 struct Fixture {
   TemporaryDirectory dir;

@@ -8,21 +8,13 @@
 #include "Foundation/Calendar.h"
 #include "Foundation/LocalDateFormat.h"
 #include "Foundation/Time.h"
+#include "TimeFixtures.h"
 
 namespace vessamire {
 namespace {
 
-Time at(const char* text) {
-  const auto parsed = parseISO8601(text);
-  EXPECT_TRUE(parsed.has_value()) << text;
-  return parsed.value_or(0);
-}
-
-Calendar calendar(const char* zone, const char* locale) {
-  auto resolved = TimeZone::named(zone);
-  EXPECT_TRUE(resolved.hasValue()) << zone;
-  return Calendar::forLocale(resolved ? *resolved : TimeZone::utc(), locale);
-}
+using testing::at;
+using testing::calendar;
 
 TEST(Calendar, WeekdaysOfDates) {
   struct Case {

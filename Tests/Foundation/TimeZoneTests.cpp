@@ -5,21 +5,13 @@
 
 #include "Foundation/Time.h"
 #include "Foundation/TimeZone.h"
+#include "TimeFixtures.h"
 
 namespace vessamire {
 namespace {
 
-Time at(const char* text) {
-  const auto parsed = parseISO8601(text);
-  EXPECT_TRUE(parsed.has_value()) << text;
-  return parsed.value_or(0);
-}
-
-TimeZone zone(const char* identifier) {
-  auto resolved = TimeZone::named(identifier);
-  EXPECT_TRUE(resolved.hasValue()) << identifier;
-  return resolved ? *resolved : TimeZone::utc();
-}
+using testing::at;
+using testing::zone;
 
 struct OffsetCase {
   const char* zone;

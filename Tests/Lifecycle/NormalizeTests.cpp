@@ -3,6 +3,7 @@
 #include "Foundation/JsonCoding.h"
 
 #include "Lifecycle/LifecycleReport.h"
+#include "ProcessTables.h"
 
 namespace vessamire {
 namespace {
@@ -11,16 +12,10 @@ constexpr Time observedAt = 100.5;
 
 RunningProcess process(int32_t pid, std::string name, std::vector<std::string> arguments,
                        std::optional<std::string> tty = std::nullopt, std::optional<Time> startedAt = std::nullopt) {
-  return RunningProcess{.pid = pid,
-                        .parentPID = pid - 1,
-                        .name = std::move(name),
-                        .arguments = std::move(arguments),
-                        .workingDirectory = std::nullopt,
-                        .startedAt = startedAt,
-                        .tty = std::move(tty),
-                        .readsTerminal = false,
-                        .focusURL = std::nullopt,
-                        .terminalContext = std::nullopt};
+  RunningProcess running =
+      testing::runningProcess(pid, pid - 1, std::move(name), std::move(arguments), std::nullopt, startedAt);
+  running.tty = std::move(tty);
+  return running;
 }
 
 enum class Ancestry { none, claude, claudeWithoutTTY, codex, codexAppServer, codexDaemon, openCodeBelowClaude };

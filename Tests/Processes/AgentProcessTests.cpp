@@ -3,21 +3,13 @@
 #include <vector>
 
 #include "Jump/AgentProcess.h"
+#include "ProcessTables.h"
 
 namespace vessamire {
 namespace {
 
 RunningProcess process(std::string name, std::vector<std::string> arguments) {
-  return RunningProcess{.pid = 10,
-                        .parentPID = 1,
-                        .name = std::move(name),
-                        .arguments = std::move(arguments),
-                        .workingDirectory = std::nullopt,
-                        .startedAt = std::nullopt,
-                        .tty = std::nullopt,
-                        .readsTerminal = false,
-                        .focusURL = std::nullopt,
-                        .terminalContext = std::nullopt};
+  return testing::runningProcess(10, 1, std::move(name), std::move(arguments));
 }
 
 struct AgentCase {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSystemFixtures.h"
 #include "Platform/Files.h"
 #include "Stats/ClaudeUsageInstallation.h"
 #include "TemporaryDirectory.h"
@@ -21,12 +22,8 @@ using Uninstalled = ClaudeUsageInstallation::Uninstalled;
 
 const std::string executable = "/opt/vessamire/bin/vessamire";
 
-bool exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-std::string contents(const std::string& path) { return platform::readFile(path).value_or("<none>"); }
+using testing::exists;
+using testing::contents;
 
 Json parsed(const std::string& path) { return json::parse(contents(path)).value_or(Json("<unparsable>")); }
 

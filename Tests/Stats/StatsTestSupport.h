@@ -7,20 +7,12 @@
 
 #include "Foundation/Calendar.h"
 #include "Sessions/AgentActivity.h"
+#include "TimeFixtures.h"
 
 namespace vessamire::statstest {
 
-inline Time at(const char* text) {
-  const auto parsed = parseISO8601(text);
-  EXPECT_TRUE(parsed.has_value()) << text;
-  return parsed.value_or(0);
-}
-
-inline Calendar calendar(const char* zone, const char* locale = "en_US") {
-  auto named = TimeZone::named(zone);
-  EXPECT_TRUE(named.hasValue()) << zone;
-  return Calendar::forLocale(named ? *named : TimeZone::utc(), locale);
-}
+using testing::at;
+using testing::calendar;
 
 inline AgentActivity activity(std::string id, std::string session, Time timestamp, AgentEvent event) {
   return AgentActivity{std::move(id), std::move(session), timestamp, std::move(event)};

@@ -11,7 +11,22 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "Platform/Files.h"
+
 namespace vessamire::testing {
+
+bool exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+unsigned modeOf(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return 0;
+  return status.st_mode & 07777;
+}
+
+std::string contents(const std::string& path) { return platform::readFile(path).value_or("<none>"); }
 
 bool isWatchedByInotify(const std::string& path) {
   struct stat status {};

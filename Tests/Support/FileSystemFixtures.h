@@ -1,10 +1,22 @@
 // File-system conditions a test sets up on real files: modification times,
-// and a window in which this process cannot open any new file.
+// and a window in which this process cannot open any new file; and what a
+// test reads back of a file: whether it is there, its permission bits, its
+// bytes.
 #pragma once
 
 #include <string>
 
 namespace vessamire::testing {
+
+// Whether a node is at `path`, without following a symbolic link.
+bool exists(const std::string& path);
+
+// A node's permission bits (07777), without following a symbolic link; 0
+// when there is none.
+unsigned modeOf(const std::string& path);
+
+// A file's bytes; "<none>" when it cannot be read.
+std::string contents(const std::string& path);
 
 // Sets a node's modification (and access) time, in seconds since 1970,
 // without following a symbolic link.

@@ -9,20 +9,6 @@
 
 namespace vessamire::testing {
 
-RunningProcess runningProcess(int32_t pid, int32_t parentPID, std::string name, std::vector<std::string> arguments,
-                              std::optional<std::string> workingDirectory, std::optional<Time> startedAt) {
-  return RunningProcess{.pid = pid,
-                        .parentPID = parentPID,
-                        .name = std::move(name),
-                        .arguments = std::move(arguments),
-                        .workingDirectory = std::move(workingDirectory),
-                        .startedAt = startedAt,
-                        .tty = std::nullopt,
-                        .readsTerminal = false,
-                        .focusURL = std::nullopt,
-                        .terminalContext = std::nullopt};
-}
-
 ProcessTable liveProcessTable(int32_t root) {
   std::map<int32_t, RunningProcess> all;
   for (const auto& entry : platform::listDirectory("/proc").value_or(std::vector<platform::DirectoryEntry>{})) {

@@ -8,17 +8,30 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Jump/RunningProcess.h"
 
 namespace vessamire::testing {
 
-// A process with no terminal, focus link or terminal context.
-RunningProcess runningProcess(int32_t pid, int32_t parentPID, std::string name,
-                              std::vector<std::string> arguments = {},
-                              std::optional<std::string> workingDirectory = std::nullopt,
-                              std::optional<Time> startedAt = std::nullopt);
+// A process with no terminal, focus link or terminal context. Inline, so
+// the benchmarks (which link no test support) use it too.
+inline RunningProcess runningProcess(int32_t pid, int32_t parentPID, std::string name,
+                                     std::vector<std::string> arguments = {},
+                                     std::optional<std::string> workingDirectory = std::nullopt,
+                                     std::optional<Time> startedAt = std::nullopt) {
+  return RunningProcess{.pid = pid,
+                        .parentPID = parentPID,
+                        .name = std::move(name),
+                        .arguments = std::move(arguments),
+                        .workingDirectory = std::move(workingDirectory),
+                        .startedAt = startedAt,
+                        .tty = std::nullopt,
+                        .readsTerminal = false,
+                        .focusURL = std::nullopt,
+                        .terminalContext = std::nullopt};
+}
 
 // `root` and every live process whose parents lead to it, in pid order;
 // processes that vanish while the snapshot is taken are left out.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "FileSystemFixtures.h"
 #include "Platform/Files.h"
 #include "TemporaryDirectory.h"
 
@@ -22,16 +23,8 @@ const std::string expected =
     "remote_control_password \"" + credential + "\" focus-window\n"
     "listen_on unix:/tmp/kitty-lumbra-{kitty_pid}\n";
 
-unsigned modeOf(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return 0;
-  return status.st_mode & 07777;
-}
-
-bool exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
+using testing::modeOf;
+using testing::exists;
 
 template <class Result>
 bool failsWith(const Result& result, Failure failure) {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Platform/Processes.h"
-#include "PrivateTmuxServer.h"
+#include "TmuxTestServer.h"
 #include "Terminal/ListingText.h"
 #include "Terminal/TmuxMultiplexer.h"
 
@@ -82,9 +82,9 @@ TEST(MultiplexerDiscovery, UsualPathsInTheOrderToTry) {
 // The server of a private socket, as the process table shows it, is found
 // and its socket arguments reach it.
 TEST(MultiplexerDiscovery, FindsARunningPrivateServerInTheProcessTable) {
-  testing::PrivateTmuxServer tmux;
+  testing::TmuxTestServer tmux;
   ASSERT_FALSE(tmux.program().empty()) << "tmux is not installed";
-  ASSERT_TRUE(tmux.start({"new-session", "-d", "-s", "main", "exec cat"}));
+  ASSERT_TRUE(tmux.start("exec cat")) << tmux.failure();
   const auto pidText = tmux.control({"display-message", "-p", "#{pid}"});
   ASSERT_TRUE(pidText);
   const auto pid = listing::decimalInt32(pidText->substr(0, pidText->find('\n')));

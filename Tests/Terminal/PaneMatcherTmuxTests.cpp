@@ -82,8 +82,8 @@ class PaneMatcherTmux : public ::testing::Test {
                         .lastActivityAt = TimeBase::distantFuture};
   }
 
-  testing::TemporaryDirectory directory;
-  testing::TmuxTestServer server{directory};
+  testing::TmuxTestServer server;
+  const testing::TemporaryDirectory& directory = server.directory();
   int32_t serverPID = 0;
   std::string alpha;
   std::string beta;

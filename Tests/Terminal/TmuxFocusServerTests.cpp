@@ -3,36 +3,32 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Processes.h"
-#include "PrivateTmuxServer.h"
+#include "TmuxTestServer.h"
 #include "Terminal/PaneFocusQuery.h"
 
 namespace vessamire {
 namespace {
 
 using testing::eventually;
-using testing::PrivateTmuxServer;
+using testing::TmuxTestServer;
 using Entry = PaneFocusListing::Entry;
 
 class TmuxFocus : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(tmux.program().empty()) << "tmux is not installed (scripts/install-deps.sh installs it)";
-    ASSERT_TRUE(tmux.start({"new-session", "-d", "-s", "main", "-x", "100", "-y", "30", "exec cat"}));
-    first = paneID(tmux.control({"display-message", "-p", "-t", "main", "#{pane_id}"}));
-    second = paneID(tmux.control({"split-window", "-d", "-P", "-F", "#{pane_id}", "-t", first, "exec cat"}));
-    other = paneID(tmux.control({"new-window", "-d", "-P", "-F", "#{pane_id}", "-t", "main", "exec cat"}));
+    ASSERT_TRUE(tmux.start("exec cat")) << tmux.failure();
+    first = tmux.firstLine({"display-message", "-p", "-t", "main", "#{pane_id}"});
+    second = tmux.firstLine({"split-window", "-d", "-P", "-F", "#{pane_id}", "-t", first, "exec cat"});
+    other = tmux.firstLine({"new-window", "-d", "-P", "-F", "#{pane_id}", "-t", "main", "exec cat"});
     ASSERT_FALSE(first.empty() || second.empty() || other.empty());
-  }
-
-  static std::string paneID(const std::optional<std::string>& output) {
-    return output ? output->substr(0, output->find('\n')) : "";
   }
 
   std::optional<PaneFocusListing> query() const {
     return PaneFocusQuery::tmux(tmux.program(), tmux.socketArguments(), *tmux.runner());
   }
 
-  PrivateTmuxServer tmux;
+  TmuxTestServer tmux;
   std::string first, second, other;
 };
 
@@ -68,7 +64,7 @@ TEST_F(TmuxFocus, ADetachedSessionIsHiddenWithNoClients) {
   const auto client = tmux.attachClient("main");
   ASSERT_TRUE(client);
   const std::string detached =
-      paneID(tmux.control({"new-session", "-d", "-P", "-F", "#{pane_id}", "-s", "side", "exec cat"}));
+      tmux.firstLine({"new-session", "-d", "-P", "-F", "#{pane_id}", "-s", "side", "exec cat"});
   const auto withSide = query();
   ASSERT_TRUE(withSide);
   EXPECT_EQ(withSide->panes.at(detached), (Entry{PaneFocus::hidden, std::vector<int32_t>{}}));

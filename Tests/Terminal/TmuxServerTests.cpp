@@ -40,8 +40,8 @@ class TmuxServer : public ::testing::Test {
     return text ? *text : "";
   }
 
-  TemporaryDirectory directory;
-  TmuxTestServer server{directory};
+  TmuxTestServer server;
+  const TemporaryDirectory& directory = server.directory();
   std::string tmux;
   std::shared_ptr<const CommandRunner> runner;
   std::unique_ptr<TmuxMultiplexer> driver;

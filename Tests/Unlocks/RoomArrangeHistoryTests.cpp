@@ -1,26 +1,20 @@
 #include <gtest/gtest.h>
 
+#include "RoomFixtures.h"
 #include "Unlocks/RoomArrangeHistory.h"
 
 namespace vessamire {
 namespace {
 
-using Layer = RoomPlacement::Layer;
 using Placed = VessamireState::PlacedPiece;
 using Snapshot = RoomArrangeHistory::Snapshot;
 
-RoomPlacement object(int64_t column, int64_t row, std::optional<Facing> facing = std::nullopt) {
-  return {column, row, Layer::object, facing};
-}
+using testing::object;
 
 // A distinct arrangement per number.
 Snapshot numbered(int64_t n) { return {{"lantern", object(n, 0), true}}; }
 
-Snapshot standardPieces() {
-  Snapshot pieces;
-  for (const Piece& piece : PieceCatalogue::standard().pieces) pieces.push_back({piece.id, piece.placement, false});
-  return pieces;
-}
+Snapshot standardPieces() { return testing::standardRoom().pieces; }
 
 Snapshot with(Snapshot pieces, const std::vector<Placed>& changes) {
   for (const Placed& change : changes) {

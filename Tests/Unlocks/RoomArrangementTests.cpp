@@ -2,21 +2,16 @@
 
 #include <functional>
 
+#include "RoomFixtures.h"
 #include "Unlocks/RoomArrangement.h"
 
 namespace vessamire {
 namespace {
 
-using Layer = RoomPlacement::Layer;
 using Placed = VessamireState::PlacedPiece;
 using Operation = std::function<RoomArrangement::Result(const RoomArrangement&, const VessamireState&)>;
 
-// Every standard piece at home, in catalogue order.
-VessamireState standardRoom() {
-  VessamireState state;
-  for (const Piece& piece : PieceCatalogue::standard().pieces) state.pieces.push_back({piece.id, piece.placement, false});
-  return state;
-}
+using testing::standardRoom;
 
 // `state` with the first entry of each listed piece replaced.
 VessamireState with(VessamireState state, const std::vector<Placed>& changes) {
@@ -37,13 +32,9 @@ Operation drop(std::string id, RoomTile tile) {
   return [=](const RoomArrangement& rules, const VessamireState& state) { return rules.drop(id, tile, state); };
 }
 
-RoomPlacement object(int64_t column, int64_t row, std::optional<Facing> facing = std::nullopt) {
-  return {column, row, Layer::object, facing};
-}
-RoomPlacement wall(int64_t column, int64_t row, std::optional<Facing> facing = std::nullopt) {
-  return {column, row, Layer::wall, facing};
-}
-RoomPlacement floor(int64_t column, int64_t row) { return {column, row, Layer::floor, std::nullopt}; }
+using testing::object;
+using testing::wall;
+using testing::floor;
 
 const std::string kept = "That is kept clear beside your laptop, for what your agents bring.";
 const std::string fitted = "The bed only fits where it is.";

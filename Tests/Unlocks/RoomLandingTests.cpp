@@ -3,6 +3,7 @@
 #include <functional>
 #include <random>
 
+#include "RoomFixtures.h"
 #include "Unlocks/RoomArrangement.h"
 
 namespace vessamire {
@@ -11,20 +12,10 @@ namespace {
 using Layer = RoomPlacement::Layer;
 using Placed = VessamireState::PlacedPiece;
 
-RoomPlacement object(int64_t column, int64_t row, std::optional<Facing> facing = std::nullopt) {
-  return {column, row, Layer::object, facing};
-}
-RoomPlacement wall(int64_t column, int64_t row, std::optional<Facing> facing = std::nullopt) {
-  return {column, row, Layer::wall, facing};
-}
-RoomPlacement floor(int64_t column, int64_t row) { return {column, row, Layer::floor, std::nullopt}; }
-
-// Every standard piece at home, in catalogue order.
-VessamireState standardRoom() {
-  VessamireState state;
-  for (const Piece& piece : PieceCatalogue::standard().pieces) state.pieces.push_back({piece.id, piece.placement, false});
-  return state;
-}
+using testing::object;
+using testing::wall;
+using testing::floor;
+using testing::standardRoom;
 
 // A state holding just these pieces.
 VessamireState holding(std::vector<Placed> pieces) {

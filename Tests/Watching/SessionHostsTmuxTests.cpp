@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "ProcessTables.h"
-#include "PrivateTmuxServer.h"
+#include "TmuxTestServer.h"
 #include "SpawnedProcess.h"
 #include "Terminal/PaneFocusQuery.h"
 #include "Terminal/PaneMatcher.h"
@@ -37,7 +37,7 @@ class SessionHostsTmux : public ::testing::Test {
     alpha = std::filesystem::canonical(directory / "projects/alpha").string();
     beta = std::filesystem::canonical(directory / "projects/beta").string();
     const std::string agent = "exec " + (directory / "bin/claude") + " -c '" + agentLoop + "' claude";
-    ASSERT_TRUE(tmux.start({"new-session", "-d", "-s", "main", "-x", "100", "-y", "30", "-c", alpha, agent}));
+    ASSERT_TRUE(tmux.start(agent, {"-c", alpha})) << tmux.failure();
     ASSERT_TRUE(tmux.control({"new-window", "-d", "-t", "main", "-c", beta, agent}));
     const auto pid = tmux.control({"display-message", "-p", "#{pid}"});
     ASSERT_TRUE(pid);
@@ -60,7 +60,7 @@ class SessionHostsTmux : public ::testing::Test {
     return table;
   }
 
-  testing::PrivateTmuxServer tmux;
+  testing::TmuxTestServer tmux;
   std::string alpha, beta;
   int32_t serverPID = 0;
 };

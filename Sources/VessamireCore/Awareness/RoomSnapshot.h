@@ -205,4 +205,18 @@ struct JsonCoding<RoomSnapshot> {
   static RoomSnapshot decode(const Json& value);
 };
 
+// A tile as {"column", "row"} and the visitor counts as {"here", "earlier"};
+// the room view writes its tiles and visitors with these same objects.
+template <>
+struct JsonCoding<RoomSnapshot::Tile> {
+  static Json encode(const RoomSnapshot::Tile& value);
+  static RoomSnapshot::Tile decode(const Json& value);
+};
+
+template <>
+struct JsonCoding<RoomSnapshot::Visitors> {
+  static Json encode(const RoomSnapshot::Visitors& value);
+  static RoomSnapshot::Visitors decode(const Json& value);
+};
+
 }  // namespace vessamire

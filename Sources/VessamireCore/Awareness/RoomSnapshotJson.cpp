@@ -1,24 +1,23 @@
 // The JSON form of the room snapshot, as "room.json" holds it. Keys are the
-// field names; the writer sorts them. Nested records are coded here only:
-// nothing else reads or writes them on their own.
+// field names; the writer sorts them. Tiles and visitors are declared in
+// RoomSnapshot.h for the room view; the other nested records are coded here
+// only: nothing else reads or writes them on their own.
 #include "Awareness/RoomSnapshot.h"
 
 #include "Foundation/JsonCoding.h"
 
 namespace vessamire {
 
-template <>
-struct JsonCoding<RoomSnapshot::Tile> {
-  static Json encode(const RoomSnapshot::Tile& value) {
-    Json object = Json::object();
-    json::put(object, "column", value.column);
-    json::put(object, "row", value.row);
-    return object;
-  }
-  static RoomSnapshot::Tile decode(const Json& value) {
-    return {json::required<int64_t>(value, "column"), json::required<int64_t>(value, "row")};
-  }
-};
+Json JsonCoding<RoomSnapshot::Tile>::encode(const RoomSnapshot::Tile& value) {
+  Json object = Json::object();
+  json::put(object, "column", value.column);
+  json::put(object, "row", value.row);
+  return object;
+}
+
+RoomSnapshot::Tile JsonCoding<RoomSnapshot::Tile>::decode(const Json& value) {
+  return {json::required<int64_t>(value, "column"), json::required<int64_t>(value, "row")};
+}
 
 template <>
 struct JsonCoding<RoomSnapshot::Point> {
@@ -115,18 +114,16 @@ struct JsonCoding<RoomSnapshot::Guardian> {
   }
 };
 
-template <>
-struct JsonCoding<RoomSnapshot::Visitors> {
-  static Json encode(const RoomSnapshot::Visitors& value) {
-    Json object = Json::object();
-    json::put(object, "here", value.here);
-    json::put(object, "earlier", value.earlier);
-    return object;
-  }
-  static RoomSnapshot::Visitors decode(const Json& value) {
-    return {json::required<int64_t>(value, "here"), json::required<int64_t>(value, "earlier")};
-  }
-};
+Json JsonCoding<RoomSnapshot::Visitors>::encode(const RoomSnapshot::Visitors& value) {
+  Json object = Json::object();
+  json::put(object, "here", value.here);
+  json::put(object, "earlier", value.earlier);
+  return object;
+}
+
+RoomSnapshot::Visitors JsonCoding<RoomSnapshot::Visitors>::decode(const Json& value) {
+  return {json::required<int64_t>(value, "here"), json::required<int64_t>(value, "earlier")};
+}
 
 Json JsonCoding<RoomSnapshot>::encode(const RoomSnapshot& value) {
   Json object = Json::object();

@@ -1,49 +1,11 @@
 // The JSON form of the room view, the room tool's structured content. Keys
 // are the field names; absent optionals are left out, arrays always written.
+// Tiles and visitors are the same objects as in "room.json" (RoomSnapshot.h).
 #include "Awareness/RoomView.h"
 
 #include "Foundation/JsonCoding.h"
 
 namespace vessamire {
-
-namespace {
-
-// Tiles and visitors have the same objects as in "room.json"; these wrappers
-// give them a coding of this file's own.
-struct TileObject {
-  RoomView::Tile value;
-};
-struct VisitorsObject {
-  RoomView::Visitors value;
-};
-
-}  // namespace
-
-template <>
-struct JsonCoding<TileObject> {
-  static Json encode(const TileObject& tile) {
-    Json object = Json::object();
-    json::put(object, "column", tile.value.column);
-    json::put(object, "row", tile.value.row);
-    return object;
-  }
-  static TileObject decode(const Json& object) {
-    return {{json::required<int64_t>(object, "column"), json::required<int64_t>(object, "row")}};
-  }
-};
-
-template <>
-struct JsonCoding<VisitorsObject> {
-  static Json encode(const VisitorsObject& visitors) {
-    Json object = Json::object();
-    json::put(object, "here", visitors.value.here);
-    json::put(object, "earlier", visitors.value.earlier);
-    return object;
-  }
-  static VisitorsObject decode(const Json& object) {
-    return {{json::required<int64_t>(object, "here"), json::required<int64_t>(object, "earlier")}};
-  }
-};
 
 template <>
 struct JsonCoding<RoomView::You> {
@@ -53,7 +15,7 @@ struct JsonCoding<RoomView::You> {
     json::put(object, "status", value.status);
     json::put(object, "activity", value.activity);
     json::put(object, "spot", value.spot);
-    json::put(object, "tile", TileObject{value.tile});
+    json::put(object, "tile", value.tile);
     json::put(object, "facing", value.facing);
     json::put(object, "workingSubAgents", value.workingSubAgents);
     json::put(object, "project", value.project);
@@ -65,7 +27,7 @@ struct JsonCoding<RoomView::You> {
     you.status = json::required<std::string>(value, "status");
     you.activity = json::optional<std::string>(value, "activity");
     you.spot = json::required<std::string>(value, "spot");
-    you.tile = json::required<TileObject>(value, "tile").value;
+    you.tile = json::required<RoomView::Tile>(value, "tile");
     you.facing = json::optional<std::string>(value, "facing");
     you.workingSubAgents = json::required<int64_t>(value, "workingSubAgents");
     you.project = json::optional<std::string>(value, "project");
@@ -79,7 +41,7 @@ struct JsonCoding<RoomView::Resident> {
     Json object = Json::object();
     json::put(object, "character", value.character);
     json::put(object, "spot", value.spot);
-    json::put(object, "tile", TileObject{value.tile});
+    json::put(object, "tile", value.tile);
     json::put(object, "facing", value.facing);
     json::put(object, "direction", value.direction);
     json::put(object, "tilesAway", value.tilesAway);
@@ -89,7 +51,7 @@ struct JsonCoding<RoomView::Resident> {
     RoomView::Resident resident;
     resident.character = json::required<std::string>(value, "character");
     resident.spot = json::required<std::string>(value, "spot");
-    resident.tile = json::required<TileObject>(value, "tile").value;
+    resident.tile = json::required<RoomView::Tile>(value, "tile");
     resident.facing = json::optional<std::string>(value, "facing");
     resident.direction = json::optional<RoomView::Direction>(value, "direction");
     resident.tilesAway = json::optional<int64_t>(value, "tilesAway");
@@ -106,7 +68,7 @@ struct JsonCoding<RoomView::Guardian> {
     json::put(object, "status", value.status);
     json::put(object, "activity", value.activity);
     json::put(object, "spot", value.spot);
-    json::put(object, "tile", TileObject{value.tile});
+    json::put(object, "tile", value.tile);
     json::put(object, "workingSubAgents", value.workingSubAgents);
     json::put(object, "direction", value.direction);
     json::put(object, "tilesAway", value.tilesAway);
@@ -121,7 +83,7 @@ struct JsonCoding<RoomView::Guardian> {
     guardian.status = json::required<std::string>(value, "status");
     guardian.activity = json::optional<std::string>(value, "activity");
     guardian.spot = json::required<std::string>(value, "spot");
-    guardian.tile = json::required<TileObject>(value, "tile").value;
+    guardian.tile = json::required<RoomView::Tile>(value, "tile");
     guardian.workingSubAgents = json::required<int64_t>(value, "workingSubAgents");
     guardian.direction = json::optional<RoomView::Direction>(value, "direction");
     guardian.tilesAway = json::optional<int64_t>(value, "tilesAway");
@@ -139,7 +101,7 @@ struct JsonCoding<RoomView::Item> {
     json::put(object, "name", value.name);
     json::put(object, "category", value.category);
     json::put(object, "layer", value.layer);
-    json::put(object, "tile", TileObject{value.tile});
+    json::put(object, "tile", value.tile);
     json::put(object, "facing", value.facing);
     json::put(object, "direction", value.direction);
     return object;
@@ -150,7 +112,7 @@ struct JsonCoding<RoomView::Item> {
     item.name = json::required<std::string>(value, "name");
     item.category = json::required<std::string>(value, "category");
     item.layer = json::required<std::string>(value, "layer");
-    item.tile = json::required<TileObject>(value, "tile").value;
+    item.tile = json::required<RoomView::Tile>(value, "tile");
     item.facing = json::optional<std::string>(value, "facing");
     item.direction = json::optional<RoomView::Direction>(value, "direction");
     return item;
@@ -167,7 +129,7 @@ Json JsonCoding<RoomView>::encode(const RoomView& value) {
   json::put(object, "around", value.around);
   json::put(object, "guardians", value.guardians);
   json::put(object, "pieces", value.pieces);
-  json::put(object, "visitors", VisitorsObject{value.visitors});
+  json::put(object, "visitors", value.visitors);
   json::put(object, "directions", value.directions);
   return object;
 }
@@ -182,7 +144,7 @@ RoomView JsonCoding<RoomView>::decode(const Json& value) {
   view.around = json::required<std::vector<RoomView::Item>>(value, "around");
   view.guardians = json::required<std::vector<RoomView::Guardian>>(value, "guardians");
   view.pieces = json::required<std::vector<RoomView::Item>>(value, "pieces");
-  view.visitors = json::required<VisitorsObject>(value, "visitors").value;
+  view.visitors = json::required<RoomView::Visitors>(value, "visitors");
   view.directions = json::required<std::string>(value, "directions");
   return view;
 }

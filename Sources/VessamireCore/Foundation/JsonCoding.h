@@ -33,6 +33,20 @@ Json encode(const T& value) {
 
 const Json& requireObject(const Json& value);
 
+// The member `key` of an object; null when `value` is not an object or has
+// no such member.
+inline const Json* member(const Json& value, std::string_view key) {
+  if (!value.is_object()) return nullptr;
+  const auto found = value.find(key);
+  return found == value.end() ? nullptr : &*found;
+}
+
+// The member `key` when it is a string; null otherwise.
+inline const std::string* stringMember(const Json& value, std::string_view key) {
+  const Json* found = member(value, key);
+  return found && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
+}
+
 // An enumeration with payloads: the one key of `value` that names a case,
 // ignoring keys that name none; its case index and payload. Fails with
 // "Invalid number of keys found, expected one." otherwise.

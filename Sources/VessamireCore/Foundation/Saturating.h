@@ -41,4 +41,10 @@ inline int64_t floorToInt64(double x) {
   return static_cast<int64_t>(floored);
 }
 
+// x clamped to [0, 1]; NaN gives 0.
+constexpr double unitLimited(double x) {
+  if (!(x > 0)) return 0;
+  return x > 1 ? 1 : x;
+}
+
 }  // namespace vessamire::saturating

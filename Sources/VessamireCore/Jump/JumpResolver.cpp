@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Foundation/PathComponents.h"
 #include "Foundation/Text.h"
 #include "Jump/ProcessIndex.h"
 #include "Jump/SessionIdentifiers.h"
@@ -69,31 +70,16 @@ bool contains(const std::vector<std::string_view>& names, std::string_view name)
   return false;
 }
 
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> pieces;
-  size_t at = 0;
-  while (at <= path.size()) {
-    auto end = path.find('/', at);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > at) pieces.push_back(path.substr(at, end - at));
-    at = end + 1;
-  }
-  return pieces;
-}
-
 enum class Relation { exact, nested, unrelated };
 
 // `session` is empty when the session has no directory.
 Relation relation(const std::vector<std::string_view>& session, const std::optional<std::string>& directory) {
   if (session.empty() || !directory) return Relation::unrelated;
-  const auto process = components(*directory);
+  const auto process = pathComponents(*directory);
   if (process == session) return Relation::exact;
-  const size_t shorter = std::min(process.size(), session.size());
-  if (shorter < 3) return Relation::unrelated;
-  for (size_t i = 0; i < shorter; ++i) {
-    if (process[i] != session[i]) return Relation::unrelated;
-  }
-  return Relation::nested;
+  if (std::min(process.size(), session.size()) < 3) return Relation::unrelated;
+  const bool nested = startsWithComponents(process, session) || startsWithComponents(session, process);
+  return nested ? Relation::nested : Relation::unrelated;
 }
 
 struct Candidate {
@@ -165,7 +151,7 @@ bool isBackgroundWorker(const RunningProcess& process, AgentKind kind, const Pro
 
 JumpResolution resolve(const AgentSession& session, const ProcessTable& table, const SessionOfAgent& sessionOfAgent) {
   const std::vector<std::string_view> directory =
-      session.workingDirectory ? components(*session.workingDirectory) : std::vector<std::string_view>{};
+      session.workingDirectory ? pathComponents(*session.workingDirectory) : std::vector<std::string_view>{};
   const std::string native = nativeSessionID(session.id);
   const ProcessIndex index(table);
   const bool hasBackgroundApplication = backgroundApplication(session.kind).has_value();

@@ -49,10 +49,7 @@ bool passesTextCheck(std::string_view value, size_t limit) {
   return true;
 }
 
-const Json* member(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
+using json::member;
 
 bool isQuestionTool(AgentKind agent, std::string_view tool) {
   static constexpr std::array<std::string_view, 2> claude = {"AskUserQuestion", "ExitPlanMode"};

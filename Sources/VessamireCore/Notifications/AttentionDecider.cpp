@@ -3,15 +3,11 @@
 #include <algorithm>
 
 #include "Agents/TimeOrder.h"
+#include "Foundation/Overloaded.h"
 
 namespace vessamire {
 
 namespace {
-
-template <class... Visitors>
-struct Overloaded : Visitors... {
-  using Visitors::operator()...;
-};
 
 AttentionNotice noticeFor(const AgentActivity& activity, const AgentSession& session,
                           AttentionNotice::Reason reason) {

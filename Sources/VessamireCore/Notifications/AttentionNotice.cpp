@@ -1,17 +1,9 @@
 #include "Notifications/AttentionNotice.h"
 
+#include "Foundation/Overloaded.h"
 #include "Sessions/AgentActivity.h"
 
 namespace vessamire {
-
-namespace {
-
-template <class... Visitors>
-struct Overloaded : Visitors... {
-  using Visitors::operator()...;
-};
-
-}  // namespace
 
 std::string AttentionNotice::title() const {
   std::string text(agentKind::displayName(kind));

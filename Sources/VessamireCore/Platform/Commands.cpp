@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "Platform/ChildPipe.h"
 #include "Platform/UnixSockets.h"
 
 extern char** environ;
@@ -30,41 +31,6 @@ using sockets::Descriptor;
 constexpr int exitCheckMilliseconds = 10;
 
 bool holdsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
-
-// The child's ends are placed on descriptors 0 to 2 by dup2; a pipe end
-// that itself landed there (the caller closed one) would be overwritten
-// first, so every end is kept at 3 or above.
-Expected<Descriptor, SystemFailure> aboveStandardStreams(int fd) {
-  if (fd > 2) return Descriptor{fd};
-  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  const int error = errno;
-  ::close(fd);
-  if (moved < 0) return SystemFailure{"fcntl", error};
-  return Descriptor{moved};
-}
-
-struct Pipe {
-  Descriptor readEnd;
-  Descriptor writeEnd;
-};
-
-Expected<Pipe, SystemFailure> makePipe() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return SystemFailure{"pipe2", errno};
-  auto readEnd = aboveStandardStreams(fds[0]);
-  if (!readEnd) {
-    ::close(fds[1]);
-    return readEnd.error();
-  }
-  auto writeEnd = aboveStandardStreams(fds[1]);
-  if (!writeEnd) return writeEnd.error();
-  return Pipe{std::move(readEnd).value(), std::move(writeEnd).value()};
-}
-
-void setNonBlocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
 
 // Writing into a pipe whose reader is gone raises SIGPIPE in the writing
 // thread. It is blocked here for the call; one raised meanwhile is taken
@@ -263,17 +229,17 @@ Expected<FinishedCommand, SystemFailure> runCommand(const CommandRequest& reques
   if (!vectors) return SystemFailure{"posix_spawn", EINVAL};
   if (request.workingDirectory && holdsNul(*request.workingDirectory)) return SystemFailure{"posix_spawn", EINVAL};
 
-  std::optional<Pipe> input;
+  std::optional<ChildPipe> input;
   if (request.input) {
-    auto made = makePipe();
+    auto made = makeChildPipe();
     if (!made) return made.error();
     input = std::move(made).value();
   }
-  auto output = makePipe();
+  auto output = makeChildPipe();
   if (!output) return output.error();
-  std::optional<Pipe> errors;
+  std::optional<ChildPipe> errors;
   if (request.capturesStandardError) {
-    auto made = makePipe();
+    auto made = makeChildPipe();
     if (!made) return made.error();
     errors = std::move(made).value();
   }
@@ -291,15 +257,15 @@ Expected<FinishedCommand, SystemFailure> runCommand(const CommandRequest& reques
   if (input) {
     input->readEnd.reset();
     inputEnd = std::move(input->writeEnd);
-    setNonBlocking(inputEnd.get());
+    sockets::setBlocking(inputEnd.get(), false);
   }
   Descriptor outputEnd = std::move(output->readEnd);
-  setNonBlocking(outputEnd.get());
+  sockets::setBlocking(outputEnd.get(), false);
   Descriptor errorEnd;
   if (errors) {
     errors->writeEnd.reset();
     errorEnd = std::move(errors->readEnd);
-    setNonBlocking(errorEnd.get());
+    sockets::setBlocking(errorEnd.get(), false);
   }
   Descriptor pidfd = openPidfd(pid);
 

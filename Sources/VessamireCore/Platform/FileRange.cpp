@@ -47,6 +47,12 @@ FileReader::~FileReader() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+std::optional<std::uint64_t> FileReader::size() const {
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0 || status.st_size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 std::variant<std::size_t, RangeFailure> FileReader::readAt(std::uint64_t offset, char* into, std::size_t count) const {
   std::size_t filled = 0;
   while (filled < count) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -60,6 +61,8 @@ class FileReader {
   // Reads up to `count` bytes at `offset` into `into`; fewer only at the end
   // of the file (0 there).
   std::variant<std::size_t, RangeFailure> readAt(std::uint64_t offset, char* into, std::size_t count) const;
+  // The current size; none when it cannot be read.
+  std::optional<std::uint64_t> size() const;
 
  private:
   explicit FileReader(int fd) : fd_(fd) {}

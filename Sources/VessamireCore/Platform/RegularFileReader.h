@@ -1,6 +1,7 @@
 // A regular file opened for reading without ever waiting: the open does not
 // block (a FIFO without a writer, a device), and anything but a regular file
-// at the path is refused before a byte is read.
+// at the path is refused before a byte is read. A FileReader that answers
+// with none instead of the failure's errno.
 //
 //   if (auto file = platform::RegularFileReader::open(path)) bytes = file->read(start, *file->size());
 #pragma once
@@ -9,6 +10,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "Platform/FileRange.h"
 
 namespace vessamire::platform {
 
@@ -18,12 +22,6 @@ class RegularFileReader {
   // file.
   static std::optional<RegularFileReader> open(const std::string& path);
 
-  ~RegularFileReader();
-  RegularFileReader(RegularFileReader&& other) noexcept;
-  RegularFileReader& operator=(RegularFileReader&& other) noexcept;
-  RegularFileReader(const RegularFileReader&) = delete;
-  RegularFileReader& operator=(const RegularFileReader&) = delete;
-
   // The current size; none when it cannot be read.
   std::optional<uint64_t> size() const;
   // Up to `count` bytes from `offset`, fewer at the end of the file; none on
@@ -31,8 +29,8 @@ class RegularFileReader {
   std::optional<std::string> read(uint64_t offset, size_t count) const;
 
  private:
-  explicit RegularFileReader(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit RegularFileReader(FileReader file) : file_(std::move(file)) {}
+  FileReader file_;
 };
 
 }  // namespace vessamire::platform

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "Platform/ChildPipe.h"
 #include "Platform/UnixSockets.h"
 
 extern char** environ;
@@ -19,17 +20,6 @@ namespace vessamire::platform {
 namespace {
 
 using sockets::Descriptor;
-
-// The shell's ends are put on descriptors 0 and 1 with dup2; ends that
-// landed there (the caller closed its own) would be overwritten first.
-Expected<Descriptor, SystemFailure> aboveStandardStreams(int fd) {
-  if (fd > 2) return Descriptor{fd};
-  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  const int error = errno;
-  ::close(fd);
-  if (moved < 0) return SystemFailure{"fcntl", error};
-  return Descriptor{moved};
-}
 
 void writeAllUnlessStopped(int fd, std::string_view input, int stop) {
   sigset_t brokenPipe;
@@ -64,15 +54,10 @@ void feed(Descriptor fd, std::string_view input, int stop) {
 Expected<ShellEnding, SystemFailure> runShellChain(const std::string& command, std::string_view input,
                                                    int outputFd) {
   if (command.find('\0') != std::string::npos) return SystemFailure{"posix_spawn", EINVAL};
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return SystemFailure{"pipe2", errno};
-  auto readEnd = aboveStandardStreams(fds[0]);
-  if (!readEnd) {
-    ::close(fds[1]);
-    return readEnd.error();
-  }
-  auto writeEnd = aboveStandardStreams(fds[1]);
-  if (!writeEnd) return writeEnd.error();
+  auto shellInput = makeChildPipe();
+  if (!shellInput) return shellInput.error();
+  Descriptor& readEnd = shellInput->readEnd;
+  Descriptor& writeEnd = shellInput->writeEnd;
   int stopFds[2];
   if (::pipe2(stopFds, O_CLOEXEC) != 0) return SystemFailure{"pipe2", errno};
   Descriptor stopRead{stopFds[0]};
@@ -82,7 +67,7 @@ Expected<ShellEnding, SystemFailure> runShellChain(const std::string& command, s
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_adddup2(&actions, readEnd->get(), 0);
+  posix_spawn_file_actions_adddup2(&actions, readEnd.get(), 0);
   // dup2 onto itself clears close-on-exec, so an output already on 1 stays.
   posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -102,11 +87,10 @@ Expected<ShellEnding, SystemFailure> runShellChain(const std::string& command, s
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) return SystemFailure{"posix_spawn", error};
-  readEnd->reset();
+  readEnd.reset();
 
-  const int flags = ::fcntl(writeEnd->get(), F_GETFL);
-  if (flags >= 0) ::fcntl(writeEnd->get(), F_SETFL, flags | O_NONBLOCK);
-  std::thread feeder([fd = std::move(writeEnd).value(), input, stop = stopRead.get()]() mutable {
+  sockets::setBlocking(writeEnd.get(), false);
+  std::thread feeder([fd = std::move(writeEnd), input, stop = stopRead.get()]() mutable {
     feed(std::move(fd), input, stop);
   });
 

@@ -19,16 +19,8 @@ constexpr std::string_view keepPlanningMessage = "The user wants to keep plannin
 constexpr std::string_view declinedMessage =
     "The user declined this tool use in Lumbra. Do not retry it; ask the user what to do instead if you need it.";
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
-const std::string* stringMember(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
-  return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
+using json::member;
+using json::stringMember;
 
 // The one index of an options selection, or none.
 std::optional<long> singleOption(const PermissionPrompt::Selection& selection) {

@@ -13,15 +13,8 @@ const PromptResolution::Limits PromptResolution::Limits::standard{};
 
 namespace {
 
-const Json* member(const Json& object, std::string_view key) {
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
-const std::string* stringMember(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
-  return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
+using json::member;
+using json::stringMember;
 
 std::string absolutePath(const std::string& path) {
   if (path.starts_with('/')) return path;

@@ -2,14 +2,13 @@
 
 #include <cmath>
 
+#include "Foundation/Saturating.h"
+
 namespace vessamire {
 
 namespace {
 
-double unitLimited(double x) {
-  if (!(x > 0)) return 0;  // NaN too
-  return x > 1 ? 1 : x;
-}
+using saturating::unitLimited;
 
 struct Segment {
   double start;   // minutes after midnight

@@ -4,14 +4,13 @@
 #include <cmath>
 #include <map>
 
+#include "Foundation/Saturating.h"
+
 namespace vessamire {
 
 namespace {
 
-double unitLimited(double x) {
-  if (!(x > 0)) return 0;  // NaN too
-  return x > 1 ? 1 : x;
-}
+using saturating::unitLimited;
 
 constexpr double neighbourLimit = 0.22;
 

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "Foundation/JsonCoding.h"
+#include "Foundation/Overloaded.h"
 #include "Foundation/Text.h"
 
 namespace vessamire {
@@ -18,9 +19,6 @@ constexpr std::array<std::string_view, 11> eventNames = {
     "pullRequestOpened", "researchPerformed", "subAgentUpdated"};
 
 static_assert(std::variant_size_v<AgentEvent> == eventNames.size());
-
-template <class... Ts>
-struct Overloaded : Ts... { using Ts::operator()...; };
 
 }  // namespace
 

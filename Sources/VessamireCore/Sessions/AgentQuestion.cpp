@@ -11,10 +11,7 @@ constexpr size_t codexArgumentsLimit = 262144;
 constexpr size_t planCharacterLimit = 65536;
 constexpr size_t planHeadingLimit = 80;
 
-const Json* member(const Json& object, const std::string& key) {
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
+using json::member;
 
 std::optional<AgentQuestion::Option> option(const Json& value) {
   if (value.is_string()) {

@@ -5,13 +5,11 @@
 #include <utility>
 
 #include "Foundation/JsonCoding.h"
+#include "Foundation/Overloaded.h"
 
 namespace vessamire {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... { using Ts::operator()...; };
 
 SessionStatus statusAfter(const AgentEvent& event, SessionStatus current) {
   return std::visit(

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Foundation/Overloaded.h"
+
 namespace vessamire {
 
 ToolCatalog::ToolCatalog(Categories categories) : categories_(std::move(categories)) {}
@@ -72,9 +74,6 @@ std::optional<ActivityKind> ofToolUse(std::string_view name, AgentKind agent, co
   if (tools != table.end() && tools->second.contains(name)) return ActivityKind::edit;
   return std::nullopt;
 }
-
-template <class... Ts>
-struct Overloaded : Ts... { using Ts::operator()...; };
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "Foundation/Calendar.h"
+#include "Foundation/Overloaded.h"
 #include "Foundation/Saturating.h"
 #include "Sessions/AgentActivity.h"
 #include "Sessions/AgentSession.h"
@@ -12,11 +13,6 @@
 namespace vessamire {
 
 namespace {
-
-template <class... Visitors>
-struct Overloaded : Visitors... {
-  using Visitors::operator()...;
-};
 
 // The project of a session's working directory, by the sessions' own rule.
 std::optional<std::string> projectOf(const std::optional<std::string>& workingDirectory) {

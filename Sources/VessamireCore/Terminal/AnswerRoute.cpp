@@ -1,17 +1,8 @@
 #include "Terminal/AnswerRoute.h"
 
+#include "Foundation/Overloaded.h"
+
 namespace vessamire {
-
-namespace {
-
-template <class... Visitors>
-struct Overloaded : Visitors... {
-  using Visitors::operator()...;
-};
-template <class... Visitors>
-Overloaded(Visitors...) -> Overloaded<Visitors...>;
-
-}  // namespace
 
 std::string explanation(const AnswerUnavailable& reason) {
   using U = AnswerUnavailable;

@@ -33,9 +33,9 @@ std::vector<std::string_view> lines(std::string_view text) {
   return result;
 }
 
-std::vector<std::string_view> fields(std::string_view line) {
+std::vector<std::string_view> fields(std::string_view line, size_t count) {
   std::vector<std::string_view> result;
-  for (;;) {
+  while (result.size() + 1 < count) {
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos) break;
     result.push_back(line.substr(0, tab));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -14,8 +15,10 @@ namespace vessamire::listing {
 // listing is read character by character, so its LF does not split.
 std::vector<std::string_view> lines(std::string_view text);
 
-// Fields split at every TAB, empty fields kept ("a\t\tb" has three).
-std::vector<std::string_view> fields(std::string_view line);
+// Fields split at every TAB, empty fields kept ("a\t\tb" has three); at
+// most `count` of them, the last keeping any further TABs.
+std::vector<std::string_view> fields(std::string_view line,
+                                     size_t count = std::numeric_limits<size_t>::max());
 
 // An optional sign and decimal digits, nothing else, within the type's range.
 std::optional<int32_t> decimalInt32(std::string_view text);

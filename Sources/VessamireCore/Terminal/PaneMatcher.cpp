@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Foundation/PathComponents.h"
 #include "Foundation/Text.h"
 #include "Jump/AgentProcess.h"
 #include "Jump/JumpResolver.h"
@@ -87,20 +88,6 @@ Placement placement(const Agent& agent, HostedTarget::Evidence evidence) {
 
 Placement unplaced(PaneMatch match) { return {std::move(match), std::nullopt}; }
 
-std::vector<std::string_view> components(const std::optional<std::string>& path) {
-  std::vector<std::string_view> pieces;
-  if (!path) return pieces;
-  const std::string_view text = *path;
-  size_t at = 0;
-  while (at <= text.size()) {
-    auto end = text.find('/', at);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > at) pieces.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return pieces;
-}
-
 // One session's claim on one agent process.
 struct Claim {
   const AgentSession* session = nullptr;
@@ -125,7 +112,8 @@ struct Finding {
 
 Finding byDirectory(const AgentSession& session, const std::vector<const Agent*>& ofKind,
                     const SessionOfAgent& sessionOfAgent, const std::set<std::string, std::less<>>& liveNativeIDs) {
-  const auto directory = components(session.workingDirectory);
+  const auto directory =
+      session.workingDirectory ? pathComponents(*session.workingDirectory) : std::vector<std::string_view>{};
   if (directory.empty()) return {unplaced(PaneMatch::none()), std::nullopt};
   std::vector<const Agent*> exact;
   std::vector<const Agent*> nested;
@@ -135,13 +123,13 @@ Finding byDirectory(const AgentSession& session, const std::vector<const Agent*>
     const auto& started = agent->process->startedAt;
     if (started && *started > session.lastActivityAt) continue;
     if (!agent->process->workingDirectory) continue;
-    const auto own = components(agent->process->workingDirectory);
+    const auto own = pathComponents(*agent->process->workingDirectory);
     if (own == directory) {
       exact.push_back(agent);
       continue;
     }
-    const size_t shared = std::min(own.size(), directory.size());
-    if (shared >= 3 && std::equal(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(shared), directory.begin())) {
+    const bool isNested = startsWithComponents(own, directory) || startsWithComponents(directory, own);
+    if (std::min(own.size(), directory.size()) >= 3 && isNested) {
       nested.push_back(agent);
     }
   }

@@ -16,24 +16,9 @@
 
 namespace vessamire::QuestionKeys {
 
-struct Press {
-  struct Digit {
-    int64_t number = 0;
-    bool operator==(const Digit&) const = default;
-  };
-  struct Enter {
-    bool operator==(const Enter&) const = default;
-  };
-  struct Escape {
-    bool operator==(const Escape&) const = default;
-  };
-  std::variant<Digit, Enter, Escape> value;
-
-  static Press digit(int64_t number) { return {Digit{number}}; }
-  static Press enter() { return {Enter{}}; }
-  static Press escape() { return {Escape{}}; }
-  bool operator==(const Press&) const = default;
-};
+// A key pressed on the island: a digit, Enter or Escape, the same keys a
+// terminal takes.
+using Press = TerminalKey;
 
 struct Card {
   // A card the host answers itself.

@@ -1,17 +1,8 @@
 #include "Terminal/TerminalTypingError.h"
 
+#include "Foundation/Overloaded.h"
+
 namespace vessamire {
-
-namespace {
-
-template <class... Visitors>
-struct Overloaded : Visitors... {
-  using Visitors::operator()...;
-};
-template <class... Visitors>
-Overloaded(Visitors...) -> Overloaded<Visitors...>;
-
-}  // namespace
 
 std::string hint(const TerminalTypingError& error, TerminalApp app) {
   const std::string name(terminalApp::displayName(app));

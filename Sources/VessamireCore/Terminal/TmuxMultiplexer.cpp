@@ -15,19 +15,6 @@ namespace {
 
 bool isTmuxPane(std::string_view paneID) { return isSafeIdentifier(paneID) && paneID.front() == '%'; }
 
-// Splits at TAB into at most `count` fields; the last keeps further TABs.
-std::vector<std::string_view> fields(std::string_view line, size_t count) {
-  std::vector<std::string_view> result;
-  while (result.size() + 1 < count) {
-    const size_t tab = line.find('\t');
-    if (tab == std::string_view::npos) break;
-    result.push_back(line.substr(0, tab));
-    line.remove_prefix(tab + 1);
-  }
-  result.push_back(line);
-  return result;
-}
-
 std::optional<std::string> nonEmpty(std::string_view text) {
   if (text.empty()) return std::nullopt;
   return std::string(text);
@@ -55,7 +42,7 @@ std::vector<HostedPane> TmuxMultiplexer::panes(std::string_view listing, const s
   const std::string text = text::repairUTF8(listing);
   std::vector<HostedPane> result;
   for (const std::string_view line : listing::lines(text)) {
-    const auto parts = fields(line, 5);
+    const auto parts = listing::fields(line, 5);
     if (parts.size() != 5 || !isTmuxPane(parts[0]) || parts[2] != "0") continue;
     const auto pid = listing::decimalInt32(parts[1]);
     if (!pid) continue;
