@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -85,6 +86,13 @@ TEST(NowPlayingLabels, SharesTheRoomBetweenTitleAndArtist) {
   EXPECT_EQ(item(title, "Band").roomLabel(), std::string(20, 'x') + eAcute + family + ellipsis + dash + "Band");
   EXPECT_EQ(item(std::string(21, 'x') + eAcute + "yyyyyyyy", "Band").roomLabel(),
             std::string(21, 'x') + eAcute + ellipsis + dash + "Band");
+}
+
+TEST(NowPlayingLabels, ExtremeLimitsStayDefined) {
+  const std::string dash = " \xE2\x80\x94 ";
+  EXPECT_EQ(item("Song", "Band").label(dash, std::numeric_limits<long>::min()), "");
+  EXPECT_EQ(item("Song", "Band").label(dash, std::numeric_limits<long>::max()), "Song" + dash + "Band");
+  EXPECT_EQ(item("Song", "Band").label("", std::numeric_limits<long>::min()), "");
 }
 
 TEST(NowPlayingLabels, RowTextFallsBackToThePlayerThenToNowPlaying) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Foundation/Saturating.h"
 #include "Foundation/Text.h"
 #include "Music/NowPlaying.h"
 
@@ -68,7 +69,9 @@ std::string NowPlaying::truncated(std::string_view input, long limit) {
 std::optional<std::string> NowPlaying::label(std::string_view separator, long limit) const {
   if (title.empty()) return std::nullopt;
   if (artist.empty()) return truncated(title, limit);
-  const long room = limit - static_cast<long>(text::characterCount(separator));
+  // Saturating: a limit near the smallest long leaves no room, never an overflow.
+  const long room =
+      static_cast<long>(saturating::subtract(limit, static_cast<int64_t>(text::characterCount(separator))));
   if (room <= 1) return truncated(title, limit);
   const auto titleLength = static_cast<long>(text::characterCount(title));
   const auto artistLength = static_cast<long>(text::characterCount(artist));
