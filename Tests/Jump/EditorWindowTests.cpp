@@ -98,6 +98,14 @@ TEST(EditorWindow, RouteResolvesLinksOnBothSides) {
             application(Outcome::folderNotOpen));
 }
 
+TEST(EditorWindow, RouteWithoutAResolverComparesThePathsAsGiven) {
+  const EditorWindow::LinkResolver none;
+  EXPECT_EQ(EditorWindow::route(vscode, "/Users/dev/work/app", std::vector<std::string>{"/Users/dev/work"}, none),
+            folder("/Users/dev/work"));
+  EXPECT_EQ(EditorWindow::route(vscode, "/Users/dev/work/app", std::vector<std::string>{"/Users/dev/other"}, none),
+            application(Outcome::folderNotOpen));
+}
+
 TEST(EditorWindow, UserDataDirectoryFromTheCommandLines) {
   constexpr int32_t editor = 400;
   struct Case {

@@ -11,6 +11,7 @@ TEST(SessionIdentifiersTest, NativeIDs) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"codex:1234", "1234"}, {"abc", "abc"}, {"a:b:c", "b:c"}, {"claude:", "claude"},
       {":abc", "abc"},        {":", ":"},     {"", ""},         {"claude-code::x", ":x"},
+      {":a:b", "b"},          {"::", "::"},   {"::abc", "abc"}, {"::a:", "a"},
   };
   for (const auto& [id, native] : cases) EXPECT_EQ(nativeSessionID(id), native) << id;
 }

@@ -56,12 +56,15 @@ Route route(const std::optional<std::string>& bundleID, const std::optional<std:
   if (!directory || pathComponents(*directory).empty()) return {Application{Outcome::noDirectory}};
   if (!openFolders) return {Folder{*directory}};
 
-  const std::string resolvedDirectory = resolvingLinks(*directory);
+  // Without a resolver the paths are compared as given (an empty function
+  // must not throw out of here).
+  const auto resolve = [&](const std::string& path) { return resolvingLinks ? resolvingLinks(path) : path; };
+  const std::string resolvedDirectory = resolve(*directory);
   const auto target = pathComponents(resolvedDirectory);
   const std::string* best = nullptr;
   size_t bestDepth = 0;
   for (const auto& folder : *openFolders) {
-    const std::string resolved = resolvingLinks(folder);
+    const std::string resolved = resolve(folder);
     const auto components = pathComponents(resolved);
     // The deepest folder wins; of equally deep ones, the first listed.
     if (components.empty() || !startsWithComponents(target, components) || components.size() <= bestDepth) continue;

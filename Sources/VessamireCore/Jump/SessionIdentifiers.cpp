@@ -3,12 +3,15 @@
 namespace vessamire {
 
 std::string nativeSessionID(std::string_view sessionID) {
-  const auto colon = sessionID.find(':');
-  if (colon == std::string_view::npos) return std::string(sessionID);
-  const std::string_view after = sessionID.substr(colon + 1);
-  if (!after.empty()) return std::string(after);
-  const std::string_view before = sessionID.substr(0, colon);
-  return std::string(before.empty() ? sessionID : before);
+  // Split once at ":" with empty pieces dropped: leading colons yield no
+  // piece and so do not use up the one split; the last piece is the id.
+  const auto start = sessionID.find_first_not_of(':');
+  if (start == std::string_view::npos) return std::string(sessionID);
+  const std::string_view rest = sessionID.substr(start);
+  const auto colon = rest.find(':');
+  if (colon == std::string_view::npos) return std::string(rest);
+  const std::string_view after = rest.substr(colon + 1);
+  return std::string(after.empty() ? rest.substr(0, colon) : after);
 }
 
 bool pathNamesSession(std::string_view path, std::string_view nativeID) {
