@@ -49,6 +49,13 @@ TEST(SessionIdentifiersTest, PathsNameAnIDOnlyByAWholeComponent) {
       {"/var/abc-1.tar.gz", "abc-1", false},
       {"/var/v1.2/x", "v1", false},
       {"/var/v1.2", "v1", true},
+      // Codex transcripts end their name with the session's id.
+      {"/x/sessions/2026/01/02/rollout-2026-01-02T10-00-00-1234.jsonl", "1234", true},
+      {"/x/rollout-2026-01-02T10-00-00-91234.jsonl", "1234", false},
+      {"/x/rollout-1234.jsonl", "1234", false},
+      {"/x/rollout--1234.jsonl", "1234", false},
+      {"/x/notrollout-2026-1234.jsonl", "1234", false},
+      {"/x/rollout-2026-1234/log", "1234", false},
       {"", "abc", false},
   };
   for (const auto& c : cases) EXPECT_EQ(pathNamesSession(c.text, c.id), c.names) << c.text << " / " << c.id;

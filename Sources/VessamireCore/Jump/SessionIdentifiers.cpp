@@ -1,6 +1,18 @@
 #include "Jump/SessionIdentifiers.h"
 
 namespace vessamire {
+namespace {
+
+// Codex names its transcripts "rollout-<time>-<id>.jsonl": the id stands
+// whole after the last "-" that follows a non-empty time.
+bool isRollout(std::string_view stem, std::string_view nativeID) {
+  constexpr std::string_view prefix = "rollout-";
+  if (!stem.starts_with(prefix) || stem.size() < prefix.size() + 2 + nativeID.size()) return false;
+  const std::string_view time = stem.substr(prefix.size(), stem.size() - prefix.size() - nativeID.size());
+  return stem.ends_with(nativeID) && time.size() >= 2 && time.back() == '-';
+}
+
+}  // namespace
 
 std::string nativeSessionID(std::string_view sessionID) {
   // Split once at ":" with empty pieces dropped: leading colons yield no
@@ -26,7 +38,10 @@ bool pathNamesSession(std::string_view path, std::string_view nativeID) {
     if (end == path.size()) {
       // The file name may carry an extension: "<id>.jsonl".
       const auto dot = component.rfind('.');
-      if (dot != std::string_view::npos && component.substr(0, dot) == nativeID) return true;
+      if (dot != std::string_view::npos) {
+        const std::string_view stem = component.substr(0, dot);
+        if (stem == nativeID || isRollout(stem, nativeID)) return true;
+      }
     }
     at = end + 1;
   }

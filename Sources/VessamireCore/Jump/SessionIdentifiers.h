@@ -19,7 +19,8 @@ std::string nativeSessionID(std::string_view sessionID);
 
 // True when `nativeID` (not empty) is the whole of `path` or one of its
 // "/"-separated components, or the last component without its extension
-// ("<id>.jsonl"). Never a part of a component.
+// ("<id>.jsonl"), or the id at the end of a Codex transcript's name
+// ("rollout-<time>-<id>.jsonl"). Never a part of a component.
 [[nodiscard]] bool pathNamesSession(std::string_view path, std::string_view nativeID);
 
 // True when `nativeID` (not empty) is the whole argument, the whole value
