@@ -149,7 +149,7 @@ class LinePass {
  public:
   LinePass(const TranscriptLine& line, std::uint64_t offset, TranscriptState& state, const ToolCatalog& catalog,
            claudeCode::LineReader& reader)
-      : line_(line), offset_(std::to_string(offset)), state_(state), catalog_(catalog), reader_(reader) {}
+      : line_(line), offset_(offset), state_(state), catalog_(catalog), reader_(reader) {}
 
   std::vector<AgentActivity> run() {
     if (!line_.type) return {};
@@ -200,7 +200,7 @@ class LinePass {
   // The line's own id: its "uuid", else its offset.
   std::string lineID() const {
     const auto uuid = nonEmpty(line_.uuid);
-    return sid() + ":" + (uuid ? std::string(*uuid) : "@" + offset_);
+    return sid() + ":" + (uuid ? std::string(*uuid) : atOffset());
   }
 
   void title(bool isCustom) {
@@ -211,7 +211,7 @@ class LinePass {
     state_.title = std::string(*text);
     state_.titleIsCustom = isCustom;
     if (state_.isAnnounced && !state_.isSidechain && state_.lastTimestamp) {
-      emit(sid() + ":title@" + offset_, events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title},
+      emit(sid() + ":title" + atOffset(), events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title},
            state_.lastTimestamp);
     }
   }
@@ -220,7 +220,7 @@ class LinePass {
     const auto cwd = nonEmpty(line_.cwd);
     state_.workingDirectory = cwd ? std::optional<std::string>(std::string(*cwd)) : std::nullopt;
     state_.isAnnounced = true;
-    emit(sid() + ":start@" + offset_, events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title});
+    emit(sid() + ":start" + atOffset(), events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title});
   }
 
   bool endsTurn() const {
@@ -315,12 +315,19 @@ class LinePass {
     if (!phase) return;
     state_.subAgentPhase = phase;
     const auto uuid = nonEmpty(line_.uuid);
-    emit(sid() + ":subagent:" + std::string(*agentID) + ":" + (uuid ? std::string(*uuid) : "@" + offset_),
+    emit(sid() + ":subagent:" + std::string(*agentID) + ":" + (uuid ? std::string(*uuid) : atOffset()),
          events::SubAgentUpdated{SubAgentUpdate{std::string(*agentID), state_.subAgentLabel, *phase}});
   }
 
+  // "@" and the line's offset, written out only for the ids that need it.
+  std::string atOffset() const {
+    std::string text = "@";
+    text += std::to_string(offset_);
+    return text;
+  }
+
   const TranscriptLine& line_;
-  const std::string offset_;
+  const std::uint64_t offset_;
   TranscriptState& state_;
   const ToolCatalog& catalog_;
   claudeCode::LineReader& reader_;

@@ -77,12 +77,21 @@ Collapsed collapsed(std::string_view text, std::size_t enough, std::size_t cutAf
   // An ASCII byte followed by another is a character of its own (a carriage
   // return and line feed, one character, are white space either way): no
   // need to ask the grapheme rules until the text leaves ASCII.
+  // The same steps as `visit`, a byte at a time.
   std::size_t at = 0;
   while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 &&
          (at + 1 == text.size() || static_cast<unsigned char>(text[at + 1]) < 0x80)) {
-    const char c = text[at];
-    if (!visit(text.substr(at, 1), c == ' ' || (c >= '\t' && c <= '\r'))) return out;
-    ++at;
+    const char c = text[at++];
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+      pendingSpace = !out.text.empty();
+      continue;
+    }
+    if (pendingSpace) out.text.push_back(' ');
+    pendingSpace = false;
+    out.text.push_back(c);
+    if (++kept == cutAfter) out.cut = out.text.size();
+    out.stopped = kept >= enough;
+    if (out.stopped) return out;
   }
   if (at == text.size()) return out;
   out.isASCII = false;

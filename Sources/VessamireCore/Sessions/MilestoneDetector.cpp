@@ -170,8 +170,22 @@ MilestoneSet milestonesInSimpleCommand(const Words& words, int depth) {
   return 0;
 }
 
+// Whether no command of the line can be named git, gh, gt, eval or a shell.
+// Without quotes or backslashes every word the scanner builds is a run of
+// the line's own bytes, so each of those names (every shell's holds "sh")
+// would stand in the line as it is. Most commands pass this way, without
+// the character-by-character scan.
+bool namesNoMilestoneCommand(std::string_view line) {
+  if (line.find_first_of("\\'\"") != std::string_view::npos) return false;
+  for (std::string_view name : {"git", "gh", "gt", "eval", "sh"}) {
+    if (line.find(name) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
 MilestoneSet scan(std::string_view line, int depth) {
   if (depth > MilestoneDetector::maximumDepth) return 0;
+  if (namesNoMilestoneCommand(line)) return 0;
   ShellCommandLine::Scanner scanner(line);
   MilestoneSet found = 0;
   scanner.forEachCommand([&](const ShellCommandLine::Command& command) {
