@@ -172,13 +172,19 @@ MilestoneSet milestonesInSimpleCommand(const Words& words, int depth) {
 
 // Whether no command of the line can be named git, gh, gt, eval or a shell.
 // Without quotes or backslashes every word the scanner builds is a run of
-// the line's own bytes, so each of those names (every shell's holds "sh")
-// would stand in the line as it is. Most commands pass this way, without
-// the character-by-character scan.
+// the line's own bytes, so each of those names would stand in the line as
+// it is, and with it "gi", "gh", "gt", "ev" or "sh" (every shell's name
+// holds "sh"). Most commands pass this way, without the character scan.
 bool namesNoMilestoneCommand(std::string_view line) {
-  if (line.find_first_of("\\'\"") != std::string_view::npos) return false;
-  for (std::string_view name : {"git", "gh", "gt", "eval", "sh"}) {
-    if (line.find(name) != std::string_view::npos) return false;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    const char c = line[at];
+    if (c == '\\' || c == '\'' || c == '"') return false;
+    if (at + 1 == line.size()) break;
+    const char next = line[at + 1];
+    if ((c == 'g' && (next == 'i' || next == 'h' || next == 't')) || (c == 'e' && next == 'v') ||
+        (c == 's' && next == 'h')) {
+      return false;
+    }
   }
   return true;
 }
