@@ -197,10 +197,20 @@ class LinePass {
 
   const std::string& sid() const { return *sid_; }
 
+  // The session id, a colon and `tail`, built in one piece.
+  std::string idWith(std::string_view tail) const {
+    std::string out;
+    out.reserve(sid().size() + 1 + tail.size());
+    out += sid();
+    out += ':';
+    out += tail;
+    return out;
+  }
+
   // The line's own id: its "uuid", else its offset.
   std::string lineID() const {
     const auto uuid = nonEmpty(line_.uuid);
-    return sid() + ":" + (uuid ? std::string(*uuid) : atOffset());
+    return uuid ? idWith(*uuid) : idWith(atOffset());
   }
 
   void title(bool isCustom) {
@@ -237,7 +247,7 @@ class LinePass {
       const auto id = nonEmpty(block.id);
       if (!isToolUse(block) || !name || !id) continue;
       took = true;
-      const std::string toolID = sid() + ":" + std::string(*id);
+      const std::string toolID = idWith(*id);
       const ToolInvocation invocation{AgentKind::claudeCode, std::string(*name),
                                       block.primary ? std::optional<std::string>(std::string(*block.primary))
                                                     : std::nullopt};
@@ -263,7 +273,7 @@ class LinePass {
     for (const auto& block : line_.blocks) {
       if (!block.isObject || block.type != "tool_result") continue;
       const auto id = nonEmpty(block.toolUseID);
-      if (id && state_.openQuestions.erase(std::string(*id)) > 0) {
+      if (id && !state_.openQuestions.empty() && state_.openQuestions.erase(std::string(*id)) > 0) {
         emit(sid() + ":" + std::string(*id) + "#answered", events::QuestionAnswered{});
       }
     }
