@@ -179,6 +179,28 @@ bool isFiniteNumber(const char* begin, const char* end) {
   return std::isfinite(strtod_l(text.c_str(), nullptr, plain));
 }
 
+// The full parser's nesting count over [at, end), from outside any string
+// or bracket: whether brackets outside strings open more than `limit`
+// levels at any point (a backslash in a string passes over the next byte).
+bool nestsDeeperThan(const char* at, const char* end, std::size_t limit) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (; at < end; ++at) {
+    const char c = *at;
+    if (inString) {
+      if (c == '\\') ++at;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 JsonCursor::JsonCursor(std::string_view text, std::string& unescaped)
@@ -333,8 +355,12 @@ bool JsonCursor::skip() {
 
 bool JsonCursor::finish() {
   skipSpace();
-  // The full parser takes a NUL byte outside strings for the end of the text.
-  return (at_ == end_ || *at_ == '\0') && closers_.empty();
+  if (!closers_.empty()) return false;
+  if (at_ == end_) return true;
+  // The full parser takes a NUL byte outside strings for the end of the
+  // text, but counts the nesting of the whole text first, bytes behind the
+  // NUL included: brackets there can still make it refuse.
+  return *at_ == '\0' && !nestsDeeperThan(at_, end_, json::Limits::standard.nesting);
 }
 
 bool JsonCursor::scanNumber() {
