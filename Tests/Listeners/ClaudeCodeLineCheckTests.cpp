@@ -74,6 +74,10 @@ TEST(ClaudeCodeLineChecks, TheReaderAcceptsWhatTheFullParseAccepts) {
       "{\"message\":{\"content\":[{\"input\":{\"command\":[1,]}}]}}", "{\"message\":{\"content\":[{\"type\":\"text\",}]}}",
       "{\"message\":{\"content\":\"a\\qb\"}}", "{\"message\":{\"stop_reason\":\"end\\u00\"}}", "{\"a\":\"\x01\"}",
       "{\"n\":" + std::string(400, '9') + "}", "{\"n\":" + std::string(300, '9') + "}", "{\"n\":-0}", "{\"n\":1E+2}",
+      // A NUL byte ends the text for the full parse, but it counts the
+      // brackets behind it too (outside strings).
+      std::string("{}") + '\0' + "x]", std::string("{}") + '\0' + std::string(513, '['),
+      std::string("{}") + '\0' + std::string(512, '['), std::string("{}") + '\0' + '"' + std::string(513, '[') + '"',
   };
   for (const char* value : malformedValues) texts.push_back("{\"k\":" + std::string(value) + "}");
   claudeCode::LineReader reader;

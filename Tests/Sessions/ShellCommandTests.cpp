@@ -177,6 +177,13 @@ INSTANTIATE_TEST_SUITE_P(Table, ShellMilestones, ::testing::Values(
     MilestoneCase{"echo git push", {}},
     MilestoneCase{"# git push", {}},
     MilestoneCase{"echo $(git push)", {P}},
+    // Quotes glue pieces into a command's name: no name stands in the line as it is.
+    MilestoneCase{"g''it push", {P}},
+    MilestoneCase{"/usr/bin/g\"\"it push", {P}},
+    MilestoneCase{"'g'h pr create", {R}},
+    MilestoneCase{"ev'a'l g't' submit", {P, R}},
+    MilestoneCase{"b'a's'h' -c \"git push\"", {P}},
+    MilestoneCase{"make test 2>&1 | tail -50", {}},
     MilestoneCase{"echo `git push`", {P}},
     MilestoneCase{"git log | grep push", {}},
     MilestoneCase{"cat <<EOF\ngit push\nEOF", {}},

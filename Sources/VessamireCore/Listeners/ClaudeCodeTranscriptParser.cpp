@@ -149,7 +149,7 @@ class LinePass {
  public:
   LinePass(const TranscriptLine& line, std::uint64_t offset, TranscriptState& state, const ToolCatalog& catalog,
            claudeCode::LineReader& reader)
-      : line_(line), offset_(std::to_string(offset)), state_(state), catalog_(catalog), reader_(reader) {}
+      : line_(line), offset_(offset), state_(state), catalog_(catalog), reader_(reader) {}
 
   std::vector<AgentActivity> run() {
     if (!line_.type) return {};
@@ -197,10 +197,20 @@ class LinePass {
 
   const std::string& sid() const { return *sid_; }
 
+  // The session id, a colon and `tail`, built in one piece.
+  std::string idWith(std::string_view tail) const {
+    std::string out;
+    out.reserve(sid().size() + 1 + tail.size());
+    out += sid();
+    out += ':';
+    out += tail;
+    return out;
+  }
+
   // The line's own id: its "uuid", else its offset.
   std::string lineID() const {
     const auto uuid = nonEmpty(line_.uuid);
-    return sid() + ":" + (uuid ? std::string(*uuid) : "@" + offset_);
+    return uuid ? idWith(*uuid) : idWith(atOffset());
   }
 
   void title(bool isCustom) {
@@ -211,7 +221,7 @@ class LinePass {
     state_.title = std::string(*text);
     state_.titleIsCustom = isCustom;
     if (state_.isAnnounced && !state_.isSidechain && state_.lastTimestamp) {
-      emit(sid() + ":title@" + offset_, events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title},
+      emit(sid() + ":title" + atOffset(), events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title},
            state_.lastTimestamp);
     }
   }
@@ -220,7 +230,7 @@ class LinePass {
     const auto cwd = nonEmpty(line_.cwd);
     state_.workingDirectory = cwd ? std::optional<std::string>(std::string(*cwd)) : std::nullopt;
     state_.isAnnounced = true;
-    emit(sid() + ":start@" + offset_, events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title});
+    emit(sid() + ":start" + atOffset(), events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title});
   }
 
   bool endsTurn() const {
@@ -237,7 +247,7 @@ class LinePass {
       const auto id = nonEmpty(block.id);
       if (!isToolUse(block) || !name || !id) continue;
       took = true;
-      const std::string toolID = sid() + ":" + std::string(*id);
+      const std::string toolID = idWith(*id);
       const ToolInvocation invocation{AgentKind::claudeCode, std::string(*name),
                                       block.primary ? std::optional<std::string>(std::string(*block.primary))
                                                     : std::nullopt};
@@ -263,7 +273,7 @@ class LinePass {
     for (const auto& block : line_.blocks) {
       if (!block.isObject || block.type != "tool_result") continue;
       const auto id = nonEmpty(block.toolUseID);
-      if (id && state_.openQuestions.erase(std::string(*id)) > 0) {
+      if (id && !state_.openQuestions.empty() && state_.openQuestions.erase(std::string(*id)) > 0) {
         emit(sid() + ":" + std::string(*id) + "#answered", events::QuestionAnswered{});
       }
     }
@@ -315,12 +325,19 @@ class LinePass {
     if (!phase) return;
     state_.subAgentPhase = phase;
     const auto uuid = nonEmpty(line_.uuid);
-    emit(sid() + ":subagent:" + std::string(*agentID) + ":" + (uuid ? std::string(*uuid) : "@" + offset_),
+    emit(sid() + ":subagent:" + std::string(*agentID) + ":" + (uuid ? std::string(*uuid) : atOffset()),
          events::SubAgentUpdated{SubAgentUpdate{std::string(*agentID), state_.subAgentLabel, *phase}});
   }
 
+  // "@" and the line's offset, written out only for the ids that need it.
+  std::string atOffset() const {
+    std::string text = "@";
+    text += std::to_string(offset_);
+    return text;
+  }
+
   const TranscriptLine& line_;
-  const std::string offset_;
+  const std::uint64_t offset_;
   TranscriptState& state_;
   const ToolCatalog& catalog_;
   claudeCode::LineReader& reader_;

@@ -86,12 +86,31 @@ __attribute__((target("avx2"))) const char* stringStopWide(const char* at, const
   return at;
 }
 
-bool hasAVX2() {
-  static const bool has = [] {
+// The same search 64 bytes at a time into mask registers, for processors
+// that have AVX-512BW: fewer instructions a block than with AVX2.
+__attribute__((target("avx512f,avx512bw"))) const char* stringStopWidest(const char* at, const char* end) {
+  const __m512i quote = _mm512_set1_epi8('"');
+  const __m512i backslash = _mm512_set1_epi8('\\');
+  const __m512i control = _mm512_set1_epi8(0x1F);
+  while (at < end) {
+    const __m512i bytes = _mm512_loadu_si512(at);
+    const __mmask64 stops = _mm512_cmpeq_epi8_mask(bytes, quote) | _mm512_cmpeq_epi8_mask(bytes, backslash) |
+                            _mm512_cmple_epu8_mask(bytes, control);
+    if (stops != 0) return at + __builtin_ctzll(stops);
+    at += 64;
+  }
+  return at;
+}
+
+enum class Width { portable, avx2, avx512 };
+
+Width widest() {
+  static const Width width = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    if (__builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512f") != 0) return Width::avx512;
+    return __builtin_cpu_supports("avx2") != 0 ? Width::avx2 : Width::portable;
   }();
-  return has;
+  return width;
 }
 
 inline const char* stringStop(const char* at, const char* end) {
@@ -103,7 +122,12 @@ inline const char* stringStop(const char* at, const char* end) {
       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))), low);
   if (const int mask = _mm_movemask_epi8(stops)) return at + __builtin_ctz(static_cast<unsigned>(mask));
   if (at + 16 >= end) return at + 16;
-  return hasAVX2() ? stringStopWide(at + 16, end) : stringStopPortable(at + 16, end);
+  switch (widest()) {
+    case Width::avx512: return stringStopWidest(at + 16, end);
+    case Width::avx2: return stringStopWide(at + 16, end);
+    case Width::portable: break;
+  }
+  return stringStopPortable(at + 16, end);
 }
 #else
 const char* stringStop(const char* at, const char* end) { return stringStopPortable(at, end); }
@@ -153,6 +177,28 @@ bool isFiniteNumber(const char* begin, const char* end) {
   if (!plain) return false;
   const std::string text(begin, end);
   return std::isfinite(strtod_l(text.c_str(), nullptr, plain));
+}
+
+// The full parser's nesting count over [at, end), from outside any string
+// or bracket: whether brackets outside strings open more than `limit`
+// levels at any point (a backslash in a string passes over the next byte).
+bool nestsDeeperThan(const char* at, const char* end, std::size_t limit) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (; at < end; ++at) {
+    const char c = *at;
+    if (inString) {
+      if (c == '\\') ++at;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -309,8 +355,12 @@ bool JsonCursor::skip() {
 
 bool JsonCursor::finish() {
   skipSpace();
-  // The full parser takes a NUL byte outside strings for the end of the text.
-  return (at_ == end_ || *at_ == '\0') && closers_.empty();
+  if (!closers_.empty()) return false;
+  if (at_ == end_) return true;
+  // The full parser takes a NUL byte outside strings for the end of the
+  // text, but counts the nesting of the whole text first, bytes behind the
+  // NUL included: brackets there can still make it refuse.
+  return *at_ == '\0' && !nestsDeeperThan(at_, end_, json::Limits::standard.nesting);
 }
 
 bool JsonCursor::scanNumber() {

@@ -57,9 +57,36 @@ struct Collapsed {
 
 Collapsed collapsed(std::string_view text, std::size_t enough, std::size_t cutAfter) {
   Collapsed out;
-  out.text.reserve(std::min(text.size(), enough * 4));
   bool pendingSpace = false;
   std::size_t kept = 0;
+  // An ASCII byte followed by another is a character of its own (a carriage
+  // return and line feed, one character, are white space either way): no
+  // need to ask the grapheme rules until the text leaves ASCII. Those bytes
+  // take the same steps as `visit` below, written straight into the text:
+  // collapsing never lengthens it.
+  std::size_t at = 0;
+  out.text.resize(text.size());
+  char* const begin = out.text.data();
+  char* put = begin;
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 &&
+         (at + 1 == text.size() || static_cast<unsigned char>(text[at + 1]) < 0x80)) {
+    const char c = text[at++];
+    if (c == ' ' || (c >= '\t' && c <= '\r')) {
+      pendingSpace = put != begin;
+      continue;
+    }
+    if (pendingSpace) *put++ = ' ';
+    pendingSpace = false;
+    *put++ = c;
+    if (++kept == cutAfter) out.cut = static_cast<std::size_t>(put - begin);
+    if (kept >= enough) {
+      out.stopped = true;
+      break;
+    }
+  }
+  out.text.resize(static_cast<std::size_t>(put - begin));
+  if (out.stopped || at == text.size()) return out;
+  out.isASCII = false;
   const auto visit = [&](std::string_view c, bool isSpace) {
     if (isSpace) {
       pendingSpace = !out.text.empty();
@@ -72,18 +99,6 @@ Collapsed collapsed(std::string_view text, std::size_t enough, std::size_t cutAf
     out.stopped = kept >= enough;
     return !out.stopped;
   };
-  // An ASCII byte followed by another is a character of its own (a carriage
-  // return and line feed, one character, are white space either way): no
-  // need to ask the grapheme rules until the text leaves ASCII.
-  std::size_t at = 0;
-  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 &&
-         (at + 1 == text.size() || static_cast<unsigned char>(text[at + 1]) < 0x80)) {
-    const char c = text[at];
-    if (!visit(text.substr(at, 1), c == ' ' || (c >= '\t' && c <= '\r'))) return out;
-    ++at;
-  }
-  if (at == text.size()) return out;
-  out.isASCII = false;
   text::forEachCharacter(text.substr(at), [&](std::string_view c) { return visit(c, text::isWhiteSpaceCharacter(c)); });
   return out;
 }

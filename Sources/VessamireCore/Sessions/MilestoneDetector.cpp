@@ -170,8 +170,28 @@ MilestoneSet milestonesInSimpleCommand(const Words& words, int depth) {
   return 0;
 }
 
+// Whether no command of the line can be named git, gh, gt, eval or a shell.
+// Without quotes or backslashes every word the scanner builds is a run of
+// the line's own bytes, so each of those names would stand in the line as
+// it is, and with it "gi", "gh", "gt", "ev" or "sh" (every shell's name
+// holds "sh"). Most commands pass this way, without the character scan.
+bool namesNoMilestoneCommand(std::string_view line) {
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    const char c = line[at];
+    if (c == '\\' || c == '\'' || c == '"') return false;
+    if (at + 1 == line.size()) break;
+    const char next = line[at + 1];
+    if ((c == 'g' && (next == 'i' || next == 'h' || next == 't')) || (c == 'e' && next == 'v') ||
+        (c == 's' && next == 'h')) {
+      return false;
+    }
+  }
+  return true;
+}
+
 MilestoneSet scan(std::string_view line, int depth) {
   if (depth > MilestoneDetector::maximumDepth) return 0;
+  if (namesNoMilestoneCommand(line)) return 0;
   ShellCommandLine::Scanner scanner(line);
   MilestoneSet found = 0;
   scanner.forEachCommand([&](const ShellCommandLine::Command& command) {
