@@ -454,4 +454,32 @@ bool JsonCursor::scanString(std::string_view* out) {
   }
 }
 
+bool isAvailable(JsonStringSearch search) {
+  switch (search) {
+    case JsonStringSearch::portable: return true;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    case JsonStringSearch::avx2: return widest() != Width::portable;
+    case JsonStringSearch::avx512: return widest() == Width::avx512;
+#else
+    case JsonStringSearch::avx2:
+    case JsonStringSearch::avx512: return false;
+#endif
+  }
+  return false;
+}
+
+const char* stringStop(JsonStringSearch search, const char* at, const char* end) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (isAvailable(search)) {
+    switch (search) {
+      case JsonStringSearch::avx512: return stringStopWidest(at, end);
+      case JsonStringSearch::avx2: return stringStopWide(at, end);
+      case JsonStringSearch::portable: break;
+    }
+  }
+#endif
+  (void)search;
+  return stringStopPortable(at, end);
+}
+
 }  // namespace vessamire

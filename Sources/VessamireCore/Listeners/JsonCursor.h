@@ -63,4 +63,12 @@ class JsonCursor {
   std::string closers_;  // the closing bracket of every open object and array, innermost last
 };
 
+// The plain-string searches the reader picks between by processor, named so
+// a test can hold each one that this processor runs to the portable search.
+enum class JsonStringSearch { portable, avx2, avx512 };
+[[nodiscard]] bool isAvailable(JsonStringSearch search);
+// The first quote, backslash or control byte at or after `at`; may read up
+// to 63 bytes past `end` and return a position at or past it.
+[[nodiscard]] const char* stringStop(JsonStringSearch search, const char* at, const char* end);
+
 }  // namespace vessamire
