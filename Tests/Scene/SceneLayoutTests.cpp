@@ -91,6 +91,12 @@ TEST(SceneLayout, WallTileUnderAnX) {
   EXPECT_EQ(huge.wallTile(huge.backCorner().x + 1e300), tile(std::numeric_limits<int64_t>::max() - 1, 0));
   EXPECT_EQ(huge.wallTile(huge.backCorner().x - 1e300), tile(0, std::numeric_limits<int64_t>::max() - 1));
 
+  // A grid read with the most negative row count has no left wall to speak
+  // of: every x lands on its first tile.
+  const SceneLayout negative(RoomGrid{2, std::numeric_limits<int64_t>::min()}, SceneMetrics::standard());
+  EXPECT_EQ(negative.wallTile(-500), tile(0, 0));
+  EXPECT_EQ(negative.wallTile(500), tile(1, 0));
+
   SceneMetrics flat = SceneMetrics::standard();
   flat.tileWidth = 0;  // fields may change after construction
   const SceneLayout degenerate(RoomGrid{5, 5}, flat);

@@ -82,7 +82,9 @@ std::optional<RoomTile> SceneLayout::wallTile(double x) const {
   const double u = (x - backCorner_.x) / halfWidth();
   if (!std::isfinite(u)) return std::nullopt;
   if (u >= 0 && grid_.columns > 1) return RoomTile{flooredWithin(u, 1, grid_.columns - 1), 0};
-  return RoomTile{0, flooredWithin(-u, 0, std::max<int64_t>(grid_.rows - 1, 0))};
+  // Not max(rows - 1, 0): that subtraction overflows for the most negative
+  // row count a grid may be read with.
+  return RoomTile{0, flooredWithin(-u, 0, grid_.rows > 0 ? grid_.rows - 1 : 0)};
 }
 
 std::optional<RoomTile> SceneLayout::dropTile(const RoomPlacement& placement, Point standingAt) const {
