@@ -138,10 +138,6 @@ std::string write(const OrderedJson& value, WriteOptions options) {
   return out;
 }
 
-namespace {
-
-// Whether arrays and objects nest deeper than `limit` (brackets inside
-// strings do not count). Exact for any text the parser accepts.
 bool nestsDeeperThan(std::string_view text, size_t limit) {
   size_t depth = 0;
   bool inString = false;
@@ -160,8 +156,6 @@ bool nestsDeeperThan(std::string_view text, size_t limit) {
   }
   return false;
 }
-
-}  // namespace
 
 std::optional<Json> parse(std::string_view text) {
   if (nestsDeeperThan(text, Limits::standard.nesting)) return std::nullopt;

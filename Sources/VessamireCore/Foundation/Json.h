@@ -52,6 +52,11 @@ struct Limits {
 };
 inline const Limits Limits::standard{};
 
+// Whether arrays and objects in `text` nest deeper than `limit`, counted as
+// `parse` counts them: brackets inside strings do not count. Exact for any
+// text the parser accepts.
+bool nestsDeeperThan(std::string_view text, size_t limit);
+
 // Parses one JSON text; none for malformed text and for text nested deeper
 // than `Limits::standard.nesting`. Invalid UTF-8 is repaired first, so
 // strings always hold valid UTF-8.

@@ -179,28 +179,6 @@ bool isFiniteNumber(const char* begin, const char* end) {
   return std::isfinite(strtod_l(text.c_str(), nullptr, plain));
 }
 
-// The full parser's nesting count over [at, end), from outside any string
-// or bracket: whether brackets outside strings open more than `limit`
-// levels at any point (a backslash in a string passes over the next byte).
-bool nestsDeeperThan(const char* at, const char* end, std::size_t limit) {
-  std::size_t depth = 0;
-  bool inString = false;
-  for (; at < end; ++at) {
-    const char c = *at;
-    if (inString) {
-      if (c == '\\') ++at;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 JsonCursor::JsonCursor(std::string_view text, std::string& unescaped)
@@ -360,7 +338,7 @@ bool JsonCursor::finish() {
   // The full parser takes a NUL byte outside strings for the end of the
   // text, but counts the nesting of the whole text first, bytes behind the
   // NUL included: brackets there can still make it refuse.
-  return *at_ == '\0' && !nestsDeeperThan(at_, end_, json::Limits::standard.nesting);
+  return *at_ == '\0' && !json::nestsDeeperThan(std::string_view(at_, static_cast<size_t>(end_ - at_)), json::Limits::standard.nesting);
 }
 
 bool JsonCursor::scanNumber() {
