@@ -84,26 +84,6 @@ std::optional<long long> offsetSeconds(std::string_view zone) {
   return sign * (*h * 3600LL + *m * 60LL);
 }
 
-struct Civil {
-  long long year;
-  unsigned month;
-  unsigned day;
-};
-
-// The inverse of daysFromCivil.
-Civil civilFromDays(long long days) {
-  days += 719468;
-  const long long era = (days >= 0 ? days : days - 146096) / 146097;
-  const unsigned dayOfEra = static_cast<unsigned>(days - era * 146097);
-  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
-  const unsigned day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-  const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-  const long long year = static_cast<long long>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
-  return {year, month, day};
-}
-
 }  // namespace
 
 std::optional<Time> date(std::string_view text) {
@@ -157,7 +137,7 @@ std::string text(Time time) {
     rest += 86400;
     days -= 1;
   }
-  const Civil civil = civilFromDays(days);
+  const CivilDate civil = civilFromDays(days);
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u %02lld:%02lld:%02lld", civil.year, civil.month, civil.day,
                 rest / 3600, rest / 60 % 60, rest % 60);
