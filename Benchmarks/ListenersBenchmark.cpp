@@ -11,6 +11,8 @@
 //  - the peak resident memory of the first pass.
 // The trees are generated under $TMPDIR (or /tmp) and removed at exit.
 // VESSAMIRE_BENCH_MB sets each recent tree's size (default 1100).
+// VESSAMIRE_BENCH_DIR names a folder where the recent trees are kept and
+// found again by later runs (for profiling only the passes).
 //
 // Run the first pass alone for a clean peak-memory figure:
 //   ListenersBenchmark --benchmark_filter=FirstPass/500
@@ -83,13 +85,24 @@ struct GeneratedTree {
   std::uint64_t bytes = 0;
   std::size_t files = 0;
   std::size_t lines = 0;
+  bool kept = false;
   explicit GeneratedTree(const std::string& name) {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/vessamire-bench-" + name + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) std::abort();
     path = pattern;
   }
+  // A tree kept in `folder`: `path` is the folder's `name`, and its totals
+  // sit beside it in `name.totals`.
+  GeneratedTree(const std::string& folder, const std::string& name) : path(folder + "/" + name), kept(true) {}
+  std::string totalsPath() const { return path + ".totals"; }
+  bool loadTotals() {
+    std::ifstream totals(totalsPath());
+    return static_cast<bool>(totals >> bytes >> files >> lines) && fs::is_directory(path);
+  }
+  void saveTotals() const { std::ofstream(totalsPath()) << bytes << ' ' << files << ' ' << lines << '\n'; }
   ~GeneratedTree() {
+    if (kept) return;
     std::error_code ignored;
     fs::remove_all(path, ignored);
   }
@@ -260,7 +273,16 @@ const GeneratedTree& shapedTree(std::size_t files) {
   static std::map<std::size_t, std::unique_ptr<GeneratedTree>> trees;
   auto& slot = trees[files];
   if (slot) return *slot;
-  slot = std::make_unique<GeneratedTree>("shaped" + std::to_string(files));
+  const char* keptIn = std::getenv("VESSAMIRE_BENCH_DIR");
+  if (keptIn && *keptIn) {
+    fs::create_directories(keptIn);
+    slot = std::make_unique<GeneratedTree>(keptIn, "shaped" + std::to_string(files));
+    if (slot->loadTotals()) return *slot;
+    std::error_code ignored;
+    fs::remove_all(slot->path, ignored);
+  } else {
+    slot = std::make_unique<GeneratedTree>("shaped" + std::to_string(files));
+  }
   GeneratedTree& generated = *slot;
   const char* configured = std::getenv("VESSAMIRE_BENCH_MB");
   const std::uint64_t target = static_cast<std::uint64_t>((configured ? std::atof(configured) : 1100) * 1e6);
@@ -303,6 +325,7 @@ const GeneratedTree& shapedTree(std::size_t files) {
     generated.bytes += bytes.size();
     ++generated.files;
   }
+  if (generated.kept) generated.saveTotals();
   return generated;
 }
 
