@@ -258,10 +258,17 @@ bool FileTailer::read(const std::string& file, Tracked& entry, bool restarted,
   std::uint64_t position = entry.offset.value_or(0);  // the first byte not yet handed over
   std::size_t carried = 0;  // bytes from `position` on already in the buffer: an unfinished line
   bool handedOver = false;
+  // The file is read up to the size its look found: bytes written since are
+  // read at the next look, which finds the file grown. Reading exactly that
+  // much spares the read that would only find the end.
+  const std::uint64_t seenSize = entry.size;
   for (;;) {
     // A line cut off by the buffer's end moves to its start and the next
     // read goes on behind it: no byte is read from the file twice.
-    const std::size_t wanted = buffer_.capacity() - padding - carried;
+    const std::uint64_t unread = seenSize > position + carried ? seenSize - (position + carried) : 0;
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.capacity() - padding - carried, unread));
+    if (wanted == 0) break;  // nothing new (a read that goes on always has more to read)
     auto got = reader.readAt(position + carried, buffer_.data() + carried, wanted);
     if (std::holds_alternative<platform::RangeFailure>(got)) {
       if (!handedOver) return false;
@@ -273,8 +280,11 @@ bool FileTailer::read(const std::string& file, Tracked& entry, bool restarted,
     char* data = buffer_.data();
     // Only the fresh bytes can hold a line feed: the carried ones hold none.
     const char* lastFeed = fresh > 0 ? static_cast<const char*>(memrchr(data + carried, '\n', fresh)) : nullptr;
+    // The end of the file as it is now (shorter than its look found), or as
+    // its look found it.
+    const bool atEnd = fresh < wanted || position + size >= seenSize;
     if (!lastFeed) {
-      if (fresh < wanted) break;  // the end of the file: an unfinished line or nothing
+      if (atEnd) break;  // an unfinished line or nothing
       carried = size;
       buffer_.reserve(2 * buffer_.capacity(), carried);  // a line longer than the buffer
       continue;
@@ -289,7 +299,7 @@ bool FileTailer::read(const std::string& file, Tracked& entry, bool restarted,
     }
     position += complete;
     carried = size - complete;
-    if (fresh < wanted) break;  // the end of the file as it is now
+    if (atEnd) break;
     std::memmove(data, data + complete, carried);
   }
   entry.offset = position;
