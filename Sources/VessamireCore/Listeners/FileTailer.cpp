@@ -84,6 +84,7 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
                       const std::function<void(const BatchView&)>& consume) {
   const bool firstPoll = !hasPolled_;
   hasPolled_ = true;
+  rootHandle_ = platform::DirectoryHandle::open(root_);
   findFiles(now);
 
   // The map keeps its keys in byte order: files are visited in path order.
@@ -95,7 +96,7 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
       continue;
     }
 
-    const auto status = FileStatus::of(path, false);
+    const auto status = statusOf(path);
     if (!status || status->kind != FileStatus::Kind::file || status->isHidden) {
       found = tracked_.erase(found);
       continue;
@@ -151,6 +152,24 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
   if (buffer_.capacity() > limits_.keptReadBuffer) buffer_.release();
   views_.clear();
   repaired_.clear();
+  rootHandle_.reset();
+}
+
+const char* FileTailer::belowRoot(const std::string& path) const {
+  if (root_.empty()) return nullptr;
+  const std::size_t prefix = root_.size() + (root_.back() == '/' ? 0 : 1);
+  if (path.size() <= prefix || path.compare(0, root_.size(), root_) != 0 || path[prefix - 1] != '/') return nullptr;
+  return path.c_str() + prefix;
+}
+
+std::optional<FileStatus> FileTailer::statusOf(const std::string& path) const {
+  const char* relative = rootHandle_ ? belowRoot(path) : nullptr;
+  return relative ? rootHandle_->status(relative, false) : FileStatus::of(path, false);
+}
+
+std::variant<platform::FileReader, platform::RangeFailure> FileTailer::openFile(const std::string& path) const {
+  const char* relative = rootHandle_ ? belowRoot(path) : nullptr;
+  return relative ? rootHandle_->openFile(relative) : platform::FileReader::open(path);
 }
 
 bool FileTailer::isDue(const Tracked& entry, Time now) const {
@@ -194,7 +213,8 @@ void FileTailer::findFiles(Time now) {
     Directory record = found->second;
     if (record.listed && record.lastLook && !isDue(record, now)) continue;
 
-    const auto status = FileStatus::of(path, path == root_);  // only the root may be a link
+    // Only the root may be a link.
+    const auto status = path == root_ ? FileStatus::of(path, true) : statusOf(path);
     if (!status || status->kind != FileStatus::Kind::directory) {
       directories_.erase(found);
       continue;
@@ -225,7 +245,7 @@ FileTailer::Directory FileTailer::listDirectory(const std::string& path, Directo
     FileStatus::Kind kind = entry.kind;
     const bool known = kind == FileStatus::Kind::directory && directories_.contains(child);
     if (kind == FileStatus::Kind::unknown || (kind == FileStatus::Kind::directory && !known)) {
-      const auto childStatus = FileStatus::of(child, false);
+      const auto childStatus = statusOf(child);
       if (!childStatus || childStatus->isHidden) continue;
       kind = childStatus->kind;
     }
@@ -249,7 +269,7 @@ FileTailer::Directory FileTailer::listDirectory(const std::string& path, Directo
 
 bool FileTailer::read(const std::string& file, Tracked& entry, bool restarted,
                       const std::function<void(const BatchView&)>& consume) {
-  auto opened = platform::FileReader::open(file);
+  auto opened = openFile(file);
   if (std::holds_alternative<platform::RangeFailure>(opened)) return false;
   auto& reader = std::get<platform::FileReader>(opened);
 

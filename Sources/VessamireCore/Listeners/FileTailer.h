@@ -25,6 +25,7 @@
 
 #include "Foundation/Time.h"
 #include "Listeners/LineText.h"
+#include "Platform/DirectoryHandle.h"
 #include "Platform/FileRange.h"
 #include "Platform/FileStatus.h"
 
@@ -148,6 +149,12 @@ class FileTailer {
   // The views of the complete lines in the first `length` bytes of the
   // buffer, which start at byte `start` of the file.
   void splitLines(std::size_t length, std::uint64_t start);
+  // A node below the root, looked at or opened through the pass's handle on
+  // the root when there is one.
+  std::optional<FileStatus> statusOf(const std::string& path) const;
+  std::variant<platform::FileReader, platform::RangeFailure> openFile(const std::string& path) const;
+  // The part of `path` below the root, or null for a path elsewhere.
+  const char* belowRoot(const std::string& path) const;
 
   std::string root_;
   double recentWindow_;
@@ -161,6 +168,9 @@ class FileTailer {
   DirectoryRecords directories_;
   std::optional<double> lastRescan_;
   bool hasPolled_ = false;
+  // The root, open for the length of a pass: nodes below it are reached
+  // without walking the root's own path for each.
+  std::optional<platform::DirectoryHandle> rootHandle_;
   platform::ReadBuffer buffer_;
   std::vector<LineView> views_;
   std::deque<std::string> repaired_;  // lines of the last read whose UTF-8 was repaired

@@ -27,6 +27,10 @@ void ReadBuffer::release() {
 std::variant<FileReader, RangeFailure> FileReader::open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return RangeFailure{RangeFailure::Step::open, errno};
+  return adopt(fd);
+}
+
+std::variant<FileReader, RangeFailure> FileReader::adopt(int fd) {
   FileReader reader(fd);
   struct stat status {};
   if (::fstat(fd, &status) != 0) return RangeFailure{RangeFailure::Step::open, errno};

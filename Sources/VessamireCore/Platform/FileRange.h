@@ -51,6 +51,9 @@ class FileReader {
   // Never blocks: a node that is not a regular file (a pipe put in a
   // file's place) fails as `open`.
   static std::variant<FileReader, RangeFailure> open(const std::string& path);
+  // Takes over a descriptor opened for reading (closing it on failure), with
+  // the same check that it is a regular file.
+  static std::variant<FileReader, RangeFailure> adopt(int fd);
 
   FileReader(FileReader&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   FileReader& operator=(FileReader&& other) noexcept;

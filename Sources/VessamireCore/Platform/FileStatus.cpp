@@ -8,6 +8,10 @@ std::optional<FileStatus> FileStatus::of(const std::string& path, bool following
   struct stat status {};
   const int result = followingLinks ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
   if (result != 0) return std::nullopt;
+  return of(status);
+}
+
+FileStatus FileStatus::of(const struct stat& status) {
   FileStatus snapshot;
   if (S_ISDIR(status.st_mode)) {
     snapshot.kind = Kind::directory;

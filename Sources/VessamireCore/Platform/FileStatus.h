@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+struct stat;
+
 namespace vessamire {
 
 struct FileStatus {
@@ -33,6 +35,8 @@ struct FileStatus {
   // `kind` is directory, file (regular) or other; never unknown. The path is
   // taken as raw bytes.
   static std::optional<FileStatus> of(const std::string& path, bool followingLinks);
+  // The snapshot of what a `stat` call filled in.
+  static FileStatus of(const struct stat& status);
 
   bool operator==(const FileStatus&) const = default;
 };
