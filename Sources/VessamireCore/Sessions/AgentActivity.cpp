@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -155,6 +156,22 @@ void forEachCharacter(std::string_view text, Visitor& visitor) {
   }
 }
 
+constexpr std::uint64_t lastByteHigh = std::endian::native == std::endian::little ? 0x80ULL << 56 : 0x80ULL;
+constexpr std::uint64_t firstByteHigh = std::endian::native == std::endian::little ? 0x80ULL : 0x80ULL << 56;
+
+// For eight ASCII bytes at `bytes` that are letters, digits, punctuation and
+// single spaces, the first not a space: the high bit of each space's byte.
+std::optional<std::uint64_t> singleSpaces(const char* bytes) {
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  // No byte carries into the next: each is below 0x80.
+  const std::uint64_t visible = (word + 0x5F5F5F5F5F5F5F5FULL) & highs;  // above ' '
+  const std::uint64_t spaces = ~((word ^ 0x2020202020202020ULL) + 0x7F7F7F7F7F7F7F7FULL) & highs;
+  if ((visible | spaces) != highs || (spaces & (spaces << 8)) != 0 || (spaces & firstByteHigh) != 0) return std::nullopt;
+  return spaces;
+}
+
 // ASCII white space; most bytes are past it and take one comparison.
 bool isWhiteSpace(char c) { return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || (c >= '\t' && c <= '\r')); }
 
@@ -169,7 +186,7 @@ struct Collapsed {
 
 class Collapser {
  public:
-  explicit Collapser(std::size_t enough) : enough_(enough) {}
+  Collapser(std::size_t enough, std::size_t room) : enough_(enough) { out_.text.reserve(room); }
 
   bool run(std::string_view characters) {
     // Written in place: collapsing never lengthens a run.
@@ -181,7 +198,23 @@ class Collapser {
     bool pendingSpace = pendingSpace_;
     std::size_t kept = kept_;
     const std::size_t enough = enough_;
-    for (const char c : characters) {
+    std::size_t at = 0;
+    while (at < characters.size()) {
+      // Eight bytes of words parted by single spaces, starting with a word,
+      // collapse to themselves (a space at their end waits).
+      if (at + 8 <= characters.size() && kept + 8 < enough) {
+        if (const auto spaces = singleSpaces(characters.data() + at)) {
+          *put = ' ';
+          put += pendingSpace;
+          std::memcpy(put, characters.data() + at, 8);
+          pendingSpace = (*spaces & lastByteHigh) != 0;
+          put += 8 - pendingSpace;
+          kept += 8 - static_cast<std::size_t>(std::popcount(*spaces));
+          at += 8;
+          continue;
+        }
+      }
+      const char c = characters[at++];
       if (isWhiteSpace(c)) {
         pendingSpace = put != begin;
         continue;
@@ -222,7 +255,8 @@ class Collapser {
 };
 
 Collapsed collapsed(std::string_view text, std::size_t enough) {
-  Collapser collapser(enough);
+  // Room for what a head usually keeps; a whole text keeps about all of it.
+  Collapser collapser(enough, std::min(text.size(), enough) + 16);
   forEachCharacter(text, collapser);
   return collapser.finish();
 }
@@ -255,24 +289,24 @@ class Cutter {
   std::size_t keepEnd_ = 0;
 };
 
-// The collapsed text cut to `limit` (> 0) characters, counted anew: joining
+// Cuts the collapsed text to `limit` (> 0) characters, counted anew: joining
 // may merge characters (a space after a prepended mark, a combining mark
-// after a space), so the count of the collapsing walk does not hold. None
-// when the text has no more than `limit` characters.
-std::optional<std::string> shortened(const Collapsed& collapsed, std::size_t limit) {
+// after a space), so the count of the collapsing walk does not hold. False,
+// and the text kept, when it has no more than `limit` characters.
+bool cut(Collapsed& collapsed, std::size_t limit) {
   std::size_t keepEnd = limit - 1;
   if (collapsed.isASCII) {
     // No CR in it (white space is gone): its characters are its bytes.
-    if (collapsed.text.size() <= limit) return std::nullopt;
+    if (collapsed.text.size() <= limit) return false;
   } else {
     Cutter cutter(collapsed.text, limit);
     forEachCharacter(collapsed.text, cutter);
-    if (!cutter.isLonger()) return std::nullopt;
+    if (!cutter.isLonger()) return false;
     keepEnd = cutter.keepEnd();
   }
-  std::string out = collapsed.text.substr(0, keepEnd);
-  out += text::ellipsis;
-  return out;
+  collapsed.text.resize(keepEnd);
+  collapsed.text += text::ellipsis;
+  return true;
 }
 
 }  // namespace
@@ -287,14 +321,10 @@ std::string AgentActivity::shortSummary(std::string_view text, long limit) {
   std::size_t window = text.size() / 4 > limitCount + 2 ? (limitCount + 2) * 4 + 64 : text.size();
   while (window < text.size() && window > 0 && (static_cast<unsigned char>(text[window]) & 0xC0) == 0x80) --window;
   Collapsed head = collapsed(text.substr(0, window), limitCount + 2);
-  if (head.stopped || window == text.size()) {
-    auto cut = shortened(head, limitCount);
-    if (cut) return std::move(*cut);
-    if (!head.stopped) return std::move(head.text);
-  }
+  if ((head.stopped || window == text.size()) && (cut(head, limitCount) || !head.stopped)) return std::move(head.text);
   Collapsed whole = collapsed(text, std::numeric_limits<std::size_t>::max());
-  auto cut = shortened(whole, limitCount);
-  return cut ? std::move(*cut) : std::move(whole.text);
+  cut(whole, limitCount);
+  return std::move(whole.text);
 }
 
 std::optional<AgentKind> agentOfID(std::string_view id) {
