@@ -256,7 +256,7 @@ class Collapser {
 
 Collapsed collapsed(std::string_view text, std::size_t enough) {
   // Room for what a head usually keeps; a whole text keeps about all of it.
-  Collapser collapser(enough, std::min(text.size(), enough) + 16);
+  Collapser collapser(enough, std::min(text.size(), std::min(enough, text.size()) + 16));
   forEachCharacter(text, collapser);
   return collapser.finish();
 }
