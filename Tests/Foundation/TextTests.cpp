@@ -113,7 +113,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, UTF8Repair, ::testing::Values(
     RepairCase{"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},       // surrogate
     RepairCase{"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                       // overlong
     RepairCase{"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // beyond U+10FFFF
-    RepairCase{"\xEF\xBF\xBD", "\xEF\xBF\xBD"}));
+    RepairCase{"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+    // Invalid bytes after long ASCII stretches that follow other scalars.
+    RepairCase{"\xC3\xA9" "0123456789abcdef\xFF" "0123456789", "\xC3\xA9" "0123456789abcdef\xEF\xBF\xBD" "0123456789"},
+    RepairCase{"\xC3\xA9" "0123456789\xC3\xA9" "0123456789abcdefg\xED\xA0\x80",
+               "\xC3\xA9" "0123456789\xC3\xA9" "0123456789abcdefg\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    RepairCase{"\xC3\xA9" "0123456789abcdef\xEF\xBF\xBD" "0123456789abcdef\xC3",
+               "\xC3\xA9" "0123456789abcdef\xEF\xBF\xBD" "0123456789abcdef\xEF\xBF\xBD"}));
 
 TEST(Text, LowercasesWithTheFullRootMapping) {
   EXPECT_EQ(text::lowercased("HeLLo"), "hello");

@@ -122,14 +122,16 @@ char32_t firstScalar(std::string_view text) {
 
 bool isValidUTF8(std::string_view text) {
   size_t at = 0;
-  // ASCII, eight bytes at a time, until the first byte that is not.
-  while (at + 8 <= text.size()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + at, 8);
-    if (word & 0x8080808080808080ULL) break;
-    at += 8;
-  }
   while (at < text.size()) {
+    // ASCII, eight bytes at a time, up to the next byte that is not: most
+    // texts are ASCII with a few other scalars in it.
+    while (at + 8 <= text.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, 8);
+      if (word & 0x8080808080808080ULL) break;
+      at += 8;
+    }
+    if (at == text.size()) break;
     const size_t before = at;
     if (decodeScalar(text, at) == replacement) {
       // A literal U+FFFD is three valid bytes; anything else was a repair.

@@ -4,6 +4,12 @@
 #include <limits>
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include <unicode/uchar.h>
 
 #include "Foundation/JsonCoding.h"
 #include "Foundation/Overloaded.h"
@@ -42,97 +48,283 @@ std::optional<Milestone> AgentActivity::milestone() const {
 
 namespace {
 
-constexpr std::string_view ellipsis = "\u2026";
+// A scalar that no grapheme rule joins to a neighbour: any ASCII character,
+// and the others of the "Other" and "Control" break classes. Every rule that
+// keeps two scalars together wants one of them in another class (a CR before
+// an LF, a mark, a joiner, a prepended mark, a regional indicator, a Hangul
+// jamo, an emoji after a joiner), so between two plain scalars, CR LF aside,
+// a character boundary is certain whatever stands around them.
+bool isPlain(char32_t scalar) {
+  if (scalar < 0x80) return true;
+  const auto kind = u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_GRAPHEME_CLUSTER_BREAK);
+  return kind == U_GCB_OTHER || kind == U_GCB_CONTROL;
+}
 
-// The text with white space collapsed. It stops once `enough` characters
-// are kept (the rest cannot change a shortened summary), and says so; and,
-// for a text that stays ASCII (whose characters are its bytes), it notes
-// how many bytes the first `cutAfter` characters take.
+bool isASCII(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// Whether the eight bytes at `bytes` are ASCII with no CR among them.
+bool isPlainASCII(const char* bytes) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  const std::uint64_t crs = word ^ (ones * '\r');  // a zero byte where a CR was
+  return ((word | ((crs - ones) & ~crs)) & highs) == 0;
+}
+
+// The scalar at `at` of valid UTF-8 text, moving `at` past it.
+char32_t nextScalar(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return text[at++];
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  char32_t scalar = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) scalar = (scalar << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  at += length;
+  return scalar;
+}
+
+// Hands `visitor` the characters of any bytes (invalid UTF-8 read as U+FFFD),
+// as the character break iterator finds them, until it returns false:
+// `run(text)` for a run of ASCII bytes that are each a character of their
+// own, `character(text, first scalar)` for any other character.
+//
+// Most text is ASCII with a few other scalars in it. The break iterator is
+// asked only about stretches that begin and end on certain boundaries (two
+// plain scalars, CR LF aside) and hold a scalar that is not plain: such a
+// stretch segments alone as it does inside the whole text, since every
+// boundary is found by reading forward from the one before.
+template <typename Visitor>
+void forEachCharacter(std::string_view text, Visitor& visitor) {
+  std::string repaired;
+  bool checked = false;  // the text from here on is valid UTF-8
+  std::size_t at = 0;    // always on a certain boundary
+  while (at < text.size()) {
+    // A run of ASCII, read a few bytes at a time so that a visitor that has
+    // enough soon reads no further. A CR ends it (it may begin CR LF), and
+    // so does the byte before any other scalar (a mark may join it).
+    const std::size_t bound = std::min(text.size(), at + 64);
+    std::size_t end = at;
+    while (end + 8 <= bound && isPlainASCII(text.data() + end)) end += 8;
+    while (end < bound && isASCII(text[end]) && text[end] != '\r') ++end;
+    if (end < text.size() && !isASCII(text[end]) && end > at) --end;
+    if (end > at && !visitor.run(text.substr(at, end - at))) return;
+    at = end;
+    if (at == text.size()) return;
+    if (text[at] == '\r') {
+      const std::size_t length = text.substr(at, 2) == "\r\n" ? 2 : 1;
+      if (!visitor.character(text.substr(at, length), U'\r')) return;
+      at += length;
+      continue;
+    }
+    if (isASCII(text[at]) && at + 1 < text.size() && isASCII(text[at + 1])) continue;
+    // The text leaves ASCII here (an ASCII byte before its first scalar
+    // is as good a start as any); what follows, repaired once, is read
+    // scalar by scalar.
+    if (!checked) {
+      checked = true;
+      if (!text::isValidUTF8(text.substr(at))) {
+        repaired = text::repairUTF8(text.substr(at));
+        text = repaired;
+        at = 0;
+      }
+    }
+    std::size_t next = at;
+    const char32_t first = nextScalar(text, next);
+    bool lastPlain = isPlain(first);
+    char32_t last = first;
+    std::size_t stretchEnd = next;
+    while (stretchEnd < text.size()) {
+      std::size_t beyond = stretchEnd;
+      const char32_t scalar = nextScalar(text, beyond);
+      const bool plain = isPlain(scalar);
+      if (lastPlain && plain && !(last == '\r' && scalar == '\n')) break;
+      last = scalar;
+      lastPlain = plain;
+      stretchEnd = beyond;
+    }
+    const std::string_view stretch = text.substr(at, stretchEnd - at);
+    if (stretchEnd == next) {
+      if (!visitor.character(stretch, first)) return;
+    } else {
+      bool more = true;
+      text::forEachCharacter(stretch, [&](std::string_view c) {
+        more = visitor.character(c, text::firstScalar(c));
+        return more;
+      });
+      if (!more) return;
+    }
+    at = stretchEnd;
+  }
+}
+
+constexpr std::uint64_t lastByteHigh = std::endian::native == std::endian::little ? 0x80ULL << 56 : 0x80ULL;
+constexpr std::uint64_t firstByteHigh = std::endian::native == std::endian::little ? 0x80ULL : 0x80ULL << 56;
+
+// For eight ASCII bytes at `bytes` that are letters, digits, punctuation and
+// single spaces, the first not a space: the high bit of each space's byte.
+std::optional<std::uint64_t> singleSpaces(const char* bytes) {
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  // No byte carries into the next: each is below 0x80.
+  const std::uint64_t visible = (word + 0x5F5F5F5F5F5F5F5FULL) & highs;  // above ' '
+  const std::uint64_t spaces = ~((word ^ 0x2020202020202020ULL) + 0x7F7F7F7F7F7F7F7FULL) & highs;
+  if ((visible | spaces) != highs || (spaces & (spaces << 8)) != 0 || (spaces & firstByteHigh) != 0) return std::nullopt;
+  return spaces;
+}
+
+// ASCII white space; most bytes are past it and take one comparison.
+bool isWhiteSpace(char c) { return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || (c >= '\t' && c <= '\r')); }
+
+// The text (repaired) with its white space collapsed: the characters that
+// are not white space, one space where white space parted them. It stops
+// once `enough` characters are kept, and says so.
 struct Collapsed {
   std::string text;
   bool stopped = false;
   bool isASCII = true;
-  std::size_t cut = 0;
 };
 
-Collapsed collapsed(std::string_view text, std::size_t enough, std::size_t cutAfter) {
-  Collapsed out;
-  bool pendingSpace = false;
-  std::size_t kept = 0;
-  // An ASCII byte followed by another is a character of its own (a carriage
-  // return and line feed, one character, are white space either way): no
-  // need to ask the grapheme rules until the text leaves ASCII. Those bytes
-  // take the same steps as `visit` below, written straight into the text:
-  // collapsing never lengthens it.
-  std::size_t at = 0;
-  out.text.resize(text.size());
-  char* const begin = out.text.data();
-  char* put = begin;
-  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 &&
-         (at + 1 == text.size() || static_cast<unsigned char>(text[at + 1]) < 0x80)) {
-    const char c = text[at++];
-    if (c == ' ' || (c >= '\t' && c <= '\r')) {
-      pendingSpace = put != begin;
-      continue;
+class Collapser {
+ public:
+  Collapser(std::size_t enough, std::size_t room) : enough_(enough) { out_.text.reserve(room); }
+
+  bool run(std::string_view characters) {
+    // Written in place: collapsing never lengthens a run.
+    const std::size_t start = out_.text.size();
+    out_.text.resize(start + characters.size() + 1);
+    char* const begin = out_.text.data();
+    char* put = begin + start;
+    // Members copied to locals: a store through `put` could alias them.
+    bool pendingSpace = pendingSpace_;
+    std::size_t kept = kept_;
+    const std::size_t enough = enough_;
+    std::size_t at = 0;
+    while (at < characters.size()) {
+      // Eight bytes of words parted by single spaces, starting with a word,
+      // collapse to themselves (a space at their end waits).
+      if (at + 8 <= characters.size() && kept + 8 < enough) {
+        if (const auto spaces = singleSpaces(characters.data() + at)) {
+          *put = ' ';
+          put += pendingSpace;
+          std::memcpy(put, characters.data() + at, 8);
+          pendingSpace = (*spaces & lastByteHigh) != 0;
+          put += 8 - pendingSpace;
+          kept += 8 - static_cast<std::size_t>(std::popcount(*spaces));
+          at += 8;
+          continue;
+        }
+      }
+      const char c = characters[at++];
+      if (isWhiteSpace(c)) {
+        pendingSpace = put != begin;
+        continue;
+      }
+      if (pendingSpace) *put++ = ' ';
+      pendingSpace = false;
+      *put++ = c;
+      if (++kept >= enough) break;
     }
-    if (pendingSpace) *put++ = ' ';
-    pendingSpace = false;
-    *put++ = c;
-    if (++kept == cutAfter) out.cut = static_cast<std::size_t>(put - begin);
-    if (kept >= enough) {
-      out.stopped = true;
-      break;
-    }
+    out_.text.resize(static_cast<std::size_t>(put - begin));
+    pendingSpace_ = pendingSpace;
+    kept_ = kept;
+    return !stop();
   }
-  out.text.resize(static_cast<std::size_t>(put - begin));
-  if (out.stopped || at == text.size()) return out;
-  out.isASCII = false;
-  const auto visit = [&](std::string_view c, bool isSpace) {
-    if (isSpace) {
-      pendingSpace = !out.text.empty();
+
+  bool character(std::string_view c, char32_t first) {
+    if (first < 0x80 ? isWhiteSpace(static_cast<char>(first)) : text::isWhiteSpace(first)) {
+      pendingSpace_ = !out_.text.empty();
       return true;
     }
-    if (pendingSpace) out.text += ' ';
-    pendingSpace = false;
-    out.text += c;
-    if (++kept == cutAfter) out.cut = out.text.size();
-    out.stopped = kept >= enough;
-    return !out.stopped;
-  };
-  text::forEachCharacter(text.substr(at), [&](std::string_view c) { return visit(c, text::isWhiteSpaceCharacter(c)); });
-  return out;
+    if (pendingSpace_) out_.text += ' ';
+    pendingSpace_ = false;
+    out_.text += c;
+    out_.isASCII = out_.isASCII && c.size() == 1;
+    ++kept_;
+    return !stop();
+  }
+
+  Collapsed finish() { return std::move(out_); }
+
+ private:
+  bool stop() { return out_.stopped = kept_ >= enough_; }
+
+  std::size_t enough_;
+  std::size_t kept_ = 0;
+  bool pendingSpace_ = false;
+  Collapsed out_;
+};
+
+Collapsed collapsed(std::string_view text, std::size_t enough) {
+  // Room for what a head usually keeps; a whole text keeps about all of it.
+  Collapser collapser(enough, std::min(text.size(), std::min(enough, text.size()) + 16));
+  forEachCharacter(text, collapser);
+  return collapser.finish();
 }
 
-// The collapsed text cut to `limit` characters.
-std::string cut(Collapsed collapsed, long limit) {
-  if (!collapsed.isASCII || limit <= 0) return text::truncated(collapsed.text, limit);
-  const auto limitCount = static_cast<std::size_t>(limit);
-  if (collapsed.text.size() <= limitCount) return std::move(collapsed.text);
-  collapsed.text.resize(limitCount - 1);
-  collapsed.text += ellipsis;
-  return std::move(collapsed.text);
+// Where the character after the first `limit - 1` of a text begins, and
+// whether the text has more than `limit` characters.
+class Cutter {
+ public:
+  Cutter(std::string_view text, std::size_t limit) : text_(text), limit_(limit) {}
+
+  bool run(std::string_view characters) {
+    if (count_ + 1 < limit_) keepEnd_ = offset(characters) + std::min(characters.size(), limit_ - 1 - count_);
+    count_ += characters.size();
+    return count_ <= limit_;
+  }
+  bool character(std::string_view c, char32_t) {
+    if (++count_ < limit_) keepEnd_ = offset(c) + c.size();
+    return count_ <= limit_;
+  }
+
+  bool isLonger() const { return count_ > limit_; }
+  std::size_t keepEnd() const { return keepEnd_; }
+
+ private:
+  std::size_t offset(std::string_view part) const { return static_cast<std::size_t>(part.data() - text_.data()); }
+
+  std::string_view text_;
+  std::size_t limit_;
+  std::size_t count_ = 0;
+  std::size_t keepEnd_ = 0;
+};
+
+// Cuts the collapsed text to `limit` (> 0) characters, counted anew: joining
+// may merge characters (a space after a prepended mark, a combining mark
+// after a space), so the count of the collapsing walk does not hold. False,
+// and the text kept, when it has no more than `limit` characters.
+bool cut(Collapsed& collapsed, std::size_t limit) {
+  std::size_t keepEnd = limit - 1;
+  if (collapsed.isASCII) {
+    // No CR in it (white space is gone): its characters are its bytes.
+    if (collapsed.text.size() <= limit) return false;
+  } else {
+    Cutter cutter(collapsed.text, limit);
+    forEachCharacter(collapsed.text, cutter);
+    if (!cutter.isLonger()) return false;
+    keepEnd = cutter.keepEnd();
+  }
+  collapsed.text.resize(keepEnd);
+  collapsed.text += text::ellipsis;
+  return true;
 }
 
 }  // namespace
 
 std::string AgentActivity::shortSummary(std::string_view text, long limit) {
-  if (limit > 0) {
-    // A long text costs no more than a short one: only a head long enough
-    // for the first limit + 2 characters is read (cut before a UTF-8 lead
-    // byte). Should that head not hold them, or joining merge characters so
-    // that no more than the limit remain, the whole text decides.
-    const auto limitCount = static_cast<std::size_t>(limit);
-    std::size_t window = text.size() / 4 > limitCount + 2 ? (limitCount + 2) * 4 + 64 : text.size();
-    while (window < text.size() && window > 0 && (static_cast<unsigned char>(text[window]) & 0xC0) == 0x80) --window;
-    Collapsed head = collapsed(text::repairUTF8(text.substr(0, window)), limitCount + 2, limitCount - 1);
-    if (!head.stopped && window == text.size()) return cut(std::move(head), limit);
-    if (head.stopped && head.isASCII) return head.text.substr(0, head.cut) + std::string(ellipsis);
-    if (head.stopped) {
-      std::string shortened = text::truncated(head.text, limit);
-      if (shortened != head.text) return shortened;
-    }
-  }
-  return cut(collapsed(text::repairUTF8(text), std::numeric_limits<std::size_t>::max(), 0), limit);
+  if (limit <= 0) return collapsed(text, std::numeric_limits<std::size_t>::max()).text;
+  const auto limitCount = static_cast<std::size_t>(limit);
+  // A long text costs no more than a short one: only a head long enough for
+  // the first limit + 2 characters is read (cut before a UTF-8 lead byte).
+  // Should that head not hold them, or joining merge characters so that no
+  // more than the limit remain, the whole text decides.
+  std::size_t window = text.size() / 4 > limitCount + 2 ? (limitCount + 2) * 4 + 64 : text.size();
+  while (window < text.size() && window > 0 && (static_cast<unsigned char>(text[window]) & 0xC0) == 0x80) --window;
+  Collapsed head = collapsed(text.substr(0, window), limitCount + 2);
+  if ((head.stopped || window == text.size()) && (cut(head, limitCount) || !head.stopped)) return std::move(head.text);
+  Collapsed whole = collapsed(text, std::numeric_limits<std::size_t>::max());
+  cut(whole, limitCount);
+  return std::move(whole.text);
 }
 
 std::optional<AgentKind> agentOfID(std::string_view id) {

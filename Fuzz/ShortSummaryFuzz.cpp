@@ -1,0 +1,44 @@
+// A summary of any bytes, at a limit the first byte picks: it must be, byte
+// for byte, what collapsing the whole text with the break iterator and
+// cutting it anew gives, however little of the text the summary read.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Foundation/Text.h"
+#include "FuzzSupport.h"
+#include "Sessions/AgentActivity.h"
+
+namespace {
+
+using namespace vessamire;
+
+std::string wholeTextSummary(std::string_view input, long limit) {
+  const std::string repaired = text::repairUTF8(input);
+  std::string joined;
+  bool pendingSpace = false;
+  text::forEachCharacter(repaired, [&](std::string_view c) {
+    if (text::isWhiteSpaceCharacter(c)) {
+      pendingSpace = !joined.empty();
+    } else {
+      if (pendingSpace) joined += ' ';
+      pendingSpace = false;
+      joined += c;
+    }
+    return true;
+  });
+  return text::truncated(joined, limit);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // Small limits, where a head is read, most of the time; now and then none.
+  const long limit = static_cast<long>(data[0] % 64) - 2;
+  const std::string_view input = fuzz::text(data + 1, size - 1);
+  if (AgentActivity::shortSummary(input, limit) != wholeTextSummary(input, limit)) {
+    fuzz::fail("the summary differs from the whole text's");
+  }
+  return 0;
+}
