@@ -1,5 +1,6 @@
 #include "Foundation/Time.h"
 
+#include <array>
 #include <cstdint>
 
 namespace vessamire {
@@ -83,11 +84,22 @@ std::optional<Time> parseInternetDateTime(std::string_view text, bool fractional
   double fraction = 0;
   if (fractional) {
     if (!in.literal('.')) return std::nullopt;
-    double scale = 0.1;
+    // The scale of each digit is a tenth of the one before, divided out
+    // once here rather than for every date read.
+    static const auto scales = [] {
+      std::array<double, 24> table{};
+      double scale = 0.1;
+      for (double& entry : table) {
+        entry = scale;
+        scale /= 10;
+      }
+      return table;
+    }();
     size_t count = 0;
+    double scale = 0;
     while (!in.done() && in.text[in.at] >= '0' && in.text[in.at] <= '9') {
+      scale = count < scales.size() ? scales[count] : scale / 10;
       fraction += (in.text[in.at] - '0') * scale;
-      scale /= 10;
       ++in.at;
       ++count;
     }
