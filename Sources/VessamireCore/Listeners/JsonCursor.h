@@ -51,7 +51,12 @@ class JsonCursor {
   [[nodiscard]] bool finish();
 
  private:
+  // Room for the closers of the deepest nesting the full parser allows
+  // (json::Limits::standard.nesting); a test holds the two together.
+  static constexpr std::size_t deepest = 512;
+
   bool scanString(std::string_view* out);
+  bool scanEscaped(const char* start, const char* from, std::string_view* out);
   bool scanNumber();
   bool literal(std::string_view word);
   bool open(char bracket, bool& more);
@@ -60,8 +65,53 @@ class JsonCursor {
   const char* at_;
   const char* end_;
   std::string& unescaped_;
-  std::string closers_;  // the closing bracket of every open object and array, innermost last
+  std::size_t depth_ = 0;
+  char closers_[deepest];  // the closing bracket of every open object and array, innermost last
 };
+
+// Compact text has no white space between tokens, so one test of the next
+// byte usually settles it. The byte at `end_` is padding: always readable.
+inline void JsonCursor::skipSpace() {
+  while (static_cast<unsigned char>(*at_) <= ' ' && at_ < end_ &&
+         (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) {
+    ++at_;
+  }
+}
+
+inline bool JsonCursor::peek(Kind& kind) {
+  skipSpace();
+  if (at_ >= end_) return false;
+  switch (*at_) {
+    case '{': kind = Kind::object; return true;
+    case '[': kind = Kind::array; return true;
+    case '"': kind = Kind::string; return true;
+    case 't':
+    case 'f': kind = Kind::boolean; return true;
+    case 'n': kind = Kind::null; return true;
+    case '-':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9': kind = Kind::number; return true;
+    default: return false;
+  }
+}
+
+inline bool JsonCursor::next(bool& more) {
+  skipSpace();
+  if (at_ >= end_ || depth_ == 0) return false;
+  const char closer = closers_[depth_ - 1];
+  if (*at_ == ',') {
+    ++at_;
+    more = true;
+    // A comma must be followed by another member or element.
+    skipSpace();
+    return at_ < end_ && *at_ != closer;
+  }
+  if (*at_ != closer) return false;
+  ++at_;
+  --depth_;
+  more = false;
+  return true;
+}
 
 // The plain-string searches the reader picks between by processor, named so
 // a test can hold each one that this processor runs to the portable search.
