@@ -23,16 +23,7 @@ using Kind = JsonCursor::Kind;
 // parse) and stores what it means; a key read again replaces what its
 // earlier occurrence stored, since the full parse keeps the last.
 
-bool stringOf(JsonCursor& cursor, std::optional<std::string_view>& out) {
-  Kind kind{};
-  if (!cursor.peek(kind)) return false;
-  out.reset();
-  if (kind != Kind::string) return cursor.skip();
-  std::string_view text;
-  if (!cursor.string(text)) return false;
-  out = text;
-  return true;
-}
+bool stringOf(JsonCursor& cursor, std::optional<std::string_view>& out) { return cursor.stringOrSkip(out); }
 
 bool boolOf(JsonCursor& cursor, std::optional<bool>& out) {
   Kind kind{};

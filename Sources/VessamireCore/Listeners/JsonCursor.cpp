@@ -260,6 +260,16 @@ bool JsonCursor::string(std::string_view& out) {
   return at_ < end_ && *at_ == '"' && scanString(&out);
 }
 
+bool JsonCursor::stringOrSkip(std::optional<std::string_view>& out) {
+  out.reset();
+  skipSpace();
+  if (at_ >= end_ || *at_ != '"') return skip();
+  std::string_view text;
+  if (!scanString(&text)) return false;
+  out = text;
+  return true;
+}
+
 bool JsonCursor::boolean(bool& out) {
   skipSpace();
   if (at_ < end_ && *at_ == 't' && literal("true")) {

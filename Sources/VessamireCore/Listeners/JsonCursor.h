@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,9 @@ class JsonCursor {
   [[nodiscard]] bool next(bool& more);
   [[nodiscard]] bool string(std::string_view& out);
   [[nodiscard]] bool boolean(bool& out);
+  // The next value's text when it is a string; any other value is checked
+  // and passed over, leaving `out` empty.
+  [[nodiscard]] bool stringOrSkip(std::optional<std::string_view>& out);
   // Checks and passes over the next value, however nested.
   [[nodiscard]] bool skip();
   // Only white space remains after the top-level value.
