@@ -292,6 +292,14 @@ bool JsonCursor::literal(std::string_view word) {
 }
 
 bool JsonCursor::skip() {
+  // Most values passed over are short strings: read them without the
+  // general loop's bookkeeping.
+  skipSpace();
+  if (at_ < end_ && *at_ == '"') return scanString(nullptr);
+  return skipAny();
+}
+
+bool JsonCursor::skipAny() {
   const std::size_t base = depth_;
   for (;;) {
     // One value; a container's opening leaves its members to the loop.

@@ -62,6 +62,7 @@ class JsonCursor {
   bool scanString(std::string_view* out);
   bool scanEscaped(const char* start, const char* from, std::string_view* out);
   bool scanNumber();
+  bool skipAny();
   bool literal(std::string_view word);
   bool open(char bracket, bool& more);
   void skipSpace();
