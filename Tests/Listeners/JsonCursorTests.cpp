@@ -212,6 +212,17 @@ TEST(JsonCursorEdges, NumbersNearTheLargestDouble) {
       {"1e-400", true},
       {"0.000e99999", true},
       {"123.456", true},
+      {"1.5e300", true},
+      {"12e307", true},  // 1.2e308
+      {"99e307", false},
+      {"0.5e309", false},
+      {"0.01e310", true},
+      {"1e-99999999999999999999", true},
+      {"1" + std::string(400, '0') + "e-100", true},
+      {"1" + std::string(400, '0') + "e-90", false},
+      {"-0.0e+308", true},
+      {"17976931348623157" + std::string(292, '0'), true},  // the largest double, written out
+      {"17976931348623159" + std::string(292, '0'), false},
   };
   for (const auto& test : cases) {
     EXPECT_EQ(parses(test.text), test.accepted) << test.text.substr(0, 40);

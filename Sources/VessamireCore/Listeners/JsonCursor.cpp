@@ -181,11 +181,6 @@ void appendUTF8(std::string& out, std::uint32_t scalar) {
 // Whether a number's text, read as a double, stays finite (the full parser
 // refuses one that overflows; one that underflows reads as zero).
 bool isFiniteNumber(const char* begin, const char* end) {
-  // Without an exponent, fewer than 300 digits always fit a double.
-  if (end - begin < 300 && std::memchr(begin, 'e', static_cast<std::size_t>(end - begin)) == nullptr &&
-      std::memchr(begin, 'E', static_cast<std::size_t>(end - begin)) == nullptr) {
-    return true;
-  }
   static const locale_t plain = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   if (!plain) return false;
   const std::string text(begin, end);
@@ -364,28 +359,35 @@ bool JsonCursor::scanNumber() {
   const char* p = at_;
   if (p < end_ && *p == '-') ++p;
   if (p >= end_ || !isDigit(*p)) return false;
+  const char* integer = p;
   if (*p == '0') {
     ++p;
   } else {
     while (p < end_ && isDigit(*p)) ++p;
   }
-  bool plainInteger = true;
+  // The number is below ten to the power of its integer digits plus its
+  // exponent (capped: beyond a few digits only the sign of it matters).
+  std::int64_t magnitude = p - integer;
   if (p < end_ && *p == '.') {
     ++p;
     if (p >= end_ || !isDigit(*p)) return false;
     while (p < end_ && isDigit(*p)) ++p;
-    plainInteger = false;
   }
   if (p < end_ && (*p == 'e' || *p == 'E')) {
     ++p;
-    if (p < end_ && (*p == '+' || *p == '-')) ++p;
+    bool negative = false;
+    if (p < end_ && (*p == '+' || *p == '-')) negative = *p++ == '-';
     if (p >= end_ || !isDigit(*p)) return false;
-    while (p < end_ && isDigit(*p)) ++p;
-    plainInteger = false;
+    std::int64_t exponent = 0;
+    for (; p < end_ && isDigit(*p); ++p) {
+      if (exponent < 1'000'000) exponent = exponent * 10 + (*p - '0');
+    }
+    magnitude += negative ? -exponent : exponent;
   }
   at_ = p;
-  // Integers of fewer than 300 digits always fit a double.
-  if (plainInteger && p - begin < 300) return true;
+  // Below 1e308 a number always reads as a finite double (the largest is
+  // about 1.8e308); only the rare ones above need the exact reading.
+  if (magnitude <= 308) return true;
   return isFiniteNumber(begin, p);
 }
 
