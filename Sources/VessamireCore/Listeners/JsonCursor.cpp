@@ -19,29 +19,9 @@ namespace vessamire {
 
 namespace {
 
+using namespace jsonCursorDetail;
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The searches below find a quote and a control byte with one comparison:
-// flipping bit 1 maps the quote (0x22) to 0x20 and the control bytes
-// (0x00-0x1F) onto themselves, and no other byte to 0x20 or below.
-constexpr char quoteFlip = 0x02;
-constexpr char quoteOrControlFlipped = 0x20;
-
-#if defined(__SSE2__)
-// Bytes that end a run of plain string bytes: a quote, a backslash or a
-// control character, as 0xFF lanes.
-inline __m128i stops16(__m128i bytes) {
-  const __m128i top = _mm_set1_epi8(quoteOrControlFlipped);
-  const __m128i flipped = _mm_xor_si128(bytes, _mm_set1_epi8(quoteFlip));
-  const __m128i quoteOrControl = _mm_cmpeq_epi8(_mm_max_epu8(flipped, top), top);  // flipped <= 0x20
-  return _mm_or_si128(quoteOrControl, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
-}
-
-// One bit for each of the 16 bytes at `at` that ends a run of plain string bytes.
-inline std::uint32_t stopMask(const char* at) {
-  return static_cast<std::uint16_t>(_mm_movemask_epi8(stops16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)))));
-}
-#endif
 
 // The first byte at or after `at` that ends a run of plain string bytes: a
 // quote, a backslash or a control character. May look up to 63 bytes past
@@ -189,26 +169,6 @@ bool isFiniteNumber(const char* begin, const char* end) {
 
 }  // namespace
 
-// Inlined into every caller: it is the reader's most frequent step.
-inline bool JsonCursor::scanString(std::string_view* out) {
-  const char* start = at_ + 1;  // past the opening quote
-#if defined(__SSE2__)
-  // Most strings (keys, identifiers, small values) hold no escape and end
-  // within their first 32 bytes: find the closing quote without the loop.
-  // `start` is at most `end_`, so the 32 bytes read lie within the padding.
-  std::uint32_t mask = stopMask(start);
-  if (mask == 0) mask = stopMask(start + 16) << 16;
-  if (mask == 0) return scanEscaped(start, start + 32, out);
-  const char* stop = start + __builtin_ctz(mask);
-  if (*stop != '"' || stop >= end_) return scanEscaped(start, stop, out);
-  at_ = stop + 1;
-  if (out) *out = std::string_view(start, static_cast<std::size_t>(stop - start));
-  return true;
-#else
-  return scanEscaped(start, start, out);
-#endif
-}
-
 JsonCursor::JsonCursor(std::string_view text, std::string& unescaped)
     : at_(text.data()), end_(text.data() + text.size()), unescaped_(unescaped) {
   unescaped_.clear();
@@ -237,22 +197,17 @@ bool JsonCursor::open(char bracket, bool& more) {
 bool JsonCursor::enterObject(bool& more) { return open('{', more); }
 bool JsonCursor::enterArray(bool& more) { return open('[', more); }
 
-bool JsonCursor::key(std::string_view& key) {
-  skipSpace();
-  if (at_ >= end_ || *at_ != '"' || !scanString(&key)) return false;
-  if (at_ < end_ && *at_ == ':') {
-    ++at_;
-    return true;
-  }
-  skipSpace();
-  if (at_ >= end_ || *at_ != ':') return false;
-  ++at_;
-  return true;
-}
-
 bool JsonCursor::string(std::string_view& out) {
   skipSpace();
   return at_ < end_ && *at_ == '"' && scanString(&out);
+}
+
+bool JsonCursor::skip() {
+  // Most values passed over are short strings: read them without the
+  // general loop's bookkeeping.
+  skipSpace();
+  if (at_ < end_ && *at_ == '"') return scanString(nullptr);
+  return skipAny();
 }
 
 bool JsonCursor::stringOrSkip(std::optional<std::string_view>& out) {
@@ -284,14 +239,6 @@ bool JsonCursor::literal(std::string_view word) {
   }
   at_ += word.size();
   return true;
-}
-
-bool JsonCursor::skip() {
-  // Most values passed over are short strings: read them without the
-  // general loop's bookkeeping.
-  skipSpace();
-  if (at_ < end_ && *at_ == '"') return scanString(nullptr);
-  return skipAny();
 }
 
 bool JsonCursor::skipAny() {
