@@ -23,16 +23,7 @@ using Kind = JsonCursor::Kind;
 // parse) and stores what it means; a key read again replaces what its
 // earlier occurrence stored, since the full parse keeps the last.
 
-bool stringOf(JsonCursor& cursor, std::optional<std::string_view>& out) {
-  Kind kind{};
-  if (!cursor.peek(kind)) return false;
-  out.reset();
-  if (kind != Kind::string) return cursor.skip();
-  std::string_view text;
-  if (!cursor.string(text)) return false;
-  out = text;
-  return true;
-}
+bool stringOf(JsonCursor& cursor, std::optional<std::string_view>& out) { return cursor.stringOrSkip(out); }
 
 bool boolOf(JsonCursor& cursor, std::optional<bool>& out) {
   Kind kind{};
@@ -83,12 +74,23 @@ bool readInput(JsonCursor& cursor, ContentBlock& block) {
 bool readBlock(JsonCursor& cursor, ContentBlock& block) {
   block.isObject = true;
   return eachMember(cursor, [&](std::string_view key) {
-    if (key == "type") return stringOf(cursor, block.type);
-    if (key == "text") return stringOf(cursor, block.text);
-    if (key == "name") return stringOf(cursor, block.name);
-    if (key == "id") return stringOf(cursor, block.id);
-    if (key == "tool_use_id") return stringOf(cursor, block.toolUseID);
-    if (key == "input") return readInput(cursor, block);
+    switch (key.size()) {
+      case 2:
+        if (key == "id") return stringOf(cursor, block.id);
+        break;
+      case 4:
+        if (key == "type") return stringOf(cursor, block.type);
+        if (key == "text") return stringOf(cursor, block.text);
+        if (key == "name") return stringOf(cursor, block.name);
+        break;
+      case 5:
+        if (key == "input") return readInput(cursor, block);
+        break;
+      case 11:
+        if (key == "tool_use_id") return stringOf(cursor, block.toolUseID);
+        break;
+      default: break;
+    }
     return cursor.skip();
   });
 }
@@ -140,20 +142,39 @@ bool readMessage(JsonCursor& cursor, TranscriptLine& out) {
   });
 }
 
+// Keys are told apart by length first: most lines carry a dozen members
+// this reader passes over.
 bool readField(JsonCursor& cursor, std::string_view key, TranscriptLine& out) {
-  if (key == "type") return stringOf(cursor, out.type);
-  if (key == "sessionId") return stringOf(cursor, out.sessionID);
-  if (key == "isSidechain") return boolOf(cursor, out.isSidechain);
-  if (key == "timestamp") return stringOf(cursor, out.timestamp);
-  if (key == "uuid") return stringOf(cursor, out.uuid);
-  if (key == "cwd") return stringOf(cursor, out.cwd);
-  if (key == "agentId") return stringOf(cursor, out.agentID);
-  if (key == "isMeta") return boolOf(cursor, out.isMeta);
-  if (key == "isCompactSummary") return boolOf(cursor, out.isCompactSummary);
-  if (key == "subtype") return stringOf(cursor, out.subtype);
-  if (key == "customTitle") return stringOf(cursor, out.customTitle);
-  if (key == "aiTitle") return stringOf(cursor, out.aiTitle);
-  if (key == "message") return readMessage(cursor, out);
+  switch (key.size()) {
+    case 3:
+      if (key == "cwd") return stringOf(cursor, out.cwd);
+      break;
+    case 4:
+      if (key == "type") return stringOf(cursor, out.type);
+      if (key == "uuid") return stringOf(cursor, out.uuid);
+      break;
+    case 6:
+      if (key == "isMeta") return boolOf(cursor, out.isMeta);
+      break;
+    case 7:
+      if (key == "message") return readMessage(cursor, out);
+      if (key == "agentId") return stringOf(cursor, out.agentID);
+      if (key == "subtype") return stringOf(cursor, out.subtype);
+      if (key == "aiTitle") return stringOf(cursor, out.aiTitle);
+      break;
+    case 9:
+      if (key == "sessionId") return stringOf(cursor, out.sessionID);
+      if (key == "timestamp") return stringOf(cursor, out.timestamp);
+      break;
+    case 11:
+      if (key == "isSidechain") return boolOf(cursor, out.isSidechain);
+      if (key == "customTitle") return stringOf(cursor, out.customTitle);
+      break;
+    case 16:
+      if (key == "isCompactSummary") return boolOf(cursor, out.isCompactSummary);
+      break;
+    default: break;
+  }
   return cursor.skip();
 }
 

@@ -19,7 +19,8 @@ namespace vessamire {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using namespace jsonCursorDetail;
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The first byte at or after `at` that ends a run of plain string bytes: a
@@ -27,14 +28,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // `end` (the padding) and return a position at or past it.
 const char* stringStopPortable(const char* at, const char* end) {
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control = _mm_set1_epi8(0x1F);
-  const auto stops = [&](const char* p) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(bytes, control), control);  // bytes <= 0x1F
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), low);
-  };
+  const auto stops = [](const char* p) { return stops16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); };
   while (at < end) {
     const __m128i a = stops(at);
     const __m128i b = stops(at + 16);
@@ -62,20 +56,19 @@ const char* stringStopPortable(const char* at, const char* end) {
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) inline __m256i stops32(const char* at) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i top = _mm256_set1_epi8(quoteOrControlFlipped);
+  const __m256i flipped = _mm256_xor_si256(bytes, _mm256_set1_epi8(quoteFlip));
+  return _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(flipped, top), top),
+                         _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\')));
+}
+
 // The same search 32 bytes at a time, for processors that have AVX2.
 __attribute__((target("avx2"))) const char* stringStopWide(const char* at, const char* end) {
-  const __m256i quote = _mm256_set1_epi8('"');
-  const __m256i backslash = _mm256_set1_epi8('\\');
-  const __m256i control = _mm256_set1_epi8(0x1F);
   while (at < end) {
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-    const __m256i a = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(first, quote), _mm256_cmpeq_epi8(first, backslash)),
-        _mm256_cmpeq_epi8(_mm256_max_epu8(first, control), control));  // bytes <= 0x1F
-    const __m256i b = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(second, quote), _mm256_cmpeq_epi8(second, backslash)),
-        _mm256_cmpeq_epi8(_mm256_max_epu8(second, control), control));
+    const __m256i a = stops32(at);
+    const __m256i b = stops32(at + 32);
     if (!_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b))) {
       const std::uint64_t mask = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(a))) |
                                  static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32;
@@ -89,13 +82,13 @@ __attribute__((target("avx2"))) const char* stringStopWide(const char* at, const
 // The same search 64 bytes at a time into mask registers, for processors
 // that have AVX-512BW: fewer instructions a block than with AVX2.
 __attribute__((target("avx512f,avx512bw"))) const char* stringStopWidest(const char* at, const char* end) {
-  const __m512i quote = _mm512_set1_epi8('"');
+  const __m512i flip = _mm512_set1_epi8(quoteFlip);
+  const __m512i top = _mm512_set1_epi8(quoteOrControlFlipped);
   const __m512i backslash = _mm512_set1_epi8('\\');
-  const __m512i control = _mm512_set1_epi8(0x1F);
   while (at < end) {
     const __m512i bytes = _mm512_loadu_si512(at);
-    const __mmask64 stops = _mm512_cmpeq_epi8_mask(bytes, quote) | _mm512_cmpeq_epi8_mask(bytes, backslash) |
-                            _mm512_cmple_epu8_mask(bytes, control);
+    const __mmask64 stops =
+        _mm512_cmple_epu8_mask(_mm512_xor_si512(bytes, flip), top) | _mm512_cmpeq_epi8_mask(bytes, backslash);
     if (stops != 0) return at + __builtin_ctzll(stops);
     at += 64;
   }
@@ -114,13 +107,8 @@ Width widest() {
 }
 
 inline const char* stringStop(const char* at, const char* end) {
-  // Most strings (keys, identifiers) end within their first 16 bytes.
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i control = _mm_set1_epi8(0x1F);
-  const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(bytes, control), control);
-  const __m128i stops = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))), low);
-  if (const int mask = _mm_movemask_epi8(stops)) return at + __builtin_ctz(static_cast<unsigned>(mask));
+  // Runs between escapes are often short.
+  if (const std::uint32_t mask = stopMask(at)) return at + __builtin_ctz(mask);
   if (at + 16 >= end) return at + 16;
   switch (widest()) {
     case Width::avx512: return stringStopWidest(at + 16, end);
@@ -189,41 +177,18 @@ JsonCursor::JsonCursor(std::string_view text, std::string& unescaped)
   if (text.size() >= 3 && std::memcmp(at_, "\xEF\xBB\xBF", 3) == 0) at_ += 3;
 }
 
-void JsonCursor::skipSpace() {
-  while (at_ < end_ && isSpace(*at_)) ++at_;
-}
-
-bool JsonCursor::peek(Kind& kind) {
-  skipSpace();
-  if (at_ >= end_) return false;
-  switch (*at_) {
-    case '{': kind = Kind::object; return true;
-    case '[': kind = Kind::array; return true;
-    case '"': kind = Kind::string; return true;
-    case 't':
-    case 'f': kind = Kind::boolean; return true;
-    case 'n': kind = Kind::null; return true;
-    default:
-      if (*at_ == '-' || isDigit(*at_)) {
-        kind = Kind::number;
-        return true;
-      }
-      return false;
-  }
-}
-
 bool JsonCursor::open(char bracket, bool& more) {
   skipSpace();
   if (at_ >= end_ || *at_ != bracket) return false;
-  if (closers_.size() >= json::Limits::standard.nesting) return false;
+  if (depth_ >= json::Limits::standard.nesting || depth_ >= deepest) return false;
   ++at_;
-  closers_ += bracket == '{' ? '}' : ']';
+  const char closer = bracket == '{' ? '}' : ']';
   skipSpace();
-  if (at_ < end_ && *at_ == closers_.back()) {
+  if (at_ < end_ && *at_ == closer) {
     ++at_;
-    closers_.pop_back();
     more = false;
   } else {
+    closers_[depth_++] = closer;
     more = true;
   }
   return true;
@@ -232,44 +197,36 @@ bool JsonCursor::open(char bracket, bool& more) {
 bool JsonCursor::enterObject(bool& more) { return open('{', more); }
 bool JsonCursor::enterArray(bool& more) { return open('[', more); }
 
-bool JsonCursor::key(std::string_view& key) {
-  skipSpace();
-  if (at_ >= end_ || *at_ != '"' || !scanString(&key)) return false;
-  skipSpace();
-  if (at_ >= end_ || *at_ != ':') return false;
-  ++at_;
-  return true;
-}
-
-bool JsonCursor::next(bool& more) {
-  skipSpace();
-  if (at_ >= end_ || closers_.empty()) return false;
-  if (*at_ == ',') {
-    ++at_;
-    more = true;
-    // A comma must be followed by another member or element.
-    skipSpace();
-    return at_ < end_ && *at_ != closers_.back();
-  }
-  if (*at_ != closers_.back()) return false;
-  ++at_;
-  closers_.pop_back();
-  more = false;
-  return true;
-}
-
 bool JsonCursor::string(std::string_view& out) {
   skipSpace();
   return at_ < end_ && *at_ == '"' && scanString(&out);
 }
 
+bool JsonCursor::skip() {
+  // Most values passed over are short strings: read them without the
+  // general loop's bookkeeping.
+  skipSpace();
+  if (at_ < end_ && *at_ == '"') return scanString(nullptr);
+  return skipAny();
+}
+
+bool JsonCursor::stringOrSkip(std::optional<std::string_view>& out) {
+  out.reset();
+  skipSpace();
+  if (at_ >= end_ || *at_ != '"') return skip();
+  std::string_view text;
+  if (!scanString(&text)) return false;
+  out = text;
+  return true;
+}
+
 bool JsonCursor::boolean(bool& out) {
   skipSpace();
-  if (literal("true")) {
+  if (at_ < end_ && *at_ == 't' && literal("true")) {
     out = true;
     return true;
   }
-  if (literal("false")) {
+  if (at_ < end_ && *at_ == 'f' && literal("false")) {
     out = false;
     return true;
   }
@@ -284,56 +241,59 @@ bool JsonCursor::literal(std::string_view word) {
   return true;
 }
 
-bool JsonCursor::skip() {
-  const std::size_t base = closers_.size();
-  do {
+bool JsonCursor::skipAny() {
+  const std::size_t base = depth_;
+  for (;;) {
     // One value; a container's opening leaves its members to the loop.
-    Kind kind{};
-    if (!peek(kind)) return false;
-    bool more = false;
-    switch (kind) {
-      case Kind::object:
-        if (!enterObject(more)) return false;
-        if (more) {
-          std::string_view ignored;
-          if (!key(ignored)) return false;
-          continue;  // the member's value
-        }
-        break;
-      case Kind::array:
-        if (!enterArray(more)) return false;
-        if (more) continue;
-        break;
-      case Kind::string:
+    skipSpace();
+    if (at_ >= end_) return false;
+    switch (*at_) {
+      case '"':
         if (!scanString(nullptr)) return false;
         break;
-      case Kind::number:
-        if (!scanNumber()) return false;
+      case '{':
+      case '[': {
+        const char bracket = *at_;
+        bool more = false;
+        if (!open(bracket, more)) return false;
+        if (!more) break;
+        if (bracket == '{') {
+          std::string_view ignored;
+          if (!key(ignored)) return false;
+        }
+        continue;  // the first member's value
+      }
+      case 't':
+        if (!literal("true")) return false;
         break;
-      case Kind::boolean:
-        if (!literal("true") && !literal("false")) return false;
+      case 'f':
+        if (!literal("false")) return false;
         break;
-      case Kind::null:
+      case 'n':
         if (!literal("null")) return false;
+        break;
+      default:
+        if (!scanNumber()) return false;
         break;
     }
     // Close what the value ended, until a container has more to read.
-    while (closers_.size() > base) {
+    for (;;) {
+      if (depth_ == base) return true;
+      bool more = false;
       if (!next(more)) return false;
       if (!more) continue;
-      if (closers_.back() == '}') {
+      if (closers_[depth_ - 1] == '}') {
         std::string_view ignored;
         if (!key(ignored)) return false;
       }
       break;
     }
-  } while (closers_.size() > base);
-  return true;
+  }
 }
 
 bool JsonCursor::finish() {
   skipSpace();
-  if (!closers_.empty()) return false;
+  if (depth_ != 0) return false;
   if (at_ == end_) return true;
   // The full parser takes a NUL byte outside strings for the end of the
   // text, but counts the nesting of the whole text first, bytes behind the
@@ -346,34 +306,42 @@ bool JsonCursor::scanNumber() {
   const char* p = at_;
   if (p < end_ && *p == '-') ++p;
   if (p >= end_ || !isDigit(*p)) return false;
+  const char* integer = p;
   if (*p == '0') {
     ++p;
   } else {
     while (p < end_ && isDigit(*p)) ++p;
   }
-  bool plainInteger = true;
+  // The number is below ten to the power of its integer digits plus its
+  // exponent (capped: beyond a few digits only the sign of it matters).
+  std::int64_t magnitude = p - integer;
   if (p < end_ && *p == '.') {
     ++p;
     if (p >= end_ || !isDigit(*p)) return false;
     while (p < end_ && isDigit(*p)) ++p;
-    plainInteger = false;
   }
   if (p < end_ && (*p == 'e' || *p == 'E')) {
     ++p;
-    if (p < end_ && (*p == '+' || *p == '-')) ++p;
+    bool negative = false;
+    if (p < end_ && (*p == '+' || *p == '-')) negative = *p++ == '-';
     if (p >= end_ || !isDigit(*p)) return false;
-    while (p < end_ && isDigit(*p)) ++p;
-    plainInteger = false;
+    std::int64_t exponent = 0;
+    for (; p < end_ && isDigit(*p); ++p) {
+      if (exponent < 1'000'000) exponent = exponent * 10 + (*p - '0');
+    }
+    magnitude += negative ? -exponent : exponent;
   }
   at_ = p;
-  // Integers of fewer than 300 digits always fit a double.
-  if (plainInteger && p - begin < 300) return true;
+  // Below 1e308 a number always reads as a finite double (the largest is
+  // about 1.8e308); only the rare ones above need the exact reading.
+  if (magnitude <= 308) return true;
   return isFiniteNumber(begin, p);
 }
 
-bool JsonCursor::scanString(std::string_view* out) {
-  const char* start = ++at_;  // past the opening quote
-  bool copying = false;       // escapes seen: the text is being built in `unescaped_`
+bool JsonCursor::scanEscaped(const char* start, const char* from, std::string_view* out) {
+  // No stop byte lies between `start` and `from`.
+  at_ = from;
+  bool copying = false;  // escapes seen: the text is being built in `unescaped_`
   std::size_t copyStart = 0;
   for (;;) {
     const char* stop = stringStop(at_, end_);
