@@ -271,6 +271,28 @@ TEST_F(FileTailerTest, TheRootItselfMayBeASymbolicLink) {
   EXPECT_EQ(batches[0].file, tree / "root/a.jsonl");
 }
 
+// A pass that looks at more than a few nodes reaches them through a handle
+// on the root: what it finds and reads is the same, links and all.
+TEST_F(FileTailerTest, APassOverManyFilesFindsAndReadsThemAlikeThroughTheRoot) {
+  for (const char* name : {"p/1.jsonl", "p/2.jsonl", "p/3.jsonl", "q/r/4.jsonl", "q/r/5.jsonl", "q/6.jsonl"}) {
+    tree.write(std::string("real/") + name, std::string(name) + "\n");
+  }
+  fs::create_symlink(tree / "real/p/1.jsonl", tree / "real/p/link.jsonl");
+  fs::create_directory_symlink(tree / "real/q", tree / "real/p/linked");
+  fs::create_directory_symlink(tree / "real", tree / "root");
+  FileTailer tailer(tree / "root", 3600, 60, FileTailer::Cadence::everyPoll, acceptAll, clock.clocks());
+  EXPECT_EQ(render(tailer.poll(at(0), {}), tree / "root"),
+            "p/1.jsonl restarted 0:p/1.jsonl\n"
+            "p/2.jsonl restarted 0:p/2.jsonl\n"
+            "p/3.jsonl restarted 0:p/3.jsonl\n"
+            "q/6.jsonl restarted 0:q/6.jsonl\n"
+            "q/r/4.jsonl restarted 0:q/r/4.jsonl\n"
+            "q/r/5.jsonl restarted 0:q/r/5.jsonl");
+  tree.append("real/p/2.jsonl", "more\n");
+  replace("real/q/r/5.jsonl", "new\n");
+  EXPECT_EQ(render(tailer.poll(at(1), {}), tree / "root"), "p/2.jsonl 10:more\nq/r/5.jsonl restarted 0:new");
+}
+
 TEST_F(FileTailerTest, KeepsFileNamesAsRawBytes) {
   const std::string path = tree.write("\xff\xfe.jsonl", "x\n");
   auto tailer = makeTailer();

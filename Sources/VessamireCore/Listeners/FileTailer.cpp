@@ -84,7 +84,6 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
                       const std::function<void(const BatchView&)>& consume) {
   const bool firstPoll = !hasPolled_;
   hasPolled_ = true;
-  rootHandle_ = platform::DirectoryHandle::open(root_);
   findFiles(now);
 
   // The map keeps its keys in byte order: files are visited in path order.
@@ -153,22 +152,28 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
   views_.clear();
   repaired_.clear();
   rootHandle_.reset();
+  rootOpened_ = false;
+  lookups_ = 0;
 }
 
-const char* FileTailer::belowRoot(const std::string& path) const {
-  if (root_.empty()) return nullptr;
+const char* FileTailer::throughRoot(const std::string& path) {
+  if (!rootOpened_ && ++lookups_ > lookupsBeforeHandle) {
+    rootOpened_ = true;
+    rootHandle_ = platform::DirectoryHandle::open(root_);
+  }
+  if (!rootHandle_ || root_.empty()) return nullptr;
   const std::size_t prefix = root_.size() + (root_.back() == '/' ? 0 : 1);
   if (path.size() <= prefix || path.compare(0, root_.size(), root_) != 0 || path[prefix - 1] != '/') return nullptr;
   return path.c_str() + prefix;
 }
 
-std::optional<FileStatus> FileTailer::statusOf(const std::string& path) const {
-  const char* relative = rootHandle_ ? belowRoot(path) : nullptr;
+std::optional<FileStatus> FileTailer::statusOf(const std::string& path) {
+  const char* relative = throughRoot(path);
   return relative ? rootHandle_->status(relative, false) : FileStatus::of(path, false);
 }
 
-std::variant<platform::FileReader, platform::RangeFailure> FileTailer::openFile(const std::string& path) const {
-  const char* relative = rootHandle_ ? belowRoot(path) : nullptr;
+std::variant<platform::FileReader, platform::RangeFailure> FileTailer::openFile(const std::string& path) {
+  const char* relative = throughRoot(path);
   return relative ? rootHandle_->openFile(relative) : platform::FileReader::open(path);
 }
 

@@ -150,11 +150,12 @@ class FileTailer {
   // buffer, which start at byte `start` of the file.
   void splitLines(std::size_t length, std::uint64_t start);
   // A node below the root, looked at or opened through the pass's handle on
-  // the root when there is one.
-  std::optional<FileStatus> statusOf(const std::string& path) const;
-  std::variant<platform::FileReader, platform::RangeFailure> openFile(const std::string& path) const;
-  // The part of `path` below the root, or null for a path elsewhere.
-  const char* belowRoot(const std::string& path) const;
+  // the root once the pass has looked at a few.
+  std::optional<FileStatus> statusOf(const std::string& path);
+  std::variant<platform::FileReader, platform::RangeFailure> openFile(const std::string& path);
+  // The part of `path` below the root to reach it through the handle, or
+  // null to reach it by its whole path.
+  const char* throughRoot(const std::string& path);
 
   std::string root_;
   double recentWindow_;
@@ -168,8 +169,12 @@ class FileTailer {
   DirectoryRecords directories_;
   std::optional<double> lastRescan_;
   bool hasPolled_ = false;
-  // The root, open for the length of a pass: nodes below it are reached
-  // without walking the root's own path for each.
+  // The root, open for the rest of a pass once it has looked at a few nodes:
+  // the others are reached without walking the root's own path for each. A
+  // pass that looks at one or two does without: opening costs more.
+  static constexpr int lookupsBeforeHandle = 4;
+  int lookups_ = 0;
+  bool rootOpened_ = false;
   std::optional<platform::DirectoryHandle> rootHandle_;
   platform::ReadBuffer buffer_;
   std::vector<LineView> views_;
