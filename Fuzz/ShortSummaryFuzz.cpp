@@ -8,29 +8,10 @@
 #include "Foundation/Text.h"
 #include "FuzzSupport.h"
 #include "Sessions/AgentActivity.h"
-
-namespace {
+#include "../Tests/Support/ShortSummaryReference.h"
 
 using namespace vessamire;
-
-std::string wholeTextSummary(std::string_view input, long limit) {
-  const std::string repaired = text::repairUTF8(input);
-  std::string joined;
-  bool pendingSpace = false;
-  text::forEachCharacter(repaired, [&](std::string_view c) {
-    if (text::isWhiteSpaceCharacter(c)) {
-      pendingSpace = !joined.empty();
-    } else {
-      if (pendingSpace) joined += ' ';
-      pendingSpace = false;
-      joined += c;
-    }
-    return true;
-  });
-  return text::truncated(joined, limit);
-}
-
-}  // namespace
+using vessamire::testing::wholeTextSummary;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

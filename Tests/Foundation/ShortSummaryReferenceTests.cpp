@@ -10,27 +10,12 @@
 
 #include "Foundation/Text.h"
 #include "Sessions/AgentActivity.h"
+#include "ShortSummaryReference.h"
 
 namespace vessamire {
 namespace {
 
-// The rule written plainly: the whole text repaired, collapsed, then cut.
-std::string wholeTextSummary(std::string_view input, long limit) {
-  const std::string repaired = text::repairUTF8(input);
-  std::string joined;
-  bool pendingSpace = false;
-  text::forEachCharacter(repaired, [&](std::string_view c) {
-    if (text::isWhiteSpaceCharacter(c)) {
-      pendingSpace = !joined.empty();
-    } else {
-      if (pendingSpace) joined += ' ';
-      pendingSpace = false;
-      joined += c;
-    }
-    return true;
-  });
-  return text::truncated(joined, limit);
-}
+using testing::wholeTextSummary;
 
 std::string utf8(char32_t scalar) {
   std::string out;
