@@ -238,11 +238,15 @@ bool isNewlineCharacter(std::string_view character) {
   return !character.empty() && isNewline(firstScalar(character));
 }
 
-std::string_view trimWhiteSpaceAndNewlines(std::string_view text) {
+namespace {
+
+// `text` without the scalars `trimmed` picks at either end.
+template <typename Predicate>
+std::string_view trimScalars(std::string_view text, Predicate trimmed) {
   size_t begin = 0;
   while (begin < text.size()) {
     size_t next = begin;
-    if (!isWhiteSpaceOrNewline(decodeScalar(text, next))) break;
+    if (!trimmed(decodeScalar(text, next))) break;
     begin = next;
   }
   size_t end = text.size();
@@ -251,30 +255,20 @@ std::string_view trimWhiteSpaceAndNewlines(std::string_view text) {
     while (start > begin && isContinuation(static_cast<unsigned char>(text[start]))) --start;
     size_t probe = start;
     const char32_t c = decodeScalar(text, probe);
-    if (probe != end || !isWhiteSpaceOrNewline(c)) break;
+    if (probe != end || !trimmed(c)) break;
     end = start;
   }
   return text.substr(begin, end - begin);
 }
 
+}  // namespace
+
+std::string_view trimWhiteSpaceAndNewlines(std::string_view text) {
+  return trimScalars(text, [](char32_t c) { return isWhiteSpaceOrNewline(c); });
+}
+
 std::string_view trimWhiteSpace(std::string_view text) {
-  const auto isSpace = [](char32_t c) { return isWhiteSpaceOrNewline(c) && !isNewline(c); };
-  size_t begin = 0;
-  while (begin < text.size()) {
-    size_t next = begin;
-    if (!isSpace(decodeScalar(text, next))) break;
-    begin = next;
-  }
-  size_t end = text.size();
-  while (end > begin) {
-    size_t start = end - 1;
-    while (start > begin && isContinuation(static_cast<unsigned char>(text[start]))) --start;
-    size_t probe = start;
-    const char32_t c = decodeScalar(text, probe);
-    if (probe != end || !isSpace(c)) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
+  return trimScalars(text, [](char32_t c) { return isWhiteSpaceOrNewline(c) && !isNewline(c); });
 }
 
 std::string_view trimSpacesAndTabs(std::string_view text) {
