@@ -12,10 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto lines = fuzz::lines(fuzz::text(data, size));
   TranscriptState state;
   if (!lines.empty()) parser.apply(lines.front(), state);
-  std::uint64_t offset = 0;
-  for (const auto line : lines) {
-    fuzz::checkActivities(parser.activities(std::string(line), offset, state));
-    offset += line.size() + 1;
-  }
+  fuzz::checkEachLine(parser, lines, state);
   return 0;
 }

@@ -9,10 +9,6 @@ using namespace vessamire;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static PiTranscriptParser parser(ToolCatalog::standard());
   TranscriptState state;
-  std::uint64_t offset = 0;
-  for (const auto line : fuzz::lines(fuzz::text(data, size))) {
-    fuzz::checkActivities(parser.activities(std::string(line), offset, state));
-    offset += line.size() + 1;
-  }
+  fuzz::checkEachLine(parser, fuzz::lines(fuzz::text(data, size)), state);
   return 0;
 }

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/Json.h"
 #include "Foundation/JsonCoding.h"
 #include "FuzzSupport.h"
+#include "Listeners/TranscriptParser.h"
 #include "Sessions/AgentActivity.h"
 #include <nlohmann/json.hpp>
 
@@ -20,6 +23,16 @@ inline void checkActivities(const std::vector<AgentActivity>& activities) {
     check(!activity.sessionID.empty(), "activity has a session");
     const std::string written = json::write(JsonCoding<AgentEvent>::encode(activity.event));
     check(json::parse(written).has_value(), "activity event writes readable JSON");
+  }
+}
+
+// Hands `parser` the lines in order, as one file read from its start, and
+// checks each line's activities.
+inline void checkEachLine(TranscriptParser& parser, const std::vector<std::string_view>& lines, TranscriptState& state) {
+  std::uint64_t offset = 0;
+  for (const auto line : lines) {
+    checkActivities(parser.activities(std::string(line), offset, state));
+    offset += line.size() + 1;
   }
 }
 
