@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -14,27 +13,14 @@ std::optional<DirectoryHandle> DirectoryHandle::open(const std::string& path) {
   return DirectoryHandle(fd);
 }
 
-DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-DirectoryHandle::~DirectoryHandle() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::optional<FileStatus> DirectoryHandle::status(const char* relative, bool followingLinks) const {
   struct stat status {};
-  if (::fstatat(fd_, relative, &status, followingLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (::fstatat(fd_.get(), relative, &status, followingLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   return FileStatus::of(status);
 }
 
 std::variant<FileReader, RangeFailure> DirectoryHandle::openFile(const char* relative) const {
-  const int fd = ::openat(fd_, relative, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::openat(fd_.get(), relative, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return RangeFailure{RangeFailure::Step::open, errno};
   return FileReader::adopt(fd);
 }

@@ -16,6 +16,7 @@
 
 #include "Platform/FileRange.h"
 #include "Platform/FileStatus.h"
+#include "Platform/UnixSockets.h"
 
 namespace vessamire::platform {
 
@@ -25,12 +26,6 @@ class DirectoryHandle {
   // cannot be opened.
   static std::optional<DirectoryHandle> open(const std::string& path);
 
-  DirectoryHandle(DirectoryHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
-  DirectoryHandle(const DirectoryHandle&) = delete;
-  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
-  ~DirectoryHandle();
-
   // As FileStatus::of, for a path relative to this directory (a C string:
   // the tail of a longer path can be passed without a copy).
   std::optional<FileStatus> status(const char* relative, bool followingLinks) const;
@@ -39,7 +34,7 @@ class DirectoryHandle {
 
  private:
   explicit DirectoryHandle(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  sockets::Descriptor fd_;  // any descriptor: closed with the handle, moved with it
 };
 
 }  // namespace vessamire::platform
