@@ -71,17 +71,6 @@ bool isPlainASCII(const char* bytes) {
   return ((word | ((crs - ones) & ~crs)) & highs) == 0;
 }
 
-// The scalar at `at` of valid UTF-8 text, moving `at` past it.
-char32_t nextScalar(std::string_view text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) return text[at++];
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  char32_t scalar = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) scalar = (scalar << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-  at += length;
-  return scalar;
-}
-
 // Hands `visitor` the characters of any bytes (invalid UTF-8 read as U+FFFD),
 // as the character break iterator finds them, until it returns false:
 // `run(text)` for a run of ASCII bytes that are each a character of their
@@ -128,13 +117,13 @@ void forEachCharacter(std::string_view text, Visitor& visitor) {
       }
     }
     std::size_t next = at;
-    const char32_t first = nextScalar(text, next);
+    const char32_t first = text::decodeScalar(text, next);
     bool lastPlain = isPlain(first);
     char32_t last = first;
     std::size_t stretchEnd = next;
     while (stretchEnd < text.size()) {
       std::size_t beyond = stretchEnd;
-      const char32_t scalar = nextScalar(text, beyond);
+      const char32_t scalar = text::decodeScalar(text, beyond);
       const bool plain = isPlain(scalar);
       if (lastPlain && plain && !(last == '\r' && scalar == '\n')) break;
       last = scalar;
