@@ -23,8 +23,6 @@ using Kind = JsonCursor::Kind;
 // parse) and stores what it means; a key read again replaces what its
 // earlier occurrence stored, since the full parse keeps the last.
 
-bool stringOf(JsonCursor& cursor, std::optional<std::string_view>& out) { return cursor.stringOrSkip(out); }
-
 bool boolOf(JsonCursor& cursor, std::optional<bool>& out) {
   Kind kind{};
   if (!cursor.peek(kind)) return false;
@@ -57,7 +55,7 @@ bool readInput(JsonCursor& cursor, ContentBlock& block) {
   std::array<std::optional<std::string_view>, primaryKeys.size()> values;
   const bool read = eachMember(cursor, [&](std::string_view key) {
     for (std::size_t rank = 0; rank < primaryKeys.size(); ++rank) {
-      if (primaryKeys[rank] == key) return stringOf(cursor, values[rank]);
+      if (primaryKeys[rank] == key) return cursor.stringOrSkip(values[rank]);
     }
     return cursor.skip();
   });
@@ -76,18 +74,18 @@ bool readBlock(JsonCursor& cursor, ContentBlock& block) {
   return eachMember(cursor, [&](std::string_view key) {
     switch (key.size()) {
       case 2:
-        if (key == "id") return stringOf(cursor, block.id);
+        if (key == "id") return cursor.stringOrSkip(block.id);
         break;
       case 4:
-        if (key == "type") return stringOf(cursor, block.type);
-        if (key == "text") return stringOf(cursor, block.text);
-        if (key == "name") return stringOf(cursor, block.name);
+        if (key == "type") return cursor.stringOrSkip(block.type);
+        if (key == "text") return cursor.stringOrSkip(block.text);
+        if (key == "name") return cursor.stringOrSkip(block.name);
         break;
       case 5:
         if (key == "input") return readInput(cursor, block);
         break;
       case 11:
-        if (key == "tool_use_id") return stringOf(cursor, block.toolUseID);
+        if (key == "tool_use_id") return cursor.stringOrSkip(block.toolUseID);
         break;
       default: break;
     }
@@ -137,7 +135,7 @@ bool readMessage(JsonCursor& cursor, TranscriptLine& out) {
   if (kind != Kind::object) return cursor.skip();
   return eachMember(cursor, [&](std::string_view key) {
     if (key == "content") return readContent(cursor, out);
-    if (key == "stop_reason") return stringOf(cursor, out.stopReason);
+    if (key == "stop_reason") return cursor.stringOrSkip(out.stopReason);
     return cursor.skip();
   });
 }
@@ -147,28 +145,28 @@ bool readMessage(JsonCursor& cursor, TranscriptLine& out) {
 bool readField(JsonCursor& cursor, std::string_view key, TranscriptLine& out) {
   switch (key.size()) {
     case 3:
-      if (key == "cwd") return stringOf(cursor, out.cwd);
+      if (key == "cwd") return cursor.stringOrSkip(out.cwd);
       break;
     case 4:
-      if (key == "type") return stringOf(cursor, out.type);
-      if (key == "uuid") return stringOf(cursor, out.uuid);
+      if (key == "type") return cursor.stringOrSkip(out.type);
+      if (key == "uuid") return cursor.stringOrSkip(out.uuid);
       break;
     case 6:
       if (key == "isMeta") return boolOf(cursor, out.isMeta);
       break;
     case 7:
       if (key == "message") return readMessage(cursor, out);
-      if (key == "agentId") return stringOf(cursor, out.agentID);
-      if (key == "subtype") return stringOf(cursor, out.subtype);
-      if (key == "aiTitle") return stringOf(cursor, out.aiTitle);
+      if (key == "agentId") return cursor.stringOrSkip(out.agentID);
+      if (key == "subtype") return cursor.stringOrSkip(out.subtype);
+      if (key == "aiTitle") return cursor.stringOrSkip(out.aiTitle);
       break;
     case 9:
-      if (key == "sessionId") return stringOf(cursor, out.sessionID);
-      if (key == "timestamp") return stringOf(cursor, out.timestamp);
+      if (key == "sessionId") return cursor.stringOrSkip(out.sessionID);
+      if (key == "timestamp") return cursor.stringOrSkip(out.timestamp);
       break;
     case 11:
       if (key == "isSidechain") return boolOf(cursor, out.isSidechain);
-      if (key == "customTitle") return stringOf(cursor, out.customTitle);
+      if (key == "customTitle") return cursor.stringOrSkip(out.customTitle);
       break;
     case 16:
       if (key == "isCompactSummary") return boolOf(cursor, out.isCompactSummary);
