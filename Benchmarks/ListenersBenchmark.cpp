@@ -22,6 +22,7 @@
 #include <simdjson.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <atomic>
 #include <cmath>
@@ -52,13 +53,17 @@ std::atomic<long> statCalls{0};
 }  // namespace
 
 // Counting interposers: the library's calls resolve to these in this program.
+// A look at a node not following links counts as an lstat, whether by path
+// or relative to a directory handle.
+extern "C" int fstatat(int directory, const char* __restrict path, struct stat* __restrict buffer, int flags) noexcept {
+  ((flags & AT_SYMLINK_NOFOLLOW) != 0 ? lstatCalls : statCalls).fetch_add(1, std::memory_order_relaxed);
+  return static_cast<int>(::syscall(SYS_newfstatat, directory, path, buffer, flags));
+}
 extern "C" int lstat(const char* __restrict path, struct stat* __restrict buffer) noexcept {
-  lstatCalls.fetch_add(1, std::memory_order_relaxed);
-  return ::fstatat(AT_FDCWD, path, buffer, AT_SYMLINK_NOFOLLOW);
+  return fstatat(AT_FDCWD, path, buffer, AT_SYMLINK_NOFOLLOW);
 }
 extern "C" int stat(const char* __restrict path, struct stat* __restrict buffer) noexcept {
-  statCalls.fetch_add(1, std::memory_order_relaxed);
-  return ::fstatat(AT_FDCWD, path, buffer, 0);
+  return fstatat(AT_FDCWD, path, buffer, 0);
 }
 
 namespace {
@@ -108,6 +113,14 @@ struct GeneratedTree {
   }
 };
 
+// 24 random lower-case letters and digits: an id as transcripts carry them.
+std::string randomToken(std::mt19937_64& random) {
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out(24, 'x');
+  for (auto& c : out) c = letters[random() % (sizeof letters - 1)];
+  return out;
+}
+
 // Realistic transcript lines: the keys Claude Code writes, in its order.
 class TranscriptWriter {
  public:
@@ -152,12 +165,7 @@ class TranscriptWriter {
     return finish(std::move(line));
   }
 
-  std::string token() {
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string out(24, 'x');
-    for (auto& c : out) c = letters[random_() % (sizeof letters - 1)];
-    return out;
-  }
+  std::string token() { return randomToken(random_); }
 
  private:
   Json base(const std::string& type, Json message) {
@@ -239,12 +247,7 @@ class ShapedWriter {
     return head("assistant") + R"("message":{"role":"assistant","content":[{"type":"text","text":")" +
            plainText(random_, size) + R"("}],"stop_reason":"end_turn"},)" + tail();
   }
-  std::string token() {
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string out(24, 'x');
-    for (auto& c : out) c = letters[random_() % (sizeof letters - 1)];
-    return out;
-  }
+  std::string token() { return randomToken(random_); }
 
  private:
   std::string head(const char* type) {
