@@ -6,25 +6,15 @@
 // meters built from the reading are computed too, for a fixed time.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "Foundation/TimeZone.h"
 #include "Stats/SubscriptionUsage.h"
 #include "Stats/UsageLimits.h"
 
 using namespace vessamire;
-
-namespace {
-
-void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "fuzz property broken: %s\n", what);
-  std::abort();
-}
-
-}  // namespace
+using fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -5,21 +5,15 @@
 // date; its window names never come out empty.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "Stats/SubscriptionUsage.h"
 
 using namespace vessamire;
+using fuzz::check;
 
 namespace {
-
-void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "fuzz property broken: %s\n", what);
-  std::abort();
-}
 
 void checkLine(std::string_view line) {
   const auto usage = SubscriptionUsage::codex(line);

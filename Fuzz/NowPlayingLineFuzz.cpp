@@ -6,24 +6,18 @@
 // finite and within their ranges.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "Music/LineBuffer.h"
 #include "Music/SystemNowPlaying.h"
 
 using namespace vessamire;
+using fuzz::check;
 
 namespace {
-
-void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "fuzz property broken: %s\n", what);
-  std::abort();
-}
 
 void checkParsed(std::string_view line) {
   const auto update = SystemNowPlaying::parse(line, [](std::string_view bundleID) -> std::optional<std::string> {
