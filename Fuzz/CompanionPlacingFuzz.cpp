@@ -7,23 +7,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Foundation/Json.h"
-#include "Foundation/JsonCoding.h"
+#include "PlacedPieceInput.h"
 #include "Resident/RoomCompanions.h"
-#include "Unlocks/PieceCatalogue.h"
-#include "Unlocks/VessamireState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vessamire;
-  const auto parsed = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!parsed) return 0;
-  const auto placed = json::decode<VessamireState::PlacedPiece>(*parsed);
+  const auto placed = fuzz::placedPiece(data, size);
   if (!placed) return 0;
 
-  const PieceCatalogue& catalogue = PieceCatalogue::standard();
-  CompanionFloor::Placements placements{{placed->pieceID, placed->placement}};
-  for (const Piece& piece : catalogue.pieces) placements.try_emplace(piece.id, piece.placement);
-  const CompanionFloor floor(catalogue.grid, placements, CompanionFloor::standardKept());
+  const CompanionFloor floor = fuzz::floorWith(*placed);
 
   (void)floor.desk();
   (void)floor.spot(CompanionSpot::bedside(), placed->pieceID);

@@ -6,15 +6,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Foundation/Json.h"
-#include "Foundation/JsonCoding.h"
+#include "PlacedPieceInput.h"
 #include "Unlocks/RoomArrangement.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vessamire;
-  const auto parsed = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!parsed) return 0;
-  const auto placed = json::decode<VessamireState::PlacedPiece>(*parsed);
+  const auto placed = fuzz::placedPiece(data, size);
   if (!placed) return 0;
   const RoomPlacement& placement = placed->placement;
   (void)placement.depth();
