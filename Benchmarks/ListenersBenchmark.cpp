@@ -78,6 +78,12 @@ using Json = nlohmann::json;
 
 double processCPUSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 double peakResidentMB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -370,7 +376,9 @@ void FirstPass(benchmark::State& state) {
   const auto& tree = shapedTree(static_cast<std::size_t>(state.range(0)));
   std::size_t activities = 0;
   double cpu = 0;
+  long faults = 0;
   for (auto _ : state) {
+    const long faultsBefore = minorFaults();
     const double before = processCPUSeconds();
     TranscriptListener listener(tree.path, std::make_unique<ClaudeCodeTranscriptParser>(ToolCatalog::standard()),
                                 6 * 3600);
@@ -378,9 +386,11 @@ void FirstPass(benchmark::State& state) {
     activities = result.size();
     benchmark::DoNotOptimize(result);
     cpu += processCPUSeconds() - before;
+    faults += minorFaults() - faultsBefore;
   }
   reportTree(state, tree, cpu);
   state.counters["activities"] = static_cast<double>(activities);
+  state.counters["page_faults"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
   state.counters["peak_rss_MB"] = peakResidentMB();
 }
 BENCHMARK(FirstPass)->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);

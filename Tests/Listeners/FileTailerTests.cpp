@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
+#include <set>
 
 #include "FileSystemFixtures.h"
 #include "ListenerTestSupport.h"
@@ -301,6 +303,58 @@ TEST_F(FileTailerTest, KeepsFileNamesAsRawBytes) {
   EXPECT_EQ(batches[0].file, path);
   ASSERT_EQ(batches[0].lines.size(), 1u);
   EXPECT_EQ(batches[0].lines[0].text, "x");
+}
+
+// Many files of different ages, through many passes at uneven times (some
+// with the wall clock stepped back, some with urgent files), each file
+// growing before every pass: a pass reads exactly the files its cadence
+// makes due, counted from each file's own last look, as files age from
+// active through quiet to dormant between looks.
+TEST_F(FileTailerTest, LooksAtEachFileWhenItsCadenceSaysAsFilesAgeThroughManyPasses) {
+  const FileTailer::Cadence cadence{30, 2, 60, 5};
+  std::mt19937 random(16);
+  struct File {
+    std::string name;
+    double modified;  // unix seconds, kept while the file grows
+    double lastLook = 0;
+  };
+  std::vector<File> files;
+  for (int index = 0; index < 24; ++index) {
+    const double age = std::uniform_real_distribution<double>(0, 80)(random);
+    files.push_back(File{"d" + std::to_string(index % 3) + "/f" + std::to_string(index) + ".jsonl", unixNow - age});
+    tree.write(files.back().name, "a\n");
+    setModificationTime(tree / files.back().name, files.back().modified);
+  }
+  auto tailer = makeTailer(86400, cadence);
+  const auto interval = [&](double age) {
+    return age > cadence.dormantAfter ? cadence.dormantInterval : age > cadence.quietAfter ? cadence.quietInterval : 0;
+  };
+  double now = 0;
+  for (int pass = 0; pass < 60; ++pass) {
+    std::set<std::string> urgent;
+    if (pass > 0) {
+      const int roll = static_cast<int>(random() % 20);
+      now += roll == 0 ? -3.0 : std::uniform_real_distribution<double>(0.2, 1.6)(random);
+      if (roll == 1) urgent.insert(tree / files[random() % files.size()].name);
+      for (const auto& file : files) {
+        tree.append(file.name, "b\n");
+        setModificationTime(tree / file.name, file.modified);
+      }
+    }
+    std::vector<std::string> expected;
+    for (auto& file : files) {
+      const double at = unixNow + now;
+      const bool due = pass == 0 || urgent.contains(tree / file.name) || at < file.lastLook ||
+                       at - file.lastLook >= interval(at - file.modified) - 0.25;
+      if (!due) continue;
+      file.lastLook = at;
+      expected.push_back(file.name);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> read;
+    for (const auto& batch : tailer.poll(at(now), urgent)) read.push_back(fs::relative(batch.file, tree.path()).string());
+    ASSERT_EQ(read, expected) << "pass " << pass << " at " << now;
+  }
 }
 
 TEST_F(FileTailerTest, ListsADirectoryAgainWhileItsStampIsYoungerThanThreeSeconds) {

@@ -85,19 +85,21 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
   const bool firstPoll = !hasPolled_;
   hasPolled_ = true;
   findFiles(now);
+  markUrgent(urgent);
 
-  // The map keeps its keys in byte order: files are visited in path order.
-  for (auto found = tracked_.begin(); found != tracked_.end();) {
-    const std::string& path = found->first;
-    Tracked& entry = found->second;
-    if (!entry.isNew && entry.lastLook && !isDue(entry, now) && !urgent.contains(path)) {
-      ++found;
-      continue;
-    }
+  // Files whose node is gone are dropped after the walk: lines handed over
+  // refer to the paths of the array, which must not move meanwhile.
+  bool dropped = false;
+  for (auto& file : tracked_) {
+    const std::string& path = file.path;
+    Tracked& entry = file.state;
+    if (!entry.isNew && entry.lastLook && !isDue(entry, now) && !entry.isUrgent) continue;
+    entry.isUrgent = false;
 
     const auto status = statusOf(path);
     if (!status || status->kind != FileStatus::Kind::file || status->isHidden) {
-      found = tracked_.erase(found);
+      file.isGone = true;
+      dropped = true;
       continue;
     }
 
@@ -145,8 +147,8 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
       entry.offset = std::nullopt;
       entry.resume = true;
     }
-    ++found;
   }
+  if (dropped) std::erase_if(tracked_, [](const TrackedFile& file) { return file.isGone; });
   // The read buffer serves the pass; a large one is not kept between passes.
   if (buffer_.capacity() > limits_.keptReadBuffer) buffer_.release();
   views_.clear();
@@ -175,6 +177,31 @@ std::optional<FileStatus> FileTailer::statusOf(const std::string& path) {
 std::variant<platform::FileReader, platform::RangeFailure> FileTailer::openFile(const std::string& path) {
   const char* relative = throughRoot(path);
   return relative ? rootHandle_->openFile(relative) : platform::FileReader::open(path);
+}
+
+bool FileTailer::isTracked(const std::string& path) const {
+  const auto found = std::lower_bound(tracked_.begin(), tracked_.end(), path,
+                                      [](const TrackedFile& file, const std::string& key) { return file.path < key; });
+  return found != tracked_.end() && found->path == path;
+}
+
+void FileTailer::trackFound() {
+  if (found_.empty()) return;
+  std::sort(found_.begin(), found_.end());
+  const auto middle = static_cast<std::ptrdiff_t>(tracked_.size());
+  tracked_.reserve(tracked_.size() + found_.size());
+  for (auto& path : found_) tracked_.push_back(TrackedFile{std::move(path), Tracked{}});
+  found_.clear();
+  std::inplace_merge(tracked_.begin(), tracked_.begin() + middle, tracked_.end(),
+                     [](const TrackedFile& a, const TrackedFile& b) { return a.path < b.path; });
+}
+
+void FileTailer::markUrgent(const std::set<std::string>& urgent) {
+  for (const auto& path : urgent) {
+    const auto found = std::lower_bound(tracked_.begin(), tracked_.end(), path,
+                                        [](const TrackedFile& file, const std::string& key) { return file.path < key; });
+    if (found != tracked_.end() && found->path == path) found->state.isUrgent = true;
+  }
 }
 
 bool FileTailer::isDue(const Tracked& entry, Time now) const {
@@ -232,6 +259,7 @@ void FileTailer::findFiles(Time now) {
     }
     found->second = listDirectory(path, record, *status, stack);
   }
+  trackFound();
 }
 
 FileTailer::Directory FileTailer::listDirectory(const std::string& path, Directory record, const FileStatus& status,
@@ -262,7 +290,7 @@ FileTailer::Directory FileTailer::listDirectory(const std::string& path, Directo
         break;
       }
       case FileStatus::Kind::file:
-        if (!tracked_.contains(child) && include_(child)) tracked_.emplace(std::move(child), Tracked{});
+        if (!isTracked(child) && include_(child)) found_.push_back(std::move(child));
         break;
       case FileStatus::Kind::other:
       case FileStatus::Kind::unknown:

@@ -126,6 +126,12 @@ class FileTailer {
     // from `offset` after handing lines over, from byte 0 as restarted when
     // the file had been seen truncated or replaced (then `offset` is none).
     bool resume = false;
+    bool isUrgent = false;  // in this pass
+  };
+  struct TrackedFile {
+    std::string path;
+    Tracked state;
+    bool isGone = false;  // its node was found gone: dropped at the end of the pass
   };
   struct Directory {
     std::optional<FileStatus::Stamp> listed;
@@ -134,6 +140,11 @@ class FileTailer {
   };
 
   void findFiles(Time now);
+  bool isTracked(const std::string& path) const;
+  // Takes the files found by a listing into `tracked_`, in path order.
+  void trackFound();
+  // Marks the tracked files among `urgent`.
+  void markUrgent(const std::set<std::string>& urgent);
   bool isDue(const Tracked& entry, Time now) const;
   bool isDue(const Directory& record, Time now) const;
   using DirectoryRecords = std::map<std::string, Directory>;
@@ -165,7 +176,11 @@ class FileTailer {
   Clocks clocks_;
   Limits limits_;
 
-  std::map<std::string, Tracked> tracked_;  // keys in byte order: the visiting order
+  // In path (byte) order, the visiting order. A flat array, so that an idle
+  // pass that finds most files not due runs through contiguous memory
+  // instead of chasing tree nodes that have long left the cache.
+  std::vector<TrackedFile> tracked_;
+  std::vector<std::string> found_;  // new files found by the pass's listings
   DirectoryRecords directories_;
   std::optional<double> lastRescan_;
   bool hasPolled_ = false;
