@@ -1,6 +1,7 @@
 #include "Listeners/ClaudeCodeTranscriptParser.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "Foundation/JsonCoding.h"
 #include "Foundation/Text.h"
@@ -147,14 +148,15 @@ std::optional<SubAgent::Phase> subAgentPhase(std::string_view type, const Transc
 // One line's interpretation: the steps share the line, its ids and the output.
 class LinePass {
  public:
+  // The pass appends to `out` and leaves what it already holds untouched.
   LinePass(const TranscriptLine& line, std::uint64_t offset, TranscriptState& state, const ToolCatalog& catalog,
-           claudeCode::LineReader& reader)
-      : line_(line), offset_(offset), state_(state), catalog_(catalog), reader_(reader) {}
+           claudeCode::LineReader& reader, std::vector<AgentActivity>& out)
+      : line_(line), offset_(offset), state_(state), catalog_(catalog), reader_(reader), out_(out) {}
 
-  std::vector<AgentActivity> run() {
-    if (!line_.type) return {};
+  void run() {
+    if (!line_.type) return;
     const auto sessionID = nonEmpty(line_.sessionID);
-    if (!sessionID) return {};
+    if (!sessionID) return;
     // Every line of a file names the same session: its id is built once.
     const std::string_view prefix = ClaudeCodeTranscriptParser::sessionIDPrefix;
     const std::optional<std::string>& stored = state_.sessionID;
@@ -170,9 +172,9 @@ class LinePass {
     const std::string_view type = *line_.type;
     if (type == "custom-title" || type == "ai-title") {
       title(type == "custom-title");
-      return std::move(out_);
+      return;
     }
-    if (!date_ || !line_.isSidechain) return {};
+    if (!date_ || !line_.isSidechain) return;
     const bool sidechain = *line_.isSidechain;
     if (!sidechain && !state_.isSidechain && !state_.isAnnounced) start();
 
@@ -187,30 +189,30 @@ class LinePass {
     } else if (type == "system") {
       if (line_.subtype == "turn_duration") emit(lineID(), events::TurnCompleted{});
     }
-    return std::move(out_);
   }
 
  private:
   void emit(std::string id, AgentEvent event, std::optional<Time> at = std::nullopt) {
-    out_.push_back(AgentActivity{std::move(id), sid(), at.value_or(date_.value_or(0)), std::move(event)});
+    out_.emplace_back(std::move(id), sid(), at.value_or(date_.value_or(0)), std::move(event));
   }
 
   const std::string& sid() const { return *sid_; }
 
-  // The session id, a colon and `tail`, built in one piece.
-  std::string idWith(std::string_view tail) const {
+  // The session id followed by `parts`, built in one piece.
+  std::string idWith(std::initializer_list<std::string_view> parts) const {
+    std::size_t size = sid().size();
+    for (const std::string_view part : parts) size += part.size();
     std::string out;
-    out.reserve(sid().size() + 1 + tail.size());
+    out.reserve(size);
     out += sid();
-    out += ':';
-    out += tail;
+    for (const std::string_view part : parts) out += part;
     return out;
   }
 
   // The line's own id: its "uuid", else its offset.
   std::string lineID() const {
     const auto uuid = nonEmpty(line_.uuid);
-    return uuid ? idWith(*uuid) : idWith(atOffset());
+    return uuid ? idWith({":", *uuid}) : idWith({":", atOffset()});
   }
 
   void title(bool isCustom) {
@@ -221,8 +223,8 @@ class LinePass {
     state_.title = std::string(*text);
     state_.titleIsCustom = isCustom;
     if (state_.isAnnounced && !state_.isSidechain && state_.lastTimestamp) {
-      emit(sid() + ":title" + atOffset(), events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title},
-           state_.lastTimestamp);
+      emit(idWith({":title", atOffset()}),
+           events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title}, state_.lastTimestamp);
     }
   }
 
@@ -230,7 +232,8 @@ class LinePass {
     const auto cwd = nonEmpty(line_.cwd);
     state_.workingDirectory = cwd ? std::optional<std::string>(std::string(*cwd)) : std::nullopt;
     state_.isAnnounced = true;
-    emit(sid() + ":start" + atOffset(), events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title});
+    emit(idWith({":start", atOffset()}),
+         events::SessionStarted{AgentKind::claudeCode, state_.workingDirectory, state_.title});
   }
 
   bool endsTurn() const {
@@ -247,23 +250,22 @@ class LinePass {
       const auto id = nonEmpty(block.id);
       if (!isToolUse(block) || !name || !id) continue;
       took = true;
-      const std::string toolID = idWith(*id);
-      const ToolInvocation invocation{AgentKind::claudeCode, std::string(*name),
-                                      block.primary ? std::optional<std::string>(std::string(*block.primary))
-                                                    : std::nullopt};
       const auto& summaries = ClaudeCodeTranscriptParser::toolSummaries();
       const auto summary = summaries.find(*name);
-      auto activities = activitiesForToolUse(
-          invocation, toolID, sid(), *date_,
-          summary == summaries.end() ? std::nullopt : std::optional<std::string>(summary->second), catalog_);
-      for (auto& activity : activities) out_.push_back(std::move(activity));
+      // The tool's own activity comes first and carries the tool use's id.
+      const std::size_t used = out_.size();
+      activitiesForToolUse(
+          ToolInvocation{AgentKind::claudeCode, std::string(*name),
+                         block.primary ? std::optional<std::string>(std::string(*block.primary)) : std::nullopt},
+          idWith({":", *id}), sid(), *date_,
+          summary == summaries.end() ? std::nullopt : std::optional<std::string>(summary->second), catalog_, out_);
 
       if (!withQuestions) continue;
       const auto& waiting = ClaudeCodeTranscriptParser::waitingTools();
       const auto reason = waiting.find(*name);
       if (reason == waiting.end()) continue;
       state_.openQuestions.insert(std::string(*id));
-      emit(toolID + "#waiting",
+      emit(out_[used].id + "#waiting",
            events::WaitingForUser{reason->second, AgentQuestion::claudeCode(*name, reader_.blockInput(index))});
     }
     return took;
@@ -274,7 +276,7 @@ class LinePass {
       if (!block.isObject || block.type != "tool_result") continue;
       const auto id = nonEmpty(block.toolUseID);
       if (id && !state_.openQuestions.empty() && state_.openQuestions.erase(std::string(*id)) > 0) {
-        emit(sid() + ":" + std::string(*id) + "#answered", events::QuestionAnswered{});
+        emit(idWith({":", *id, "#answered"}), events::QuestionAnswered{});
       }
     }
     // Lines the tool wrote itself, and the summary that opens a compacted
@@ -325,7 +327,8 @@ class LinePass {
     if (!phase) return;
     state_.subAgentPhase = phase;
     const auto uuid = nonEmpty(line_.uuid);
-    emit(sid() + ":subagent:" + std::string(*agentID) + ":" + (uuid ? std::string(*uuid) : atOffset()),
+    const std::string offset = uuid ? std::string() : atOffset();
+    emit(idWith({":subagent:", *agentID, ":", uuid ? *uuid : std::string_view(offset)}),
          events::SubAgentUpdated{SubAgentUpdate{std::string(*agentID), state_.subAgentLabel, *phase}});
   }
 
@@ -341,17 +344,24 @@ class LinePass {
   TranscriptState& state_;
   const ToolCatalog& catalog_;
   claudeCode::LineReader& reader_;
+  std::vector<AgentActivity>& out_;
   const std::string* sid_ = nullptr;  // the state's session id
   std::optional<Time> date_;
-  std::vector<AgentActivity> out_;
 };
 
 }  // namespace
 
 std::vector<AgentActivity> ClaudeCodeTranscriptParser::activities(LineText line, std::uint64_t offset,
                                                                   TranscriptState& state) {
-  if (!reader_->lines.read(line, reader_->entry)) return {};
-  return LinePass(reader_->entry, offset, state, catalog_, reader_->lines).run();
+  std::vector<AgentActivity> out;
+  appendActivities(line, offset, state, out);
+  return out;
+}
+
+void ClaudeCodeTranscriptParser::appendActivities(LineText line, std::uint64_t offset, TranscriptState& state,
+                                                  std::vector<AgentActivity>& out) {
+  if (!reader_->lines.read(line, reader_->entry)) return;
+  LinePass(reader_->entry, offset, state, catalog_, reader_->lines, out).run();
 }
 
 }  // namespace vessamire

@@ -39,6 +39,9 @@ class ClaudeCodeTranscriptParser : public TranscriptParser {
   // compaction runs ("subagents/agent-acompact-<id>.jsonl").
   bool isTranscript(const std::string& path) const override;
   std::vector<AgentActivity> activities(LineText line, std::uint64_t offset, TranscriptState& state) override;
+  // Writes the line's activities straight into `out`.
+  void appendActivities(LineText line, std::uint64_t offset, TranscriptState& state,
+                        std::vector<AgentActivity>& out) override;
   // For "subagents/agent-x.jsonl" the side file "subagents/agent-x.meta.json".
   std::optional<std::string> metadataFile(const std::string& path) const override;
   // The side file's "description", else its "agentType", shortened to 60

@@ -68,12 +68,12 @@ void TranscriptListener::apply(const FileTailer::BatchView& batch, std::vector<A
     }
     currentAwaited_ = !batch.restarted && awaitedFiles_.contains(batch.file);
   }
-  for (const auto& line : batch.lines) {
-    auto activities = parser_->activities(line.text, line.offset, current_);
-    for (auto& activity : activities) {
-      if (const auto effect = std::visit(AwaitEffect{}, activity.event)) currentAwaited_ = *effect;
-      result.push_back(std::move(activity));
-    }
+  const std::size_t first = result.size();
+  for (const auto& line : batch.lines) parser_->appendActivities(line.text, line.offset, current_, result);
+  // The parser never looks at the wait, so the batch's events are weighed
+  // in their order once its lines are read.
+  for (std::size_t index = first; index < result.size(); ++index) {
+    if (const auto effect = std::visit(AwaitEffect{}, result[index].event)) currentAwaited_ = *effect;
   }
   if (!batch.isLast) return;
   if (currentAwaited_) {

@@ -1,6 +1,14 @@
 #include "Listeners/TranscriptParser.h"
 
+#include <iterator>
+
 namespace vessamire {
+
+void TranscriptParser::appendActivities(LineText line, std::uint64_t offset, TranscriptState& state,
+                                        std::vector<AgentActivity>& out) {
+  auto activities = this->activities(line, offset, state);
+  out.insert(out.end(), std::make_move_iterator(activities.begin()), std::make_move_iterator(activities.end()));
+}
 
 std::optional<std::string> TranscriptParser::metadataFile(const std::string&) const { return std::nullopt; }
 

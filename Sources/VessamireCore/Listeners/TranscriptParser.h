@@ -28,6 +28,11 @@ class TranscriptParser {
   // can parse them in place; any other text works too, at the cost of one
   // copy. Not const: a parser may keep one reusable JSON reader.
   virtual std::vector<AgentActivity> activities(LineText line, std::uint64_t offset, TranscriptState& state) = 0;
+  // The same activities, appended to `out` after what it already holds,
+  // which stays untouched. By default it moves those of `activities`; a
+  // parser that reads many lines in a row may write into `out` directly.
+  virtual void appendActivities(LineText line, std::uint64_t offset, TranscriptState& state,
+                                std::vector<AgentActivity>& out);
 
   // The side file describing the transcript at `path`; none by default.
   virtual std::optional<std::string> metadataFile(const std::string& path) const;

@@ -240,16 +240,34 @@ std::vector<AgentActivity> activitiesForToolUse(const ToolInvocation& invocation
                                                 const std::string& sessionID, Time timestamp,
                                                 const std::optional<std::string>& summary,
                                                 const ToolCatalog& catalog) {
-  const std::string& text = summary ? *summary : invocation.input ? *invocation.input : std::string();
   std::vector<AgentActivity> result;
-  result.push_back(AgentActivity{id, sessionID, timestamp,
-                                 events::ToolUsed{invocation.toolName, AgentActivity::shortSummary(text, 120)}});
-  // Milestones come from the input, never from the summary.
-  for (Milestone milestone : MilestoneDetector::milestones(invocation, catalog)) {
-    result.push_back(AgentActivity{id + "#" + std::string(rawValue(milestone)), sessionID, timestamp,
-                                   eventFor(milestone)});
-  }
+  activitiesForToolUse(invocation, id, sessionID, timestamp, summary, catalog, result);
   return result;
+}
+
+void activitiesForToolUse(ToolInvocation invocation, std::string id, const std::string& sessionID, Time timestamp,
+                          const std::optional<std::string>& summary, const ToolCatalog& catalog,
+                          std::vector<AgentActivity>& out) {
+  // Milestones come from the input, never from the summary.
+  const std::vector<Milestone> milestones = MilestoneDetector::milestones(invocation, catalog);
+  const std::string_view text = summary ? std::string_view(*summary)
+                                : invocation.input ? std::string_view(*invocation.input)
+                                                   : std::string_view();
+  events::ToolUsed used{std::move(invocation.toolName), AgentActivity::shortSummary(text, 120)};
+  if (milestones.empty()) {
+    out.emplace_back(std::move(id), sessionID, timestamp, std::move(used));
+    return;
+  }
+  out.emplace_back(id, sessionID, timestamp, std::move(used));
+  for (Milestone milestone : milestones) {
+    const std::string_view raw = rawValue(milestone);
+    std::string milestoneID;
+    milestoneID.reserve(id.size() + 1 + raw.size());
+    milestoneID += id;
+    milestoneID += '#';
+    milestoneID += raw;
+    out.emplace_back(std::move(milestoneID), sessionID, timestamp, eventFor(milestone));
+  }
 }
 
 }  // namespace vessamire

@@ -56,5 +56,11 @@ std::vector<AgentActivity> activitiesForToolUse(const ToolInvocation& invocation
                                                 const std::string& sessionID, Time timestamp,
                                                 const std::optional<std::string>& summary,
                                                 const ToolCatalog& catalog);
+// The same activities, appended to `out` after what it already holds. The
+// invocation and the id are taken by value, so a caller done with them can
+// move them in instead of having them copied.
+void activitiesForToolUse(ToolInvocation invocation, std::string id, const std::string& sessionID, Time timestamp,
+                          const std::optional<std::string>& summary, const ToolCatalog& catalog,
+                          std::vector<AgentActivity>& out);
 
 }  // namespace vessamire
