@@ -8,7 +8,8 @@
 //    and tool results of 0.5-20 KB, few escapes);
 //  - one idle poll over 10,000 quiet old transcripts, with the lstat calls
 //    it makes;
-//  - the peak resident memory of the first pass.
+//  - the peak resident memory of the first pass, and the page faults it
+//    takes (the memory its activities need, first touched).
 // The trees are generated under $TMPDIR (or /tmp) and removed at exit.
 // VESSAMIRE_BENCH_MB sets each recent tree's size (default 1100).
 // VESSAMIRE_BENCH_DIR names a folder where the recent trees are kept and
