@@ -179,15 +179,16 @@ std::variant<platform::FileReader, platform::RangeFailure> FileTailer::openFile(
   return relative ? rootHandle_->openFile(relative) : platform::FileReader::open(path);
 }
 
-bool FileTailer::isTracked(const std::string& path) const {
+FileTailer::TrackedFile* FileTailer::trackedFile(const std::string& path) {
   const auto found = std::lower_bound(tracked_.begin(), tracked_.end(), path,
                                       [](const TrackedFile& file, const std::string& key) { return file.path < key; });
-  return found != tracked_.end() && found->path == path;
+  return found != tracked_.end() && found->path == path ? &*found : nullptr;
 }
 
 void FileTailer::trackFound() {
   if (found_.empty()) return;
   std::sort(found_.begin(), found_.end());
+  found_.erase(std::unique(found_.begin(), found_.end()), found_.end());  // a listing naming a file twice
   const auto middle = static_cast<std::ptrdiff_t>(tracked_.size());
   tracked_.reserve(tracked_.size() + found_.size());
   for (auto& path : found_) tracked_.push_back(TrackedFile{std::move(path), Tracked{}});
@@ -198,9 +199,7 @@ void FileTailer::trackFound() {
 
 void FileTailer::markUrgent(const std::set<std::string>& urgent) {
   for (const auto& path : urgent) {
-    const auto found = std::lower_bound(tracked_.begin(), tracked_.end(), path,
-                                        [](const TrackedFile& file, const std::string& key) { return file.path < key; });
-    if (found != tracked_.end() && found->path == path) found->state.isUrgent = true;
+    if (TrackedFile* file = trackedFile(path)) file->state.isUrgent = true;
   }
 }
 
@@ -290,7 +289,7 @@ FileTailer::Directory FileTailer::listDirectory(const std::string& path, Directo
         break;
       }
       case FileStatus::Kind::file:
-        if (!isTracked(child) && include_(child)) found_.push_back(std::move(child));
+        if (!trackedFile(child) && include_(child)) found_.push_back(std::move(child));
         break;
       case FileStatus::Kind::other:
       case FileStatus::Kind::unknown:

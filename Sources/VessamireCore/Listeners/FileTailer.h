@@ -140,7 +140,7 @@ class FileTailer {
   };
 
   void findFiles(Time now);
-  bool isTracked(const std::string& path) const;
+  TrackedFile* trackedFile(const std::string& path);
   // Takes the files found by a listing into `tracked_`, in path order.
   void trackFound();
   // Marks the tracked files among `urgent`.
