@@ -4,7 +4,6 @@
 #include <limits>
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -198,7 +197,10 @@ class Collapser {
           std::memcpy(put, characters.data() + at, 8);
           pendingSpace = (*spaces & lastByteHigh) != 0;
           put += 8 - pendingSpace;
-          kept += 8 - static_cast<std::size_t>(std::popcount(*spaces));
+          // The spaces counted by summing their bytes' high bits in the top
+          // byte: the baseline x86-64 target has no population count
+          // instruction, and the library call costs more than the bytes.
+          kept += 8 - static_cast<std::size_t>(((*spaces >> 7) * 0x0101010101010101ULL) >> 56);
           at += 8;
           continue;
         }
