@@ -86,14 +86,23 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
   hasPolled_ = true;
   findFiles(now);
   markUrgent(urgent);
+  // Behind a wall clock stepped back, files looked at since may be due
+  // before their next look says: each is checked.
+  const bool steppedBack = now < latestPoll_;
+  latestPoll_ = std::max(latestPoll_, now);
 
   // Files whose node is gone are dropped after the walk: lines handed over
   // refer to the paths of the array, which must not move meanwhile.
   bool dropped = false;
-  for (auto& file : tracked_) {
+  for (std::size_t index = 0; index < tracked_.size(); ++index) {
+    if (nextLook_[index] > now && !steppedBack) continue;
+    TrackedFile& file = tracked_[index];
     const std::string& path = file.path;
     Tracked& entry = file.state;
-    if (!entry.isNew && entry.lastLook && !isDue(entry, now) && !entry.isUrgent) continue;
+    if (!entry.isNew && entry.lastLook && !isDue(entry, now) && !entry.isUrgent) {
+      nextLook_[index] = nextLook(entry, now);  // it has aged into a longer interval
+      continue;
+    }
     entry.isUrgent = false;
 
     const auto status = statusOf(path);
@@ -147,8 +156,12 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
       entry.offset = std::nullopt;
       entry.resume = true;
     }
+    nextLook_[index] = nextLook(entry, now);
   }
-  if (dropped) std::erase_if(tracked_, [](const TrackedFile& file) { return file.isGone; });
+  if (dropped) {
+    std::erase_if(tracked_, [](const TrackedFile& file) { return file.isGone; });
+    nextLook_.assign(tracked_.size(), TimeBase::distantPast);
+  }
   // The read buffer serves the pass; a large one is not kept between passes.
   if (buffer_.capacity() > limits_.keptReadBuffer) buffer_.release();
   views_.clear();
@@ -195,12 +208,26 @@ void FileTailer::trackFound() {
   found_.clear();
   std::inplace_merge(tracked_.begin(), tracked_.begin() + middle, tracked_.end(),
                      [](const TrackedFile& a, const TrackedFile& b) { return a.path < b.path; });
+  // Files have moved: each is checked at the next walk, which sets its time again.
+  nextLook_.assign(tracked_.size(), TimeBase::distantPast);
 }
 
 void FileTailer::markUrgent(const std::set<std::string>& urgent) {
   for (const auto& path : urgent) {
-    if (TrackedFile* file = trackedFile(path)) file->state.isUrgent = true;
+    if (TrackedFile* file = trackedFile(path)) {
+      file->state.isUrgent = true;
+      nextLook_[static_cast<std::size_t>(file - tracked_.data())] = TimeBase::distantPast;
+    }
   }
+}
+
+double FileTailer::lookInterval(double age) const {
+  return age > cadence_.dormantAfter ? cadence_.dormantInterval : age > cadence_.quietAfter ? cadence_.quietInterval : 0;
+}
+
+Time FileTailer::nextLook(const Tracked& entry, Time now) const {
+  // The interval can only grow as the file ages, so no look is due before this.
+  return *entry.lastLook + lookInterval(now - entry.modified) - lookSlack;
 }
 
 bool FileTailer::isDue(const Tracked& entry, Time now) const {
@@ -208,18 +235,14 @@ bool FileTailer::isDue(const Tracked& entry, Time now) const {
   // A wall clock stepped backwards makes the file due rather than quiet
   // until the clock catches up with the last look.
   if (now < lastLook) return true;
-  const double age = now - entry.modified;
-  const double interval = age > cadence_.dormantAfter ? cadence_.dormantInterval
-                          : age > cadence_.quietAfter ? cadence_.quietInterval
-                                                      : 0;
-  return now - lastLook >= interval - 0.25;
+  return now - lastLook >= lookInterval(now - entry.modified) - lookSlack;
 }
 
 bool FileTailer::isDue(const Directory& record, Time now) const {
   const Time lastLook = *record.lastLook;
   if (now < lastLook) return true;
   const double age = now - record.modified;
-  const double threshold = age > cadence_.quietAfter ? cadence_.quietInterval - 0.25 : -0.25;
+  const double threshold = age > cadence_.quietAfter ? cadence_.quietInterval - lookSlack : -lookSlack;
   return now - lastLook >= threshold;
 }
 

@@ -139,6 +139,9 @@ class FileTailer {
     std::optional<Time> lastLook;
   };
 
+  // Looks may come this much early: passes one interval apart jitter.
+  static constexpr double lookSlack = 0.25;
+
   void findFiles(Time now);
   TrackedFile* trackedFile(const std::string& path);
   // Takes the files found by a listing into `tracked_`, in path order.
@@ -147,6 +150,10 @@ class FileTailer {
   void markUrgent(const std::set<std::string>& urgent);
   bool isDue(const Tracked& entry, Time now) const;
   bool isDue(const Directory& record, Time now) const;
+  // How long a file that changed `age` seconds ago waits between looks.
+  double lookInterval(double age) const;
+  // The earliest a file looked at may be due again.
+  Time nextLook(const Tracked& entry, Time now) const;
   using DirectoryRecords = std::map<std::string, Directory>;
   // Lists a directory due for it, records new subdirectories (pushing them
   // on `stack`) and new files; returns the record to store.
@@ -180,6 +187,11 @@ class FileTailer {
   // pass that finds most files not due runs through contiguous memory
   // instead of chasing tree nodes that have long left the cache.
   std::vector<TrackedFile> tracked_;
+  // Beside each tracked file, the earliest its next look may be due: a
+  // pass skips the files not due by reading this alone.
+  std::vector<Time> nextLook_;
+  // The latest time a pass ran at, to notice a wall clock stepped back.
+  Time latestPoll_ = TimeBase::distantPast;
   std::vector<std::string> found_;  // new files found by the pass's listings
   DirectoryRecords directories_;
   std::optional<double> lastRescan_;
