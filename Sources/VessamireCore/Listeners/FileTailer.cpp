@@ -231,11 +231,11 @@ Time FileTailer::nextLook(const Tracked& entry, Time now) const {
 }
 
 bool FileTailer::isDue(const Tracked& entry, Time now) const {
-  const Time lastLook = *entry.lastLook;
   // A wall clock stepped backwards makes the file due rather than quiet
-  // until the clock catches up with the last look.
-  if (now < lastLook) return true;
-  return now - lastLook >= lookInterval(now - entry.modified) - lookSlack;
+  // until the clock catches up with the last look. Otherwise the same sum
+  // as the kept next look decides, so a pass that skips a file by its kept
+  // time never skips one this finds due.
+  return now < *entry.lastLook || now >= nextLook(entry, now);
 }
 
 bool FileTailer::isDue(const Directory& record, Time now) const {
