@@ -298,7 +298,8 @@ bool JsonCursor::finish() {
   // The full parser takes a NUL byte outside strings for the end of the
   // text, but counts the nesting of the whole text first, bytes behind the
   // NUL included: brackets there can still make it refuse.
-  return *at_ == '\0' && !json::nestsDeeperThan(std::string_view(at_, static_cast<size_t>(end_ - at_)), json::Limits::standard.nesting);
+  const std::string_view rest(at_, static_cast<size_t>(end_ - at_));
+  return *at_ == '\0' && !json::nestsDeeperThan(rest, json::Limits::standard.nesting);
 }
 
 bool JsonCursor::scanNumber() {

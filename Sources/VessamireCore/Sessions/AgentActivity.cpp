@@ -1,11 +1,11 @@
 #include "Sessions/AgentActivity.h"
 
 #include <algorithm>
-#include <limits>
-
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include <unicode/uchar.h>
