@@ -29,9 +29,15 @@ struct TailerTree {
   TailerTree() { clock.wallSeconds = static_cast<std::int64_t>(unixNow); }
 
   FileTailer makeTailer(double recentWindow = 3600, FileTailer::Cadence cadence = FileTailer::Cadence::everyPoll,
-                        std::function<bool(const std::string&)> include = acceptAll) {
+                        std::function<bool(const std::string&)> include = acceptAll,
+                        FileTailer::Limits limits = FileTailer::Limits::standard) {
     return FileTailer(tree.path(), recentWindow, FileTailer::defaultRescanInterval, cadence, std::move(include),
-                      clock.clocks());
+                      clock.clocks(), limits);
+  }
+  static FileTailer::Limits watching(bool watchesDirectories) {
+    FileTailer::Limits limits;
+    limits.watchesDirectories = watchesDirectories;
+    return limits;
   }
   Time at(double secondsAfterStart) const { return TimeBase::fromUnixSeconds(unixNow + secondsAfterStart); }
   std::string poll(FileTailer& tailer, double secondsAfterStart = 0, const std::set<std::string>& urgent = {}) {
@@ -310,51 +316,128 @@ TEST_F(FileTailerTest, KeepsFileNamesAsRawBytes) {
 // growing before every pass: a pass reads exactly the files its cadence
 // makes due, counted from each file's own last look, as files age from
 // active through quiet to dormant between looks.
+// Each pass, some files grow and the rest stay as they were: a file that
+// has not changed is still looked at when due (with its directory watched,
+// without asking the file system), which moves its next look on.
 TEST_F(FileTailerTest, LooksAtEachFileWhenItsCadenceSaysAsFilesAgeThroughManyPasses) {
-  const FileTailer::Cadence cadence{30, 2, 60, 5};
-  std::mt19937 random(16);
-  struct File {
-    std::string name;
-    double modified;  // unix seconds, kept while the file grows
-    double lastLook = 0;
-  };
-  std::vector<File> files;
-  for (int index = 0; index < 24; ++index) {
-    const double age = std::uniform_real_distribution<double>(0, 80)(random);
-    files.push_back(File{"d" + std::to_string(index % 3) + "/f" + std::to_string(index) + ".jsonl", unixNow - age});
-    tree.write(files.back().name, "a\n");
-    setModificationTime(tree / files.back().name, files.back().modified);
-  }
-  auto tailer = makeTailer(86400, cadence);
-  const auto interval = [&](double age) {
-    return age > cadence.dormantAfter ? cadence.dormantInterval : age > cadence.quietAfter ? cadence.quietInterval : 0;
-  };
-  double now = 0;
-  for (int pass = 0; pass < 60; ++pass) {
-    std::set<std::string> urgent;
-    if (pass > 0) {
-      const int roll = static_cast<int>(random() % 20);
-      now += roll == 0 ? -3.0 : std::uniform_real_distribution<double>(0.2, 1.6)(random);
-      if (roll == 1) urgent.insert(tree / files[random() % files.size()].name);
-      for (const auto& file : files) {
-        tree.append(file.name, "b\n");
-        setModificationTime(tree / file.name, file.modified);
+  for (const bool watchesDirectories : {true, false}) {
+    TailerTree fixture;
+    const FileTailer::Cadence cadence{30, 2, 60, 5};
+    std::mt19937 random(16);
+    struct File {
+      std::string name;
+      double modified;  // unix seconds, kept while the file grows
+      double lastLook = 0;
+      bool grew = false;  // since its last look
+    };
+    std::vector<File> files;
+    for (int index = 0; index < 24; ++index) {
+      const double age = std::uniform_real_distribution<double>(0, 80)(random);
+      files.push_back(
+          File{"d" + std::to_string(index % 3) + "/f" + std::to_string(index) + ".jsonl", fixture.unixNow - age});
+      fixture.tree.write(files.back().name, "a\n");
+      setModificationTime(fixture.tree / files.back().name, files.back().modified);
+    }
+    auto tailer = fixture.makeTailer(86400, cadence, acceptAll, watching(watchesDirectories));
+    const auto interval = [&](double age) {
+      return age > cadence.dormantAfter ? cadence.dormantInterval : age > cadence.quietAfter ? cadence.quietInterval : 0;
+    };
+    double now = 0;
+    for (int pass = 0; pass < 80; ++pass) {
+      std::set<std::string> urgent;
+      if (pass > 0) {
+        const int roll = static_cast<int>(random() % 20);
+        now += roll == 0 ? -3.0 : std::uniform_real_distribution<double>(0.2, 1.6)(random);
+        if (roll == 1) urgent.insert(fixture.tree / files[random() % files.size()].name);
+        for (auto& file : files) {
+          if (random() % 3 != 0) continue;
+          fixture.tree.append(file.name, "b\n");
+          setModificationTime(fixture.tree / file.name, file.modified);
+          file.grew = true;
+        }
       }
+      std::vector<std::string> expected;
+      for (auto& file : files) {
+        const double at = fixture.unixNow + now;
+        const bool due = pass == 0 || urgent.contains(fixture.tree / file.name) || at < file.lastLook ||
+                         at - file.lastLook >= interval(at - file.modified) - 0.25;
+        if (!due) continue;
+        file.lastLook = at;
+        if (pass == 0 || file.grew) expected.push_back(file.name);
+        file.grew = false;
+      }
+      std::sort(expected.begin(), expected.end());
+      std::vector<std::string> read;
+      for (const auto& batch : tailer.poll(fixture.at(now), urgent)) {
+        read.push_back(fs::relative(batch.file, fixture.tree.path()).string());
+      }
+      ASSERT_EQ(read, expected) << "pass " << pass << " at " << now << ", watching " << watchesDirectories;
     }
-    std::vector<std::string> expected;
-    for (auto& file : files) {
-      const double at = unixNow + now;
-      const bool due = pass == 0 || urgent.contains(tree / file.name) || at < file.lastLook ||
-                       at - file.lastLook >= interval(at - file.modified) - 0.25;
-      if (!due) continue;
-      file.lastLook = at;
-      expected.push_back(file.name);
-    }
-    std::sort(expected.begin(), expected.end());
-    std::vector<std::string> read;
-    for (const auto& batch : tailer.poll(at(now), urgent)) read.push_back(fs::relative(batch.file, tree.path()).string());
-    ASSERT_EQ(read, expected) << "pass " << pass << " at " << now;
   }
+}
+
+// Directories moved away, a root link pointed elsewhere, notices lost, a
+// change made through another link: what the tailer hears of none of these
+// directly, it still finds.
+TEST_F(FileTailerTest, FindsChangesItHearsNoNoticeOf) {
+  struct Case {
+    const char* name;
+    std::function<void(TailerTree&)> change;
+    const char* expected;
+    std::size_t keptNotices = FileTailer::Limits::standard.keptNotices;
+  };
+  const Case cases[] = {
+      {"the file's directory's parent renamed, the same names made again",
+       [](TailerTree& t) {
+         fs::rename(t.tree / "real/a", t.tree / "real/old");
+         t.tree.write("real/a/b/f.jsonl", "two\n");
+         setModificationTime(t.tree / "real/a/b/f.jsonl", t.unixNow - 7200);
+       },
+       "root/a/b/f.jsonl restarted 0:two\nroot/old/b/f.jsonl restarted 0:one"},
+      {"the root link pointed at another tree with the same names",
+       [](TailerTree& t) {
+         t.tree.write("other/a/b/f.jsonl", "two\n");
+         setModificationTime(t.tree / "other/a/b/f.jsonl", t.unixNow - 7200);
+         fs::create_directory_symlink(t.tree / "other", t.tree / "root.new");
+         fs::rename(t.tree / "root.new", t.tree / "root");
+       },
+       "root/a/b/f.jsonl restarted 0:two"},
+      {"more notices than are kept",
+       [](TailerTree& t) {
+         t.tree.append("real/a/b/f.jsonl", "x\n");
+         t.tree.write("real/a/b/g.jsonl", "g\n");
+       },
+       "root/a/b/f.jsonl 4:x\nroot/a/b/g.jsonl restarted 0:g", 2},
+  };
+  for (const auto& c : cases) {
+    TailerTree fixture;
+    fixture.tree.write("real/a/b/f.jsonl", "one\n");
+    setModificationTime(fixture.tree / "real/a/b/f.jsonl", fixture.unixNow - 7200);
+    fs::create_directory_symlink(fixture.tree / "real", fixture.tree / "root");
+    FileTailer::Limits limits;
+    limits.keptNotices = c.keptNotices;
+    FileTailer tailer(fixture.tree / "root", 86400, 60, FileTailer::Cadence::everyPoll, acceptAll,
+                      fixture.clock.clocks(), limits);
+    ASSERT_EQ(fixture.poll(tailer), "root/a/b/f.jsonl restarted 0:one") << c.name;
+    ASSERT_EQ(fixture.poll(tailer, 1), "") << c.name;
+    c.change(fixture);
+    EXPECT_EQ(fixture.poll(tailer, 2), c.expected) << c.name;
+    EXPECT_EQ(fixture.poll(tailer, 3), "") << c.name;
+  }
+}
+
+TEST_F(FileTailerTest, TheRescanFindsAChangeMadeThroughAnotherLinkToTheFile) {
+  TemporaryDirectory elsewhere;
+  tree.write("d/f.jsonl", "a\n");
+  auto tailer = makeTailer();
+  ASSERT_EQ(poll(tailer), "d/f.jsonl restarted 0:a");
+  fs::create_hard_link(tree / "d/f.jsonl", elsewhere / "link.jsonl");
+  elsewhere.append("link.jsonl", "b\n");
+  // Whether the watched directory hears of it or not, the rescan finds it.
+  std::string seen = poll(tailer, 1);
+  clock.uptime += FileTailer::defaultRescanInterval;
+  seen += poll(tailer, 2);
+  EXPECT_EQ(seen, "d/f.jsonl 2:b");
 }
 
 TEST_F(FileTailerTest, ListsADirectoryAgainWhileItsStampIsYoungerThanThreeSeconds) {
@@ -389,6 +472,20 @@ TEST_F(FileTailerTest, LooksAtAQuietDirectoryWhenTheWallClockSteppedBack) {
   setModificationTime(tree / "d", unixNow - 3000);
   EXPECT_EQ(poll(tailer, 1), "");  // not due yet
   EXPECT_EQ(poll(tailer, -30), "d/b.jsonl restarted 0:b");
+}
+
+// A directory nothing is heard of is still looked at as the cadence says,
+// so a change that comes later waits for its next look as it would have.
+TEST_F(FileTailerTest, AQuietDirectoryKeepsItsCadenceWhileNothingIsHeardOfIt) {
+  tree.write("d/a.jsonl", "a\n");
+  setModificationTime(tree / "d", unixNow - 3600);  // quiet: looked at every 2 s
+  auto tailer = makeTailer(3600, FileTailer::Cadence::standard);
+  ASSERT_EQ(poll(tailer), "d/a.jsonl restarted 0:a");
+  EXPECT_EQ(poll(tailer, 2), "");  // looked at
+  tree.write("d/b.jsonl", "b\n");
+  setModificationTime(tree / "d", unixNow - 3000);
+  EXPECT_EQ(poll(tailer, 3), "");  // its next look is 2 s after the last
+  EXPECT_EQ(poll(tailer, 4), "d/b.jsonl restarted 0:b");
 }
 
 TEST_F(FileTailerTest, ReadsAFileThatCouldNotBeOpenedAgainAtTheNextLook) {

@@ -84,12 +84,17 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
                       const std::function<void(const BatchView&)>& consume) {
   const bool firstPoll = !hasPolled_;
   hasPolled_ = true;
-  findFiles(now);
-  markUrgent(urgent);
-  // Behind a wall clock stepped back, files looked at since may be due
-  // before their next look says: each is checked.
+  if (!watchesTried_) {
+    watchesTried_ = true;
+    if (limits_.watchesDirectories) watches_ = platform::DirectoryWatches::subscribe(limits_.keptNotices);
+  }
+  // Behind a wall clock stepped back, files and directories looked at since
+  // may be due before their next look says: each is checked.
   const bool steppedBack = now < latestPoll_;
   latestPoll_ = std::max(latestPoll_, now);
+  hearNotices();
+  findFiles(now, steppedBack);
+  markUrgent(urgent);
 
   // Files whose node is gone are dropped after the walk: lines handed over
   // refer to the paths of the array, which must not move meanwhile.
@@ -104,6 +109,13 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
       continue;
     }
     entry.isUrgent = false;
+    if (file.isCurrent) {
+      // Nothing was heard of it since its last look: this one would find
+      // the same node, size and stamp, and call for no read.
+      entry.lastLook = now;
+      nextLook_[index] = nextLook(entry, now);
+      continue;
+    }
 
     const auto status = statusOf(path);
     if (!status || status->kind != FileStatus::Kind::file || status->isHidden) {
@@ -146,9 +158,8 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
       restarted = !entry.offset;
     }
 
-    if (!restarted) {
-      entry = next;
-    } else if (read(path, next, *restarted, consume)) {
+    const bool adopted = !restarted || read(path, next, *restarted, consume);  // the entry takes what was found
+    if (adopted) {
       entry = next;
     } else if (*restarted && !entry.isNew) {
       // The file was seen truncated or replaced but could not be read: its
@@ -156,6 +167,10 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
       entry.offset = std::nullopt;
       entry.resume = true;
     }
+    // The directory was watched before this look (watches are added while
+    // directories are looked at, ahead of the files), so any change since
+    // will be heard.
+    file.isCurrent = adopted && !entry.resume && isWatchedWhere(path);
     nextLook_[index] = nextLook(entry, now);
   }
   if (dropped) {
@@ -238,54 +253,206 @@ bool FileTailer::isDue(const Tracked& entry, Time now) const {
   return now < *entry.lastLook || now >= nextLook(entry, now);
 }
 
-bool FileTailer::isDue(const Directory& record, Time now) const {
-  const Time lastLook = *record.lastLook;
-  if (now < lastLook) return true;
-  const double age = now - record.modified;
-  const double threshold = age > cadence_.quietAfter ? cadence_.quietInterval - lookSlack : -lookSlack;
-  return now - lastLook >= threshold;
+Time FileTailer::nextLook(const Directory& record, Time now) const {
+  // Directories know only the quiet tier. One not yet listed, or not yet
+  // looked at since the rescan, is due at once.
+  if (!record.listed || !record.lastLook) return TimeBase::distantPast;
+  const double interval = now - record.modified > cadence_.quietAfter ? cadence_.quietInterval : 0;
+  return *record.lastLook + interval - lookSlack;
 }
 
-void FileTailer::findFiles(Time now) {
+bool FileTailer::isDue(const Directory& record, Time now) const {
+  return !record.lastLook || now < *record.lastLook || now >= nextLook(record, now);
+}
+
+void FileTailer::findFiles(Time now, bool steppedBack) {
   const double uptime = clocks_.uptime();
   if (!lastRescan_ || uptime - *lastRescan_ >= rescanInterval_) {
     lastRescan_ = uptime;
-    for (auto& [path, record] : directories_) record = Directory{};
+    // Everything is asked about again, in case a change went unheard (one
+    // made through another link to a file, say). Watches are kept.
+    for (auto& [path, record] : directories_) record = Directory{.watch = record.watch};
+    for (auto& file : tracked_) file.isCurrent = false;
+    for (auto& slot : directorySlots_) slot.nextLook = TimeBase::distantPast;
   }
-  directories_.try_emplace(root_);
 
   // Records of a map stay where they are while others come and go, so the
-  // work stack holds them directly.
-  std::vector<DirectoryRecords::iterator> stack;
-  stack.reserve(directories_.size());
-  for (auto record = directories_.begin(); record != directories_.end(); ++record) stack.push_back(record);
+  // work stack holds them directly, with the slot of each known one.
+  struct Work {
+    DirectoryRecords::iterator record;
+    std::size_t slot;  // `newSlot` for a record added in this pass
+  };
+  constexpr std::size_t newSlot = static_cast<std::size_t>(-1);
+  std::vector<Work> stack;
+  for (std::size_t slot = 0; slot < directorySlots_.size(); ++slot) {
+    if (steppedBack || directorySlots_[slot].nextLook <= now) stack.push_back({directorySlots_[slot].record, slot});
+  }
+  if (const auto [root, isNew] = directories_.try_emplace(root_); isNew) {
+    stack.push_back({root, newSlot});
+    directoriesChanged_ = true;
+  }
+  std::vector<DirectoryRecords::iterator> added;  // by listings
 
   while (!stack.empty()) {
-    const auto found = stack.back();
+    const auto [found, slot] = stack.back();
     stack.pop_back();
+    const auto keepSlot = [&, slot = slot, found = found] {
+      if (slot != newSlot) directorySlots_[slot].nextLook = nextLook(found->second, now);
+    };
     const std::string& path = found->first;
     Directory record = found->second;
-    if (record.listed && record.lastLook && !isDue(record, now)) continue;
-
-    // Only the root may be a link.
-    const auto status = path == root_ ? FileStatus::of(path, true) : statusOf(path);
-    if (!status || status->kind != FileStatus::Kind::directory) {
-      directories_.erase(found);
+    if (record.listed && record.lastLook && !isDue(record, now)) {
+      keepSlot();  // it has aged into a longer interval
       continue;
+    }
+    const bool isRoot = path == root_;
+    if (record.isCurrent && !isRoot) {
+      // Nothing was heard of it since its last look, which found its
+      // listing up to date.
+      found->second.lastLook = now;
+      keepSlot();
+      continue;
+    }
+
+    // The watch comes first: a change made while the directory is looked at
+    // is heard at the next pass.
+    if (watches_ && !record.watch && watch(found, isRoot)) record.watch = found->second.watch;
+    // Only the root may be a link.
+    const auto status = isRoot ? FileStatus::of(path, true) : statusOf(path);
+    if (!status || status->kind != FileStatus::Kind::directory) {
+      // What was found below it is asked about again, whatever became of it.
+      if (isRoot) forgetAll();
+      forgetBelow(path);
+      directories_.erase(found);
+      directoriesChanged_ = true;
+      continue;
+    }
+    if (isRoot) {
+      // Another directory under the root's link: all heard of the old one is moot.
+      if (rootInode_ && *rootInode_ != status->inode) {
+        forgetAll();
+        record = found->second;
+        if (watch(found, true)) record.watch = found->second.watch;
+      }
+      rootInode_ = status->inode;
     }
     record.modified = timeOf(status->modified);
     record.lastLook = now;
-    if (record.listed && *record.listed == status->modified) {
-      found->second = record;
-      continue;
+    if (!record.listed || *record.listed != status->modified) {
+      added.clear();
+      record = listDirectory(path, record, *status, added);
+      for (const auto& subdirectory : added) stack.push_back({subdirectory, newSlot});
+      if (!added.empty()) directoriesChanged_ = true;
     }
-    found->second = listDirectory(path, record, *status, stack);
+    record.isCurrent = record.watch && record.listed && *record.listed == status->modified;
+    found->second = record;
+    keepSlot();
+  }
+  if (directoriesChanged_) {
+    // Records came or went: the slots are laid out again, in path order.
+    directoriesChanged_ = false;
+    directorySlots_.clear();
+    directorySlots_.reserve(directories_.size());
+    for (auto record = directories_.begin(); record != directories_.end(); ++record) {
+      directorySlots_.push_back({nextLook(record->second, now), record});
+    }
   }
   trackFound();
 }
 
+void FileTailer::hearNotices() {
+  if (!watches_) return;
+  const auto drained = watches_->drain();
+  if (drained.overflowed) {
+    forgetAll();
+    return;
+  }
+  using Notice = platform::DirectoryWatches::Notice;
+  for (const auto& notice : drained.notices) {
+    const auto found = watched_.find(notice.watch);
+    if (found == watched_.end()) continue;
+    const auto record = found->second;
+    const std::string directory = record->first;  // a copy: forgetting may end the record's watch
+    switch (notice.kind) {
+      case Notice::Kind::gone:
+        forgetBelow(directory);
+        break;
+      case Notice::Kind::namesChanged:
+        // What comes or goes under that name may be a whole subtree.
+        record->second.isCurrent = false;
+        forgetBelow(childPath(directory, notice.name));
+        break;
+      case Notice::Kind::changed: {
+        if (notice.name.empty()) {
+          record->second.isCurrent = false;
+          break;
+        }
+        const std::string child = childPath(directory, notice.name);
+        if (TrackedFile* file = trackedFile(child)) file->isCurrent = false;
+        if (const auto subdirectory = directories_.find(child); subdirectory != directories_.end()) {
+          subdirectory->second.isCurrent = false;
+        }
+        break;
+      }
+    }
+  }
+}
+
+bool FileTailer::watch(DirectoryRecords::iterator record, bool followingLinks) {
+  const auto number = watches_ ? watches_->add(record->first, followingLinks) : std::nullopt;
+  if (!number) return false;
+  if (watched_.contains(*number)) {
+    // One directory under two paths (a mount inside the tree): one place to hear it is enough.
+    watches_->remove(*number);
+    return false;
+  }
+  watched_.emplace(*number, record);
+  record->second.watch = number;
+  return true;
+}
+
+void FileTailer::unwatch(Directory& record) {
+  record.isCurrent = false;
+  if (!record.watch) return;
+  watched_.erase(*record.watch);
+  watches_->remove(*record.watch);
+  record.watch.reset();
+  lastWatchedDirectory_.clear();
+}
+
+void FileTailer::forgetBelow(const std::string& path) {
+  const std::string prefix = path + '/';
+  if (TrackedFile* file = trackedFile(path)) file->isCurrent = false;
+  auto file = std::lower_bound(tracked_.begin(), tracked_.end(), prefix,
+                               [](const TrackedFile& tracked, const std::string& key) { return tracked.path < key; });
+  for (; file != tracked_.end() && file->path.starts_with(prefix); ++file) file->isCurrent = false;
+  if (const auto record = directories_.find(path); record != directories_.end()) unwatch(record->second);
+  for (auto record = directories_.lower_bound(prefix);
+       record != directories_.end() && record->first.starts_with(prefix); ++record) {
+    unwatch(record->second);
+  }
+}
+
+void FileTailer::forgetAll() {
+  for (auto& file : tracked_) file.isCurrent = false;
+  for (auto& [path, record] : directories_) unwatch(record);
+  rootInode_.reset();
+}
+
+bool FileTailer::isWatchedWhere(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return false;
+  const std::string_view directory(file.data(), slash);
+  // Files come in path order: most share the directory of the one before.
+  if (!lastWatchedDirectory_.empty() && directory == lastWatchedDirectory_) return true;
+  const auto record = directories_.find(std::string(directory));
+  if (record == directories_.end() || !record->second.watch) return false;
+  lastWatchedDirectory_.assign(directory);
+  return true;
+}
+
 FileTailer::Directory FileTailer::listDirectory(const std::string& path, Directory record, const FileStatus& status,
-                                                std::vector<DirectoryRecords::iterator>& stack) {
+                                                std::vector<DirectoryRecords::iterator>& added) {
   const auto entries = platform::listDirectory(path);
   if (!entries) return record;  // `listed` unchanged: listing is tried again at the next look
   // A directory changed within the current second may change again unseen
@@ -307,8 +474,8 @@ FileTailer::Directory FileTailer::listDirectory(const std::string& path, Directo
     switch (kind) {
       case FileStatus::Kind::directory: {
         // A whole new subtree is walked in the same pass.
-        const auto [added, isNew] = directories_.try_emplace(std::move(child));
-        if (isNew) stack.push_back(added);
+        const auto [subdirectory, isNew] = directories_.try_emplace(std::move(child));
+        if (isNew) added.push_back(subdirectory);
         break;
       }
       case FileStatus::Kind::file:

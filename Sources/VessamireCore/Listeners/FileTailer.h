@@ -9,6 +9,11 @@
 // is read again from byte 0, whatever its size. A wall clock stepped back
 // makes files and directories due. Paths are kept as raw bytes.
 //
+// The directories are watched for the kernel's change notices: a look at a
+// file or directory that nothing was heard of since its last look finds
+// what that look found, without asking the file system again. What cannot
+// be watched is asked every time; the rescan asks again about everything.
+//
 //   FileTailer tailer(root, 6 * 3600, FileTailer::defaultRescanInterval,
 //                     FileTailer::Cadence::standard, [](const std::string&) { return true; });
 //   for (auto& batch : tailer.poll(platform::wallClockNow(), {})) ...
@@ -26,6 +31,7 @@
 #include "Foundation/Time.h"
 #include "Listeners/LineText.h"
 #include "Platform/DirectoryHandle.h"
+#include "Platform/DirectoryWatches.h"
 #include "Platform/FileRange.h"
 #include "Platform/FileStatus.h"
 
@@ -61,6 +67,11 @@ class FileTailer {
     std::size_t readChunk = 1 << 20;
     // The read buffer kept from one poll to the next (larger ones are freed).
     std::size_t keptReadBuffer = 4 << 20;
+    // Whether directories are watched for change notices (off: every look
+    // asks the file system), and how many notices wait between two passes
+    // before they are dropped and everything is asked about again.
+    bool watchesDirectories = true;
+    std::size_t keptNotices = platform::DirectoryWatches::defaultKeptNotices;
     static const Limits standard;
   };
 
@@ -132,17 +143,24 @@ class FileTailer {
     std::string path;
     Tracked state;
     bool isGone = false;  // its node was found gone: dropped at the end of the pass
+    // What its last look found still holds: its directory has been watched
+    // since, with nothing heard of the file.
+    bool isCurrent = false;
   };
   struct Directory {
     std::optional<FileStatus::Stamp> listed;
     Time modified = TimeBase::distantPast;
     std::optional<Time> lastLook;
+    std::optional<int> watch;  // the directory's own watch
+    // Its listing is up to date with what its last look found, which still
+    // holds: nothing was heard of it since.
+    bool isCurrent = false;
   };
 
   // Looks may come this much early: passes one interval apart jitter.
   static constexpr double lookSlack = 0.25;
 
-  void findFiles(Time now);
+  void findFiles(Time now, bool steppedBack);
   TrackedFile* trackedFile(const std::string& path);
   // Takes the files found by a listing into `tracked_`, in path order.
   void trackFound();
@@ -154,11 +172,23 @@ class FileTailer {
   double lookInterval(double age) const;
   // The earliest a file looked at may be due again.
   Time nextLook(const Tracked& entry, Time now) const;
+  Time nextLook(const Directory& record, Time now) const;
   using DirectoryRecords = std::map<std::string, Directory>;
-  // Lists a directory due for it, records new subdirectories (pushing them
-  // on `stack`) and new files; returns the record to store.
+  // Takes in the change notices heard since the last pass.
+  void hearNotices();
+  // Watches the directory of `record`; false when it cannot be watched.
+  bool watch(DirectoryRecords::iterator record, bool followingLinks);
+  void unwatch(Directory& record);
+  // Nothing below `path` (nor at it) can be taken as it was last found, and
+  // the directories there are no longer watched: they may have moved away.
+  void forgetBelow(const std::string& path);
+  void forgetAll();
+  // Whether the directory holding `file` is watched.
+  bool isWatchedWhere(const std::string& file);
+  // Lists a directory due for it, records new subdirectories (adding them
+  // to `added`) and new files; returns the record to store.
   Directory listDirectory(const std::string& path, Directory record, const FileStatus& status,
-                          std::vector<DirectoryRecords::iterator>& stack);
+                          std::vector<DirectoryRecords::iterator>& added);
   // Reads from the progress in `entry` and hands the lines over. False when
   // nothing could be read (the progress stays as it was); otherwise the
   // progress is advanced past the lines handed over.
@@ -194,6 +224,19 @@ class FileTailer {
   Time latestPoll_ = TimeBase::distantPast;
   std::vector<std::string> found_;  // new files found by the pass's listings
   DirectoryRecords directories_;
+  // Beside the records, in path order, the earliest each may be due: a
+  // pass finds the directories due without walking the tree's nodes.
+  struct DirectorySlot {
+    Time nextLook;
+    DirectoryRecords::iterator record;
+  };
+  std::vector<DirectorySlot> directorySlots_;
+  bool directoriesChanged_ = false;  // records came or went in this pass
+  std::optional<platform::DirectoryWatches> watches_;
+  bool watchesTried_ = false;
+  std::map<int, DirectoryRecords::iterator> watched_;  // watch number → its directory
+  std::optional<std::uint64_t> rootInode_;  // the root may be a link: another target is another tree
+  std::string lastWatchedDirectory_;        // of the last file asked about, to spare a lookup per file
   std::optional<double> lastRescan_;
   bool hasPolled_ = false;
   // The root, open for the rest of a pass once it has looked at a few nodes:
