@@ -376,6 +376,27 @@ TEST_F(FileTailerTest, LooksAtEachFileWhenItsCadenceSaysAsFilesAgeThroughManyPas
   }
 }
 
+TEST_F(FileTailerTest, EachFileKeepsItsCadenceAsOthersComeAndGoAroundIt) {
+  const double dormant = unixNow - 8 * 3600;  // looked at every 5 s
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    tree.append(name, bytes);
+    setModificationTime(tree / name, dormant);
+  };
+  write("b.jsonl", "a\n");
+  write("d.jsonl", "a\n");
+  auto tailer = makeTailer(86400, FileTailer::Cadence::standard);
+  ASSERT_EQ(poll(tailer), "b.jsonl restarted 0:a\nd.jsonl restarted 0:a");
+  tree.write("a.jsonl", "a\n");  // changed just now: looked at on every poll
+  write("c.jsonl", "a\n");
+  ASSERT_EQ(poll(tailer, 1), "a.jsonl restarted 0:a\nc.jsonl restarted 0:a");
+  for (const char* name : {"b.jsonl", "c.jsonl", "d.jsonl"}) write(name, "b\n");
+  EXPECT_EQ(poll(tailer, 2), "");  // none due yet
+  fs::remove(tree / "a.jsonl");
+  EXPECT_EQ(poll(tailer, 3), "");  // a.jsonl is found gone and dropped
+  EXPECT_EQ(poll(tailer, 4.8), "b.jsonl 2:b\nd.jsonl 2:b");  // 5 s after their first look, less the slack
+  EXPECT_EQ(poll(tailer, 5.8), "c.jsonl 2:b");
+}
+
 // Directories moved away, a root link pointed elsewhere, notices lost, a
 // change made through another link: what the tailer hears of none of these
 // directly, it still finds.

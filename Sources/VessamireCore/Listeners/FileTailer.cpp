@@ -101,21 +101,24 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
   bool dropped = false;
   for (std::size_t index = 0; index < tracked_.size(); ++index) {
     if (nextLook_[index] > now && !steppedBack) continue;
+    Look& look = looks_[index];
+    if (look.isCurrent) {
+      // Nothing was heard of it since its last look (so it is no new file):
+      // a look now would find the same node, size and stamp and call for no
+      // read. Whether it is due is decided without touching its entry.
+      if (look.isUrgent || isDue(look, now)) look.last = now;
+      look.isUrgent = false;
+      nextLook_[index] = nextLook(look, now);
+      continue;
+    }
     TrackedFile& file = tracked_[index];
     const std::string& path = file.path;
     Tracked& entry = file.state;
-    if (!entry.isNew && entry.lastLook && !isDue(entry, now) && !entry.isUrgent) {
-      nextLook_[index] = nextLook(entry, now);  // it has aged into a longer interval
+    if (!entry.isNew && look.hasLooked && !isDue(look, now) && !look.isUrgent) {
+      nextLook_[index] = nextLook(look, now);  // it has aged into a longer interval
       continue;
     }
-    entry.isUrgent = false;
-    if (file.isCurrent) {
-      // Nothing was heard of it since its last look: this one would find
-      // the same node, size and stamp, and call for no read.
-      entry.lastLook = now;
-      nextLook_[index] = nextLook(entry, now);
-      continue;
-    }
+    look.isUrgent = false;
 
     const auto status = statusOf(path);
     if (!status || status->kind != FileStatus::Kind::file || status->isHidden) {
@@ -127,8 +130,9 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
     // The look is recorded whatever happens; the progress (offset, size,
     // inode, newness) only when the read it calls for succeeds, so a file
     // that cannot be read now is read again at its next look.
-    entry.modified = timeOf(status->modified);
-    entry.lastLook = now;
+    look.modified = timeOf(status->modified);
+    look.last = now;
+    look.hasLooked = true;
     Tracked next = entry;
     next.isNew = false;
     next.size = status->size;
@@ -136,7 +140,7 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
     next.resume = false;
     std::optional<bool> restarted;  // set when the look calls for a read
     if (entry.isNew) {
-      if (firstPoll && now - entry.modified > recentWindow_) {
+      if (firstPoll && now - look.modified > recentWindow_) {
         next.offset = std::nullopt;  // old history is skipped
       } else {
         next.offset = 0;
@@ -170,12 +174,23 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
     // The directory was watched before this look (watches are added while
     // directories are looked at, ahead of the files), so any change since
     // will be heard.
-    file.isCurrent = adopted && !entry.resume && isWatchedWhere(path);
-    nextLook_[index] = nextLook(entry, now);
+    look.isCurrent = adopted && !entry.resume && isWatchedWhere(path);
+    nextLook_[index] = nextLook(look, now);
   }
   if (dropped) {
-    std::erase_if(tracked_, [](const TrackedFile& file) { return file.isGone; });
-    nextLook_.assign(tracked_.size(), TimeBase::distantPast);
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < tracked_.size(); ++index) {
+      if (tracked_[index].isGone) continue;
+      if (kept != index) {
+        tracked_[kept] = std::move(tracked_[index]);
+        nextLook_[kept] = nextLook_[index];
+        looks_[kept] = looks_[index];
+      }
+      ++kept;
+    }
+    tracked_.resize(kept);
+    nextLook_.resize(kept);
+    looks_.resize(kept);
   }
   // The read buffer serves the pass; a large one is not kept between passes.
   if (buffer_.capacity() > limits_.keptReadBuffer) buffer_.release();
@@ -217,21 +232,40 @@ void FileTailer::trackFound() {
   if (found_.empty()) return;
   std::sort(found_.begin(), found_.end());
   found_.erase(std::unique(found_.begin(), found_.end()), found_.end());  // a listing naming a file twice
-  const auto middle = static_cast<std::ptrdiff_t>(tracked_.size());
-  tracked_.reserve(tracked_.size() + found_.size());
-  for (auto& path : found_) tracked_.push_back(TrackedFile{std::move(path), Tracked{}});
+  // Merged in path order, each known file keeping its look beside it.
+  const std::size_t size = tracked_.size() + found_.size();
+  std::vector<TrackedFile> tracked;
+  std::vector<Time> nextLooks;
+  std::vector<Look> looks;
+  tracked.reserve(size);
+  nextLooks.reserve(size);
+  looks.reserve(size);
+  std::size_t known = 0;
+  const auto keepKnown = [&] {
+    tracked.push_back(std::move(tracked_[known]));
+    nextLooks.push_back(nextLook_[known]);
+    looks.push_back(looks_[known]);
+    ++known;
+  };
+  for (auto& path : found_) {
+    while (known < tracked_.size() && tracked_[known].path < path) keepKnown();
+    tracked.push_back(TrackedFile{std::move(path), Tracked{}});
+    nextLooks.push_back(TimeBase::distantPast);
+    looks.push_back(Look{});
+  }
+  while (known < tracked_.size()) keepKnown();
   found_.clear();
-  std::inplace_merge(tracked_.begin(), tracked_.begin() + middle, tracked_.end(),
-                     [](const TrackedFile& a, const TrackedFile& b) { return a.path < b.path; });
-  // Files have moved: each is checked at the next walk, which sets its time again.
-  nextLook_.assign(tracked_.size(), TimeBase::distantPast);
+  tracked_ = std::move(tracked);
+  nextLook_ = std::move(nextLooks);
+  looks_ = std::move(looks);
 }
 
 void FileTailer::markUrgent(const std::set<std::string>& urgent) {
   for (const auto& path : urgent) {
     if (TrackedFile* file = trackedFile(path)) {
-      file->state.isUrgent = true;
-      nextLook_[static_cast<std::size_t>(file - tracked_.data())] = TimeBase::distantPast;
+      const auto index = static_cast<std::size_t>(file - tracked_.data());
+      looks_[index].isUrgent = true;
+      nextLook_[index] = TimeBase::distantPast;
     }
   }
 }
@@ -240,17 +274,17 @@ double FileTailer::lookInterval(double age) const {
   return age > cadence_.dormantAfter ? cadence_.dormantInterval : age > cadence_.quietAfter ? cadence_.quietInterval : 0;
 }
 
-Time FileTailer::nextLook(const Tracked& entry, Time now) const {
+Time FileTailer::nextLook(const Look& look, Time now) const {
   // The interval can only grow as the file ages, so no look is due before this.
-  return *entry.lastLook + lookInterval(now - entry.modified) - lookSlack;
+  return look.hasLooked ? look.last + lookInterval(now - look.modified) - lookSlack : TimeBase::distantPast;
 }
 
-bool FileTailer::isDue(const Tracked& entry, Time now) const {
+bool FileTailer::isDue(const Look& look, Time now) const {
   // A wall clock stepped backwards makes the file due rather than quiet
   // until the clock catches up with the last look. Otherwise the same sum
   // as the kept next look decides, so a pass that skips a file by its kept
   // time never skips one this finds due.
-  return now < *entry.lastLook || now >= nextLook(entry, now);
+  return !look.hasLooked || now < look.last || now >= nextLook(look, now);
 }
 
 Time FileTailer::nextLook(const Directory& record, Time now) const {
@@ -272,7 +306,7 @@ void FileTailer::findFiles(Time now, bool steppedBack) {
     // Everything is asked about again, in case a change went unheard (one
     // made through another link to a file, say). Watches are kept.
     for (auto& [path, record] : directories_) record = Directory{.watch = record.watch};
-    for (auto& file : tracked_) file.isCurrent = false;
+    for (auto& look : looks_) look.isCurrent = false;
     for (auto& slot : directorySlots_) slot.nextLook = TimeBase::distantPast;
   }
 
@@ -287,10 +321,12 @@ void FileTailer::findFiles(Time now, bool steppedBack) {
   for (std::size_t slot = 0; slot < directorySlots_.size(); ++slot) {
     if (steppedBack || directorySlots_[slot].nextLook <= now) stack.push_back({directorySlots_[slot].record, slot});
   }
-  if (const auto [root, isNew] = directories_.try_emplace(root_); isNew) {
+  const auto [root, isNewRoot] = directories_.try_emplace(root_);
+  if (isNewRoot) {
     stack.push_back({root, newSlot});
     directoriesChanged_ = true;
   }
+  bool rootErased = false;
   std::vector<DirectoryRecords::iterator> added;  // by listings
 
   while (!stack.empty()) {
@@ -299,18 +335,18 @@ void FileTailer::findFiles(Time now, bool steppedBack) {
     const auto keepSlot = [&, slot = slot, found = found] {
       if (slot != newSlot) directorySlots_[slot].nextLook = nextLook(found->second, now);
     };
+    const bool isRoot = !rootErased && found == root;
+    if (found->second.isCurrent && !isRoot) {
+      // Nothing was heard of it since its last look, which found its
+      // listing up to date: a look would find the same.
+      if (isDue(found->second, now)) found->second.lastLook = now;
+      keepSlot();
+      continue;
+    }
     const std::string& path = found->first;
     Directory record = found->second;
     if (record.listed && record.lastLook && !isDue(record, now)) {
       keepSlot();  // it has aged into a longer interval
-      continue;
-    }
-    const bool isRoot = path == root_;
-    if (record.isCurrent && !isRoot) {
-      // Nothing was heard of it since its last look, which found its
-      // listing up to date.
-      found->second.lastLook = now;
-      keepSlot();
       continue;
     }
 
@@ -323,6 +359,7 @@ void FileTailer::findFiles(Time now, bool steppedBack) {
       // What was found below it is asked about again, whatever became of it.
       if (isRoot) forgetAll();
       forgetBelow(path);
+      rootErased = rootErased || isRoot;
       directories_.erase(found);
       directoriesChanged_ = true;
       continue;
@@ -388,7 +425,7 @@ void FileTailer::hearNotices() {
           break;
         }
         const std::string child = childPath(directory, notice.name);
-        if (TrackedFile* file = trackedFile(child)) file->isCurrent = false;
+        if (TrackedFile* file = trackedFile(child)) lookOf(*file).isCurrent = false;
         if (const auto subdirectory = directories_.find(child); subdirectory != directories_.end()) {
           subdirectory->second.isCurrent = false;
         }
@@ -422,10 +459,10 @@ void FileTailer::unwatch(Directory& record) {
 
 void FileTailer::forgetBelow(const std::string& path) {
   const std::string prefix = path + '/';
-  if (TrackedFile* file = trackedFile(path)) file->isCurrent = false;
+  if (TrackedFile* file = trackedFile(path)) lookOf(*file).isCurrent = false;
   auto file = std::lower_bound(tracked_.begin(), tracked_.end(), prefix,
                                [](const TrackedFile& tracked, const std::string& key) { return tracked.path < key; });
-  for (; file != tracked_.end() && file->path.starts_with(prefix); ++file) file->isCurrent = false;
+  for (; file != tracked_.end() && file->path.starts_with(prefix); ++file) lookOf(*file).isCurrent = false;
   if (const auto record = directories_.find(path); record != directories_.end()) unwatch(record->second);
   for (auto record = directories_.lower_bound(prefix);
        record != directories_.end() && record->first.starts_with(prefix); ++record) {
@@ -434,7 +471,7 @@ void FileTailer::forgetBelow(const std::string& path) {
 }
 
 void FileTailer::forgetAll() {
-  for (auto& file : tracked_) file.isCurrent = false;
+  for (auto& look : looks_) look.isCurrent = false;
   for (auto& [path, record] : directories_) unwatch(record);
   rootInode_.reset();
 }

@@ -131,30 +131,36 @@ class FileTailer {
     std::uint64_t size = 0;
     std::optional<std::uint64_t> inode;   // of the node last read
     bool isNew = true;
-    Time modified = TimeBase::distantPast;
-    std::optional<Time> lastLook;
     // A read that failed goes on at the next look, whatever the size says:
     // from `offset` after handing lines over, from byte 0 as restarted when
     // the file had been seen truncated or replaced (then `offset` is none).
     bool resume = false;
-    bool isUrgent = false;  // in this pass
   };
   struct TrackedFile {
     std::string path;
     Tracked state;
     bool isGone = false;  // its node was found gone: dropped at the end of the pass
+  };
+  // What deciding whether a file is due needs, kept beside the tracked
+  // files: an idle pass touches these alone.
+  struct Look {
+    Time last = TimeBase::distantPast;  // when it was last looked at, if `hasLooked`
+    Time modified = TimeBase::distantPast;  // its stamp, as its last look found it
+    bool hasLooked = false;
     // What its last look found still holds: its directory has been watched
     // since, with nothing heard of the file.
     bool isCurrent = false;
+    bool isUrgent = false;  // in this pass
   };
   struct Directory {
-    std::optional<FileStatus::Stamp> listed;
-    Time modified = TimeBase::distantPast;
-    std::optional<Time> lastLook;
-    std::optional<int> watch;  // the directory's own watch
     // Its listing is up to date with what its last look found, which still
-    // holds: nothing was heard of it since.
+    // holds: nothing was heard of it since. First, with the times, so that a
+    // look at a directory nothing was heard of reads a single cache line.
     bool isCurrent = false;
+    std::optional<Time> lastLook;
+    Time modified = TimeBase::distantPast;
+    std::optional<FileStatus::Stamp> listed;
+    std::optional<int> watch;  // the directory's own watch
   };
 
   // Looks may come this much early: passes one interval apart jitter.
@@ -166,12 +172,12 @@ class FileTailer {
   void trackFound();
   // Marks the tracked files among `urgent`.
   void markUrgent(const std::set<std::string>& urgent);
-  bool isDue(const Tracked& entry, Time now) const;
+  bool isDue(const Look& look, Time now) const;
   bool isDue(const Directory& record, Time now) const;
   // How long a file that changed `age` seconds ago waits between looks.
   double lookInterval(double age) const;
   // The earliest a file looked at may be due again.
-  Time nextLook(const Tracked& entry, Time now) const;
+  Time nextLook(const Look& look, Time now) const;
   Time nextLook(const Directory& record, Time now) const;
   using DirectoryRecords = std::map<std::string, Directory>;
   // Takes in the change notices heard since the last pass.
@@ -217,9 +223,12 @@ class FileTailer {
   // pass that finds most files not due runs through contiguous memory
   // instead of chasing tree nodes that have long left the cache.
   std::vector<TrackedFile> tracked_;
-  // Beside each tracked file, the earliest its next look may be due: a
-  // pass skips the files not due by reading this alone.
+  // Beside each tracked file, in the same order: the earliest its next
+  // look may be due (a pass skips the files not due by reading this
+  // alone), and its look.
   std::vector<Time> nextLook_;
+  std::vector<Look> looks_;
+  Look& lookOf(const TrackedFile& file) { return looks_[static_cast<std::size_t>(&file - tracked_.data())]; }
   // The latest time a pass ran at, to notice a wall clock stepped back.
   Time latestPoll_ = TimeBase::distantPast;
   std::vector<std::string> found_;  // new files found by the pass's listings
