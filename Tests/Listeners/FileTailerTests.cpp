@@ -495,6 +495,20 @@ TEST_F(FileTailerTest, LooksAtAQuietDirectoryWhenTheWallClockSteppedBack) {
   EXPECT_EQ(poll(tailer, -30), "d/b.jsonl restarted 0:b");
 }
 
+TEST_F(FileTailerTest, TheRescanLooksAtEveryDirectoryAtOnceWhateverItsCadence) {
+  tree.write("d/a.jsonl", "a\n");
+  for (const auto& directory : {tree / "d", tree.path()}) {
+    setModificationTime(directory, unixNow - 3600);  // quiet: looked at every 2 s
+  }
+  auto tailer = makeTailer(3600, FileTailer::Cadence::standard);
+  ASSERT_EQ(poll(tailer), "d/a.jsonl restarted 0:a");
+  tree.write("d/b.jsonl", "b\n");
+  setModificationTime(tree / "d", unixNow - 3600);
+  EXPECT_EQ(poll(tailer, 0.5), "");  // not due yet
+  clock.uptime += FileTailer::defaultRescanInterval;
+  EXPECT_EQ(poll(tailer, 1), "d/b.jsonl restarted 0:b");
+}
+
 // A directory nothing is heard of is still looked at as the cadence says,
 // so a change that comes later waits for its next look as it would have.
 TEST_F(FileTailerTest, AQuietDirectoryKeepsItsCadenceWhileNothingIsHeardOfIt) {

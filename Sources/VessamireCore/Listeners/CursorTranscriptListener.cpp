@@ -12,14 +12,6 @@ namespace vessamire {
 const CursorTranscriptListener::Timing CursorTranscriptListener::Timing::standard{};
 const CursorTranscriptListener::Limits CursorTranscriptListener::Limits::standard{};
 
-namespace {
-
-Time timeOf(const FileStatus::Stamp& stamp) {
-  return TimeBase::fromUnixSeconds(static_cast<double>(stamp.seconds) + static_cast<double>(stamp.nanoseconds) / 1e9);
-}
-
-}  // namespace
-
 CursorTranscriptListener::CursorTranscriptListener(std::string root, double recentWindow, ToolCatalog catalog,
                                                    std::string filesystemRoot, std::string home,
                                                    FileTailer::Clocks clocks)
@@ -140,7 +132,7 @@ void CursorTranscriptListener::apply(const FileTailer::BatchView& batch, const s
       current_.hasWrittenBy = true;
       if (hadPolled) {
         const auto status = FileStatus::of(batch.file, /*followingLinks=*/true);
-        current_.writtenBy = status ? std::min(timeOf(status->modified), now) : now;
+        current_.writtenBy = status ? std::min(TimeBase::fromUnixSeconds(status->modified.unixSeconds()), now) : now;
       }
     }
   }

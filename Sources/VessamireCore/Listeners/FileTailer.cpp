@@ -27,9 +27,10 @@ FileTailer::Clocks FileTailer::Clocks::system() {
 
 namespace {
 
-// Seconds since 2001 of a modification stamp (counted by the system from 1970).
-Time timeOf(const FileStatus::Stamp& stamp) {
-  return TimeBase::fromUnixSeconds(static_cast<double>(stamp.seconds) + static_cast<double>(stamp.nanoseconds) / 1e9);
+Time earliestOf(const std::vector<Time>& times) {
+  Time earliest = TimeBase::distantFuture;
+  for (const Time time : times) earliest = std::min(earliest, time);
+  return earliest;
 }
 
 std::string childPath(const std::string& directory, const std::string& name) {
@@ -99,7 +100,10 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
   // Files whose node is gone are dropped after the walk: lines handed over
   // refer to the paths of the array, which must not move meanwhile.
   bool dropped = false;
-  for (std::size_t index = 0; index < tracked_.size(); ++index) {
+  // Files looked at together stay in step (all found at start, say): most
+  // passes find none due, and skip the array altogether.
+  const bool anyDue = steppedBack || earliestLook_ <= now;
+  for (std::size_t index = 0; anyDue && index < tracked_.size(); ++index) {
     if (nextLook_[index] > now && !steppedBack) continue;
     Look& look = looks_[index];
     if (look.isCurrent) {
@@ -130,7 +134,7 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
     // The look is recorded whatever happens; the progress (offset, size,
     // inode, newness) only when the read it calls for succeeds, so a file
     // that cannot be read now is read again at its next look.
-    look.modified = timeOf(status->modified);
+    look.modified = TimeBase::fromUnixSeconds(status->modified.unixSeconds());
     look.last = now;
     look.hasLooked = true;
     Tracked next = entry;
@@ -192,6 +196,7 @@ void FileTailer::poll(Time now, const std::set<std::string>& urgent,
     nextLook_.resize(kept);
     looks_.resize(kept);
   }
+  if (anyDue) earliestLook_ = earliestOf(nextLook_);
   // The read buffer serves the pass; a large one is not kept between passes.
   if (buffer_.capacity() > limits_.keptReadBuffer) buffer_.release();
   views_.clear();
@@ -255,6 +260,7 @@ void FileTailer::trackFound() {
   }
   while (known < tracked_.size()) keepKnown();
   found_.clear();
+  earliestLook_ = TimeBase::distantPast;  // the new files are due
   tracked_ = std::move(tracked);
   nextLook_ = std::move(nextLooks);
   looks_ = std::move(looks);
@@ -266,6 +272,7 @@ void FileTailer::markUrgent(const std::set<std::string>& urgent) {
       const auto index = static_cast<std::size_t>(file - tracked_.data());
       looks_[index].isUrgent = true;
       nextLook_[index] = TimeBase::distantPast;
+      earliestLook_ = TimeBase::distantPast;
     }
   }
 }
@@ -308,6 +315,7 @@ void FileTailer::findFiles(Time now, bool steppedBack) {
     for (auto& [path, record] : directories_) record = Directory{.watch = record.watch};
     for (auto& look : looks_) look.isCurrent = false;
     for (auto& slot : directorySlots_) slot.nextLook = TimeBase::distantPast;
+    earliestDirectoryLook_ = TimeBase::distantPast;
   }
 
   // Records of a map stay where they are while others come and go, so the
@@ -318,7 +326,8 @@ void FileTailer::findFiles(Time now, bool steppedBack) {
   };
   constexpr std::size_t newSlot = static_cast<std::size_t>(-1);
   std::vector<Work> stack;
-  for (std::size_t slot = 0; slot < directorySlots_.size(); ++slot) {
+  const bool anyDue = steppedBack || earliestDirectoryLook_ <= now;
+  for (std::size_t slot = 0; anyDue && slot < directorySlots_.size(); ++slot) {
     if (steppedBack || directorySlots_[slot].nextLook <= now) stack.push_back({directorySlots_[slot].record, slot});
   }
   const auto [root, isNewRoot] = directories_.try_emplace(root_);
@@ -373,7 +382,7 @@ void FileTailer::findFiles(Time now, bool steppedBack) {
       }
       rootInode_ = status->inode;
     }
-    record.modified = timeOf(status->modified);
+    record.modified = TimeBase::fromUnixSeconds(status->modified.unixSeconds());
     record.lastLook = now;
     if (!record.listed || *record.listed != status->modified) {
       added.clear();
@@ -385,6 +394,7 @@ void FileTailer::findFiles(Time now, bool steppedBack) {
     found->second = record;
     keepSlot();
   }
+  const bool rebuilt = directoriesChanged_;
   if (directoriesChanged_) {
     // Records came or went: the slots are laid out again, in path order.
     directoriesChanged_ = false;
@@ -393,6 +403,10 @@ void FileTailer::findFiles(Time now, bool steppedBack) {
     for (auto record = directories_.begin(); record != directories_.end(); ++record) {
       directorySlots_.push_back({nextLook(record->second, now), record});
     }
+  }
+  if (anyDue || rebuilt) {
+    earliestDirectoryLook_ = TimeBase::distantFuture;
+    for (const auto& slot : directorySlots_) earliestDirectoryLook_ = std::min(earliestDirectoryLook_, slot.nextLook);
   }
   trackFound();
 }

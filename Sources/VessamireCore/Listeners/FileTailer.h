@@ -228,6 +228,7 @@ class FileTailer {
   // alone), and its look.
   std::vector<Time> nextLook_;
   std::vector<Look> looks_;
+  Time earliestLook_ = TimeBase::distantPast;  // no file is due before this
   Look& lookOf(const TrackedFile& file) { return looks_[static_cast<std::size_t>(&file - tracked_.data())]; }
   // The latest time a pass ran at, to notice a wall clock stepped back.
   Time latestPoll_ = TimeBase::distantPast;
@@ -240,6 +241,7 @@ class FileTailer {
     DirectoryRecords::iterator record;
   };
   std::vector<DirectorySlot> directorySlots_;
+  Time earliestDirectoryLook_ = TimeBase::distantPast;  // no directory is due before this
   bool directoriesChanged_ = false;  // records came or went in this pass
   std::optional<platform::DirectoryWatches> watches_;
   bool watchesTried_ = false;

@@ -21,6 +21,7 @@ struct FileStatus {
   struct Stamp {
     std::int64_t seconds = 0;
     std::int64_t nanoseconds = 0;
+    double unixSeconds() const { return static_cast<double>(seconds) + static_cast<double>(nanoseconds) / 1e9; }
     bool operator==(const Stamp&) const = default;
   };
 
