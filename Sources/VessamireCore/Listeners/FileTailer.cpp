@@ -361,7 +361,14 @@ void FileTailer::findFiles(Time now, bool steppedBack) {
 
     // The watch comes first: a change made while the directory is looked at
     // is heard at the next pass.
-    if (watches_ && !record.watch && watch(found, isRoot)) record.watch = found->second.watch;
+    if (watches_ && !record.watch && !record.isUnwatchable) {
+      // One that cannot be watched (too many are) is tried again at the rescan.
+      if (watch(found, isRoot)) {
+        record.watch = found->second.watch;
+      } else {
+        record.isUnwatchable = true;
+      }
+    }
     // Only the root may be a link.
     const auto status = isRoot ? FileStatus::of(path, true) : statusOf(path);
     if (!status || status->kind != FileStatus::Kind::directory) {

@@ -161,6 +161,7 @@ class FileTailer {
     Time modified = TimeBase::distantPast;
     std::optional<FileStatus::Stamp> listed;
     std::optional<int> watch;  // the directory's own watch
+    bool isUnwatchable = false;  // a watch was refused: asked about at every look
   };
 
   // Looks may come this much early: passes one interval apart jitter.

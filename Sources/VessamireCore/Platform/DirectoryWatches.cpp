@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -21,6 +22,15 @@ constexpr std::uint32_t selfGoneEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMO
 // directory: what is written to it afterwards is nobody's concern here.
 constexpr std::uint32_t watchedEvents = contentEvents | nameEvents | IN_DELETE_SELF | IN_MOVE_SELF | IN_EXCL_UNLINK;
 
+// Watches are counted per user and shared with every other program (editors
+// want many): this process takes at most a quarter of them. Beyond that,
+// directories go unwatched and are asked about as before.
+std::size_t watchBudget() {
+  std::size_t limit = 8192;  // the kernel's old default
+  std::ifstream("/proc/sys/fs/inotify/max_user_watches") >> limit;
+  return limit / 4;
+}
+
 }  // namespace
 
 struct DirectoryWatches::Hub {
@@ -32,6 +42,7 @@ struct DirectoryWatches::Hub {
   };
 
   int fd = -1;
+  std::size_t budget = 0;
   std::mutex lock;
   int lastSubscriber = 0;
   std::map<int, Subscriber> subscribers;
@@ -50,6 +61,7 @@ struct DirectoryWatches::Hub {
     if (fd < 0) return nullptr;
     auto hub = std::make_shared<Hub>();
     hub->fd = fd;
+    hub->budget = watchBudget();
     current = hub;
     return hub;
   }
@@ -156,6 +168,10 @@ std::optional<int> DirectoryWatches::add(const std::string& path, bool following
   const std::uint32_t mask = watchedEvents | IN_ONLYDIR | (followingLinks ? 0 : IN_DONT_FOLLOW);
   const int watch = ::inotify_add_watch(hub_->fd, path.c_str(), mask);
   if (watch < 0) return std::nullopt;
+  if (!hub_->watchers.contains(watch) && hub_->watchers.size() >= hub_->budget) {
+    ::inotify_rm_watch(hub_->fd, watch);
+    return std::nullopt;
+  }
   ++hub_->subscribers[subscriber_].watches[watch];
   hub_->watchers[watch].insert(subscriber_);
   return watch;

@@ -56,7 +56,8 @@ class DirectoryWatches {
   // Watches the directory at `path` (a link at `path` itself is followed
   // only when `followingLinks`); none when it is no directory or cannot be
   // watched. The number names the directory in notices; a directory
-  // watched under two paths gets one number.
+  // watched under two paths gets one number. The process keeps to a share
+  // of the user's watches: past it, none.
   std::optional<int> add(const std::string& path, bool followingLinks);
   void remove(int watch);
   // The notices since the last drain, in the order they happened.
