@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "FileSystemFixtures.h"
 #include "ListenerTestSupport.h"
@@ -444,6 +445,66 @@ TEST_F(FileTailerTest, FindsChangesItHearsNoNoticeOf) {
     c.change(fixture);
     EXPECT_EQ(fixture.poll(tailer, 2), c.expected) << c.name;
     EXPECT_EQ(fixture.poll(tailer, 3), "") << c.name;
+  }
+}
+
+// Random changes to a tree (files appended, rewritten, replaced, moved and
+// removed; folders made, renamed and removed) between passes: a tailer that
+// hears of them through watches reads exactly what one that asks about
+// everything reads.
+TEST_F(FileTailerTest, ReadsTheSameWithWatchesAsWithoutThroughRandomChanges) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    TailerTree fixture;
+    fixture.clock.wallSeconds += 100;  // listings count as settled, so watched folders are taken as heard
+    std::mt19937 random(seed);
+    const auto pick = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+    const auto folder = [&] {
+      static const char* folders[] = {"a", "b", "a/x", "a/x/y", "b/z"};
+      return std::string(folders[pick(5)]);
+    };
+    const auto somePath = [&] { return folder() + "/f" + std::to_string(pick(4)) + ".jsonl"; };
+    auto withWatches = fixture.makeTailer(86400, FileTailer::Cadence::everyPoll, acceptAll, watching(true));
+    auto withoutWatches = fixture.makeTailer(86400, FileTailer::Cadence::everyPoll, acceptAll, watching(false));
+    int line = 0;
+    for (int step = 0; step < 40; ++step) {
+      for (int change = pick(3) + 1; change > 0; --change) {
+        const std::string path = somePath();
+        const bool exists = fs::is_regular_file(fixture.tree / path);
+        const std::string text = "l" + std::to_string(++line) + "\n";
+        std::error_code ignored;
+        switch (pick(8)) {
+          case 0:
+          case 1:
+            fixture.tree.append(path, text);
+            break;
+          case 2:
+            if (exists) fixture.tree.write(path, text);  // rewritten in place
+            break;
+          case 3:
+            if (exists) fixture.replace(path, text + text);
+            break;
+          case 4:
+            if (exists) fs::rename(fixture.tree / path, fixture.tree / somePath(), ignored);
+            break;
+          case 5:
+            fs::remove(fixture.tree / path, ignored);
+            break;
+          case 6: {
+            const std::string from = folder();
+            const std::string to = folder();
+            if (!to.starts_with(from)) fs::rename(fixture.tree / from, fixture.tree / (to + "-moved"), ignored);
+            break;
+          }
+          default:
+            fs::remove_all(fixture.tree / folder(), ignored);
+            break;
+        }
+      }
+      const std::string heard = fixture.poll(withWatches, step);
+      ASSERT_EQ(heard, fixture.poll(withoutWatches, step)) << "seed " << seed << ", step " << step;
+      // Changes after the pass get a later stamp than the one it listed.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 }
 
