@@ -451,9 +451,21 @@ TEST_F(FileTailerTest, FindsChangesItHearsNoNoticeOf) {
 // Random changes to a tree (files appended, rewritten, replaced, moved and
 // removed; folders made, renamed and removed) between passes: a tailer that
 // hears of them through watches reads exactly what one that asks about
-// everything reads.
+// everything reads, looking at every file on every pass, or at quiet files
+// and folders every 2 s.
 TEST_F(FileTailerTest, ReadsTheSameWithWatchesAsWithoutThroughRandomChanges) {
-  for (const unsigned seed : {1u, 2u, 3u}) {
+  struct Run {
+    unsigned seed;
+    FileTailer::Cadence cadence;
+    double start;  // seconds after the changes begin: an hour makes every change quiet
+    double step;
+  };
+  const Run runs[] = {{1, FileTailer::Cadence::everyPoll, 0, 1},
+                      {2, FileTailer::Cadence::everyPoll, 0, 1},
+                      {3, FileTailer::Cadence::standard, 3600, 0.7},
+                      {4, FileTailer::Cadence::standard, 3600, 0.7}};
+  for (const auto& run : runs) {
+    const unsigned seed = run.seed;
     TailerTree fixture;
     fixture.clock.wallSeconds += 100;  // listings count as settled, so watched folders are taken as heard
     std::mt19937 random(seed);
@@ -463,8 +475,8 @@ TEST_F(FileTailerTest, ReadsTheSameWithWatchesAsWithoutThroughRandomChanges) {
       return std::string(folders[pick(5)]);
     };
     const auto somePath = [&] { return folder() + "/f" + std::to_string(pick(4)) + ".jsonl"; };
-    auto withWatches = fixture.makeTailer(86400, FileTailer::Cadence::everyPoll, acceptAll, watching(true));
-    auto withoutWatches = fixture.makeTailer(86400, FileTailer::Cadence::everyPoll, acceptAll, watching(false));
+    auto withWatches = fixture.makeTailer(86400, run.cadence, acceptAll, watching(true));
+    auto withoutWatches = fixture.makeTailer(86400, run.cadence, acceptAll, watching(false));
     int line = 0;
     for (int step = 0; step < 40; ++step) {
       for (int change = pick(3) + 1; change > 0; --change) {
@@ -500,8 +512,9 @@ TEST_F(FileTailerTest, ReadsTheSameWithWatchesAsWithoutThroughRandomChanges) {
             break;
         }
       }
-      const std::string heard = fixture.poll(withWatches, step);
-      ASSERT_EQ(heard, fixture.poll(withoutWatches, step)) << "seed " << seed << ", step " << step;
+      const double at = run.start + run.step * step;
+      const std::string heard = fixture.poll(withWatches, at);
+      ASSERT_EQ(heard, fixture.poll(withoutWatches, at)) << "seed " << seed << ", step " << step;
       // Changes after the pass get a later stamp than the one it listed.
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
