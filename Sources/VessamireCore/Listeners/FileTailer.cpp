@@ -227,9 +227,13 @@ std::variant<platform::FileReader, platform::RangeFailure> FileTailer::openFile(
   return relative ? rootHandle_->openFile(relative) : platform::FileReader::open(path);
 }
 
+std::vector<FileTailer::TrackedFile>::iterator FileTailer::firstTrackedFrom(const std::string& path) {
+  return std::lower_bound(tracked_.begin(), tracked_.end(), path,
+                          [](const TrackedFile& file, const std::string& key) { return file.path < key; });
+}
+
 FileTailer::TrackedFile* FileTailer::trackedFile(const std::string& path) {
-  const auto found = std::lower_bound(tracked_.begin(), tracked_.end(), path,
-                                      [](const TrackedFile& file, const std::string& key) { return file.path < key; });
+  const auto found = firstTrackedFrom(path);
   return found != tracked_.end() && found->path == path ? &*found : nullptr;
 }
 
@@ -331,10 +335,8 @@ void FileTailer::findFiles(Time now, bool steppedBack) {
     if (steppedBack || directorySlots_[slot].nextLook <= now) stack.push_back({directorySlots_[slot].record, slot});
   }
   const auto [root, isNewRoot] = directories_.try_emplace(root_);
-  if (isNewRoot) {
-    stack.push_back({root, newSlot});
-    directoriesChanged_ = true;
-  }
+  bool recordsChanged = isNewRoot;  // records came or went in this pass
+  if (isNewRoot) stack.push_back({root, newSlot});
   bool rootErased = false;
   std::vector<DirectoryRecords::iterator> added;  // by listings
 
@@ -373,11 +375,14 @@ void FileTailer::findFiles(Time now, bool steppedBack) {
     const auto status = isRoot ? FileStatus::of(path, true) : statusOf(path);
     if (!status || status->kind != FileStatus::Kind::directory) {
       // What was found below it is asked about again, whatever became of it.
-      if (isRoot) forgetAll();
-      forgetBelow(path);
+      if (isRoot) {
+        forgetAll();
+      } else {
+        forgetBelow(path);
+      }
       rootErased = rootErased || isRoot;
       directories_.erase(found);
-      directoriesChanged_ = true;
+      recordsChanged = true;
       continue;
     }
     if (isRoot) {
@@ -395,23 +400,21 @@ void FileTailer::findFiles(Time now, bool steppedBack) {
       added.clear();
       record = listDirectory(path, record, *status, added);
       for (const auto& subdirectory : added) stack.push_back({subdirectory, newSlot});
-      if (!added.empty()) directoriesChanged_ = true;
+      recordsChanged = recordsChanged || !added.empty();
     }
     record.isCurrent = record.watch && record.listed && *record.listed == status->modified;
     found->second = record;
     keepSlot();
   }
-  const bool rebuilt = directoriesChanged_;
-  if (directoriesChanged_) {
-    // Records came or went: the slots are laid out again, in path order.
-    directoriesChanged_ = false;
+  if (recordsChanged) {
+    // The slots are laid out again, in path order.
     directorySlots_.clear();
     directorySlots_.reserve(directories_.size());
     for (auto record = directories_.begin(); record != directories_.end(); ++record) {
       directorySlots_.push_back({nextLook(record->second, now), record});
     }
   }
-  if (anyDue || rebuilt) {
+  if (anyDue || recordsChanged) {
     earliestDirectoryLook_ = TimeBase::distantFuture;
     for (const auto& slot : directorySlots_) earliestDirectoryLook_ = std::min(earliestDirectoryLook_, slot.nextLook);
   }
@@ -481,9 +484,9 @@ void FileTailer::unwatch(Directory& record) {
 void FileTailer::forgetBelow(const std::string& path) {
   const std::string prefix = path + '/';
   if (TrackedFile* file = trackedFile(path)) lookOf(*file).isCurrent = false;
-  auto file = std::lower_bound(tracked_.begin(), tracked_.end(), prefix,
-                               [](const TrackedFile& tracked, const std::string& key) { return tracked.path < key; });
-  for (; file != tracked_.end() && file->path.starts_with(prefix); ++file) lookOf(*file).isCurrent = false;
+  for (auto file = firstTrackedFrom(prefix); file != tracked_.end() && file->path.starts_with(prefix); ++file) {
+    lookOf(*file).isCurrent = false;
+  }
   if (const auto record = directories_.find(path); record != directories_.end()) unwatch(record->second);
   for (auto record = directories_.lower_bound(prefix);
        record != directories_.end() && record->first.starts_with(prefix); ++record) {

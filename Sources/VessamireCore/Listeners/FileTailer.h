@@ -169,6 +169,8 @@ class FileTailer {
 
   void findFiles(Time now, bool steppedBack);
   TrackedFile* trackedFile(const std::string& path);
+  // The first tracked file whose path is not before `path`.
+  std::vector<TrackedFile>::iterator firstTrackedFrom(const std::string& path);
   // Takes the files found by a listing into `tracked_`, in path order.
   void trackFound();
   // Marks the tracked files among `urgent`.
@@ -243,7 +245,6 @@ class FileTailer {
   };
   std::vector<DirectorySlot> directorySlots_;
   Time earliestDirectoryLook_ = TimeBase::distantPast;  // no directory is due before this
-  bool directoriesChanged_ = false;  // records came or went in this pass
   std::optional<platform::DirectoryWatches> watches_;
   bool watchesTried_ = false;
   std::map<int, DirectoryRecords::iterator> watched_;  // watch number → its directory

@@ -86,6 +86,16 @@ struct DirectoryWatches::Hub {
     if (inKernel) ::inotify_rm_watch(fd, watch);
   }
 
+  // `id` no longer listens to `watch`; the last to leave ends it.
+  void leave(int watch, int id) {
+    const auto found = watchers.find(watch);
+    if (found == watchers.end()) return;
+    found->second.erase(id);
+    if (!found->second.empty()) return;
+    watchers.erase(found);
+    ::inotify_rm_watch(fd, watch);
+  }
+
   void dispatch(const inotify_event& event) {
     if (event.mask & IN_Q_OVERFLOW) {
       for (auto& [id, subscriber] : subscribers) {
@@ -151,14 +161,7 @@ DirectoryWatches::~DirectoryWatches() {
   const std::lock_guard guard(hub_->lock);
   const auto found = hub_->subscribers.find(subscriber_);
   if (found == hub_->subscribers.end()) return;
-  for (const auto& [watch, count] : found->second.watches) {
-    auto& others = hub_->watchers[watch];
-    others.erase(subscriber_);
-    if (others.empty()) {
-      hub_->watchers.erase(watch);
-      ::inotify_rm_watch(hub_->fd, watch);
-    }
-  }
+  for (const auto& [watch, count] : found->second.watches) hub_->leave(watch, subscriber_);
   hub_->subscribers.erase(found);
 }
 
@@ -184,12 +187,7 @@ void DirectoryWatches::remove(int watch) {
   const auto found = mine.find(watch);
   if (found == mine.end() || --found->second > 0) return;
   mine.erase(found);
-  auto& others = hub_->watchers[watch];
-  others.erase(subscriber_);
-  if (others.empty()) {
-    hub_->watchers.erase(watch);
-    ::inotify_rm_watch(hub_->fd, watch);
-  }
+  hub_->leave(watch, subscriber_);
 }
 
 DirectoryWatches::Drained DirectoryWatches::drain() {
