@@ -127,11 +127,8 @@ std::vector<AgentActivity> CursorTranscriptParser::activities(std::string_view l
           if ((detail = TranscriptJSON::string(member(*input, key)))) break;
         }
       }
-      for (auto& activity :
-           activitiesForToolUse(ToolInvocation{AgentKind::cursor, std::move(*name), std::move(detail)},
-                                lid + "." + std::to_string(index), sid, date, std::nullopt, catalog_)) {
-        result.push_back(std::move(activity));
-      }
+      activitiesForToolUse(ToolInvocation{AgentKind::cursor, std::move(*name), std::move(detail)},
+                           lid + "." + std::to_string(index), sid, date, std::nullopt, catalog_, result);
     }
   } else if (turnEnded && !isSubagent) {
     result.push_back(AgentActivity{lid, sid, date, events::TurnCompleted{}});

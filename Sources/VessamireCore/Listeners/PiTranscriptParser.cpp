@@ -124,11 +124,8 @@ std::vector<AgentActivity> PiTranscriptParser::assistantActivities(const Json& m
           if ((detail = TranscriptJSON::string(member(*arguments, key)))) break;
         }
       }
-      for (auto& activity : activitiesForToolUse(ToolInvocation{AgentKind::pi, std::move(*name), std::move(detail)},
-                                                 entryID + ":" + *callID, sessionID, timestamp, std::nullopt,
-                                                 catalog_)) {
-        result.push_back(std::move(activity));
-      }
+      activitiesForToolUse(ToolInvocation{AgentKind::pi, std::move(*name), std::move(detail)}, entryID + ":" + *callID,
+                           sessionID, timestamp, std::nullopt, catalog_, result);
     }
   }
   const std::string* stopReason = stringValue(member(message, "stopReason"));

@@ -254,11 +254,8 @@ void activitiesForToolUse(ToolInvocation invocation, std::string id, const std::
                                 : invocation.input ? std::string_view(*invocation.input)
                                                    : std::string_view();
   events::ToolUsed used{std::move(invocation.toolName), AgentActivity::shortSummary(text, 120)};
-  if (milestones.empty()) {
-    out.emplace_back(std::move(id), sessionID, timestamp, std::move(used));
-    return;
-  }
-  out.emplace_back(id, sessionID, timestamp, std::move(used));
+  // The id is still needed for the milestones' ids, if any.
+  out.emplace_back(milestones.empty() ? std::move(id) : id, sessionID, timestamp, std::move(used));
   for (Milestone milestone : milestones) {
     const std::string_view raw = rawValue(milestone);
     std::string milestoneID;
