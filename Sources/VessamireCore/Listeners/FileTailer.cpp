@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <variant>
 
@@ -27,9 +28,11 @@ FileTailer::Clocks FileTailer::Clocks::system() {
 
 namespace {
 
-Time earliestOf(const std::vector<Time>& times) {
+// The earliest time of the items (the distant future for none).
+template <typename Items, typename TimeOfItem = std::identity>
+Time earliestOf(const Items& items, TimeOfItem timeOf = {}) {
   Time earliest = TimeBase::distantFuture;
-  for (const Time time : times) earliest = std::min(earliest, time);
+  for (const auto& item : items) earliest = std::min(earliest, std::invoke(timeOf, item));
   return earliest;
 }
 
@@ -414,10 +417,7 @@ void FileTailer::findFiles(Time now, bool steppedBack) {
       directorySlots_.push_back({nextLook(record->second, now), record});
     }
   }
-  if (anyDue || recordsChanged) {
-    earliestDirectoryLook_ = TimeBase::distantFuture;
-    for (const auto& slot : directorySlots_) earliestDirectoryLook_ = std::min(earliestDirectoryLook_, slot.nextLook);
-  }
+  if (anyDue || recordsChanged) earliestDirectoryLook_ = earliestOf(directorySlots_, &DirectorySlot::nextLook);
   trackFound();
 }
 
