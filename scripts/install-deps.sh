@@ -5,6 +5,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   libicu-dev nlohmann-json3-dev libsimdjson-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libhowardhinnant-date-dev tzdata
+  libtomlplusplus-dev
   libplist-dev
   tmux sqlite3 perl
   clang-19 libclang-rt-19-dev)
