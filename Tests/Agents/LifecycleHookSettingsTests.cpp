@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Agents/ClaudeHookSettings.h"
+#include "Agents/CodexHookReview.h"
 #include "Agents/LifecycleHookSettings.h"
 #include "ClaudeSettingsFailures.h"
 #include "FileSystemFixtures.h"
@@ -24,6 +27,8 @@ const std::string hook = "/opt/lumbra/lumbra-hook";
 using testing::exists;
 using testing::contents;
 using testing::isUnreadable;
+using testing::setModificationTime;
+using State = LifecycleHookSettings::State;
 
 std::string entry(const std::string& word) {
   return R"({"hooks":[{"command":"/opt/lumbra/lumbra-hook --report )" + word + R"(","timeout":2,"type":"command"}]})";
@@ -180,6 +185,147 @@ TEST(LifecycleHookSettings, EntriesOfAShapeWeNeverWroteArePassedOverWhenRemoving
   EXPECT_TRUE(*settings.isInstalled());
   ASSERT_EQ(*settings.uninstall(), Change::written);
   EXPECT_EQ(contents(settings.file()), R"({"hooks": {"Stop": [)" + odd + "]}}");
+}
+
+const char* const codexEvents[] = {"SessionStart", "UserPromptSubmit", "PreToolUse", "PermissionRequest",
+                                   "PostToolUse",  "Stop",             "SessionEnd", "Interrupt"};
+
+// Codex's key for the first hook of the first entry of each event.
+std::vector<std::string> firstPositions(const std::string& hooksFile) {
+  std::vector<std::string> keys;
+  for (const char* event : codexEvents) keys.push_back(CodexHookReview::key(hooksFile, event, 0, 0));
+  return keys;
+}
+
+// What Codex leaves in config.toml once the user trusted `keys` in /hooks.
+// The config is written after the hooks file, as a review is.
+void review(const LifecycleHookSettings& codex, const std::vector<std::string>& keys,
+            const std::string& hash = "sha256:0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0",
+            const std::string& extra = "") {
+  std::string config = "model = \"gpt-5.5\"\n";
+  for (const auto& key : keys) config += "\n[hooks.state.\"" + key + "\"]\ntrusted_hash = \"" + hash + "\"\n" + extra;
+  std::filesystem::create_directories(std::filesystem::path(codex.codexConfigFile()).parent_path());
+  { std::ofstream(codex.codexConfigFile()) << config; }
+  setModificationTime(codex.file(), 1'700'000'000);
+  setModificationTime(codex.codexConfigFile(), 1'700'000'010);
+}
+
+TEST(LifecycleHookSettings, CodexHooksWaitForTheUsersReviewUntilEveryOneIsTrusted) {
+  TemporaryDirectory dir;
+  const auto codex = LifecycleHookSettings::user(AgentKind::codex, {{"CODEX_HOME", dir / "codex"}}, dir / "home");
+  EXPECT_EQ(codex.codexConfigFile(), dir / "codex/config.toml");
+  EXPECT_EQ(*codex.state(), State::notInstalled);
+  ASSERT_EQ(*codex.install(hook), Change::written);
+  EXPECT_TRUE(*codex.isInstalled());
+  EXPECT_EQ(*codex.state(), State::awaitingReview);  // no config.toml yet
+  review(codex, firstPositions(codex.file()));
+  EXPECT_EQ(*codex.state(), State::installed);
+
+  auto allButStop = firstPositions(codex.file());
+  allButStop.erase(allButStop.begin() + 5);
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    std::string extra;
+  };
+  const std::vector<Case> cases = {
+      {"one event never trusted", allButStop, ""},
+      {"every hook turned off", firstPositions(codex.file()), "enabled = false\n"},
+      {"another file's hooks trusted", firstPositions(dir / "elsewhere/hooks.json"), ""},
+      {"config.toml is not TOML", firstPositions(codex.file()), "trusted_hash = \"again\"\n"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    review(codex, each.keys, "sha256:ab", each.extra);
+    EXPECT_TRUE(*codex.isInstalled());
+    EXPECT_EQ(*codex.state(), State::awaitingReview);
+  }
+  // The config written before the hooks file cannot vouch for them.
+  review(codex, firstPositions(codex.file()));
+  setModificationTime(codex.file(), 1'700'000'020);
+  EXPECT_EQ(*codex.state(), State::awaitingReview);
+  // Nothing of Codex's is ever written here.
+  const std::string config = contents(codex.codexConfigFile());
+  ASSERT_EQ(*codex.uninstall(), Change::written);
+  EXPECT_EQ(*codex.state(), State::notInstalled);
+  EXPECT_EQ(contents(codex.codexConfigFile()), config);
+}
+
+TEST(LifecycleHookSettings, AReinstallWithAnotherPathWaitsForANewReview) {
+  TemporaryDirectory dir;
+  LifecycleHookSettings codex(dir / "hooks.json", AgentKind::codex);
+  ASSERT_EQ(*codex.install(hook), Change::written);
+  review(codex, firstPositions(codex.file()));
+  ASSERT_EQ(*codex.state(), State::installed);
+  // The same path again writes nothing and stays trusted.
+  ASSERT_EQ(*codex.install(hook), Change::unchanged);
+  EXPECT_EQ(*codex.state(), State::installed);
+
+  // The new commands take the old positions, so the old marks stand at
+  // their keys, but they were given for other content.
+  ASSERT_EQ(*codex.install("/usr/lib/lumbra/lumbra-hook"), Change::written);
+  const auto hooks = nlohmann::json::parse(contents(codex.file()))["hooks"];
+  for (const char* event : codexEvents) EXPECT_EQ(hooks[event].size(), 1u) << event;
+  EXPECT_EQ(*codex.state(), State::awaitingReview);
+
+  // The user reviews them in Codex, which writes its config again.
+  review(codex, firstPositions(codex.file()), "sha256:77");
+  EXPECT_EQ(*codex.state(), State::installed);
+}
+
+TEST(LifecycleHookSettings, CodexKeysCountEntriesAndHooksBeforeOurs) {
+  TemporaryDirectory dir;
+  LifecycleHookSettings codex(dir.write("hooks.json", R"({"hooks": {"Stop": [{"hooks": [{"type": "command", "command": "say done"}]}]}})"),
+                              AgentKind::codex);
+  ASSERT_EQ(*codex.install(hook), Change::written);
+  review(codex, firstPositions(codex.file()));  // stop:0:0 is the other program's
+  EXPECT_EQ(*codex.state(), State::awaitingReview);
+  auto keys = firstPositions(codex.file());
+  keys[5] = CodexHookReview::key(codex.file(), "Stop", 1, 0);
+  review(codex, keys);
+  EXPECT_EQ(*codex.state(), State::installed);
+
+  // Our hook second in an entry someone else wrote.
+  auto parsed = nlohmann::json::parse(contents(codex.file()));
+  parsed["hooks"]["Stop"] = nlohmann::json::parse(
+      R"([{"hooks": [{"type": "command", "command": "say done"}, {"type": "command", "command": "/opt/lumbra/lumbra-hook --report codex"}]}])");
+  dir.write("hooks.json", parsed.dump());
+  review(codex, keys);
+  EXPECT_EQ(*codex.state(), State::awaitingReview);
+  keys[5] = CodexHookReview::key(codex.file(), "Stop", 0, 1);
+  review(codex, keys);
+  EXPECT_EQ(*codex.state(), State::installed);
+}
+
+TEST(LifecycleHookSettings, CodexKeysMayNameTheHooksFolderMadeCanonical) {
+  TemporaryDirectory dir;
+  std::filesystem::create_directories(dir / "real");
+  std::filesystem::create_directory_symlink(dir / "real", dir / "link");
+  LifecycleHookSettings codex(dir / "link/hooks.json", AgentKind::codex);
+  ASSERT_EQ(*codex.install(hook), Change::written);
+  const std::string canonical = std::filesystem::canonical(dir / "real").string() + "/hooks.json";
+  for (const auto& file : {canonical, codex.file()}) {
+    SCOPED_TRACE(file);
+    review(codex, firstPositions(file));
+    EXPECT_EQ(*codex.state(), State::installed);
+  }
+  review(codex, firstPositions(dir / "link/other.json"));
+  EXPECT_EQ(*codex.state(), State::awaitingReview);
+}
+
+TEST(LifecycleHookSettings, ClaudeCodeHasNoReviewAndEachStateSaysWhatToDo) {
+  TemporaryDirectory dir;
+  LifecycleHookSettings claude(dir / "settings.json", AgentKind::claudeCode);
+  EXPECT_EQ(*claude.state(), State::notInstalled);
+  ASSERT_EQ(*claude.install(hook), Change::written);
+  EXPECT_EQ(*claude.state(), State::installed);
+
+  EXPECT_EQ(LifecycleHookSettings::description(AgentKind::codex, State::notInstalled), "Not installed.");
+  EXPECT_EQ(LifecycleHookSettings::description(AgentKind::codex, State::awaitingReview),
+            "Installed, waiting for your review in Codex: open Codex and review the hooks with /hooks. "
+            "Until you trust them, Codex skips them.");
+  EXPECT_EQ(LifecycleHookSettings::description(AgentKind::codex, State::installed), "Installed and trusted in Codex.");
+  EXPECT_EQ(LifecycleHookSettings::description(AgentKind::claudeCode, State::installed), "Installed.");
 }
 
 }  // namespace

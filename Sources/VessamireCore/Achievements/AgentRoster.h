@@ -85,7 +85,9 @@ class AgentRoster {
 
   // The hook-capable agents with sessions whose hooks are not installed, in
   // their list order; empty unless the table is empty and the filter also
-  // asks for waiting sessions.
+  // asks for waiting sessions. `installed`: the agents whose
+  // LifecycleHookSettings state is `installed` (Codex hooks still waiting
+  // for the user's review in Codex do not report).
   std::vector<AgentKind> agentsMissingLiveReporting(const std::set<AgentKind>& installed) const;
 
   std::vector<Row> rows;                   // passing the filter, in sort order
