@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Foundation/JsonCoding.h"
 #include "Prompts/PermissionRelay.h"
@@ -86,6 +87,40 @@ TEST(PermissionRelayWait, GivesUpWhenTheParentChanges) {
   EXPECT_TRUE(wait.isWanted(4242, 100.0 + 86'399.0));
   EXPECT_FALSE(wait.isWanted(4242, 100.0 + 86'400.0));
 }
+
+// The agent's pid as the system answers for it at each check: the agent
+// itself, nothing (it has ended), or a later process given the same pid.
+struct AgentCase {
+  const char* name;
+  std::optional<Time> startNow;
+  bool wanted;
+  friend void PrintTo(const AgentCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PermissionRelayWaitOnAgent : public ::testing::TestWithParam<AgentCase> {};
+
+TEST_P(PermissionRelayWaitOnAgent, GivesUpOnceTheAgentIsGoneThoughTheParentStays) {
+  const AgentCase& c = GetParam();
+  std::vector<int32_t> asked;
+  PermissionRelay::Wait wait(4242, 100.0, std::nullopt);
+  wait.watch({.pid = 4000, .startedAt = 757'000'000.25}, [&](int32_t pid) {
+    asked.push_back(pid);
+    return c.startNow;
+  });
+  EXPECT_EQ(wait.isWanted(4242, 100.5), c.wanted);
+  EXPECT_EQ(asked, std::vector<int32_t>{4000});
+  // The parent is asked about first, the ceiling after the agent.
+  EXPECT_FALSE(wait.isWanted(777, 100.5));
+  EXPECT_FALSE(wait.isWanted(4242, 100.0 + 86'400.0));
+  EXPECT_EQ(asked.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Agents, PermissionRelayWaitOnAgent,
+                         ::testing::Values(AgentCase{"StillRuns", 757'000'000.25, true},
+                                           AgentCase{"Ended", std::nullopt, false},
+                                           AgentCase{"PidTakenByALaterProcess", 757'000'100.5, false},
+                                           AgentCase{"PidTakenByAnEarlierStart", 757'000'000.24, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PermissionRelayWait, GivesUpOnceTheTranscriptShowsTheResult) {
   TemporaryDirectory directory;

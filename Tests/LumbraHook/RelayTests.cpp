@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -227,6 +228,39 @@ TEST_F(HookRelay, GivesUpWhenTheAgentGoes) {
   failsafe.cancel();
   EXPECT_FALSE(failsafe.fired());
   EXPECT_TRUE(recorder.awaitCloses(1));
+}
+
+// Claude Code runs the hook through "/bin/sh -c", and the shell stays
+// between them: when the agent is killed, the shell lives on as the
+// hook's parent. The stand-in is a shell copied under the agent's name, so
+// the hook's walk up its parents takes it for Claude Code; it is killed and
+// left unreaped, as an agent whose own parent has not collected it yet.
+TEST_F(HookRelay, GivesUpWhenTheAgentIsKilledThoughItsShellStays) {
+  serve({.answers = false});
+  auto environment = testing::hookEnvironment(directory.path(), data);
+  environment["HOOK"] = testing::hookProgram();
+  environment["INPUT"] = directory.write("input.json", permissionRequest(directory / "missing.jsonl"));
+  environment["COMMAND"] = R"(echo $$; "$HOOK" <"$INPUT"; echo "hook ended with $?")";
+  const std::string claude = directory / "bin/claude";
+  testing::copyExecutable("/bin/sh", claude);
+  SpawnedProcess agent(claude, {"claude", "-c", R"(/bin/sh -c "$COMMAND"; exit 0)"}, {.environment = environment});
+  ASSERT_TRUE(agent.started());
+  const auto shell = agent.readLine();
+  ASSERT_TRUE(shell.has_value());
+  // Generous: the hook looks every 0.2 seconds. Killing the shell would end
+  // the hook through its parent, but the line below would then be missing.
+  testing::Failsafe failsafe(std::stoi(*shell), std::chrono::seconds(10));
+  ASSERT_TRUE(recorder.awaitRequests(1));
+
+  ASSERT_EQ(::kill(agent.pid(), SIGKILL), 0);
+  // The shell and the hook hold the agent's output: nothing but the
+  // shell's own line may come.
+  EXPECT_EQ(agent.readLine(), "hook ended with 0");
+  EXPECT_EQ(agent.readLine(), std::nullopt);
+  failsafe.cancel();
+  EXPECT_FALSE(failsafe.fired());
+  EXPECT_TRUE(recorder.awaitCloses(1));
+  EXPECT_EQ(agent.wait(), -1);
 }
 
 struct RefusedCase {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <ctime>
 
 #include "Jump/AgentProcess.h"
+#include "Jump/AncestorWalk.h"
 #include "Lifecycle/LifecycleProcessContext.h"
 #include "Platform/Processes.h"
 #include "SpawnedProcess.h"
@@ -108,6 +110,31 @@ TEST(ProcessRecord, RefusesPidsThatNameNoProcess) {
   EXPECT_FALSE(platform::processRecord(0).has_value());
   EXPECT_FALSE(platform::processRecord(-5).has_value());
   EXPECT_FALSE(platform::processStartTime(0).has_value());
+  EXPECT_FALSE(platform::runningProcessStartTime(0).has_value());
+  EXPECT_FALSE(platform::runningProcessStartTime(-5).has_value());
+}
+
+// A process that has exited is gone for a watcher, though its parent has
+// not collected it and the system still lists it.
+TEST(ProcessRecord, RunningStartEndsWhenTheProcessExitsUncollected) {
+  TemporaryDirectory directory;
+  SpawnedProcess child(shellNamed(directory, "claude"), {"claude", "-c", "echo $$; read _; exit 0"});
+  ASSERT_TRUE(child.started());
+  ASSERT_EQ(parsePID(child.readLine()), child.pid());
+  const auto startedAt = platform::processStartTime(child.pid());
+  ASSERT_TRUE(startedAt.has_value());
+  EXPECT_EQ(platform::runningProcessStartTime(child.pid()), startedAt);
+  EXPECT_EQ(AncestorWalk::runningStartTime(child.pid()), TimeBase::fromUnixSeconds(*startedAt));
+
+  child.closeInput();
+  siginfo_t exited{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid()), &exited, WEXITED | WNOWAIT), 0);
+  EXPECT_EQ(platform::processStartTime(child.pid()), startedAt);
+  EXPECT_EQ(platform::runningProcessStartTime(child.pid()), std::nullopt);
+  EXPECT_EQ(AncestorWalk::runningStartTime(child.pid()), std::nullopt);
+
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(platform::runningProcessStartTime(child.pid()), std::nullopt);
 }
 
 TEST(ProcessRecord, TreatsAnOversizedArgumentVectorAsUnreadable) {
@@ -148,6 +175,10 @@ TEST(ProcessAncestry, WalksFromAProcessUpThroughItsParents) {
   }
   EXPECT_FALSE(JumpResolver::isAgent(chain[0], AgentKind::claudeCode));
   EXPECT_TRUE(JumpResolver::isAgent(chain[1], AgentKind::claudeCode));
+  EXPECT_EQ(LifecycleProcessContext::agent(chain, AgentKind::claudeCode), &chain[1]);
+  EXPECT_EQ(LifecycleProcessContext::agent(chain, AgentKind::codex), nullptr);
+  // A watcher's later look at the agent gives the very start the walk gave.
+  EXPECT_EQ(AncestorWalk::runningStartTime(claude.pid()), chain[1].startedAt);
 
   const auto limited = LifecycleProcessContext::ancestry(workerPID, platform::realUserID(), {.maximumProcesses = 2});
   EXPECT_EQ(limited.size(), 2u);

@@ -142,8 +142,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"noSession", R"({"hook_event_name":"PermissionRequest","tool_name":"Bash"})"},
         RefusedCase{"emptyTool", R"({"hook_event_name":"PermissionRequest","session_id":"s","tool_name":""})"},
         RefusedCase{"toolNotAString", R"({"hook_event_name":"PermissionRequest","session_id":"s","tool_name":["Bash"]})"},
-        RefusedCase{"planWithoutPlan",
-                    R"({"hook_event_name":"PermissionRequest","session_id":"s","tool_name":"ExitPlanMode","tool_input":{}})"},
         RefusedCase{"questionsUnreadable",
                     R"({"hook_event_name":"PermissionRequest","session_id":"s","tool_name":"AskUserQuestion",)"
                     R"("tool_input":{"questions":[{"header":"no question text"}]}})"},

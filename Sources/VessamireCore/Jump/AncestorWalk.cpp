@@ -42,6 +42,12 @@ std::optional<RunningProcess> read(int32_t pid, const Details& details) {
   };
 }
 
+std::optional<Time> runningStartTime(int32_t pid) {
+  const auto startedAt = platform::runningProcessStartTime(pid);
+  if (!startedAt) return std::nullopt;
+  return TimeBase::fromUnixSeconds(*startedAt);
+}
+
 std::vector<std::string> directoryNames(const std::vector<RunningProcess>& processes,
                                         const std::optional<std::string>& ownDirectory) {
   std::vector<std::string> names;

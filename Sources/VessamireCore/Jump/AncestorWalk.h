@@ -47,6 +47,11 @@ struct Details {
 // terminal context. None when the process cannot be read.
 [[nodiscard]] std::optional<RunningProcess> read(int32_t pid, const Details& details);
 
+// The start time of `pid` on the scale `read` gives it (equal to its
+// `startedAt` for the same process), while the process runs; none when
+// there is no such process or it has ended (a zombie included).
+[[nodiscard]] std::optional<Time> runningStartTime(int32_t pid);
+
 // The last path components of the processes' working directories, nearest
 // first, then that of `ownDirectory`; empty names and "/" dropped, each
 // name once, in order of first appearance.

@@ -6,7 +6,7 @@
 
 #include "Foundation/JsonCoding.h"
 #include "Foundation/Text.h"
-#include "Jump/AgentProcess.h"
+#include "Lifecycle/LifecycleProcessContext.h"
 
 namespace vessamire {
 
@@ -101,19 +101,6 @@ LifecycleEvent refined(LifecycleEvent event, const Json& input, AgentKind agent)
   return event;
 }
 
-// The nearest ancestor that is an agent of any kind, when it is one of
-// `agent`'s kind; a nearer agent of another kind hides those above it.
-const RunningProcess* agentProcess(const std::vector<RunningProcess>& ancestry, AgentKind agent) {
-  for (const auto& process : ancestry) {
-    for (const AgentKind kind : allCases<AgentKind>()) {
-      if (JumpResolver::isAgent(process, kind)) {
-        return JumpResolver::isAgent(process, agent) ? &process : nullptr;
-      }
-    }
-  }
-  return nullptr;
-}
-
 bool runsAsCodexService(const RunningProcess& process) {
   for (const auto& argument : process.arguments) {
     if (argument == "app-server" || argument == "daemon") return true;
@@ -192,7 +179,7 @@ std::optional<LifecycleReport> LifecycleReport::normalize(std::string_view input
       withContext = false;
     }
   }
-  const RunningProcess* process = agentProcess(ancestry, agent);
+  const RunningProcess* process = LifecycleProcessContext::agent(ancestry, agent);
   if (agent == AgentKind::codex && process && runsAsCodexService(*process)) withContext = false;
   if (!withContext) return report;
 

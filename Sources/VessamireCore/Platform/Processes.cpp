@@ -242,16 +242,29 @@ std::optional<std::string> processWorkingDirectory(int32_t pid) {
   return text::repairUTF8(std::string_view(buffer.data(), static_cast<size_t>(length)));
 }
 
-std::optional<double> processStartTime(int32_t pid) {
+namespace {
+
+std::optional<double> startTimeOf(int32_t pid, bool runningOnly) {
   if (pid <= 0) return std::nullopt;
   const auto line = readProcFile(procPath(pid, "stat"), 1 << 16);
   if (!line) return std::nullopt;
   const auto stat = splitStatLine(*line);
   if (!stat) return std::nullopt;
+  if (runningOnly) {
+    // "Z" is a zombie; "X" (and "x" on older kernels) a process being torn down.
+    const auto state = statField(*stat, 3);
+    if (!state || *state == "Z" || *state == "X" || *state == "x") return std::nullopt;
+  }
   const auto start = statField(*stat, 22);
   if (!start) return std::nullopt;
   return startTimeFromTicks(*start);
 }
+
+}  // namespace
+
+std::optional<double> processStartTime(int32_t pid) { return startTimeOf(pid, false); }
+
+std::optional<double> runningProcessStartTime(int32_t pid) { return startTimeOf(pid, true); }
 
 int32_t currentProcessID() { return static_cast<int32_t>(::getpid()); }
 int32_t parentProcessID() { return static_cast<int32_t>(::getppid()); }

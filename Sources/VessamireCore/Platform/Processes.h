@@ -53,6 +53,11 @@ std::optional<std::string> processWorkingDirectory(int32_t pid);
 // The start time of `pid` in seconds since 1970 (see ProcessRecord).
 std::optional<double> processStartTime(int32_t pid);
 
+// The start time of `pid` (as processStartTime) while the process runs;
+// none when it does not exist or has ended and only waits for its parent
+// to collect it (a zombie): for watching whether a process is still there.
+std::optional<double> runningProcessStartTime(int32_t pid);
+
 int32_t currentProcessID();
 int32_t parentProcessID();
 uint32_t realUserID();

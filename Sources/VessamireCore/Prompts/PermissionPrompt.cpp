@@ -5,6 +5,7 @@
 #include "Foundation/JsonCoding.h"
 #include "Foundation/Text.h"
 #include "Prompts/PermissionRelay.h"
+#include "Prompts/PlanFile.h"
 
 namespace vessamire {
 
@@ -33,6 +34,20 @@ Json object(std::initializer_list<std::pair<const std::string, Json>> members) {
   Json result = Json::object();
   for (const auto& [key, value] : members) result[key] = value;
   return result;
+}
+
+// The plan question of an ExitPlanMode request without a plan: Claude Code
+// keeps the plan in a file that the session's transcript names. Without a
+// readable plan file the question still stands, saying where the plan is.
+std::optional<AgentQuestion> planOfFile(const Json& hook) {
+  if (const std::string* transcript = stringMember(hook, "transcript_path"); transcript && !transcript->empty()) {
+    if (const auto plan = PlanFile::text(*transcript)) {
+      const Json text = *plan;
+      if (auto question = AgentQuestion::plan(&text)) return question;
+    }
+  }
+  const Json sentence = std::string(PermissionPrompt::planInTerminal);
+  return AgentQuestion::plan(&sentence);
 }
 
 }  // namespace
@@ -80,6 +95,7 @@ std::optional<PermissionPrompt> PermissionPrompt::make(std::string_view hookInpu
     tool = Questions{};
   } else if (*toolName == exitPlanMode) {
     question = AgentQuestion::claudeCode(*toolName, input);
+    if (!question) question = planOfFile(hook);
     if (!question || question->parts.empty()) return std::nullopt;
     question->parts.front().options = planOptions();
     tool = Plan{};

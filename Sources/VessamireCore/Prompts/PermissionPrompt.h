@@ -53,9 +53,15 @@ struct PermissionPrompt {
   std::string toolInput;                   // compact JSON object
   std::optional<std::string> suggestions;  // compact JSON array, never empty
 
+  // The text of a plan question when the plan cannot be read.
+  static constexpr std::string_view planInTerminal = "The plan is in Claude Code's terminal.";
+
   // From the raw PermissionRequest hook input; none for anything else,
   // including a line nested deeper than the hook ever sends
-  // (PermissionRelay::Limits).
+  // (PermissionRelay::Limits). An ExitPlanMode request without a plan
+  // still makes its question: the plan file that the transcript at
+  // "transcript_path" names (PlanFile) is read for its text, else the text
+  // is `planInTerminal`; its decisions are those of a plan sent inline.
   [[nodiscard]] static std::optional<PermissionPrompt> make(std::string_view hookInput, Time receivedAt);
 
   // One selection per question part, in order: the decision line (compact

@@ -57,8 +57,17 @@ std::optional<std::string> requestLine(std::string_view input, const Limits& lim
 Wait::Wait(int32_t parent, double startedAt, std::optional<PromptResolution> resolution, Timing timing)
     : parent_(parent), startedAt_(startedAt), resolution_(std::move(resolution)), timing_(timing) {}
 
+void Wait::watch(Process agent, StartTimes startTimes) {
+  agent_ = agent;
+  startTimes_ = std::move(startTimes);
+}
+
 bool Wait::isWanted(int32_t currentParent, double now) {
   if (currentParent != parent_) return false;
+  if (agent_) {
+    const auto startedAt = startTimes_ ? startTimes_(agent_->pid) : std::nullopt;
+    if (!startedAt || *startedAt != agent_->startedAt) return false;
+  }
   if (!(now - startedAt_ < timing_.ceiling)) return false;
   if (!resolution_) return true;
   return !resolution_->isResolved();
