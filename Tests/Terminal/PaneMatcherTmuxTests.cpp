@@ -1,14 +1,17 @@
-// Pane matching and the reply guard against a real tmux server of the
-// test's own, whose panes run programs named like agents (copies of the
-// shell called "claude" and "codex" that read lines until their input
-// ends), with the process table read from /proc below the server.
+// Pane matching, the answer route and the reply guard against a real tmux
+// server of the test's own, whose panes run programs named like agents
+// (copies of the shell called "claude" and "codex" that read lines until
+// their input ends, some writing down every line they read), with the
+// process table read from /proc below the server.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "Platform/Files.h"
 #include "ProcessTables.h"
 #include "SpawnedProcess.h"
 #include "TemporaryDirectory.h"
+#include "Terminal/AnswerRoute.h"
 #include "Terminal/PaneMatcher.h"
 #include "Terminal/ReplyGuard.h"
 #include "TmuxTestServer.h"
@@ -50,6 +53,15 @@ class PaneMatcherTmux : public ::testing::Test {
     return server.firstLine({"split-window", "-d", "-P", "-F", "#{pane_id}", "-t", "main", "-c", in, command});
   }
 
+  // The shell command that replaces the pane's shell with an agent that
+  // writes every line it reads to `record`.
+  std::string recordingAgentCommand(const std::string& record, const std::vector<std::string>& arguments = {}) const {
+    std::string command = "exec " + (directory / "bin/claude") +
+                          " -c 'while read -r line; do printf \"%s\\n\" \"$line\" >> " + record + "; done' claude";
+    for (const auto& argument : arguments) command += " " + argument;
+    return command;
+  }
+
   std::vector<HostedPane> panes() const {
     const auto listed = server.driver().panes();
     return listed ? *listed : std::vector<HostedPane>{};
@@ -71,6 +83,23 @@ class PaneMatcherTmux : public ::testing::Test {
       return true;
     });
     return found;
+  }
+
+  // What the app does with an answer typed for session `id`: route it by
+  // the session's match among all `sessions`, confirm the target once
+  // more, then type the text and Enter into the pane. The card's sentence
+  // or the guard's hint when refused; none when the answer was typed.
+  std::optional<std::string> answer(const std::vector<AgentSession>& sessions, const std::string& id,
+                                    const std::string& text) const {
+    const PaneMatch chosen = PaneMatcher::match(sessions, panes(), testing::liveProcessTable(serverPID)).at(id);
+    if (const auto reason = AnswerRoute::route(chosen, std::nullopt, false).unavailable()) return explanation(*reason);
+    const auto current = PaneMatcher::match(sessions, panes(), testing::liveProcessTable(serverPID)).at(id);
+    const auto confirmed = ReplyGuard::confirm(*chosen.target(), current);
+    if (!confirmed) return std::string(hint(confirmed.error()));
+    const auto driver = server.driver();
+    EXPECT_TRUE(driver.sendText(text, confirmed->pane).hasValue());
+    EXPECT_TRUE(driver.send({TerminalKey::enter()}, confirmed->pane).hasValue());
+    return std::nullopt;
   }
 
   AgentSession liveSession(std::string id, AgentKind kind, std::string in) const {
@@ -176,6 +205,34 @@ TEST_F(PaneMatcherTmux, GuardFollowsTheAgentThroughShellRestartAndClosedPane) {
   ASSERT_TRUE(gone) << "the closed pane's agent still showed";
   EXPECT_EQ(gone->match, PaneMatch::none());
   EXPECT_EQ(ReplyGuard::confirm(*restarted->match.target(), gone->match).error(), ReplyRefusal::noLongerHosted);
+}
+
+// What a file holds; empty when it cannot be read.
+std::string contents(const std::string& path) { return platform::readFile(path).value_or(""); }
+
+TEST_F(PaneMatcherTmux, ASessionWhoseAgentIsGoneTakesNoAgentStartedForAnother) {
+  // J waits for an answer but its agent has exited; K's agent was resumed
+  // by K's id in the same folder. J, busy, would outrank K's own claim.
+  const std::string record = directory / "k-read.txt";
+  const std::string pane = openPane(alpha, recordingAgentCommand(record, {"--resume", sessionUUID}));
+  ASSERT_FALSE(pane.empty());
+  auto j = liveSession("claude-code:j", AgentKind::claudeCode, alpha);
+  j.status = SessionStatus::waitingForUser;
+  auto k = liveSession(std::string("claude-code:") + sessionUUID, AgentKind::claudeCode, alpha);
+  k.status = SessionStatus::idle;
+  const std::vector<AgentSession> sessions = {j, k};
+
+  std::map<std::string, PaneMatcher::Placement> placed;
+  ASSERT_TRUE(eventually([&] {
+    placed = placeNow(sessions);
+    return hostedIn(placed.at(k.id), pane);
+  })) << "K's agent did not show in its pane";
+  EXPECT_EQ(placed.at(k.id).match.target()->evidence, HostedTarget::Evidence::commandLine);
+  EXPECT_EQ(placed.at(j.id), (PaneMatcher::Placement{PaneMatch::none(), std::nullopt}));
+
+  EXPECT_EQ(answer(sessions, j.id, "yes"), "Lumbra found no terminal for this session. Answer where it runs.");
+  EXPECT_EQ(answer(sessions, k.id, "no"), std::nullopt);
+  EXPECT_TRUE(eventually([&] { return contents(record) == "no\n"; })) << contents(record);
 }
 
 }  // namespace

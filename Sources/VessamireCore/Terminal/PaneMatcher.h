@@ -10,7 +10,9 @@
 // pane reporting its id (placed at once); the caller's map of known pids;
 // its id standing whole in an agent's command line (never as a part of an
 // argument, see SessionIdentifiers.h); or being the only agent in its
-// directory that started no later than the session's last activity.
+// directory that started no later than the session's last activity, where
+// an agent whose pane reports a session or whose command line names
+// another live session's id speaks for that session and is no candidate.
 // Several sessions claiming one agent are settled by rank (began with the
 // process, busy, reported, latest activity, then smallest id); the others
 // get `none`. Everything is a pure function of its arguments: drivers of
