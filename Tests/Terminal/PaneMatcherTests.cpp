@@ -329,6 +329,46 @@ TEST(PaneMatcherTest, WhetherTheAgentHoldsTheForeground) {
   }
 }
 
+struct ProgramInFrontCase {
+  const char* label;
+  RunningProcess agent;  // under the pane's shell, pid 11
+  std::string command;   // the pane's foreground command
+  bool inFront;
+};
+
+TEST(PaneMatcherTest, OnlyTheAgentsOwnProgramInFrontTakesTheAnswer) {
+  const auto claude = runningProcess(20, 11, "claude", {"claude"}, "/Users/ann/proj", 5);
+  // Claude Code under node sets its title: the table names node, tmux the title.
+  const auto titled = runningProcess(20, 11, "node", {"claude"}, "/Users/ann/proj", 5);
+  const auto installed =
+      runningProcess(20, 11, "2.1.346", {"/home/ann/.local/bin/claude"}, "/Users/ann/proj", 5);
+  const auto script = runningProcess(20, 11, "node", {"node", "/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"},
+                                     "/Users/ann/proj", 5);
+  const std::vector<ProgramInFrontCase> cases = {
+      {"the agent's program", claude, "claude", true},
+      {"cat", claude, "cat", false},
+      {"an editor", claude, "vim", false},
+      {"a pager", claude, "less", false},
+      {"a REPL", claude, "python3", false},
+      {"a shell", claude, "bash", false},
+      {"the title set under node", titled, "claude", true},
+      {"the runtime's name", titled, "node", true},
+      {"cat before a titled agent", titled, "cat", false},
+      {"the program run through a link", installed, "claude", true},
+      {"the linked executable's own name", installed, "2.1.346", true},
+      {"a runtime running the agent's script", script, "node", true},
+      {"the script's name", script, "cli.js", false},
+      {"no name at all", claude, "", false},
+  };
+  for (const auto& c : cases) {
+    const auto placed = PaneMatcher::place({session("claude-code:s", AgentKind::claudeCode, "/Users/ann/proj")},
+                                           {tmuxPane("%1", 11, c.command)}, tmuxWith({c.agent}));
+    const auto* target = placed.at("claude-code:s").match.target();
+    ASSERT_TRUE(target) << c.label;
+    EXPECT_EQ(target->isInForeground, c.inFront) << c.label;
+  }
+}
+
 TEST(PaneMatcherTest, WhichProcessesCountAsAgents) {
   // A same-kind child (a worker the agent started) does not count on its
   // own; a child of another kind does.

@@ -210,6 +210,49 @@ TEST_F(PaneMatcherTmux, GuardFollowsTheAgentThroughShellRestartAndClosedPane) {
 // What a file holds; empty when it cannot be read.
 std::string contents(const std::string& path) { return platform::readFile(path).value_or(""); }
 
+TEST_F(PaneMatcherTmux, AnAnswerIsRefusedWhileAnotherProgramIsInFrontOfTheAgent) {
+  // The agent runs in the background of its pane while cat, writing down
+  // what it reads, holds the pane's foreground. Another agent holds the
+  // foreground of its own pane.
+  testing::copyExecutable("/bin/sleep", directory / "background/claude");
+  const std::string catRecord = directory / "cat-read.txt";
+  const std::string behindCat = openPane(alpha, directory / "background/claude" + " 86400 & exec cat > " + catRecord);
+  const std::string agentRecord = directory / "agent-read.txt";
+  const std::string inFront = openPane(beta, recordingAgentCommand(agentRecord));
+  ASSERT_FALSE(behindCat.empty());
+  ASSERT_FALSE(inFront.empty());
+  auto hidden = liveSession("claude-code:hidden", AgentKind::claudeCode, alpha);
+  hidden.status = SessionStatus::waitingForUser;
+  auto shown = liveSession("claude-code:shown", AgentKind::claudeCode, beta);
+  shown.status = SessionStatus::waitingForUser;
+  const std::vector<AgentSession> sessions = {hidden, shown};
+
+  std::map<std::string, PaneMatcher::Placement> placed;
+  ASSERT_TRUE(eventually([&] {
+    placed = placeNow(sessions);
+    const auto* target = placed.at(hidden.id).match.target();
+    return target && target->pane.paneID == behindCat && target->pane.foregroundCommand == "cat" &&
+           hostedIn(placed.at(shown.id), inFront);
+  })) << "the agents did not show in their panes";
+  ASSERT_TRUE(placed.at(hidden.id).agent);
+  EXPECT_EQ(placed.at(hidden.id).agent->name, "claude");
+  const HostedTarget behind = *placed.at(hidden.id).match.target();
+  EXPECT_FALSE(behind.isInForeground);
+  const auto refused = ReplyGuard::confirm(behind, placed.at(hidden.id).match);
+  EXPECT_FALSE(refused.hasValue());
+  if (!refused.hasValue()) {
+    EXPECT_EQ(refused.error(), ReplyRefusal::agentNotInFront);
+  }
+  EXPECT_EQ(hint(ReplyRefusal::agentNotInFront), "Agent is not in front");
+  EXPECT_EQ(answer(sessions, hidden.id, "yes"),
+            "Something else is in front of the agent in its terminal. Answer there.");
+
+  // The agent in front of its pane is answered; cat has read nothing.
+  EXPECT_EQ(answer(sessions, shown.id, "no"), std::nullopt);
+  EXPECT_TRUE(eventually([&] { return contents(agentRecord) == "no\n"; })) << contents(agentRecord);
+  EXPECT_EQ(contents(catRecord), "");
+}
+
 TEST_F(PaneMatcherTmux, ASessionWhoseAgentIsGoneTakesNoAgentStartedForAnother) {
   // J waits for an answer but its agent has exited; K's agent was resumed
   // by K's id in the same folder. J, busy, would outrank K's own claim.

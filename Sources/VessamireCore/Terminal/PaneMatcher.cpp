@@ -7,7 +7,6 @@
 #include <unordered_set>
 
 #include "Foundation/PathComponents.h"
-#include "Foundation/Text.h"
 #include "Jump/AgentProcess.h"
 #include "Jump/JumpResolver.h"
 #include "Jump/SessionIdentifiers.h"
@@ -82,9 +81,23 @@ std::vector<Agent> agentsOf(const ProcessTable& table, const std::vector<HostedP
   return agents;
 }
 
-bool isInForeground(const HostedPane& pane, int32_t pid) {
-  if (pane.foregroundPIDs) return std::ranges::find(*pane.foregroundPIDs, pid) != pane.foregroundPIDs->end();
-  if (pane.foregroundCommand) return !shells().contains(text::lowercased(*pane.foregroundCommand));
+// Whether a foreground command names the agent's own process: by the
+// table's name for it (its executable) or by the last component of its
+// argv[0], which is what tmux shows (an agent run by a runtime may set its
+// title there, as Claude Code under node shows "claude"). Any other
+// program in front (a shell, cat, an editor, a pager) would read the
+// answer instead of the agent.
+bool namesAgent(std::string_view command, const RunningProcess& agent) {
+  if (command.empty()) return false;
+  if (command == agent.name) return true;
+  if (agent.arguments.empty()) return false;
+  const auto program = pathComponents(agent.arguments.front());
+  return !program.empty() && command == program.back();
+}
+
+bool isInForeground(const HostedPane& pane, const RunningProcess& agent) {
+  if (pane.foregroundPIDs) return std::ranges::find(*pane.foregroundPIDs, agent.pid) != pane.foregroundPIDs->end();
+  if (pane.foregroundCommand) return namesAgent(*pane.foregroundCommand, agent);
   return false;
 }
 
@@ -94,7 +107,7 @@ Placement placement(const Agent& agent, HostedTarget::Evidence evidence) {
                                          .agentPID = agent.process->pid,
                                          .agentStartedAt = agent.process->startedAt,
                                          .evidence = evidence,
-                                         .isInForeground = isInForeground(*agent.pane, agent.process->pid)}),
+                                         .isInForeground = isInForeground(*agent.pane, *agent.process)}),
           *agent.process};
 }
 

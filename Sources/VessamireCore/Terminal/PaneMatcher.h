@@ -15,8 +15,13 @@
 // another live session's id speaks for that session and is no candidate.
 // Several sessions claiming one agent are settled by rank (began with the
 // process, busy, reported, latest activity, then smallest id); the others
-// get `none`. Everything is a pure function of its arguments: drivers of
-// any kind are seen only through the HostedPane values they listed.
+// get `none`. The agent is in front of a pane that lists foreground pids
+// when they hold its pid, and of a pane that names only its foreground
+// command when that command is the agent's own program name (the table's
+// name for it, or the last component of its argv[0]); any other program
+// in front would read what is typed. Everything is a pure function of its
+// arguments: drivers of any kind are seen only through the HostedPane
+// values they listed.
 //
 //   const auto placements = PaneMatcher::place(sessions, panes, table, knownSessionOfPID);
 //   if (const auto* target = placements.at(session.id).match.target()) answerInto(target->pane);
@@ -48,8 +53,8 @@ struct Placement {
 // Native session ids by pid, as the caller knows them from elsewhere.
 using SessionOfAgent = std::map<int32_t, std::string>;
 
-// The 13 shell names whose being in front of a pane means the agent is not
-// ("sh", "bash", "zsh", ..., "login").
+// The 13 shell names ("sh", "bash", "zsh", ..., "login"): a process of one
+// of these names holding a terminal is a shell, not an agent.
 const std::set<std::string, std::less<>>& shells();
 
 // One placement for every session whose status is not ended, keyed by the
