@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+#include "Jump/ClaudeSessionRecord.h"
+#include "Jump/ClaudeSessionRecords.h"
 #include "Platform/Files.h"
 #include "ProcessTables.h"
 #include "SpawnedProcess.h"
@@ -22,6 +24,7 @@ namespace {
 using testing::eventually;
 
 constexpr const char* sessionUUID = "5b1c3a9e-2f1d-4c3b-9a8e-7d6c5b4a3f21";
+constexpr const char* otherUUID = "0f9d8c7b-6a5e-4d3c-8b2a-1e0f9d8c7b6a";
 
 // The agent reads lines; the line "shell" starts an interactive shell that
 // takes the terminal's foreground until it exits.
@@ -90,10 +93,10 @@ class PaneMatcherTmux : public ::testing::Test {
   // more, then type the text and Enter into the pane. The card's sentence
   // or the guard's hint when refused; none when the answer was typed.
   std::optional<std::string> answer(const std::vector<AgentSession>& sessions, const std::string& id,
-                                    const std::string& text) const {
-    const PaneMatch chosen = PaneMatcher::match(sessions, panes(), testing::liveProcessTable(serverPID)).at(id);
+                                    const std::string& text, const PaneMatcher::SessionOfAgent& known = {}) const {
+    const PaneMatch chosen = PaneMatcher::match(sessions, panes(), testing::liveProcessTable(serverPID), known).at(id);
     if (const auto reason = AnswerRoute::route(chosen, std::nullopt, false).unavailable()) return explanation(*reason);
-    const auto current = PaneMatcher::match(sessions, panes(), testing::liveProcessTable(serverPID)).at(id);
+    const auto current = PaneMatcher::match(sessions, panes(), testing::liveProcessTable(serverPID), known).at(id);
     const auto confirmed = ReplyGuard::confirm(*chosen.target(), current);
     if (!confirmed) return std::string(hint(confirmed.error()));
     const auto driver = server.driver();
@@ -276,6 +279,52 @@ TEST_F(PaneMatcherTmux, ASessionWhoseAgentIsGoneTakesNoAgentStartedForAnother) {
   EXPECT_EQ(answer(sessions, j.id, "yes"), "Lumbra found no terminal for this session. Answer where it runs.");
   EXPECT_EQ(answer(sessions, k.id, "no"), std::nullopt);
   EXPECT_TRUE(eventually([&] { return contents(record) == "no\n"; })) << contents(record);
+}
+
+TEST_F(PaneMatcherTmux, TwoClaudeSessionsInOneFolderAreEachAnsweredInTheirOwnPane) {
+  const std::string firstRecord = directory / "first-read.txt";
+  const std::string secondRecord = directory / "second-read.txt";
+  const std::string first = openPane(alpha, recordingAgentCommand(firstRecord));
+  const std::string second = openPane(alpha, recordingAgentCommand(secondRecord));
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  // Each pane's root is its agent once the shell has given way to it.
+  std::map<std::string, int32_t> agentOf;
+  ASSERT_TRUE(eventually([&] {
+    agentOf.clear();
+    for (const auto& listed : panes()) {
+      if (listed.rootPID && listed.foregroundCommand == "claude") agentOf[listed.paneID] = *listed.rootPID;
+    }
+    return agentOf.contains(first) && agentOf.contains(second);
+  })) << "the agents did not show in their panes";
+
+  // Claude Code's own records name the session each agent runs.
+  const testing::TemporaryDirectory config;
+  const auto records = ClaudeSessionRecord::directory({{"CLAUDE_CONFIG_DIR", config.path()}}, "/nonexistent");
+  for (const auto& [pane, id] : {std::pair{first, sessionUUID}, std::pair{second, otherUUID}}) {
+    const auto pid = std::to_string(agentOf.at(pane));
+    config.write("sessions/" + pid + ".json",
+                 "{\"pid\":" + pid + ",\"sessionId\":\"" + id + "\",\"cwd\":\"" + alpha + "\"}");
+  }
+  const auto known = ClaudeSessionRecords::sessionOfAgent(testing::liveProcessTable(serverPID), records);
+  EXPECT_EQ(known, (PaneMatcher::SessionOfAgent{{agentOf.at(first), sessionUUID}, {agentOf.at(second), otherUUID}}));
+
+  const auto a = liveSession(std::string("claude-code:") + sessionUUID, AgentKind::claudeCode, alpha);
+  const auto b = liveSession(std::string("claude-code:") + otherUUID, AgentKind::claudeCode, alpha);
+  const std::vector<AgentSession> sessions = {a, b};
+  // Without the records nothing tells the two agents apart.
+  EXPECT_EQ(answer(sessions, a.id, "lost"),
+            "Several agents run in this folder, so Lumbra cannot tell which is asking. Answer in its terminal.");
+
+  const auto matches = PaneMatcher::match(sessions, panes(), testing::liveProcessTable(serverPID), known);
+  ASSERT_TRUE(matches.at(a.id).target() && matches.at(b.id).target());
+  EXPECT_EQ(matches.at(a.id).target()->pane.paneID, first);
+  EXPECT_EQ(matches.at(b.id).target()->pane.paneID, second);
+  EXPECT_EQ(matches.at(a.id).target()->evidence, HostedTarget::Evidence::reported);
+  EXPECT_EQ(answer(sessions, b.id, "for b", known), std::nullopt);
+  EXPECT_EQ(answer(sessions, a.id, "for a", known), std::nullopt);
+  EXPECT_TRUE(eventually([&] { return contents(firstRecord) == "for a\n" && contents(secondRecord) == "for b\n"; }))
+      << contents(firstRecord) << " / " << contents(secondRecord);
 }
 
 }  // namespace

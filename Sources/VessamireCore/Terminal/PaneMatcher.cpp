@@ -253,9 +253,9 @@ std::map<std::string, Placement> place(const std::vector<AgentSession>& sessions
 }
 
 std::map<std::string, PaneMatch> match(const std::vector<AgentSession>& sessions, const std::vector<HostedPane>& panes,
-                                       const ProcessTable& table) {
+                                       const ProcessTable& table, const SessionOfAgent& sessionOfAgent) {
   std::map<std::string, PaneMatch> matches;
-  for (auto& [id, placed] : place(sessions, panes, table)) matches.emplace(id, std::move(placed.match));
+  for (auto& [id, placed] : place(sessions, panes, table, sessionOfAgent)) matches.emplace(id, std::move(placed.match));
   return matches;
 }
 

@@ -23,7 +23,8 @@
 // arguments: drivers of any kind are seen only through the HostedPane
 // values they listed.
 //
-//   const auto placements = PaneMatcher::place(sessions, panes, table, knownSessionOfPID);
+//   const auto known = ClaudeSessionRecords::sessionOfAgent(table, directory);
+//   const auto placements = PaneMatcher::place(sessions, panes, table, known);
 //   if (const auto* target = placements.at(session.id).match.target()) answerInto(target->pane);
 #pragma once
 
@@ -50,7 +51,9 @@ struct Placement {
   bool operator==(const Placement&) const = default;
 };
 
-// Native session ids by pid, as the caller knows them from elsewhere.
+// Native session ids by pid, as the caller knows them from elsewhere: for
+// Claude Code from its own session records (ClaudeSessionRecords), without
+// which two of its sessions in one folder are ambiguous.
 using SessionOfAgent = std::map<int32_t, std::string>;
 
 // The 13 shell names ("sh", "bash", "zsh", ..., "login"): a process of one
@@ -64,9 +67,11 @@ const std::set<std::string, std::less<>>& shells();
                                                      const std::vector<HostedPane>& panes, const ProcessTable& table,
                                                      const SessionOfAgent& sessionOfAgent = {});
 
-// `place` with no known pids, keeping only the matches.
+// `place`, keeping only the matches: what the answer route and session
+// hosts take.
 [[nodiscard]] std::map<std::string, PaneMatch> match(const std::vector<AgentSession>& sessions,
-                                                     const std::vector<HostedPane>& panes, const ProcessTable& table);
+                                                     const std::vector<HostedPane>& panes, const ProcessTable& table,
+                                                     const SessionOfAgent& sessionOfAgent = {});
 
 // The sessions whose hosting pane reports its agent as blocked.
 std::set<std::string> blockedSessionIDs(const std::map<std::string, PaneMatch>& matches);
