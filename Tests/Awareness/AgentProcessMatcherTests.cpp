@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "Awareness/AgentProcessMatcher.h"
+#include "Jump/ClaudeSessionRecord.h"
+#include "Jump/ClaudeSessionRecords.h"
 #include "Jump/JumpResolver.h"
 #include "ProcessTables.h"
+#include "TemporaryDirectory.h"
 
 namespace vessamire {
 namespace {
@@ -88,6 +91,27 @@ TEST(AgentProcessMatcher, ResolvesALiveCursorSessionThroughItsApplication) {
   const auto matches = AgentProcessMatcher::match({live, ended, claude, unplaced}, table);
   const std::map<std::string, Match> expected = {{"cursor:c1", named(600, 3)}, {"claude-code:x", named(200, 5)}};
   EXPECT_EQ(matches, expected);
+}
+
+TEST(AgentProcessMatcher, ClaudeCodesRecordsTellTwoSessionsInOneFolderApart) {
+  constexpr const char* first = "5b1c3a9e-2f1d-4c3b-9a8e-7d6c5b4a3f21";
+  constexpr const char* second = "0f9d8c7b-6a5e-4d3c-8b2a-1e0f9d8c7b6a";
+  const auto table = terminalWith({runningProcess(200, 101, "claude", {"claude"}, "/work/app", 5),
+                                   runningProcess(201, 101, "claude", {"claude"}, "/work/app", 6)});
+  const testing::TemporaryDirectory config;
+  config.write("sessions/200.json", std::string(R"({"pid":200,"sessionId":")") + second + "\"}");
+  config.write("sessions/201.json", std::string(R"({"pid":201,"sessionId":")") + first + "\"}");
+  const auto known = ClaudeSessionRecords::sessionOfAgent(
+      table, ClaudeSessionRecord::directory({{"CLAUDE_CONFIG_DIR", config.path()}}, "/nonexistent"));
+  const std::vector<AgentSession> sessions = {session(std::string("claude-code:") + first, AgentKind::claudeCode, "/work/app"),
+                                              session(std::string("claude-code:") + second, AgentKind::claudeCode, "/work/app")};
+
+  EXPECT_EQ(AgentProcessMatcher::match(sessions, table, known),
+            (std::map<std::string, Match>{{sessions[0].id, named(201, 6)}, {sessions[1].id, named(200, 5)}}));
+  // Without them nothing tells the two agents apart.
+  EXPECT_EQ(AgentProcessMatcher::match(sessions, table),
+            (std::map<std::string, Match>{{sessions[0].id, Match{std::nullopt, true}},
+                                          {sessions[1].id, Match{std::nullopt, true}}}));
 }
 
 TEST(AgentProcessMatcher, NothingToMatchGivesNoEntries) {

@@ -187,6 +187,48 @@ TEST(PaneMatcherTest, AgentsKnownToRunAnotherLiveSessionStepAside) {
             (std::map<std::string, std::string>{{"claude-code:a", "ambiguous"}}));
 }
 
+struct StrangerCase {
+  const char* label;
+  std::vector<std::vector<std::string>> arguments;  // one agent each in /Users/ann/proj, panes %1, %2
+  std::vector<AgentSession> sessions;
+  std::map<std::string, std::string> expected;
+};
+
+TEST(PaneMatcherTest, AnAgentStartedForAnotherLiveSessionIsNoDirectoryCandidate) {
+  constexpr const char* kID = "0f9d8c7b-6a5e-4d3c-8b2a-1e0f9d8c7b6a";
+  const std::string k = std::string("claude-code:") + kID;
+  // J waits for an answer but its agent is gone; K's agent was resumed by
+  // K's id in the same folder. J is busy and was active last, so it would
+  // outrank K's claim on K's own agent.
+  const auto j = session("claude-code:j", AgentKind::claudeCode, "/Users/ann/proj", SessionStatus::waitingForUser, 50, 1000);
+  const auto kSession = session(k, AgentKind::claudeCode, "/Users/ann/proj", SessionStatus::idle, 50, 900);
+  const std::vector<StrangerCase> cases = {
+      {"the agent resumed for K stays K's", {{"claude", "--resume", kID}}, {j, kSession},
+       {{"claude-code:j", "none"}, {k, "%1 commandLine 20"}}},
+      {"named as an option value", {{"claude", std::string("--resume=") + kID}}, {j, kSession},
+       {{"claude-code:j", "none"}, {k, "%1 commandLine 20"}}},
+      {"J takes the one agent that speaks for nobody", {{"claude", "--resume", kID}, {"claude"}}, {j, kSession},
+       {{"claude-code:j", "%2 onlyCandidate 21"}, {k, "%1 commandLine 20"}}},
+      {"a nested folder's agent started for K", {{"claude", "--resume", kID}}, {
+           session("claude-code:j", AgentKind::claudeCode, "/Users/ann/proj/api", SessionStatus::waitingForUser, 50, 1000),
+           kSession},
+       {{"claude-code:j", "none"}, {k, "%1 commandLine 20"}}},
+      {"K's id names nobody while K is not live", {{"claude", "--resume", kID}}, {j},
+       {{"claude-code:j", "%1 onlyCandidate 20"}}},
+      {"K's id names nobody once K ended", {{"claude", "--resume", kID}},
+       {j, session(k, AgentKind::claudeCode, "/Users/ann/proj", SessionStatus::ended, 50, 900)},
+       {{"claude-code:j", "%1 onlyCandidate 20"}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<RunningProcess> agents;
+    for (size_t i = 0; i < c.arguments.size(); ++i) {
+      agents.push_back(runningProcess(static_cast<int32_t>(20 + i), static_cast<int32_t>(11 + i), "claude",
+                                      c.arguments[i], "/Users/ann/proj", 100));
+    }
+    EXPECT_EQ(summaries(PaneMatcher::place(c.sessions, threePanes, tmuxWith(agents))), c.expected) << c.label;
+  }
+}
+
 TEST(PaneMatcherTest, HerdrPanesReportTheirSessions) {
   auto reporting = herdrPane("p1", 11, {20});
   reporting.reportedSessionID = "other";
@@ -284,6 +326,46 @@ TEST(PaneMatcherTest, WhetherTheAgentHoldsTheForeground) {
     ASSERT_TRUE(target) << c.label;
     EXPECT_EQ(target->isInForeground, c.inFront) << c.label;
     EXPECT_EQ(target->acceptsInput(), c.inFront) << c.label;
+  }
+}
+
+struct ProgramInFrontCase {
+  const char* label;
+  RunningProcess agent;  // under the pane's shell, pid 11
+  std::string command;   // the pane's foreground command
+  bool inFront;
+};
+
+TEST(PaneMatcherTest, OnlyTheAgentsOwnProgramInFrontTakesTheAnswer) {
+  const auto claude = runningProcess(20, 11, "claude", {"claude"}, "/Users/ann/proj", 5);
+  // Claude Code under node sets its title: the table names node, tmux the title.
+  const auto titled = runningProcess(20, 11, "node", {"claude"}, "/Users/ann/proj", 5);
+  const auto installed =
+      runningProcess(20, 11, "2.1.346", {"/home/ann/.local/bin/claude"}, "/Users/ann/proj", 5);
+  const auto script = runningProcess(20, 11, "node", {"node", "/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"},
+                                     "/Users/ann/proj", 5);
+  const std::vector<ProgramInFrontCase> cases = {
+      {"the agent's program", claude, "claude", true},
+      {"cat", claude, "cat", false},
+      {"an editor", claude, "vim", false},
+      {"a pager", claude, "less", false},
+      {"a REPL", claude, "python3", false},
+      {"a shell", claude, "bash", false},
+      {"the title set under node", titled, "claude", true},
+      {"the runtime's name", titled, "node", true},
+      {"cat before a titled agent", titled, "cat", false},
+      {"the program run through a link", installed, "claude", true},
+      {"the linked executable's own name", installed, "2.1.346", true},
+      {"a runtime running the agent's script", script, "node", true},
+      {"the script's name", script, "cli.js", false},
+      {"no name at all", claude, "", false},
+  };
+  for (const auto& c : cases) {
+    const auto placed = PaneMatcher::place({session("claude-code:s", AgentKind::claudeCode, "/Users/ann/proj")},
+                                           {tmuxPane("%1", 11, c.command)}, tmuxWith({c.agent}));
+    const auto* target = placed.at("claude-code:s").match.target();
+    ASSERT_TRUE(target) << c.label;
+    EXPECT_EQ(target->isInForeground, c.inFront) << c.label;
   }
 }
 

@@ -1,14 +1,19 @@
-// Pane matching and the reply guard against a real tmux server of the
-// test's own, whose panes run programs named like agents (copies of the
-// shell called "claude" and "codex" that read lines until their input
-// ends), with the process table read from /proc below the server.
+// Pane matching, the answer route and the reply guard against a real tmux
+// server of the test's own, whose panes run programs named like agents
+// (copies of the shell called "claude" and "codex" that read lines until
+// their input ends, some writing down every line they read), with the
+// process table read from /proc below the server.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "Jump/ClaudeSessionRecord.h"
+#include "Jump/ClaudeSessionRecords.h"
+#include "Platform/Files.h"
 #include "ProcessTables.h"
 #include "SpawnedProcess.h"
 #include "TemporaryDirectory.h"
+#include "Terminal/AnswerRoute.h"
 #include "Terminal/PaneMatcher.h"
 #include "Terminal/ReplyGuard.h"
 #include "TmuxTestServer.h"
@@ -19,6 +24,7 @@ namespace {
 using testing::eventually;
 
 constexpr const char* sessionUUID = "5b1c3a9e-2f1d-4c3b-9a8e-7d6c5b4a3f21";
+constexpr const char* otherUUID = "0f9d8c7b-6a5e-4d3c-8b2a-1e0f9d8c7b6a";
 
 // The agent reads lines; the line "shell" starts an interactive shell that
 // takes the terminal's foreground until it exits.
@@ -50,6 +56,15 @@ class PaneMatcherTmux : public ::testing::Test {
     return server.firstLine({"split-window", "-d", "-P", "-F", "#{pane_id}", "-t", "main", "-c", in, command});
   }
 
+  // The shell command that replaces the pane's shell with an agent that
+  // writes every line it reads to `record`.
+  std::string recordingAgentCommand(const std::string& record, const std::vector<std::string>& arguments = {}) const {
+    std::string command = "exec " + (directory / "bin/claude") +
+                          " -c 'while read -r line; do printf \"%s\\n\" \"$line\" >> " + record + "; done' claude";
+    for (const auto& argument : arguments) command += " " + argument;
+    return command;
+  }
+
   std::vector<HostedPane> panes() const {
     const auto listed = server.driver().panes();
     return listed ? *listed : std::vector<HostedPane>{};
@@ -71,6 +86,23 @@ class PaneMatcherTmux : public ::testing::Test {
       return true;
     });
     return found;
+  }
+
+  // What the app does with an answer typed for session `id`: route it by
+  // the session's match among all `sessions`, confirm the target once
+  // more, then type the text and Enter into the pane. The card's sentence
+  // or the guard's hint when refused; none when the answer was typed.
+  std::optional<std::string> answer(const std::vector<AgentSession>& sessions, const std::string& id,
+                                    const std::string& text, const PaneMatcher::SessionOfAgent& known = {}) const {
+    const PaneMatch chosen = PaneMatcher::match(sessions, panes(), testing::liveProcessTable(serverPID), known).at(id);
+    if (const auto reason = AnswerRoute::route(chosen, std::nullopt, false).unavailable()) return explanation(*reason);
+    const auto current = PaneMatcher::match(sessions, panes(), testing::liveProcessTable(serverPID), known).at(id);
+    const auto confirmed = ReplyGuard::confirm(*chosen.target(), current);
+    if (!confirmed) return std::string(hint(confirmed.error()));
+    const auto driver = server.driver();
+    EXPECT_TRUE(driver.sendText(text, confirmed->pane).hasValue());
+    EXPECT_TRUE(driver.send({TerminalKey::enter()}, confirmed->pane).hasValue());
+    return std::nullopt;
   }
 
   AgentSession liveSession(std::string id, AgentKind kind, std::string in) const {
@@ -176,6 +208,123 @@ TEST_F(PaneMatcherTmux, GuardFollowsTheAgentThroughShellRestartAndClosedPane) {
   ASSERT_TRUE(gone) << "the closed pane's agent still showed";
   EXPECT_EQ(gone->match, PaneMatch::none());
   EXPECT_EQ(ReplyGuard::confirm(*restarted->match.target(), gone->match).error(), ReplyRefusal::noLongerHosted);
+}
+
+// What a file holds; empty when it cannot be read.
+std::string contents(const std::string& path) { return platform::readFile(path).value_or(""); }
+
+TEST_F(PaneMatcherTmux, AnAnswerIsRefusedWhileAnotherProgramIsInFrontOfTheAgent) {
+  // The agent runs in the background of its pane while cat, writing down
+  // what it reads, holds the pane's foreground. Another agent holds the
+  // foreground of its own pane.
+  testing::copyExecutable("/bin/sleep", directory / "background/claude");
+  const std::string catRecord = directory / "cat-read.txt";
+  const std::string behindCat = openPane(alpha, directory / "background/claude" + " 86400 & exec cat > " + catRecord);
+  const std::string agentRecord = directory / "agent-read.txt";
+  const std::string inFront = openPane(beta, recordingAgentCommand(agentRecord));
+  ASSERT_FALSE(behindCat.empty());
+  ASSERT_FALSE(inFront.empty());
+  auto hidden = liveSession("claude-code:hidden", AgentKind::claudeCode, alpha);
+  hidden.status = SessionStatus::waitingForUser;
+  auto shown = liveSession("claude-code:shown", AgentKind::claudeCode, beta);
+  shown.status = SessionStatus::waitingForUser;
+  const std::vector<AgentSession> sessions = {hidden, shown};
+
+  std::map<std::string, PaneMatcher::Placement> placed;
+  ASSERT_TRUE(eventually([&] {
+    placed = placeNow(sessions);
+    const auto* target = placed.at(hidden.id).match.target();
+    return target && target->pane.paneID == behindCat && target->pane.foregroundCommand == "cat" &&
+           hostedIn(placed.at(shown.id), inFront);
+  })) << "the agents did not show in their panes";
+  ASSERT_TRUE(placed.at(hidden.id).agent);
+  EXPECT_EQ(placed.at(hidden.id).agent->name, "claude");
+  const HostedTarget behind = *placed.at(hidden.id).match.target();
+  EXPECT_FALSE(behind.isInForeground);
+  const auto refused = ReplyGuard::confirm(behind, placed.at(hidden.id).match);
+  EXPECT_FALSE(refused.hasValue());
+  if (!refused.hasValue()) {
+    EXPECT_EQ(refused.error(), ReplyRefusal::agentNotInFront);
+  }
+  EXPECT_EQ(hint(ReplyRefusal::agentNotInFront), "Agent is not in front");
+  EXPECT_EQ(answer(sessions, hidden.id, "yes"),
+            "Something else is in front of the agent in its terminal. Answer there.");
+
+  // The agent in front of its pane is answered; cat has read nothing.
+  EXPECT_EQ(answer(sessions, shown.id, "no"), std::nullopt);
+  EXPECT_TRUE(eventually([&] { return contents(agentRecord) == "no\n"; })) << contents(agentRecord);
+  EXPECT_EQ(contents(catRecord), "");
+}
+
+TEST_F(PaneMatcherTmux, ASessionWhoseAgentIsGoneTakesNoAgentStartedForAnother) {
+  // J waits for an answer but its agent has exited; K's agent was resumed
+  // by K's id in the same folder. J, busy, would outrank K's own claim.
+  const std::string record = directory / "k-read.txt";
+  const std::string pane = openPane(alpha, recordingAgentCommand(record, {"--resume", sessionUUID}));
+  ASSERT_FALSE(pane.empty());
+  auto j = liveSession("claude-code:j", AgentKind::claudeCode, alpha);
+  j.status = SessionStatus::waitingForUser;
+  auto k = liveSession(std::string("claude-code:") + sessionUUID, AgentKind::claudeCode, alpha);
+  k.status = SessionStatus::idle;
+  const std::vector<AgentSession> sessions = {j, k};
+
+  std::map<std::string, PaneMatcher::Placement> placed;
+  ASSERT_TRUE(eventually([&] {
+    placed = placeNow(sessions);
+    return hostedIn(placed.at(k.id), pane);
+  })) << "K's agent did not show in its pane";
+  EXPECT_EQ(placed.at(k.id).match.target()->evidence, HostedTarget::Evidence::commandLine);
+  EXPECT_EQ(placed.at(j.id), (PaneMatcher::Placement{PaneMatch::none(), std::nullopt}));
+
+  EXPECT_EQ(answer(sessions, j.id, "yes"), "Lumbra found no terminal for this session. Answer where it runs.");
+  EXPECT_EQ(answer(sessions, k.id, "no"), std::nullopt);
+  EXPECT_TRUE(eventually([&] { return contents(record) == "no\n"; })) << contents(record);
+}
+
+TEST_F(PaneMatcherTmux, TwoClaudeSessionsInOneFolderAreEachAnsweredInTheirOwnPane) {
+  const std::string firstRecord = directory / "first-read.txt";
+  const std::string secondRecord = directory / "second-read.txt";
+  const std::string first = openPane(alpha, recordingAgentCommand(firstRecord));
+  const std::string second = openPane(alpha, recordingAgentCommand(secondRecord));
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  // Each pane's root is its agent once the shell has given way to it.
+  std::map<std::string, int32_t> agentOf;
+  ASSERT_TRUE(eventually([&] {
+    agentOf.clear();
+    for (const auto& listed : panes()) {
+      if (listed.rootPID && listed.foregroundCommand == "claude") agentOf[listed.paneID] = *listed.rootPID;
+    }
+    return agentOf.contains(first) && agentOf.contains(second);
+  })) << "the agents did not show in their panes";
+
+  // Claude Code's own records name the session each agent runs.
+  const testing::TemporaryDirectory config;
+  const auto records = ClaudeSessionRecord::directory({{"CLAUDE_CONFIG_DIR", config.path()}}, "/nonexistent");
+  for (const auto& [pane, id] : {std::pair{first, sessionUUID}, std::pair{second, otherUUID}}) {
+    const auto pid = std::to_string(agentOf.at(pane));
+    config.write("sessions/" + pid + ".json",
+                 "{\"pid\":" + pid + ",\"sessionId\":\"" + id + "\",\"cwd\":\"" + alpha + "\"}");
+  }
+  const auto known = ClaudeSessionRecords::sessionOfAgent(testing::liveProcessTable(serverPID), records);
+  EXPECT_EQ(known, (PaneMatcher::SessionOfAgent{{agentOf.at(first), sessionUUID}, {agentOf.at(second), otherUUID}}));
+
+  const auto a = liveSession(std::string("claude-code:") + sessionUUID, AgentKind::claudeCode, alpha);
+  const auto b = liveSession(std::string("claude-code:") + otherUUID, AgentKind::claudeCode, alpha);
+  const std::vector<AgentSession> sessions = {a, b};
+  // Without the records nothing tells the two agents apart.
+  EXPECT_EQ(answer(sessions, a.id, "lost"),
+            "Several agents run in this folder, so Lumbra cannot tell which is asking. Answer in its terminal.");
+
+  const auto matches = PaneMatcher::match(sessions, panes(), testing::liveProcessTable(serverPID), known);
+  ASSERT_TRUE(matches.at(a.id).target() && matches.at(b.id).target());
+  EXPECT_EQ(matches.at(a.id).target()->pane.paneID, first);
+  EXPECT_EQ(matches.at(b.id).target()->pane.paneID, second);
+  EXPECT_EQ(matches.at(a.id).target()->evidence, HostedTarget::Evidence::reported);
+  EXPECT_EQ(answer(sessions, b.id, "for b", known), std::nullopt);
+  EXPECT_EQ(answer(sessions, a.id, "for a", known), std::nullopt);
+  EXPECT_TRUE(eventually([&] { return contents(firstRecord) == "for a\n" && contents(secondRecord) == "for b\n"; }))
+      << contents(firstRecord) << " / " << contents(secondRecord);
 }
 
 }  // namespace

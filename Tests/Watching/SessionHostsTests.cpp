@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessTables.h"
+#include "Terminal/PaneMatcher.h"
 
 namespace vessamire {
 namespace {
@@ -179,6 +180,27 @@ TEST(SessionHosts, WithoutAPaneTheJumpDecides) {
     EXPECT_EQ(SessionHosts::find({session("s")}, underTmux, {}, matches, {}), hostOnly("s", detached));
     EXPECT_EQ(SessionHosts::find({session("s")}, inWindow, {}, matches, {}), hostOnly("s", window));
   }
+}
+
+TEST(SessionHosts, KnownAgentsShowTwoSessionsInOneFolderInTheirOwnWindows) {
+  // Two Claude Code agents in one folder, one in Terminal's window and one
+  // in iTerm's; Claude Code's records tell which runs which session.
+  const auto table = tmuxTable({agent(105, 101), agent(205, 201)});
+  const std::vector<AgentSession> sessions = {session("claude-code:a"), session("claude-code:b")};
+  const SessionHosts::SessionOfAgent known = {{105, "a"}, {205, "b"}};
+  const auto matches = PaneMatcher::match(sessions, {}, table, known);
+  EXPECT_EQ(matches.at("claude-code:a"), PaneMatch::notHosted());
+  const SessionHost inTerminal{.applicationPIDs = {terminalApp}, .agentPID = 105, .surface = SessionHost::Window{}};
+  const SessionHost inITerm{.applicationPIDs = {itermApp}, .agentPID = 205, .surface = SessionHost::Window{}};
+  EXPECT_EQ(SessionHosts::find(sessions, table, {}, matches, {}, known),
+            (SessionHosts::Found{.hosts = {{"claude-code:a", inTerminal}, {"claude-code:b", inITerm}}}));
+  EXPECT_EQ(SessionHosts::resolve(sessions, table, {}, matches, {}, known),
+            (std::map<std::string, SessionHost>{{"claude-code:a", inTerminal}, {"claude-code:b", inITerm}}));
+  // Without them the two agents fit both sessions equally, and no
+  // application shows both.
+  EXPECT_EQ(SessionHosts::find(sessions, table, {}, PaneMatcher::match(sessions, {}, table), {}),
+            (SessionHosts::Found{.unplaced = {{"claude-code:a", Unplaced::ambiguousMatch},
+                                              {"claude-code:b", Unplaced::ambiguousMatch}}}));
 }
 
 TEST(SessionHosts, JumpFailuresNameTheReason) {

@@ -32,14 +32,15 @@ HostedPane paneOf(const RunningProcess& process) {
 
 }  // namespace
 
-std::map<std::string, Match> match(const std::vector<AgentSession>& sessions, const ProcessTable& table) {
+std::map<std::string, Match> match(const std::vector<AgentSession>& sessions, const ProcessTable& table,
+                                   const SessionOfAgent& sessionOfAgent) {
   std::vector<HostedPane> panes;
   std::map<int32_t, std::optional<Time>> startOf;
   for (const RunningProcess& process : table.processes) {
     if (isAnyAgent(process)) panes.push_back(paneOf(process));
     startOf.try_emplace(process.pid, process.startedAt);  // the first entry of a pid wins
   }
-  const auto placements = PaneMatcher::place(sessions, panes, table, {});
+  const auto placements = PaneMatcher::place(sessions, panes, table, sessionOfAgent);
 
   std::map<std::string, Match> matches;
   for (const AgentSession& session : sessions) {
@@ -55,7 +56,7 @@ std::map<std::string, Match> match(const std::vector<AgentSession>& sessions, co
       }
     }
     if (session.kind != AgentKind::cursor || session.status == SessionStatus::ended) continue;
-    const auto resolution = JumpResolver::resolve(session, table, {});
+    const auto resolution = JumpResolver::resolve(session, table, sessionOfAgent);
     if (const auto* target = resolution.target()) {
       const auto start = startOf.find(target->agentPID);
       const std::optional<Time> startedAt = start == startOf.end() ? std::nullopt : start->second;

@@ -38,8 +38,8 @@ const std::set<std::string, std::less<>>& shells();
 const std::set<std::string, std::less<>>& multiplexers();
 
 // The session's application target, or the reason there is none.
-// `sessionOfAgent` may be empty (the callers inside the library pass it
-// empty). Pure and total.
+// `sessionOfAgent` may be empty; the callers inside the library pass on
+// what their own callers know (ClaudeSessionRecords). Pure and total.
 [[nodiscard]] JumpResolution resolve(const AgentSession& session, const ProcessTable& table,
                                      const SessionOfAgent& sessionOfAgent = {});
 

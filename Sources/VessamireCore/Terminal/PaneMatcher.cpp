@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "Foundation/PathComponents.h"
-#include "Foundation/Text.h"
 #include "Jump/AgentProcess.h"
 #include "Jump/JumpResolver.h"
 #include "Jump/SessionIdentifiers.h"
@@ -26,7 +26,18 @@ struct Agent {
   const RunningProcess* process = nullptr;
   AgentKind kind = AgentKind::claudeCode;
   const HostedPane* pane = nullptr;
+  // The native ids of live sessions that its arguments after the first
+  // name: it was started for them.
+  std::vector<std::string_view> namedSessions;
 };
+
+// True when an argument after the first (the program itself is never
+// looked at) names the native id.
+bool commandLineNames(const RunningProcess& process, std::string_view native) {
+  const auto& arguments = process.arguments;
+  return std::any_of(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
+                     [&](const std::string& argument) { return argumentNamesSession(argument, native); });
+}
 
 std::optional<AgentKind> agentKind(const RunningProcess& process) {
   for (const AgentKind kind : allCases<AgentKind>()) {
@@ -70,9 +81,23 @@ std::vector<Agent> agentsOf(const ProcessTable& table, const std::vector<HostedP
   return agents;
 }
 
-bool isInForeground(const HostedPane& pane, int32_t pid) {
-  if (pane.foregroundPIDs) return std::ranges::find(*pane.foregroundPIDs, pid) != pane.foregroundPIDs->end();
-  if (pane.foregroundCommand) return !shells().contains(text::lowercased(*pane.foregroundCommand));
+// Whether a foreground command names the agent's own process: by the
+// table's name for it (its executable) or by the last component of its
+// argv[0], which is what tmux shows (an agent run by a runtime may set its
+// title there, as Claude Code under node shows "claude"). Any other
+// program in front (a shell, cat, an editor, a pager) would read the
+// answer instead of the agent.
+bool namesAgent(std::string_view command, const RunningProcess& agent) {
+  if (command.empty()) return false;
+  if (command == agent.name) return true;
+  if (agent.arguments.empty()) return false;
+  const auto program = pathComponents(agent.arguments.front());
+  return !program.empty() && command == program.back();
+}
+
+bool isInForeground(const HostedPane& pane, const RunningProcess& agent) {
+  if (pane.foregroundPIDs) return std::ranges::find(*pane.foregroundPIDs, agent.pid) != pane.foregroundPIDs->end();
+  if (pane.foregroundCommand) return namesAgent(*pane.foregroundCommand, agent);
   return false;
 }
 
@@ -82,7 +107,7 @@ Placement placement(const Agent& agent, HostedTarget::Evidence evidence) {
                                          .agentPID = agent.process->pid,
                                          .agentStartedAt = agent.process->startedAt,
                                          .evidence = evidence,
-                                         .isInForeground = isInForeground(*agent.pane, agent.process->pid)}),
+                                         .isInForeground = isInForeground(*agent.pane, *agent.process)}),
           *agent.process};
 }
 
@@ -110,7 +135,7 @@ struct Finding {
   std::optional<std::pair<int32_t, HostedTarget::Evidence>> claim;
 };
 
-Finding byDirectory(const AgentSession& session, const std::vector<const Agent*>& ofKind,
+Finding byDirectory(const AgentSession& session, std::string_view native, const std::vector<const Agent*>& ofKind,
                     const SessionOfAgent& sessionOfAgent, const std::set<std::string, std::less<>>& liveNativeIDs) {
   const auto directory =
       session.workingDirectory ? pathComponents(*session.workingDirectory) : std::vector<std::string_view>{};
@@ -118,8 +143,11 @@ Finding byDirectory(const AgentSession& session, const std::vector<const Agent*>
   std::vector<const Agent*> exact;
   std::vector<const Agent*> nested;
   for (const Agent* agent : ofKind) {
-    // A pane that reports a session id speaks for another session.
+    // A pane that reports a session id speaks for another session, and so
+    // does a command line that names another live session's id: a session
+    // whose own agent is gone must not take a stranger in its folder.
     if (agent->pane && agent->pane->reportedSessionID) continue;
+    if (std::ranges::any_of(agent->namedSessions, [&](std::string_view id) { return id != native; })) continue;
     const auto& started = agent->process->startedAt;
     if (started && *started > session.lastActivityAt) continue;
     if (!agent->process->workingDirectory) continue;
@@ -169,28 +197,30 @@ Finding find(const AgentSession& session, const std::string& native, const std::
     }
     std::vector<const Agent*> named;
     for (const Agent* agent : ofKind) {
-      const auto& arguments = agent->process->arguments;
-      const bool names = std::any_of(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
-                                     [&](const std::string& argument) { return argumentNamesSession(argument, native); });
-      if (names) named.push_back(agent);
+      if (commandLineNames(*agent->process, native)) named.push_back(agent);
     }
     if (named.size() == 1) return {std::nullopt, std::pair{named.front()->process->pid, HostedTarget::Evidence::commandLine}};
     if (named.size() >= 2) return {unplaced(PaneMatch::ambiguous()), std::nullopt};
   }
-  return byDirectory(session, ofKind, sessionOfAgent, liveNativeIDs);
+  return byDirectory(session, native, ofKind, sessionOfAgent, liveNativeIDs);
 }
 
 }  // namespace
 
 std::map<std::string, Placement> place(const std::vector<AgentSession>& sessions, const std::vector<HostedPane>& panes,
                                        const ProcessTable& table, const SessionOfAgent& sessionOfAgent) {
-  const std::vector<Agent> agents = agentsOf(table, panes);
+  std::vector<Agent> agents = agentsOf(table, panes);
   std::vector<const AgentSession*> live;
   std::set<std::string, std::less<>> liveNativeIDs;
   for (const auto& session : sessions) {
     if (session.status == SessionStatus::ended) continue;
     live.push_back(&session);
     liveNativeIDs.insert(nativeSessionID(session.id));
+  }
+  for (Agent& agent : agents) {
+    for (const std::string& id : liveNativeIDs) {
+      if (commandLineNames(*agent.process, id)) agent.namedSessions.push_back(id);
+    }
   }
 
   std::map<std::string, Placement> placements;
@@ -223,9 +253,9 @@ std::map<std::string, Placement> place(const std::vector<AgentSession>& sessions
 }
 
 std::map<std::string, PaneMatch> match(const std::vector<AgentSession>& sessions, const std::vector<HostedPane>& panes,
-                                       const ProcessTable& table) {
+                                       const ProcessTable& table, const SessionOfAgent& sessionOfAgent) {
   std::map<std::string, PaneMatch> matches;
-  for (auto& [id, placed] : place(sessions, panes, table)) matches.emplace(id, std::move(placed.match));
+  for (auto& [id, placed] : place(sessions, panes, table, sessionOfAgent)) matches.emplace(id, std::move(placed.match));
   return matches;
 }
 

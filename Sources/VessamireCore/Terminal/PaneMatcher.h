@@ -10,13 +10,21 @@
 // pane reporting its id (placed at once); the caller's map of known pids;
 // its id standing whole in an agent's command line (never as a part of an
 // argument, see SessionIdentifiers.h); or being the only agent in its
-// directory that started no later than the session's last activity.
+// directory that started no later than the session's last activity, where
+// an agent whose pane reports a session or whose command line names
+// another live session's id speaks for that session and is no candidate.
 // Several sessions claiming one agent are settled by rank (began with the
 // process, busy, reported, latest activity, then smallest id); the others
-// get `none`. Everything is a pure function of its arguments: drivers of
-// any kind are seen only through the HostedPane values they listed.
+// get `none`. The agent is in front of a pane that lists foreground pids
+// when they hold its pid, and of a pane that names only its foreground
+// command when that command is the agent's own program name (the table's
+// name for it, or the last component of its argv[0]); any other program
+// in front would read what is typed. Everything is a pure function of its
+// arguments: drivers of any kind are seen only through the HostedPane
+// values they listed.
 //
-//   const auto placements = PaneMatcher::place(sessions, panes, table, knownSessionOfPID);
+//   const auto known = ClaudeSessionRecords::sessionOfAgent(table, directory);
+//   const auto placements = PaneMatcher::place(sessions, panes, table, known);
 //   if (const auto* target = placements.at(session.id).match.target()) answerInto(target->pane);
 #pragma once
 
@@ -43,11 +51,13 @@ struct Placement {
   bool operator==(const Placement&) const = default;
 };
 
-// Native session ids by pid, as the caller knows them from elsewhere.
+// Native session ids by pid, as the caller knows them from elsewhere: for
+// Claude Code from its own session records (ClaudeSessionRecords), without
+// which two of its sessions in one folder are ambiguous.
 using SessionOfAgent = std::map<int32_t, std::string>;
 
-// The 13 shell names whose being in front of a pane means the agent is not
-// ("sh", "bash", "zsh", ..., "login").
+// The 13 shell names ("sh", "bash", "zsh", ..., "login"): a process of one
+// of these names holding a terminal is a shell, not an agent.
 const std::set<std::string, std::less<>>& shells();
 
 // One placement for every session whose status is not ended, keyed by the
@@ -57,9 +67,11 @@ const std::set<std::string, std::less<>>& shells();
                                                      const std::vector<HostedPane>& panes, const ProcessTable& table,
                                                      const SessionOfAgent& sessionOfAgent = {});
 
-// `place` with no known pids, keeping only the matches.
+// `place`, keeping only the matches: what the answer route and session
+// hosts take.
 [[nodiscard]] std::map<std::string, PaneMatch> match(const std::vector<AgentSession>& sessions,
-                                                     const std::vector<HostedPane>& panes, const ProcessTable& table);
+                                                     const std::vector<HostedPane>& panes, const ProcessTable& table,
+                                                     const SessionOfAgent& sessionOfAgent = {});
 
 // The sessions whose hosting pane reports its agent as blocked.
 std::set<std::string> blockedSessionIDs(const std::map<std::string, PaneMatch>& matches);

@@ -241,8 +241,9 @@ Placed byJump(const JumpResolution& resolution) {
       resolution.failure()->value);
 }
 
-Placed place(const AgentSession& session, const Places& places, const Matches& matches, const ProcessTable& table) {
-  const JumpResolution resolution = JumpResolver::resolve(session, table);
+Placed place(const AgentSession& session, const Places& places, const Matches& matches, const ProcessTable& table,
+             const SessionOfAgent& sessionOfAgent) {
+  const JumpResolution resolution = JumpResolver::resolve(session, table, sessionOfAgent);
   const JumpTarget* jumpTarget = resolution.target();
   if (jumpTarget && jumpTarget->applicationPID == jumpTarget->agentPID) return Unplaced::agentIsApplication;
 
@@ -274,12 +275,12 @@ Placed place(const AgentSession& session, const Places& places, const Matches& m
 }  // namespace
 
 Found find(const std::vector<AgentSession>& sessions, const ProcessTable& table, const std::vector<HostedPane>& panes,
-           const Matches& matches, const FocusListings& focus) {
+           const Matches& matches, const FocusListings& focus, const SessionOfAgent& sessionOfAgent) {
   const Places places(table, panes, focus);
   Found found;
   for (const auto& session : sessions) {
     if (session.status == SessionStatus::ended) continue;
-    auto placed = place(session, places, matches, table);
+    auto placed = place(session, places, matches, table, sessionOfAgent);
     if (auto* host = std::get_if<SessionHost>(&placed)) {
       found.unplaced.erase(session.id);
       found.hosts.insert_or_assign(session.id, std::move(*host));
@@ -293,8 +294,8 @@ Found find(const std::vector<AgentSession>& sessions, const ProcessTable& table,
 
 std::map<std::string, SessionHost> resolve(const std::vector<AgentSession>& sessions, const ProcessTable& table,
                                            const std::vector<HostedPane>& panes, const Matches& matches,
-                                           const FocusListings& focus) {
-  return find(sessions, table, panes, matches, focus).hosts;
+                                           const FocusListings& focus, const SessionOfAgent& sessionOfAgent) {
+  return find(sessions, table, panes, matches, focus, sessionOfAgent).hosts;
 }
 
 }  // namespace vessamire::SessionHosts

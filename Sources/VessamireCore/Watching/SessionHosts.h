@@ -35,11 +35,14 @@
 // `applicationPIDs`. Pure and total: nothing reads the clock or the
 // system, and any table (cycles, repeated pids, missing parents) is fine.
 //
-//   const auto found = SessionHosts::find(sessions, table, panes, matches, focus);
+//   const auto known = ClaudeSessionRecords::sessionOfAgent(table, directory);
+//   const auto matches = PaneMatcher::match(sessions, panes, table, known);
+//   const auto found = SessionHosts::find(sessions, table, panes, matches, focus, known);
 //   const auto verdict = WatchingRule::verdict(session.id, found.hosts, frontmost);
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -76,19 +79,27 @@ struct Found {
 
 // Pane matches by full session id, as PaneMatcher::match gives them.
 using Matches = std::map<std::string, PaneMatch>;
+// Native session ids by pid, as Claude Code's own session records give
+// them (ClaudeSessionRecords::sessionOfAgent); the same pairs the matches
+// were made with.
+using SessionOfAgent = std::map<int32_t, std::string>;
 // Focus listings by multiplexer server (a pane's `host`).
 using FocusListings = std::map<std::string, PaneFocusListing>;
 
 // `panes` in the order the multiplexers listed them: of two panes naming
-// one process, the earlier keeps it.
+// one process, the earlier keeps it. `sessionOfAgent` leads jump
+// resolution to each session's own agent: without it, two sessions in one
+// folder that no pane hosts are both shown where one of them runs.
 [[nodiscard]] Found find(const std::vector<AgentSession>& sessions, const ProcessTable& table,
-                         const std::vector<HostedPane>& panes, const Matches& matches, const FocusListings& focus);
+                         const std::vector<HostedPane>& panes, const Matches& matches, const FocusListings& focus,
+                         const SessionOfAgent& sessionOfAgent = {});
 
 // The `hosts` of `find`: what WatchingRule::verdict takes.
 [[nodiscard]] std::map<std::string, SessionHost> resolve(const std::vector<AgentSession>& sessions,
                                                          const ProcessTable& table,
                                                          const std::vector<HostedPane>& panes,
-                                                         const Matches& matches, const FocusListings& focus);
+                                                         const Matches& matches, const FocusListings& focus,
+                                                         const SessionOfAgent& sessionOfAgent = {});
 
 }  // namespace vessamire::SessionHosts
 
