@@ -9,8 +9,10 @@
 // the "statusLine" member's text changes, the rest stays as the user wrote
 // it, the first change leaves a ".lumbra-backup", the file keeps its
 // permission bits, and a settings file that is a link stays one. A missing,
-// empty or blank settings file is an empty object. Nothing here locks the
-// files against other writers.
+// empty or blank settings file is an empty object. A settings file that
+// another writer changes meanwhile is edited again on its new text (the
+// record is then written again too), and the change fails rather than
+// replace theirs when it cannot land.
 //
 // States: not installed (no record); installed (record, and the settings'
 // statusLine deeply equal to its "installed"); changed outside (record, and
