@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -210,6 +215,117 @@ std::vector<std::string> leftovers(const std::string& directory) {
     if (name.rfind(".settings.json.tmp-", 0) == 0) found.push_back(entry.path().string());
   }
   return found;
+}
+
+// Another program writing the settings file while an edit is under way
+// (between the edit's read and its rename), the way each kind of writer
+// does it.
+struct OtherWriter {
+  const char* name;
+  std::optional<std::string> before;  // none: no file yet
+  std::string after;
+  bool inPlace;  // an editor that rewrites the file itself rather than renaming a new one over it
+};
+
+const std::vector<OtherWriter> otherWriters = {
+    {"renames a new file over it", "{\n  \"model\": \"opus\"\n}\n", "{\n  \"model\": \"sonnet\"\n}\n", false},
+    // Same size, same file, most likely the same modification time: only
+    // the bytes tell.
+    {"rewrites it in place", "{\n  \"model\": \"opus1\"\n}\n", "{\n  \"model\": \"opus2\"\n}\n", true},
+    {"creates it", std::nullopt, "{\"model\": \"haiku\"}", false},
+};
+
+void writeAsOther(const std::string& path, const std::string& bytes, bool inPlace) {
+  if (inPlace) {
+    FILE* file = std::fopen(path.c_str(), "r+");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+  } else {
+    ASSERT_TRUE(platform::writeFileAtomically(path + ".other", bytes).hasValue());
+    ASSERT_EQ(::rename((path + ".other").c_str(), path.c_str()), 0);
+  }
+}
+
+// Our change, "hooks": {"a": 1}, through either way of editing; `meanwhile`
+// runs inside each run of the body, after the file was read.
+Expected<Change, ClaudeSettingsFile::Error> changeWhile(const ClaudeSettingsFile& file, bool byValue,
+                                                        const std::function<void()>& meanwhile) {
+  if (byValue) {
+    return file.update([&](Json& settings) {
+      meanwhile();
+      settings["hooks"]["a"] = 1;
+      return SettingsResult(SettingsEdited{});
+    });
+  }
+  return file.edit([&](JSONTextEditor& editor) {
+    meanwhile();
+    return editor.set("a", 1, "hooks");
+  });
+}
+
+TEST(ClaudeSettingsFile, AChangeMadeMeanwhileIsKeptAndTheEditIsMadeAgainOnIt) {
+  for (const bool byValue : {false, true}) {
+    for (const OtherWriter& other : otherWriters) {
+      SCOPED_TRACE(std::string(other.name) + (byValue ? ", update" : ", edit"));
+      TemporaryDirectory dir;
+      const std::string path = dir / "settings.json";
+      if (other.before) dir.write("settings.json", *other.before);
+      ClaudeSettingsFile file(path);
+      int runs = 0;
+      const auto done = changeWhile(file, byValue, [&] {
+        if (++runs == 1) writeAsOther(path, other.after, other.inPlace);
+      });
+      ASSERT_TRUE(done.hasValue());
+      EXPECT_EQ(*done, Change::written);
+      EXPECT_EQ(runs, 2);
+      Json expected = *json::parse(other.after);
+      expected["hooks"]["a"] = 1;
+      EXPECT_EQ(json::parse(contents(path)), expected);
+      EXPECT_TRUE(leftovers(dir.path()).empty());
+    }
+  }
+}
+
+TEST(ClaudeSettingsFile, AnEditThatNeverLandsFailsAndLeavesTheOtherWritersFile) {
+  for (const bool byValue : {false, true}) {
+    SCOPED_TRACE(byValue);
+    TemporaryDirectory dir;
+    const std::string path = dir.write("settings.json", "{}");
+    ClaudeSettingsFile file(path);
+    int runs = 0;
+    const auto done = changeWhile(file, byValue, [&] {
+      writeAsOther(path, "{\"run\": " + std::to_string(++runs) + "}", false);
+    });
+    ASSERT_FALSE(done.hasValue());
+    EXPECT_EQ(std::get<ClaudeSettingsFile::WriteFailure>(done.error()),
+              (ClaudeSettingsFile::WriteFailure{ClaudeSettingsFile::WriteFailure::Step::changedMeanwhile,
+                                                {"rename", EAGAIN}}));
+    EXPECT_EQ(runs, ClaudeSettingsFile::Limits::standard.attempts);
+    EXPECT_EQ(contents(path), "{\"run\": " + std::to_string(runs) + "}");
+    EXPECT_TRUE(leftovers(dir.path()).empty());
+  }
+}
+
+// A writer killed half-way leaves its temporary file; the next edit removes
+// it, while the temporary file of a writer that still runs stays.
+TEST(ClaudeSettingsFile, TheNextEditRemovesWhatAKilledWriterLeft) {
+  TemporaryDirectory dir;
+  const std::string path = dir.write("settings.json", "{\"model\": \"opus\"}");
+  const std::string big(1 << 16, 'x');
+  ClaudeSettingsFile file(path);
+  ASSERT_TRUE(file.edit(setting("first", 1, "env")).hasValue());  // the backup is taken
+  const int killed = testing::forkRunning([&] {
+    testing::killWhenAFileGrowsPast(4096);
+    return file.edit(setting("blob", big, "env")).hasValue() ? 0 : 1;
+  });
+  ASSERT_EQ(testing::reapKillingSignal(killed), SIGKILL);
+  ASSERT_EQ(leftovers(dir.path()).size(), 1u);
+  const std::string live = dir.write(".settings.json.tmp-" + std::to_string(::getpid()) + "-abcdefghij", "");
+
+  ASSERT_TRUE(file.edit(setting("second", 2, "env")).hasValue());
+  EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{live});
+  EXPECT_EQ(json::parse(contents(path)), Json::parse(R"({"model": "opus", "env": {"first": 1, "second": 2}})"));
 }
 
 // The writer is stopped by the file-size limit (SIGXFSZ) after `limit` bytes

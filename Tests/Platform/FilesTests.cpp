@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "Platform/Files.h"
 #include "Platform/Home.h"
+#include "SpawnedProcess.h"
 #include "TemporaryDirectory.h"
 
 namespace vessamire {
@@ -57,6 +64,80 @@ TEST(Files, CreatesDirectoriesAndSplitsPaths) {
   EXPECT_EQ(platform::parentDirectory("b"), ".");
   EXPECT_EQ(platform::joinPath("/a/", "b"), "/a/b");
   EXPECT_EQ(platform::joinPath("/a", "b"), "/a/b");
+}
+
+std::set<std::string> namesIn(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.insert(entry.path().filename());
+  return names;
+}
+
+// The check runs when the new bytes lie whole beside the file, just before
+// the rename; its answer decides whether the file is replaced.
+TEST(Files, ReplacesOnlyWhenTheCheckJustBeforeTheRenameFindsTheFileUnchanged) {
+  for (const bool unchanged : {true, false}) {
+    SCOPED_TRACE(unchanged);
+    TemporaryDirectory dir;
+    const std::string path = dir.write("settings.json", "old");
+    std::vector<std::string> asideAtCheck;
+    const auto done = platform::replaceFileIfUnchanged(path, "new", 0600, [&] {
+      for (const auto& name : namesIn(dir.path())) {
+        if (name.rfind(".settings.json.tmp-" + std::to_string(::getpid()) + "-", 0) == 0) {
+          asideAtCheck.push_back(platform::readFile(dir / name).value_or("<unreadable>"));
+        }
+      }
+      return unchanged;
+    });
+    ASSERT_TRUE(done.hasValue());
+    EXPECT_EQ(asideAtCheck, std::vector<std::string>{"new"});
+    EXPECT_EQ(*done, unchanged ? platform::Replacement::replaced : platform::Replacement::changedMeanwhile);
+    EXPECT_EQ(platform::readFile(path), unchanged ? "new" : "old");
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"settings.json"});
+  }
+}
+
+// A writer killed in the middle of its temporary file leaves it behind; the
+// next write of the same file removes it, and only it: a live writer's
+// file (this process's, another running process's), other files' and
+// names of another shape stay.
+TEST(Files, TheNextWriteRemovesTemporaryFilesOfWritersThatAreGone) {
+  TemporaryDirectory dir;
+  const std::string path = dir.write("state.json", "old");
+  const std::string big(1 << 16, 'x');
+  const int killed = testing::forkRunning([&] {
+    testing::killWhenAFileGrowsPast(4096);
+    return platform::writeFileAtomically(path, big).hasValue() ? 0 : 1;
+  });
+  ASSERT_EQ(testing::reapKillingSignal(killed), SIGKILL);
+  std::vector<std::string> left;
+  for (const auto& name : namesIn(dir.path())) {
+    if (name != "state.json") left.push_back(name);
+  }
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind(".state.json.tmp-" + std::to_string(killed) + "-", 0), 0u) << left[0];
+  EXPECT_EQ(platform::readFile(dir / left[0]).value_or("").size(), 4096u);
+  EXPECT_EQ(platform::readFile(path), "old");
+
+  testing::SpawnedProcess running("/bin/sleep", {"sleep", "600"});
+  const std::string dead = std::to_string(killed);
+  const std::vector<std::string> kept = {
+      ".state.json.tmp-" + std::to_string(::getpid()) + "-abcdefghij",   // this process writes it
+      ".state.json.tmp-" + std::to_string(running.pid()) + "-0123456789",  // another live writer
+      ".other.json.tmp-" + dead + "-abcdefghij",                           // another file's
+      ".state.json.tmp-abcdefghij",                                        // no writer named
+      ".state.json.tmp-" + dead + "-abc",                                  // not our shape
+      ".state.json.tmp-" + dead + "-ABCDEFGHIJ",
+      "state.json.tmp-" + dead + "-abcdefghij",
+  };
+  for (const auto& name : kept) dir.write(name, "someone's");
+  const std::string constructed = ".state.json.tmp-" + dead + "-zyxwvutsrq";
+  dir.write(constructed, "gone");
+
+  ASSERT_TRUE(platform::writeFileAtomically(path, "new").hasValue());
+  std::set<std::string> expected(kept.begin(), kept.end());
+  expected.insert("state.json");
+  EXPECT_EQ(namesIn(dir.path()), expected);
+  EXPECT_EQ(platform::readFile(path), "new");
 }
 
 TEST(Home, AbbreviatesPathsInsideTheHomeDirectory) {

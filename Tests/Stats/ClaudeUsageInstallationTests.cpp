@@ -5,11 +5,14 @@
 
 #include <fcntl.h>
 
+#include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "FileSystemFixtures.h"
 #include "Platform/Files.h"
+#include "SpawnedProcess.h"
 #include "Stats/ClaudeUsageInstallation.h"
 #include "TemporaryDirectory.h"
 
@@ -203,6 +206,116 @@ TEST(ClaudeUsageInstallation, LeavesAStatusLineChangedOutsideAlone) {
   EXPECT_EQ(refusalOf(uninstall.error()), ClaudeUsageRefusal::changedStatusline);
   EXPECT_EQ(contents(f.settings), edited);
   EXPECT_TRUE(exists(f.record));
+}
+
+// An install killed after writing its record but before the settings
+// (here in the middle of writing them) leaves a record whose statusLine is
+// nowhere while the settings hold what was there before: the next install
+// or uninstall clears it and goes on as if nothing had been installed.
+TEST(ClaudeUsageInstallation, AnInstallKilledBetweenItsTwoWritesDoesNotStrandTheCapture) {
+  const std::string blob(1 << 16, 'x');
+  for (const std::string statusLine : {"", "\"statusLine\": {\"command\":\"~/bin/line.sh\",\"type\":\"command\"},\n  "}) {
+    for (const bool thenInstall : {true, false}) {
+      SCOPED_TRACE(statusLine + (thenInstall ? "then install" : "then uninstall"));
+      Fixture f;
+      const std::string original = "{\n  " + statusLine + "\"env\": {\"BLOB\": \"" + blob + "\"}\n}\n";
+      f.writeSettings(original);
+      // An earlier change took the backup: the install dies on the settings' own new file.
+      f.dir.write("claude/settings.json.lumbra-backup", original);
+      const int child = testing::forkRunning([&] {
+        testing::killWhenAFileGrowsPast(4096);
+        return f.installation.install(executable) ? 0 : 1;
+      });
+      ASSERT_EQ(testing::reapKillingSignal(child), SIGKILL);
+      ASSERT_TRUE(exists(f.record));
+      ASSERT_EQ(contents(f.settings), original);
+      EXPECT_FALSE(f.installed());
+
+      if (thenInstall) {
+        const auto done = f.installation.install(executable);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(*done, Installed::installed);
+        EXPECT_TRUE(f.installed());
+        const auto removed = f.installation.uninstall();
+        ASSERT_TRUE(removed);
+        EXPECT_EQ(*removed, Uninstalled::restored);
+      } else {
+        const auto done = f.installation.uninstall();
+        ASSERT_TRUE(done);
+        EXPECT_EQ(*done, Uninstalled::notInstalled);
+      }
+      EXPECT_EQ(contents(f.settings), original);
+      EXPECT_FALSE(exists(f.record));
+    }
+  }
+}
+
+// The two files as an interrupted change leaves them (the settings hold
+// exactly the record's "previous", or no statusLine where there was none)
+// against a statusLine that someone else put there.
+TEST(ClaudeUsageInstallation, ClearsAStaleRecordButRefusesAThirdStatusLine) {
+  const Json line = {{"type", "command"}, {"command", "~/bin/line.sh"}, {"padding", 2}};
+  struct Case {
+    const char* name;
+    std::string settings;
+    bool hadSetting;
+    Json previous;
+    bool stale;
+  };
+  const std::vector<Case> cases = {
+      {"none, as before", "{\n  \"model\": \"opus\"\n}\n", false, nullptr, true},
+      {"the previous statusLine, written otherwise",
+       "{\"statusLine\" : {\"padding\":2, \"command\":\"~/bin/line.sh\", \"type\":\"command\"}}", true, line, true},
+      {"null, as before", "{\"statusLine\": null}", true, nullptr, true},
+      {"a third statusLine", R"({"statusLine": {"type": "command", "command": "echo edited"}})", true, line, false},
+      {"a third statusLine where there was none", R"({"statusLine": {"type": "command", "command": "echo edited"}})",
+       false, nullptr, false},
+      {"none where there was one", "{}", true, line, false},
+      {"null where there was none", "{\"statusLine\": null}", false, nullptr, false},
+  };
+  for (const Case& each : cases) {
+    for (const bool install : {true, false}) {
+      SCOPED_TRACE(std::string(each.name) + (install ? ", install" : ", uninstall"));
+      Fixture f;
+      f.writeSettings(each.settings);
+      Json installed = each.previous.is_object() ? each.previous : Json::object();
+      installed["type"] = "command";
+      installed["command"] = f.command;
+      const Json record = {{"hadSetting", each.hadSetting}, {"installed", installed}, {"previous", each.previous}};
+      const std::string recordText = json::write(record, {.pretty = true, .escapeSlashes = true});
+      f.dir.write("data/capture/claude-statusline-installation.json", recordText);
+      EXPECT_FALSE(f.installed());
+
+      if (!each.stale) {
+        std::optional<ClaudeUsageError> error;
+        if (install) {
+          if (const auto done = f.installation.install(executable); !done) error = done.error();
+        } else {
+          if (const auto done = f.installation.uninstall(); !done) error = done.error();
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(refusalOf(*error), ClaudeUsageRefusal::changedStatusline);
+        EXPECT_EQ(contents(f.record), recordText);
+      } else if (install) {
+        const auto done = f.installation.install(executable);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(*done, Installed::installed);
+        EXPECT_TRUE(f.installed());
+        EXPECT_EQ(parsed(f.record), record);
+        ASSERT_TRUE(f.installation.uninstall());
+        EXPECT_FALSE(exists(f.record));
+        // The value put back is written the editor's way; it is the same JSON.
+        EXPECT_EQ(parsed(f.settings), *json::parse(each.settings));
+        continue;
+      } else {
+        const auto done = f.installation.uninstall();
+        ASSERT_TRUE(done);
+        EXPECT_EQ(*done, Uninstalled::notInstalled);
+        EXPECT_FALSE(exists(f.record));
+      }
+      EXPECT_EQ(contents(f.settings), each.settings);
+    }
+  }
 }
 
 TEST(ClaudeUsageInstallation, RefusesSettingsThatAreNoObject) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,6 +157,48 @@ int reap(int pid) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+int reapKillingSignal(int pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+void killWhenAFileGrowsPast(size_t bytes) {
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  struct sigaction action {};
+  action.sa_handler = [](int) { ::kill(::getpid(), SIGKILL); };
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(SIGXFSZ, &action, nullptr);
+  const rlimit size{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  ::setrlimit(RLIMIT_FSIZE, &size);
+}
+
+StartingGun::StartingGun() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) == 0) {
+    read_ = ends[0];
+    write_ = ends[1];
+  }
+}
+
+StartingGun::~StartingGun() {
+  closeIfOpen(read_);
+  closeIfOpen(write_);
+}
+
+// The start is the end of the pipe: every waiting child's read returns.
+void StartingGun::await() {
+  closeIfOpen(write_);
+  char byte;
+  while (::read(read_, &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+void StartingGun::fire() { closeIfOpen(write_); }
 
 bool isSuperUser() { return ::geteuid() == 0; }
 

@@ -90,6 +90,29 @@ int forkRunning(const std::function<int()>& body);
 std::optional<int> reapIfExited(int pid);
 // Waits for the child and returns its exit status (-1 when it was killed).
 int reap(int pid);
+// Waits for the child and returns the signal that killed it; 0 when it exited.
+int reapKillingSignal(int pid);
+
+// For a forked child: from now on the process is killed with SIGKILL the
+// moment a write would take a file past `bytes` bytes (a writer killed in
+// the middle of a file), and leaves no core file.
+void killWhenAFileGrowsPast(size_t bytes);
+
+// Children that wait for one start, so that they run at the same time:
+// each calls `await` in its body, the test calls `fire` once all are forked.
+class StartingGun {
+ public:
+  StartingGun();
+  ~StartingGun();
+  StartingGun(const StartingGun&) = delete;
+  StartingGun& operator=(const StartingGun&) = delete;
+  void await();
+  void fire();
+
+ private:
+  int read_ = -1;
+  int write_ = -1;
+};
 
 bool isSuperUser();
 

@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "Platform/Files.h"
+#include "SpawnedProcess.h"
 #include "TemporaryDirectory.h"
 #include "Unlocks/VessamireStore.h"
 #include "UnlockEngineTestSupport.h"
@@ -125,6 +129,74 @@ TEST(VessamireStore, FileThatCannotBeMovedIsNeverSavedOver) {
   EXPECT_EQ(read(store.filePath()), Store::encode(loaded.state));
   ASSERT_TRUE(store.save(loaded.state, march7 + 2));
   EXPECT_FALSE(exists(directory / "vessamire.unreadable-20260307-140511.json"));
+}
+
+// An app may hold a second store value on the same folder that never
+// loaded: its save must protect an unusable file as the loading store
+// does, whoever loaded last.
+TEST(VessamireStore, AStoreThatDidNotLoadSetsAnUnusableFileAsideBeforeSaving) {
+  const std::vector<std::string> unusable = {
+      R"({"schemaVersion": 2, "state": {"pieces": "newer"}})",
+      "not json at all",
+      R"({"schemaVersion": 1, "state": {"achievements": []}})",
+  };
+  for (const std::string& original : unusable) {
+    for (const bool nameFree : {true, false}) {
+      SCOPED_TRACE(original + (nameFree ? ", a name is free" : ", every name is taken"));
+      TemporaryDirectory directory;
+      for (int n = 0; n < 100; ++n) directory.write(Store::setAsideName(march7, n), "taken");
+      directory.write("vessamire.json", original);
+      Store loading(directory.path());
+      const auto loaded = loading.load(standardEngine(), march7);
+      ASSERT_TRUE(std::holds_alternative<Store::Unusable>(loaded.source));
+      ASSERT_EQ(read(loading.filePath()), original);
+
+      const Store other(directory.path());
+      const Time now = nameFree ? march7 + 1 : march7 + 0.5;
+      const auto saved = other.save(loaded.state, now);
+      if (nameFree) {
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(read(directory / Store::setAsideName(now, 0)), original);
+        EXPECT_EQ(read(other.filePath()), Store::encode(loaded.state));
+      } else {
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error(), (Store::SaveFailure{Store::SaveFailure::Step::setAside, {"renameat2", EEXIST}}));
+        EXPECT_EQ(read(other.filePath()), original);
+      }
+    }
+  }
+}
+
+// A save killed in the middle of writing leaves the old file whole and its
+// temporary file, which the next save removes.
+TEST(VessamireStore, TheNextSaveRemovesWhatAKilledSaveLeft) {
+  TemporaryDirectory directory;
+  const Store store(directory.path());
+  VessamireState state = standardEngine().starterState(march7);
+  ASSERT_TRUE(store.save(state, march7));
+  const std::string before = read(store.filePath());
+  state.achievements[0].detail = std::string(1 << 16, 'x');
+  const int child = testing::forkRunning([&] {
+    testing::killWhenAFileGrowsPast(4096);
+    return store.save(state, march7).hasValue() ? 0 : 1;
+  });
+  ASSERT_EQ(testing::reapKillingSignal(child), SIGKILL);
+  EXPECT_EQ(read(store.filePath()), before);
+  const std::string prefix = ".vessamire.json.tmp-" + std::to_string(child) + "-";
+  const auto temporaries = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+      const std::string name = entry.path().filename();
+      if (name.rfind(".vessamire.json.tmp-", 0) == 0) found.push_back(name);
+    }
+    return found;
+  };
+  ASSERT_EQ(temporaries().size(), 1u);
+  EXPECT_EQ(temporaries()[0].rfind(prefix, 0), 0u);
+
+  ASSERT_TRUE(store.save(state, march7 + 1));
+  EXPECT_TRUE(temporaries().empty());
+  EXPECT_EQ(store.load(standardEngine(), march7 + 2).state, state);
 }
 
 TEST(VessamireStore, SetAsideNeverReplacesAFileThatAppearsUnderItsName) {

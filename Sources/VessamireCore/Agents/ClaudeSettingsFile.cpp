@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <optional>
 
 #include "Foundation/Text.h"
@@ -25,7 +26,17 @@ std::optional<std::string> currentBytes(const std::string& path) {
   return platform::readFile(path);
 }
 
+// The object a file's bytes hold: blank bytes are the empty object.
+Expected<Json, ClaudeSettingsFile::Failure> objectOf(const std::string& bytes) {
+  if (isBlank(bytes)) return Json::object();
+  auto parsed = json::parse(bytes);
+  if (!parsed || !parsed->is_object()) return SettingsFailure::unreadable;
+  return std::move(*parsed);
+}
+
 }  // namespace
+
+const ClaudeSettingsFile::Limits ClaudeSettingsFile::Limits::standard{};
 
 std::string ClaudeSettingsFile::user(const Environment& environment, const std::string& home) {
   const auto configured = nonEmptyValue(environment, "CLAUDE_CONFIG_DIR");
@@ -37,34 +48,54 @@ std::string ClaudeSettingsFile::backupPath(const std::string& resolvedPath) { re
 Expected<Json, ClaudeSettingsFile::Failure> ClaudeSettingsFile::read() const {
   const auto bytes = currentBytes(path_);
   if (!bytes) return Failure::unreadable;
-  if (isBlank(*bytes)) return Json::object();
-  auto parsed = json::parse(*bytes);
-  if (!parsed || !parsed->is_object()) return Failure::unreadable;
-  return std::move(*parsed);
+  return objectOf(*bytes);
 }
 
 Expected<ClaudeSettingsFile::Change, ClaudeSettingsFile::Error> ClaudeSettingsFile::update(const ValueBody& body) const {
-  auto current = read();
-  if (!current) return Error{current.error()};
-  Json changed = *current;
-  if (auto done = body(changed); !done) return Error{done.error()};
-  if (changed == *current) return Change::unchanged;
-  if (!isEncodableSettingsValue(changed)) return Error{Failure::unencodable};
-  return write(json::write(changed, {.pretty = true}) + "\n");
+  return rewrite([&](const std::string& bytes) -> Expected<std::optional<std::string>, Error> {
+    const auto current = objectOf(bytes);
+    if (!current) return Error{current.error()};
+    Json changed = *current;
+    if (auto done = body(changed); !done) return Error{done.error()};
+    if (changed == *current) return std::optional<std::string>();
+    if (!isEncodableSettingsValue(changed)) return Error{Failure::unencodable};
+    return std::optional<std::string>(json::write(changed, {.pretty = true}) + "\n");
+  });
 }
 
 Expected<ClaudeSettingsFile::Change, ClaudeSettingsFile::Error> ClaudeSettingsFile::edit(const TextBody& body) const {
-  const auto bytes = currentBytes(path_);
-  if (!bytes) return Error{Failure::unreadable};
-  auto editor = JSONTextEditor::make(*bytes);
-  if (!editor) return Error{editor.error()};
-  const std::string before = editor->text();
-  if (auto done = body(*editor); !done) return Error{done.error()};
-  if (editor->text() == before) return Change::unchanged;
-  return write(editor->text());
+  return rewrite([&](const std::string& bytes) -> Expected<std::optional<std::string>, Error> {
+    auto editor = JSONTextEditor::make(bytes);
+    if (!editor) return Error{editor.error()};
+    const std::string before = editor->text();
+    if (auto done = body(*editor); !done) return Error{done.error()};
+    if (editor->text() == before) return std::optional<std::string>();
+    return std::optional<std::string>(editor->text());
+  });
 }
 
-Expected<ClaudeSettingsFile::Change, ClaudeSettingsFile::Error> ClaudeSettingsFile::write(const std::string& bytes) const {
+Expected<ClaudeSettingsFile::Change, ClaudeSettingsFile::Error> ClaudeSettingsFile::rewrite(
+    const Attempt& attempt) const {
+  for (int tried = 0; tried < Limits::standard.attempts; ++tried) {
+    const auto bytes = currentBytes(path_);
+    if (!bytes) return Error{Failure::unreadable};
+    const auto changed = attempt(*bytes);
+    if (!changed) return changed.error();
+    if (!*changed) return Change::unchanged;
+    const auto written = write(**changed, *bytes);
+    if (!written) return written.error();
+    switch (*written) {
+      case platform::Replacement::replaced:
+        return Change::written;
+      case platform::Replacement::changedMeanwhile:
+        break;  // made again from the other writer's text
+    }
+  }
+  return Error{WriteFailure{WriteFailure::Step::changedMeanwhile, {"rename", EAGAIN}}};
+}
+
+Expected<platform::Replacement, ClaudeSettingsFile::Error> ClaudeSettingsFile::write(const std::string& bytes,
+                                                                                     const std::string& basis) const {
   using Step = WriteFailure::Step;
   const auto resolved = platform::resolvingSymbolicLinks(path_);
   if (!resolved) return Error{WriteFailure{Step::resolveLinks, resolved.error()}};
@@ -83,10 +114,12 @@ Expected<ClaudeSettingsFile::Change, ClaudeSettingsFile::Error> ClaudeSettingsFi
       }
     }
   }
-  if (auto written = platform::writeFileAtomically(*resolved, bytes, mode); !written) {
-    return Error{WriteFailure{Step::replace, written.error()}};
-  }
-  return Change::written;
+  // A missing file and an empty one are both the empty text: replacing
+  // either loses nothing.
+  const auto replaced = platform::replaceFileIfUnchanged(*resolved, bytes, mode,
+                                                         [&] { return currentBytes(*resolved) == basis; });
+  if (!replaced) return Error{WriteFailure{Step::replace, replaced.error()}};
+  return *replaced;
 }
 
 }  // namespace vessamire

@@ -17,9 +17,15 @@
 // - the new content is written to a temporary file beside it, created with
 //   the old file's permission bits (0600 for a new file) before any byte is
 //   written, then renamed over it: a reader, or a writer killed half-way,
-//   sees the old file or the new one whole (a killed writer may leave its
-//   temporary file ".<name>.tmp-<random>" behind).
-// Two writers of one file are not coordinated.
+//   sees the old file or the new one whole (a killed writer's temporary
+//   file ".<name>.tmp-<pid>-<random>" is removed by the next write);
+// - just before the rename the file must still hold the bytes the change
+//   was made from. Claude Code, the user's editor and other installers
+//   write the same file: when one did in between, the change is made again
+//   on the new text (the body runs again), and after `Limits::attempts`
+//   tries the edit fails (`changedMeanwhile`) instead of replacing the
+//   other writer's change. Writers through this type also hold one another
+//   off around the rename.
 //
 //   ClaudeSettingsFile file(ClaudeSettingsFile::user(environment, home));
 //   auto done = file.edit([](JSONTextEditor& editor) {
@@ -29,6 +35,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -54,6 +61,7 @@ class ClaudeSettingsFile {
       createDirectory,  // creating the missing directory
       backup,           // copying the old file to its backup
       replace,          // writing the new file aside and renaming it
+      changedMeanwhile,  // another writer changed the file on every try ({"rename", EAGAIN})
     };
     Step step = Step::replace;
     platform::SystemFailure system;
@@ -67,8 +75,15 @@ class ClaudeSettingsFile {
     written,
   };
 
+  struct Limits {
+    int attempts = 5;  // tries of one change on a file that other writers keep changing
+    static const Limits standard;
+  };
+
   // A body changes what it is given and returns success, or a failure that
-  // is handed back unchanged with nothing written.
+  // is handed back unchanged with nothing written. It may run more than
+  // once, each time on the file as it is then, and must not depend on an
+  // earlier run.
   using TextBody = std::function<SettingsResult(JSONTextEditor&)>;
   using ValueBody = std::function<SettingsResult(Json&)>;
 
@@ -105,7 +120,13 @@ class ClaudeSettingsFile {
   static std::string backupPath(const std::string& resolvedPath);
 
  private:
-  [[nodiscard]] Expected<Change, Error> write(const std::string& bytes) const;
+  // One try of a change: the new bytes made from the file's current bytes,
+  // or none when the change leaves the file as it is.
+  using Attempt = std::function<Expected<std::optional<std::string>, Error>(const std::string& current)>;
+  [[nodiscard]] Expected<Change, Error> rewrite(const Attempt& attempt) const;
+  // Writes `bytes` unless the file no longer holds `basis` (then
+  // `changedMeanwhile`, and nothing is written).
+  [[nodiscard]] Expected<platform::Replacement, Error> write(const std::string& bytes, const std::string& basis) const;
   std::string path_;
 };
 

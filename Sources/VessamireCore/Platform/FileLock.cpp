@@ -18,6 +18,16 @@ Expected<FileLock, FileLockFailure> FileLock::acquire(const std::string& path, c
   // reader comes; it fails (ENXIO) instead. flock ignores the flag.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) return FileLockFailure{FileLockFailure::Step::open, errno};
+  return locking(fd, timing);
+}
+
+Expected<FileLock, FileLockFailure> FileLock::acquireDirectory(const std::string& path, const Timing& timing) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FileLockFailure{FileLockFailure::Step::open, errno};
+  return locking(fd, timing);
+}
+
+Expected<FileLock, FileLockFailure> FileLock::locking(int fd, const Timing& timing) {
   const auto start = std::chrono::steady_clock::now();
   const auto wait = std::chrono::duration<double>(timing.wait);
   const auto pause = std::chrono::duration<double>(timing.retryEvery);

@@ -1,6 +1,8 @@
 // An exclusive advisory lock (flock) on a lock file, held for the lifetime
 // of the object and released when it goes away. Writers of one shared file
 // take the lock file beside it; they wait a bounded time, never forever.
+// Writers that replace files they do not own (where no lock file may be
+// added) lock the directory instead.
 //
 //   auto lock = platform::FileLock::acquire(path + ".lock", FileLock::Timing::standard);
 //   if (!lock) return lock.error();   // FileLockFailure
@@ -37,6 +39,9 @@ class [[nodiscard]] FileLock {
   // while another holder has it.
   static Expected<FileLock, FileLockFailure> acquire(const std::string& path, const Timing& timing,
                                                      mode_t mode = 0600);
+  // The same on an existing directory, which is opened for reading only
+  // and never created.
+  static Expected<FileLock, FileLockFailure> acquireDirectory(const std::string& path, const Timing& timing);
 
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept;
@@ -46,6 +51,8 @@ class [[nodiscard]] FileLock {
 
  private:
   explicit FileLock(int fd) : fd_(fd) {}
+  // Locks the open descriptor `fd`, which the result owns; closed on failure.
+  static Expected<FileLock, FileLockFailure> locking(int fd, const Timing& timing);
   void release();
   int fd_ = -1;
 };

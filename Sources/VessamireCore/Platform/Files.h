@@ -2,10 +2,17 @@
 // whole: a temporary file beside the target, created with its final mode,
 // written, flushed, then renamed over the target, so a reader sees the old
 // file or the new one and never a part.
+//
+// The temporary file is named ".<name>.tmp-<pid>-<random>" after the
+// writer's process. A writer killed half-way leaves its temporary file
+// behind; the next write of the same file removes every such leftover whose
+// process no longer exists (a live writer's file, and names of any other
+// shape, stay).
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +34,24 @@ std::optional<std::string> readFile(const std::string& path, std::optional<size_
 struct Written {};
 Expected<Written, SystemFailure> writeFileAtomically(const std::string& path, std::string_view bytes,
                                                     mode_t mode = 0644);
+
+// How a replacement that depends on the file's content ended.
+enum class Replacement {
+  replaced,
+  changedMeanwhile,  // `isUnchanged` said no: the temporary file is gone and the file untouched
+};
+
+// writeFileAtomically for an edit of what the caller read: just before the
+// rename, with the directory locked (flock) against other writers through
+// this function, `isUnchanged` is asked whether the file still is what the
+// caller read. Writers that do not take the lock (an editor, the agent
+// itself) are seen by the check but not held off; the window left to them
+// is the rename alone. A directory that cannot be locked is written without
+// the lock, except that a lock held elsewhere past a second fails as
+// {"flock", EWOULDBLOCK}.
+[[nodiscard]] Expected<Replacement, SystemFailure> replaceFileIfUnchanged(const std::string& path,
+                                                                        std::string_view bytes, mode_t mode,
+                                                                        const std::function<bool()>& isUnchanged);
 
 // Creates the directory and its missing parents with `mode`.
 Expected<Written, SystemFailure> createDirectories(const std::string& path, mode_t mode = 0755);

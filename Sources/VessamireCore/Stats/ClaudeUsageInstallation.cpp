@@ -68,18 +68,29 @@ std::string ClaudeUsageInstallation::captureCommand(const std::string& executabl
   return CodexSessionParser::commandLine({executable, "--claude-statusline", directory});
 }
 
-Expected<bool, ClaudeUsageError> ClaudeUsageInstallation::matches(const Json& record) const {
+Expected<ClaudeUsageInstallation::Standing, ClaudeUsageError> ClaudeUsageInstallation::standing(
+    const Json& record) const {
   const auto settings = ClaudeSettingsFile(settings_).read();
   if (!settings) return ClaudeUsageError{ClaudeUsageRefusal::invalidSettings};
+  const Json* current = statusLineOf(*settings);
   const auto installed = record.find("installed");
-  return isObjectEqual(statusLineOf(*settings), installed == record.end() ? nullptr : &*installed);
+  if (isObjectEqual(current, installed == record.end() ? nullptr : &*installed)) return Standing::installed;
+  // What uninstall would have put back: "previous" when the record says
+  // there was a statusLine, else none.
+  const auto hadSetting = record.find("hadSetting");
+  const auto previous = record.find("previous");
+  const bool hadPrevious = hadSetting != record.end() && *hadSetting == true && previous != record.end();
+  const bool holdsPrevious = hadPrevious ? current != nullptr && *current == *previous : current == nullptr;
+  return holdsPrevious ? Standing::stale : Standing::changedOutside;
 }
 
 Expected<bool, ClaudeUsageError> ClaudeUsageInstallation::isInstalled() const {
   if (!FileStatus::of(statusline().recordFile(), true)) return false;
   const auto record = statusline().loadRecord();
   if (!record) return record.error();
-  return matches(*record);
+  const auto found = standing(*record);
+  if (!found) return found.error();
+  return *found == Standing::installed;
 }
 
 Expected<ClaudeUsageInstallation::Installed, ClaudeUsageError> ClaudeUsageInstallation::install(
@@ -88,10 +99,20 @@ Expected<ClaudeUsageInstallation::Installed, ClaudeUsageError> ClaudeUsageInstal
   if (!FileStatus::of(statusline().recordFile(), true)) return freshInstall(command);
   const auto record = statusline().loadRecord();
   if (!record) return record.error();
-  const auto installed = matches(*record);
-  if (!installed) return installed.error();
-  if (!*installed) return ClaudeUsageError{ClaudeUsageRefusal::changedStatusline};
-  return reinstall(*record, command);
+  const auto found = standing(*record);
+  if (!found) return found.error();
+  switch (*found) {
+    case Standing::installed:
+      return reinstall(*record, command);
+    case Standing::stale:
+      if (auto removed = platform::removeFile(statusline().recordFile()); !removed) {
+        return fileFailure(Step::deleteRecord, removed.error());
+      }
+      return freshInstall(command);
+    case Standing::changedOutside:
+      return ClaudeUsageError{ClaudeUsageRefusal::changedStatusline};
+  }
+  return ClaudeUsageError{ClaudeUsageRefusal::changedStatusline};
 }
 
 Expected<ClaudeUsageInstallation::Installed, ClaudeUsageError> ClaudeUsageInstallation::freshInstall(
@@ -173,6 +194,19 @@ Expected<ClaudeUsageInstallation::Uninstalled, ClaudeUsageError> ClaudeUsageInst
   const auto loaded = statusline().loadRecord();
   if (!loaded) return loaded.error();
   const Json& record = *loaded;
+  const auto found = standing(record);
+  if (!found) return found.error();
+  switch (*found) {
+    case Standing::installed:
+      break;
+    case Standing::stale:
+      if (auto removed = platform::removeFile(recordFile); !removed) {
+        return fileFailure(Step::deleteRecord, removed.error());
+      }
+      return Uninstalled::notInstalled;
+    case Standing::changedOutside:
+      return ClaudeUsageError{ClaudeUsageRefusal::changedStatusline};
+  }
   const auto edited = editSettings(settings_, [&](const Json& settings,
                                                   JSONTextEditor& editor) -> std::optional<ClaudeUsageError> {
     const auto installed = record.find("installed");

@@ -9,13 +9,20 @@
 // the "statusLine" member's text changes, the rest stays as the user wrote
 // it, the first change leaves a ".lumbra-backup", the file keeps its
 // permission bits, and a settings file that is a link stays one. A missing,
-// empty or blank settings file is an empty object. Nothing here locks the
-// files against other writers.
+// empty or blank settings file is an empty object. A settings file that
+// another writer changes meanwhile is edited again on its new text (the
+// record is then written again too), and the change fails rather than
+// replace theirs when it cannot land.
 //
 // States: not installed (no record); installed (record, and the settings'
 // statusLine deeply equal to its "installed"); changed outside (record, and
-// another statusLine): install and uninstall then refuse with
+// a third statusLine): install and uninstall then refuse with
 // `changedStatusline` and keep the record with the user's original.
+// The state spans two files, so a change interrupted between its two
+// writes (an install killed after its record, an uninstall killed before
+// deleting it) leaves a stale record: the settings hold exactly the
+// record's "previous" (no statusLine when it says there was none). Install
+// and uninstall delete a stale record and go on as not installed.
 //
 //   ClaudeUsageInstallation installation(settingsPath, captureDirectory);
 //   auto done = installation.install("/opt/vessamire/bin/vessamire");
@@ -69,9 +76,16 @@ class ClaudeUsageInstallation {
   [[nodiscard]] Expected<Uninstalled, ClaudeUsageError> uninstall() const;
 
  private:
+  // How the settings' statusLine stands to an existing record.
+  enum class Standing {
+    installed,       // it is the record's "installed"
+    stale,           // it is what was there before (the record outlived an interrupted change)
+    changedOutside,  // a third statusLine
+  };
+
   [[nodiscard]] Expected<Installed, ClaudeUsageError> freshInstall(const std::string& command) const;
   [[nodiscard]] Expected<Installed, ClaudeUsageError> reinstall(const Json& record, const std::string& command) const;
-  [[nodiscard]] Expected<bool, ClaudeUsageError> matches(const Json& record) const;
+  [[nodiscard]] Expected<Standing, ClaudeUsageError> standing(const Json& record) const;
 
   std::string settings_;
   std::string directory_;

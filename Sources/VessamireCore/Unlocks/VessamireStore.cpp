@@ -88,13 +88,11 @@ std::optional<std::string> VessamireStore::setAside(Time now, platform::SystemFa
   return std::nullopt;
 }
 
-VessamireStore::LoadResult VessamireStore::load(const UnlockEngine& engine, Time now) {
-  mustSetAside_ = false;
+VessamireStore::LoadResult VessamireStore::load(const UnlockEngine& engine, Time now) const {
   const std::string file = filePath();
   if (!exists(file)) return {engine.starterState(now), Missing{}};
 
-  const auto bytes = platform::readFile(file);
-  auto decoded = bytes ? decode(*bytes) : Expected<VessamireState, UnusableReason>(UnusableReason{Corrupt{}});
+  auto decoded = readFromDisk();
   if (decoded) {
     VessamireState state = std::move(*decoded);
     if (!state.installedAt) state.installedAt = now;
@@ -102,19 +100,26 @@ VessamireStore::LoadResult VessamireStore::load(const UnlockEngine& engine, Time
     return {std::move(state), FromFile{}};
   }
   std::optional<std::string> keptAt = setAside(now);
-  mustSetAside_ = !keptAt;
   return {engine.starterState(now), Unusable{decoded.error(), std::move(keptAt)}};
 }
 
+Expected<VessamireState, VessamireStore::UnusableReason> VessamireStore::readFromDisk() const {
+  const auto bytes = platform::readFile(filePath());
+  if (!bytes) return UnusableReason{Corrupt{}};
+  return decode(*bytes);
+}
+
 Expected<VessamireStore::Saved, VessamireStore::SaveFailure> VessamireStore::save(const VessamireState& state,
-                                                                                  Time now) {
+                                                                                  Time now) const {
   const std::string bytes = encode(state);
   const std::string file = filePath();
-  if (mustSetAside_ && exists(file)) {
+  // Whichever store value saves (also one that never loaded), a file no
+  // store can use is the user's only copy of what it holds: it goes aside
+  // before anything replaces it, or nothing is written.
+  if (exists(file) && !readFromDisk()) {
     platform::SystemFailure failure;
     if (!setAside(now, &failure)) return SaveFailure{SaveFailure::Step::setAside, failure};
   }
-  mustSetAside_ = false;
   if (auto made = platform::createDirectories(directory_); !made) {
     return SaveFailure{SaveFailure::Step::createDirectory, made.error()};
   }

@@ -7,10 +7,12 @@
 // file that cannot be used is moved aside to
 // "vessamire.unreadable-<yyyyMMdd-HHmmss, UTC>[-n].json" (n from 1 to 99)
 // and play starts fresh. The move never replaces a file. When no name is
-// free or the move fails, the file stays where it is and this store refuses
-// to save over it: `save` tries to set it aside again first and, when that
-// still fails, reports the error and writes nothing, so the user's only copy
-// is never lost.
+// free or the move fails, the file stays where it is, and no store saves
+// over it: `save` looks at the file on disk first (whether or not this
+// store value loaded it), sets an unusable one aside and, when that fails,
+// reports the error and writes nothing, so the user's only copy is never
+// lost. A writer killed half-way leaves only its temporary file, which the
+// next save removes.
 //
 //   VessamireStore store(VessamireStore::defaultDirectory(environment, home));
 //   auto loaded = store.load(engine, now);
@@ -88,14 +90,14 @@ class VessamireStore {
   std::string filePath() const;
 
   // The state to play with: from the file (its missing install time set to
-  // `now`, then reconciled at `now`), or the starter state of `now`. Also
-  // remembers whether an unusable file stayed in place, for `save`.
-  LoadResult load(const UnlockEngine& engine, Time now);
+  // `now`, then reconciled at `now`), or the starter state of `now`.
+  LoadResult load(const UnlockEngine& engine, Time now) const;
   // Writes the state whole, creating the directory when needed. When the
-  // last load left an unusable file in place, moves it aside first (named by
-  // `now`) and fails with `setAside`, writing nothing, when it still cannot.
-  // A failed write leaves the previous file as it was.
-  [[nodiscard]] Expected<Saved, SaveFailure> save(const VessamireState& state, Time now);
+  // file in place cannot be used (unreadable, not a state, another schema
+  // version), moves it aside first (named by `now`) and fails with
+  // `setAside`, writing nothing, when it cannot. A failed write leaves the
+  // previous file as it was.
+  [[nodiscard]] Expected<Saved, SaveFailure> save(const VessamireState& state, Time now) const;
 
   // The file's bytes as the store writes them.
   static std::string encode(const VessamireState& state);
@@ -110,11 +112,11 @@ class VessamireStore {
   // Moves the file to the first free set-aside name; the path it went to,
   // none when no name was free or the move failed.
   std::optional<std::string> setAside(Time now, platform::SystemFailure* failure = nullptr) const;
+  // The state in the file, or why it cannot be used (a file that cannot be
+  // read is corrupt).
+  Expected<VessamireState, UnusableReason> readFromDisk() const;
 
   std::string directory_;
-  // A file that could not be used and could not be moved aside is at the
-  // file path: no save may replace it until it has been moved.
-  bool mustSetAside_ = false;
 };
 
 }  // namespace vessamire
