@@ -199,7 +199,8 @@ TEST(HookAttentionActivities, AddsNoWorkOfItsOwnToASessionTheListenersFollow) {
        {"session sessionStarted"}},
       {"allowed", {report("a", LifecycleEvent::permissionRequest, 10)}, {report("a", LifecycleEvent::postToolUse, 11)},
        {"session sessionStarted", "answered questionAnswered"}},
-      {"permission", {report("a", LifecycleEvent::preToolUse, 10)}, {report("a", LifecycleEvent::permissionRequest, 11)},
+      {"permission", {report("a", LifecycleEvent::preToolUse, 10)},
+       {report("a", LifecycleEvent::permissionRequest, 11)},
        {"session sessionStarted", "state waitingForUser"}},
       {"stop", {report("a", LifecycleEvent::preToolUse, 10)}, {report("a", LifecycleEvent::stop, 11)},
        {"session sessionStarted", "state turnCompleted"}},
@@ -220,6 +221,48 @@ TEST(HookAttentionActivities, AddsNoWorkOfItsOwnToASessionTheListenersFollow) {
   EXPECT_TRUE(hooks.listened.empty());
   EXPECT_EQ(outline(hooks.receive({report("a", LifecycleEvent::preToolUse, 12)}, both, {})),
             (std::vector<std::string>{"session sessionStarted", "state toolUsed"}));
+}
+
+// The transcript may show a wait's end before the app reads the report
+// that began the wait.
+TEST(HookAttentionActivities, AWaitEndSeenBeforeItsReportStillEndsIt) {
+  const AgentActivity interrupted{"claude-code:a:end", "claude-code:a", 12, events::TurnCompleted{}};
+  const AgentActivity earlier{"claude-code:a:early", "claude-code:a", 10.5, events::TurnCompleted{}};
+  struct HeldCase {
+    const char* label;
+    std::vector<AgentActivity> listened;
+    std::vector<LifecycleReport> then;
+    std::vector<std::string> expected;
+  };
+  const std::vector<HeldCase> held = {
+      {"end after the request", {interrupted}, {report("a", LifecycleEvent::permissionRequest, 11)},
+       {"session sessionStarted", "state waitingForUser", "end turnCompleted"}},
+      {"the latest end", {interrupted, earlier}, {report("a", LifecycleEvent::userQuestion, 11)},
+       {"session sessionStarted", "state waitingForUser", "end turnCompleted"}},
+      {"end before the request", {earlier}, {report("a", LifecycleEvent::permissionRequest, 11)},
+       {"session sessionStarted", "state waitingForUser"}},
+      {"no wait", {interrupted}, {report("a", LifecycleEvent::stop, 11)},
+       {"session sessionStarted", "state turnCompleted"}},
+  };
+  for (const auto& c : held) {
+    HookAttentionActivities hooks;
+    (void)hooks.receive({report("a", LifecycleEvent::preToolUse, 10)}, both, {});
+    EXPECT_TRUE(hooks.passive(c.listened).empty()) << c.label;
+    EXPECT_EQ(outline(hooks.receive(c.then, both, {})), c.expected) << c.label;
+  }
+  // Used once, and forgotten once a report newer than it is read.
+  HookAttentionActivities hooks;
+  (void)hooks.receive({report("a", LifecycleEvent::preToolUse, 10)}, both, {});
+  (void)hooks.passive({interrupted});
+  (void)hooks.receive({report("a", LifecycleEvent::permissionRequest, 11)}, both, {});
+  EXPECT_TRUE(hooks.waitEnds.empty());
+  EXPECT_EQ(hooks.passive({interrupted}).size(), 1u);  // the stored report waits: it passes at once
+  (void)hooks.receive({report("a", LifecycleEvent::preToolUse, 11.5)}, both, {});
+  (void)hooks.passive({AgentActivity{"claude-code:a:later", "claude-code:a", 12, events::TurnCompleted{}}});
+  EXPECT_EQ(hooks.waitEnds.size(), 1u);
+  EXPECT_EQ(outline(hooks.receive({report("a", LifecycleEvent::permissionRequest, 13)}, both, {})),
+            (std::vector<std::string>{"session sessionStarted", "state waitingForUser"}));
+  EXPECT_TRUE(hooks.waitEnds.empty());
 }
 
 TEST(HookAttentionActivities, TheAppsAnswerEndsTheWait) {

@@ -77,7 +77,8 @@ struct YieldCase {
 // their wait yields to a session that shows something else after it.
 TEST(HookSessionPresentation, AWaitFromTheHooksYieldsToWhatFollowsIt) {
   const std::vector<YieldCase> cases = {
-      {"interrupted after the request", LifecycleEvent::permissionRequest, SessionStatus::idle, 25, SessionStatus::idle},
+      {"interrupted after the request", LifecycleEvent::permissionRequest, SessionStatus::idle, 25,
+       SessionStatus::idle},
       {"answered after the request", LifecycleEvent::permissionRequest, SessionStatus::working, 25,
        SessionStatus::working},
       {"answered after the question", LifecycleEvent::userQuestion, SessionStatus::working, 25, SessionStatus::working},

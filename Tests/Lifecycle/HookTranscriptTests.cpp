@@ -168,7 +168,8 @@ class HookedApp {
   }
 
   std::optional<AgentSession> shown() const {
-    for (const auto& session : PermissionPrompt::presenting(presentation.presenting(registry.sessions(), enabled), prompts)) {
+    const auto overlaid = presentation.presenting(registry.sessions(), enabled);
+    for (const auto& session : PermissionPrompt::presenting(overlaid, prompts)) {
       if (session.id == sessionID) return session;
     }
     return std::nullopt;
@@ -309,6 +310,8 @@ TEST_F(HookTranscript, AWaitEndsWhenItEnds) {
         {{{permissionRequest(sleep), 3.1}}, {}, {}, {}, SessionStatus::waitingForUser},
         {{}, {}, interrupted, {}, SessionStatus::idle},
         ends}},
+      {"InterruptedBeforeTheRequestsReportIsRead",
+       {pre, {{{permissionRequest(sleep), 3.1}}, {}, interrupted, {}, SessionStatus::idle}, ends}},
       {"AllowedInTheAppBeforeTheRequestsReportIsRead",
        {pre,
         {{}, {{permissionRequest(sleep), 3.1}}, {}, {}, SessionStatus::waitingForUser},

@@ -56,7 +56,8 @@ std::vector<AgentSession> HookSessionPresentation::presenting(const std::vector<
       found = byID.emplace(key, std::move(hookOnly)).first;
     }
     AgentSession& session = found->second;
-    if (const auto status = statuses.find(key); status != statuses.end() && !waitHasEnded(status->second, report, session)) {
+    const auto status = statuses.find(key);
+    if (status != statuses.end() && !waitHasEnded(status->second, report, session)) {
       session.status = status->second;
       if (status->second != SessionStatus::waitingForUser) session.question.reset();
     }

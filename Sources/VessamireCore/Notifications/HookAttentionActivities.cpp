@@ -32,13 +32,17 @@ bool setsStatus(const AgentEvent& event) {
                     event);
 }
 
-// Whether a listener activity shows that the wait of a waiting report is
-// over: a question's answer, an interruption or the turn's end, after it.
+// A question's answer, an interruption or the turn's end: the end of any
+// wait before it.
+bool isWaitEnd(const AgentEvent& event) {
+  return std::holds_alternative<events::TurnCompleted>(event) ||
+         std::holds_alternative<events::QuestionAnswered>(event) ||
+         std::holds_alternative<events::SessionEnded>(event);
+}
+
+// Whether a listener activity shows that the wait of a waiting report is over.
 bool endsWait(const LifecycleReport& report, const AgentActivity& activity) {
-  if (!isWaiting(report) || !(activity.timestamp > report.observedAt)) return false;
-  return std::holds_alternative<events::TurnCompleted>(activity.event) ||
-         std::holds_alternative<events::QuestionAnswered>(activity.event) ||
-         std::holds_alternative<events::SessionEnded>(activity.event);
+  return isWaiting(report) && activity.timestamp > report.observedAt && isWaitEnd(activity.event);
 }
 
 AgentEvent stateEvent(const LifecycleReport& report, const AgentSession* session) {
@@ -69,6 +73,7 @@ std::vector<AgentActivity> HookAttentionActivities::receive(const std::vector<Li
   for (const auto& report : kept) ids.insert(report.sessionID());
   std::erase_if(reports, [&](const auto& entry) { return !ids.contains(entry.first); });
   std::erase_if(listened, [&](const std::string& id) { return !ids.contains(id); });
+  std::erase_if(waitEnds, [&](const auto& entry) { return !ids.contains(entry.first); });
 
   std::map<std::string, const AgentSession*> byID;
   for (const auto& session : sessions) byID.try_emplace(session.id, &session);
@@ -107,6 +112,12 @@ std::vector<AgentActivity> HookAttentionActivities::receive(const std::vector<Li
         emit("state", stateEvent(report, session));
       }
     }
+    // The transcript may have shown the end of this wait before the report was read.
+    if (const auto end = waitEnds.find(sessionID); end != waitEnds.end()) {
+      const bool after = end->second.timestamp > report.observedAt;
+      if (after && isWaiting(report)) activities.push_back(std::move(end->second));
+      if (!after || isWaiting(report)) waitEnds.erase(end);
+    }
   }
   return activities;
 }
@@ -121,7 +132,17 @@ std::vector<AgentActivity> HookAttentionActivities::passive(const std::vector<Ag
       continue;
     }
     listened.insert(activity.sessionID);
-    if (!setsStatus(activity.event) || endsWait(stored->second, activity)) kept.push_back(activity);
+    if (!setsStatus(activity.event) || endsWait(stored->second, activity)) {
+      kept.push_back(activity);
+    } else if (isWaitEnd(activity.event) && activity.timestamp > stored->second.observedAt) {
+      // Held for a waiting report that is read after it.
+      const auto held = waitEnds.find(activity.sessionID);
+      if (held == waitEnds.end()) {
+        waitEnds.emplace(activity.sessionID, activity);
+      } else if (!(held->second.timestamp > activity.timestamp)) {
+        held->second = activity;
+      }
+    }
   }
   return kept;
 }

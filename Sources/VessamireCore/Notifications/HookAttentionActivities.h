@@ -15,12 +15,15 @@
 // "state" activity of their own: the listeners' prompts and tool uses say
 // the same with their own summaries, and would otherwise be counted twice.
 //
-//   auto activities = hooks.receive(LifecycleReportFile::read(dir), enabled, sessions);
 //   auto kept = hooks.passive(listenerActivities);
+//   auto activities = hooks.receive(LifecycleReportFile::read(dir), enabled, sessions);
 //   auto ended = hooks.answered(prompt.sessionID, now);  // after the app answered a prompt
 //
-// Apply a pass's activities in the order of their timestamps: the session
-// registry ignores an activity older than the session's newest.
+// Hand a pass's listener activities to `passive` before its reports to
+// `receive`, so that a session's reports already know that its transcript
+// speaks (the end of a wait counts in either order); then apply both in the
+// order of their timestamps: the session registry ignores an activity older
+// than the session's newest.
 #pragma once
 
 #include <map>
@@ -40,6 +43,10 @@ struct HookAttentionActivities {
   // Sessions with a stored report whose listener activities `passive` has
   // seen: their transcript speaks for their work.
   std::set<std::string> listened;
+  // Per session with a stored report, the latest wait end `passive` dropped
+  // that is newer than that report: a waiting report read later still yields
+  // to it, which `receive` then emits after the report's own activities.
+  std::map<std::string, AgentActivity> waitEnds;
 
   // The activities of the reports of enabled agents that are newer than the
   // ones applied before, oldest report first.
