@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Notifications/HookAttentionActivities.h"
 #include "LifecycleReports.h"
 
@@ -134,6 +136,147 @@ TEST(HookAttentionActivities, PassesOnlyListenerActivitiesOfSessionsWithoutRepor
       {"claude-code:a:2", "claude-code:a", 4, events::SessionEnded{}},
   };
   EXPECT_EQ(hooks.passive(listened), (std::vector<AgentActivity>{listened[1], listened[2]}));
+}
+
+struct PassiveCase {
+  const char* label;
+  AgentEvent event;
+  Time timestamp;
+  bool kept;
+};
+
+// A session the hooks cover: what only its transcript tells passes, what
+// would set its status or waiting state does not, unless it shows the end
+// of a wait the hooks gave.
+TEST(HookAttentionActivities, KeepsWhatOnlyTheTranscriptTellsOfACoveredSession) {
+  const std::vector<PassiveCase> working = {
+      {"title", events::SessionStarted{AgentKind::claudeCode, "/w", "Ship it"}, 11, true},
+      {"prompt", events::PromptSubmitted{"push the fix"}, 11, true},
+      {"tool use", events::ToolUsed{"Bash", "git push origin main"}, 11, true},
+      {"push", events::CodePushed{}, 11, true},
+      {"pull request", events::PullRequestOpened{}, 11, true},
+      {"research", events::ResearchPerformed{}, 11, true},
+      {"sub-agent", events::SubAgentUpdated{SubAgentUpdate{"a1", "Explore", SubAgentPhase::working}}, 11, true},
+      {"question", events::WaitingForUser{"Question for you", std::nullopt}, 11, false},
+      {"answer", events::QuestionAnswered{}, 11, false},
+      {"turn's end", events::TurnCompleted{}, 11, false},
+      {"end", events::SessionEnded{}, 11, false},
+  };
+  const std::vector<PassiveCase> waiting = {
+      {"answer after the wait", events::QuestionAnswered{}, 11, true},
+      {"interruption after the wait", events::TurnCompleted{}, 11, true},
+      {"end after the wait", events::SessionEnded{}, 11, true},
+      {"turn's end before the wait", events::TurnCompleted{}, 9, false},
+      {"turn's end with the wait", events::TurnCompleted{}, 10, false},
+      {"another question after the wait", events::WaitingForUser{"Question for you", std::nullopt}, 11, false},
+      {"tool use after the wait", events::ToolUsed{"Read", "notes.md"}, 11, true},
+  };
+  const auto check = [](LifecycleEvent stored, const std::vector<PassiveCase>& cases) {
+    for (const auto& c : cases) {
+      HookAttentionActivities hooks;
+      (void)hooks.receive({report("a", stored, 10)}, both, {});
+      const AgentActivity covered{"claude-code:a:x", "claude-code:a", c.timestamp, c.event};
+      const AgentActivity other{"claude-code:b:x", "claude-code:b", c.timestamp, c.event};
+      const auto kept = hooks.passive({covered, other});
+      const std::vector<AgentActivity> expected =
+          c.kept ? std::vector<AgentActivity>{covered, other} : std::vector<AgentActivity>{other};
+      EXPECT_EQ(kept, expected) << c.label;
+      EXPECT_EQ(hooks.listened, (std::set<std::string>{"claude-code:a"})) << c.label;
+    }
+  };
+  check(LifecycleEvent::preToolUse, working);
+  check(LifecycleEvent::permissionRequest, waiting);
+  check(LifecycleEvent::userQuestion, waiting);
+}
+
+// Once the transcript speaks for a session, its prompts and tool uses tell
+// the work; the hooks add no generic ones of their own.
+TEST(HookAttentionActivities, AddsNoWorkOfItsOwnToASessionTheListenersFollow) {
+  const std::vector<SequenceCase> cases = {
+      {"prompt", {report("a", LifecycleEvent::stop, 10)}, {report("a", LifecycleEvent::userPromptSubmit, 11)},
+       {"session sessionStarted"}},
+      {"tool use", {report("a", LifecycleEvent::stop, 10)}, {report("a", LifecycleEvent::preToolUse, 11)},
+       {"session sessionStarted"}},
+      {"allowed", {report("a", LifecycleEvent::permissionRequest, 10)}, {report("a", LifecycleEvent::postToolUse, 11)},
+       {"session sessionStarted", "answered questionAnswered"}},
+      {"permission", {report("a", LifecycleEvent::preToolUse, 10)},
+       {report("a", LifecycleEvent::permissionRequest, 11)},
+       {"session sessionStarted", "state waitingForUser"}},
+      {"stop", {report("a", LifecycleEvent::preToolUse, 10)}, {report("a", LifecycleEvent::stop, 11)},
+       {"session sessionStarted", "state turnCompleted"}},
+      {"end", {report("a", LifecycleEvent::preToolUse, 10)}, {report("a", LifecycleEvent::sessionEnd, 11)},
+       {"session sessionStarted", "state sessionEnded"}},
+  };
+  for (const auto& c : cases) {
+    HookAttentionActivities hooks;
+    (void)hooks.receive(c.first, both, {});
+    (void)hooks.passive({{"claude-code:a:1", "claude-code:a", 10.5, events::ToolUsed{"Bash", "ls"}}});
+    EXPECT_EQ(outline(hooks.receive(c.second, both, {})), c.expected) << c.label;
+  }
+  // A session whose report went away is forgotten, and so is having listened to it.
+  HookAttentionActivities hooks;
+  (void)hooks.receive({report("a", LifecycleEvent::stop, 10)}, both, {});
+  (void)hooks.passive({{"claude-code:a:1", "claude-code:a", 10.5, events::ToolUsed{"Bash", "ls"}}});
+  (void)hooks.receive({}, both, {});
+  EXPECT_TRUE(hooks.listened.empty());
+  EXPECT_EQ(outline(hooks.receive({report("a", LifecycleEvent::preToolUse, 12)}, both, {})),
+            (std::vector<std::string>{"session sessionStarted", "state toolUsed"}));
+}
+
+// The transcript may show a wait's end before the app reads the report
+// that began the wait.
+TEST(HookAttentionActivities, AWaitEndSeenBeforeItsReportStillEndsIt) {
+  const AgentActivity interrupted{"claude-code:a:end", "claude-code:a", 12, events::TurnCompleted{}};
+  const AgentActivity earlier{"claude-code:a:early", "claude-code:a", 10.5, events::TurnCompleted{}};
+  struct HeldCase {
+    const char* label;
+    std::vector<AgentActivity> listened;
+    std::vector<LifecycleReport> then;
+    std::vector<std::string> expected;
+  };
+  const std::vector<HeldCase> held = {
+      {"end after the request", {interrupted}, {report("a", LifecycleEvent::permissionRequest, 11)},
+       {"session sessionStarted", "state waitingForUser", "end turnCompleted"}},
+      {"the latest end", {interrupted, earlier}, {report("a", LifecycleEvent::userQuestion, 11)},
+       {"session sessionStarted", "state waitingForUser", "end turnCompleted"}},
+      {"end before the request", {earlier}, {report("a", LifecycleEvent::permissionRequest, 11)},
+       {"session sessionStarted", "state waitingForUser"}},
+      {"no wait", {interrupted}, {report("a", LifecycleEvent::stop, 11)},
+       {"session sessionStarted", "state turnCompleted"}},
+  };
+  for (const auto& c : held) {
+    HookAttentionActivities hooks;
+    (void)hooks.receive({report("a", LifecycleEvent::preToolUse, 10)}, both, {});
+    EXPECT_TRUE(hooks.passive(c.listened).empty()) << c.label;
+    EXPECT_EQ(outline(hooks.receive(c.then, both, {})), c.expected) << c.label;
+  }
+  // Used once, and forgotten once a report newer than it is read.
+  HookAttentionActivities hooks;
+  (void)hooks.receive({report("a", LifecycleEvent::preToolUse, 10)}, both, {});
+  (void)hooks.passive({interrupted});
+  (void)hooks.receive({report("a", LifecycleEvent::permissionRequest, 11)}, both, {});
+  EXPECT_TRUE(hooks.waitEnds.empty());
+  EXPECT_EQ(hooks.passive({interrupted}).size(), 1u);  // the stored report waits: it passes at once
+  (void)hooks.receive({report("a", LifecycleEvent::preToolUse, 11.5)}, both, {});
+  (void)hooks.passive({AgentActivity{"claude-code:a:later", "claude-code:a", 12, events::TurnCompleted{}}});
+  EXPECT_EQ(hooks.waitEnds.size(), 1u);
+  EXPECT_EQ(outline(hooks.receive({report("a", LifecycleEvent::permissionRequest, 13)}, both, {})),
+            (std::vector<std::string>{"session sessionStarted", "state waitingForUser"}));
+  EXPECT_TRUE(hooks.waitEnds.empty());
+}
+
+TEST(HookAttentionActivities, TheAppsAnswerEndsTheWait) {
+  HookAttentionActivities hooks;
+  const auto waiting = report("a", LifecycleEvent::permissionRequest, 10);
+  (void)hooks.receive({waiting}, both, {});
+  EXPECT_EQ(hooks.answered("claude-code:a", 12),
+            (std::vector<AgentActivity>{{"hook:" + waiting.id.uppercasedText() + ":answered", "claude-code:a", 12,
+                                         events::QuestionAnswered{}}}));
+  EXPECT_EQ(hooks.answered("claude-code:a", 10).size(), 1u);
+  // A report newer than the answer is a wait the answer did not see.
+  EXPECT_TRUE(hooks.answered("claude-code:a", 9).empty());
+  EXPECT_TRUE(hooks.answered("claude-code:b", 12).empty());
+  EXPECT_TRUE(hooks.answered("claude-code:a", std::nan("")).empty());
 }
 
 }  // namespace

@@ -65,6 +65,43 @@ TEST(HookSessionPresentation, OverlaysTheHookStatusOnAKnownSession) {
   }
 }
 
+struct YieldCase {
+  const char* label;
+  LifecycleEvent event;
+  SessionStatus listened;
+  Time lastActivityAt;
+  SessionStatus shown;
+};
+
+// The hooks say nothing between a permission request and the tool's end:
+// their wait yields to a session that shows something else after it.
+TEST(HookSessionPresentation, AWaitFromTheHooksYieldsToWhatFollowsIt) {
+  const std::vector<YieldCase> cases = {
+      {"interrupted after the request", LifecycleEvent::permissionRequest, SessionStatus::idle, 25,
+       SessionStatus::idle},
+      {"answered after the request", LifecycleEvent::permissionRequest, SessionStatus::working, 25,
+       SessionStatus::working},
+      {"answered after the question", LifecycleEvent::userQuestion, SessionStatus::working, 25, SessionStatus::working},
+      {"asks again after the request", LifecycleEvent::permissionRequest, SessionStatus::waitingForUser, 25,
+       SessionStatus::waitingForUser},
+      {"idle at the request's time", LifecycleEvent::permissionRequest, SessionStatus::idle, 20,
+       SessionStatus::waitingForUser},
+      {"working before the request", LifecycleEvent::permissionRequest, SessionStatus::working, 15,
+       SessionStatus::waitingForUser},
+      {"working after a stop", LifecycleEvent::stop, SessionStatus::working, 25, SessionStatus::idle},
+      {"idle after a tool use", LifecycleEvent::preToolUse, SessionStatus::idle, 25, SessionStatus::working},
+  };
+  for (const auto& c : cases) {
+    HookSessionPresentation presentation;
+    presentation.receive({report("a", c.event, 20)});
+    const auto shown = presentation.presenting({session("claude-code:a", c.listened, c.lastActivityAt)}, both);
+    ASSERT_EQ(shown.size(), 1u) << c.label;
+    EXPECT_EQ(shown[0].status, c.shown) << c.label;
+    EXPECT_EQ(shown[0].lastActivityAt, std::max<Time>(c.lastActivityAt, 20)) << c.label;
+    EXPECT_EQ(shown[0].workingDirectory, "/hook") << c.label;
+  }
+}
+
 TEST(HookSessionPresentation, ShowsSessionsOnlyTheHooksKnow) {
   HookSessionPresentation presentation;
   presentation.receive({report("x", LifecycleEvent::userPromptSubmit, 30, AgentKind::codex, "/cx"),

@@ -4,6 +4,19 @@
 
 namespace vessamire {
 
+namespace {
+
+// Claude Code sends no hook between a permission request and the tool's
+// end, and none when the user interrupts the tool: a wait the hooks gave
+// yields to what the session shows after it (the app's answer, an
+// interruption, the turn's end), as long as that is not a wait itself.
+bool waitHasEnded(SessionStatus hookStatus, const LifecycleReport& report, const AgentSession& session) {
+  return hookStatus == SessionStatus::waitingForUser && session.status != SessionStatus::waitingForUser &&
+         session.lastActivityAt > report.observedAt;
+}
+
+}  // namespace
+
 void HookSessionPresentation::receive(const std::vector<LifecycleReport>& batch) {
   std::set<std::string> ids;
   for (const auto& report : batch) ids.insert(report.sessionID());
@@ -43,7 +56,8 @@ std::vector<AgentSession> HookSessionPresentation::presenting(const std::vector<
       found = byID.emplace(key, std::move(hookOnly)).first;
     }
     AgentSession& session = found->second;
-    if (const auto status = statuses.find(key); status != statuses.end()) {
+    const auto status = statuses.find(key);
+    if (status != statuses.end() && !waitHasEnded(status->second, report, session)) {
       session.status = status->second;
       if (status->second != SessionStatus::waitingForUser) session.question.reset();
     }

@@ -3,6 +3,9 @@
 // reports (oldest first) and keeps the newest per session; `presenting`
 // overlays status, working directory and last activity time on the given
 // sessions for the enabled agents, and adds sessions only the hooks know.
+// A waiting status from the hooks yields to a session that shows a status
+// other than waiting after the report: the hooks say nothing more until the
+// next event, so the end of the wait shows only in the session.
 // A plain value: the caller guards it when it shares it between threads.
 #pragma once
 

@@ -2,11 +2,48 @@
 
 #include <algorithm>
 
+#include "Foundation/Overloaded.h"
+
 namespace vessamire {
 
 namespace {
 
 bool isWaiting(const LifecycleReport& report) { return report.status() == SessionStatus::waitingForUser; }
+
+std::string activityPrefix(const LifecycleReport& report) { return "hook:" + report.id.uppercasedText() + ":"; }
+
+// Whether the event sets a session's status or waiting state, which the
+// hooks own for a session they cover. Prompts and tool uses set "working"
+// too, but they are what the transcript alone can tell, so they stay.
+bool setsStatus(const AgentEvent& event) {
+  return std::visit(Overloaded{
+                        [](const events::WaitingForUser&) { return true; },
+                        [](const events::TurnCompleted&) { return true; },
+                        [](const events::SessionEnded&) { return true; },
+                        [](const events::QuestionAnswered&) { return true; },
+                        [](const events::SessionStarted&) { return false; },
+                        [](const events::PromptSubmitted&) { return false; },
+                        [](const events::ToolUsed&) { return false; },
+                        [](const events::CodePushed&) { return false; },
+                        [](const events::PullRequestOpened&) { return false; },
+                        [](const events::ResearchPerformed&) { return false; },
+                        [](const events::SubAgentUpdated&) { return false; },
+                    },
+                    event);
+}
+
+// A question's answer, an interruption or the turn's end: the end of any
+// wait before it.
+bool isWaitEnd(const AgentEvent& event) {
+  return std::holds_alternative<events::TurnCompleted>(event) ||
+         std::holds_alternative<events::QuestionAnswered>(event) ||
+         std::holds_alternative<events::SessionEnded>(event);
+}
+
+// Whether a listener activity shows that the wait of a waiting report is over.
+bool endsWait(const LifecycleReport& report, const AgentActivity& activity) {
+  return isWaiting(report) && activity.timestamp > report.observedAt && isWaitEnd(activity.event);
+}
 
 AgentEvent stateEvent(const LifecycleReport& report, const AgentSession* session) {
   const auto question = session ? session->question : std::nullopt;
@@ -35,6 +72,8 @@ std::vector<AgentActivity> HookAttentionActivities::receive(const std::vector<Li
   std::set<std::string> ids;
   for (const auto& report : kept) ids.insert(report.sessionID());
   std::erase_if(reports, [&](const auto& entry) { return !ids.contains(entry.first); });
+  std::erase_if(listened, [&](const std::string& id) { return !ids.contains(id); });
+  std::erase_if(waitEnds, [&](const auto& entry) { return !ids.contains(entry.first); });
 
   std::map<std::string, const AgentSession*> byID;
   for (const auto& session : sessions) byID.try_emplace(session.id, &session);
@@ -55,7 +94,7 @@ std::vector<AgentActivity> HookAttentionActivities::receive(const std::vector<Li
 
     const auto found = byID.find(sessionID);
     const AgentSession* session = found == byID.end() ? nullptr : found->second;
-    const std::string prefix = "hook:" + report.id.uppercasedText() + ":";
+    const std::string prefix = activityPrefix(report);
     const auto emit = [&](const char* suffix, AgentEvent event) {
       activities.push_back(AgentActivity{prefix + suffix, sessionID, report.observedAt, std::move(event)});
     };
@@ -68,18 +107,50 @@ std::vector<AgentActivity> HookAttentionActivities::receive(const std::vector<Li
       emit("reset", events::SessionEnded{});
       emit("idle", started);
     } else if (report.event != LifecycleEvent::sessionCompacted || report.effectiveStatus) {
-      emit("state", stateEvent(report, session));
+      // The listeners' own prompts and tool uses tell a listened session's work.
+      if (report.status() != SessionStatus::working || !listened.contains(sessionID)) {
+        emit("state", stateEvent(report, session));
+      }
+    }
+    // The transcript may have shown the end of this wait before the report was read.
+    if (const auto end = waitEnds.find(sessionID); end != waitEnds.end()) {
+      const bool after = end->second.timestamp > report.observedAt;
+      if (after && isWaiting(report)) activities.push_back(std::move(end->second));
+      if (!after || isWaiting(report)) waitEnds.erase(end);
     }
   }
   return activities;
 }
 
-std::vector<AgentActivity> HookAttentionActivities::passive(const std::vector<AgentActivity>& activities) const {
+std::vector<AgentActivity> HookAttentionActivities::passive(const std::vector<AgentActivity>& activities) {
   std::vector<AgentActivity> kept;
+  kept.reserve(activities.size());
   for (const auto& activity : activities) {
-    if (!reports.contains(activity.sessionID)) kept.push_back(activity);
+    const auto stored = reports.find(activity.sessionID);
+    if (stored == reports.end()) {
+      kept.push_back(activity);
+      continue;
+    }
+    listened.insert(activity.sessionID);
+    if (!setsStatus(activity.event) || endsWait(stored->second, activity)) {
+      kept.push_back(activity);
+    } else if (isWaitEnd(activity.event) && activity.timestamp > stored->second.observedAt) {
+      // Held for a waiting report that is read after it.
+      const auto held = waitEnds.find(activity.sessionID);
+      if (held == waitEnds.end()) {
+        waitEnds.emplace(activity.sessionID, activity);
+      } else if (!(held->second.timestamp > activity.timestamp)) {
+        held->second = activity;
+      }
+    }
   }
   return kept;
+}
+
+std::vector<AgentActivity> HookAttentionActivities::answered(std::string_view sessionID, Time at) const {
+  const auto stored = reports.find(std::string(sessionID));
+  if (stored == reports.end() || !(stored->second.observedAt <= at)) return {};
+  return {AgentActivity{activityPrefix(stored->second) + "answered", stored->first, at, events::QuestionAnswered{}}};
 }
 
 }  // namespace vessamire

@@ -5,13 +5,31 @@
 // Activity ids: "hook:" + the report's upper-case UUID + ":" + one of
 // "session", "answered", "reset", "idle", "state".
 //
-//   auto activities = hooks.receive(LifecycleReportFile::read(dir), enabled, sessions);
+// The hooks own a covered session's status; its transcript still tells
+// everything else (prompts and tool uses with their summaries, milestones,
+// sub-agents, titles). `passive` keeps those and drops only what would set
+// the status or the waiting state, except what shows that a wait the hooks
+// gave has ended: Claude Code sends no hook between a permission request
+// and the tool's end, and none at all when the user interrupts the tool.
+// Once the listeners speak for a session, its working reports add no
+// "state" activity of their own: the listeners' prompts and tool uses say
+// the same with their own summaries, and would otherwise be counted twice.
+//
 //   auto kept = hooks.passive(listenerActivities);
+//   auto activities = hooks.receive(LifecycleReportFile::read(dir), enabled, sessions);
+//   auto ended = hooks.answered(prompt.sessionID, now);  // after the app answered a prompt
+//
+// Hand a pass's listener activities to `passive` before its reports to
+// `receive`, so that a session's reports already know that its transcript
+// speaks (the end of a wait counts in either order); then apply both in the
+// order of their timestamps: the session registry ignores an activity older
+// than the session's newest.
 #pragma once
 
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Lifecycle/LifecycleReport.h"
@@ -22,14 +40,32 @@ namespace vessamire {
 
 struct HookAttentionActivities {
   std::map<std::string, LifecycleReport> reports;  // by LifecycleReport::sessionID()
+  // Sessions with a stored report whose listener activities `passive` has
+  // seen: their transcript speaks for their work.
+  std::set<std::string> listened;
+  // Per session with a stored report, the latest wait end `passive` dropped
+  // that is newer than that report: a waiting report read later still yields
+  // to it, which `receive` then emits after the report's own activities.
+  std::map<std::string, AgentActivity> waitEnds;
 
   // The activities of the reports of enabled agents that are newer than the
   // ones applied before, oldest report first.
   [[nodiscard]] std::vector<AgentActivity> receive(const std::vector<LifecycleReport>& current, const std::set<AgentKind>& enabled,
                                      const std::vector<AgentSession>& sessions);
 
-  // The listener activities of sessions without a stored hook report.
-  std::vector<AgentActivity> passive(const std::vector<AgentActivity>& activities) const;
+  // The listener activities, in order, without those of sessions with a
+  // stored report that would set the status or the waiting state
+  // (waitingForUser, turnCompleted, sessionEnded, questionAnswered). Of
+  // these, one newer than a stored waiting report passes: it shows the
+  // wait's end (the answer to a question, an interruption, the turn's end).
+  // Notes the sessions it saw with a stored report in `listened`.
+  [[nodiscard]] std::vector<AgentActivity> passive(const std::vector<AgentActivity>& activities);
+
+  // The app answered a prompt of the session at `at`: a questionAnswered
+  // activity at `at` that ends the wait the hooks gave, even when the
+  // permission request's own report is read only later. Nothing for a
+  // session without a stored report, or whose report is newer than `at`.
+  [[nodiscard]] std::vector<AgentActivity> answered(std::string_view sessionID, Time at) const;
 
   bool operator==(const HookAttentionActivities&) const = default;
 };

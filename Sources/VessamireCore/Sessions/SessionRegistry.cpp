@@ -57,6 +57,8 @@ bool isMilestoneKind(const std::optional<ActivityKind>& kind) { return kind && a
 // Every other event of an existing, not ended session.
 void applyEvent(AgentSession& session, const AgentEvent& event, Time time) {
   const Time last = session.lastActivityAt;
+  const bool endsWait =
+      std::holds_alternative<events::QuestionAnswered>(event) && session.status == SessionStatus::waitingForUser;
   session.status = statusAfter(event, session.status);
   if (const auto* waiting = std::get_if<events::WaitingForUser>(&event)) {
     session.question = waiting->question;
@@ -64,6 +66,9 @@ void applyEvent(AgentSession& session, const AgentEvent& event, Time time) {
     session.question.reset();
   }
   if (auto summary = summaryOf(event)) session.lastActivitySummary = std::move(summary);
+  // The wait's reason no longer says what the session does: the next
+  // activity with a summary of its own will.
+  if (endsWait) session.lastActivitySummary.reset();
   // A milestone recorded for a moment is not overwritten by ordinary work of the same moment.
   const auto kind = activityKind::of(event, session.kind, ToolCatalog::standard());
   if (!(time == last && isMilestoneKind(session.lastActivityKind) && !isMilestoneKind(kind))) {

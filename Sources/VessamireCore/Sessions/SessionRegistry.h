@@ -3,7 +3,9 @@
 // started, a repeat of an applied one, one older than the session's newest,
 // and anything but a new start after the session ended are ignored with a
 // reason. Sub-agent updates that arrive before their session starts are
-// held and handed to the session when it does. A plain value: copyable,
+// held and handed to the session when it does. The answer that ends a
+// wait also ends the wait's summary ("Question for you"): the summary is
+// then that of the next activity that has one. A plain value: copyable,
 // comparable, JSON-coded; its owner serialises the mutating calls.
 //
 //   SessionRegistry registry;
