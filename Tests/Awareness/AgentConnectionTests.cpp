@@ -10,6 +10,10 @@ namespace {
 
 using Command = AgentConnection::Command;
 using Configuration = AgentConnection::Configuration;
+using Unsupported = AgentConnection::Unsupported;
+
+// pi has no MCP support: no command to print, whatever the path.
+constexpr const char* piText = "pi has no built-in MCP support, so Lumbra's room tools are not offered in pi.";
 
 std::string textOf(AgentKind agent, const std::string& path) {
   const auto connection = AgentConnection::connection(agent, path);
@@ -25,14 +29,15 @@ TEST(AgentConnection, WritesEachAgentsCommandLineOrSnippet) {
   const std::vector<Case> cases = {
       {"/opt/tools/lumbra-mcp", AgentKind::claudeCode, "claude mcp add --scope user lumbra -- /opt/tools/lumbra-mcp"},
       {"/opt/tools/lumbra-mcp", AgentKind::codex, "codex mcp add lumbra -- /opt/tools/lumbra-mcp"},
-      {"/opt/tools/lumbra-mcp", AgentKind::pi, "pi mcp add lumbra -- /opt/tools/lumbra-mcp"},
+      {"/opt/tools/lumbra-mcp", AgentKind::pi, piText},
       {"/opt/tools/lumbra-mcp", AgentKind::cursor,
        R"({ "mcpServers": { "lumbra": { "type": "stdio", "command": "/opt/tools/lumbra-mcp" } } })"},
       {"/opt/tools/lumbra-mcp", AgentKind::openCode,
        R"({ "mcp": { "lumbra": { "type": "local", "command": ["/opt/tools/lumbra-mcp"] } } })"},
       {"/Users/a b/lumbra-mcp", AgentKind::claudeCode, "claude mcp add --scope user lumbra -- '/Users/a b/lumbra-mcp'"},
       {"/Users/a b/lumbra-mcp", AgentKind::codex, "codex mcp add lumbra -- '/Users/a b/lumbra-mcp'"},
-      {"/Users/a b/lumbra-mcp", AgentKind::pi, "pi mcp add lumbra -- '/Users/a b/lumbra-mcp'"},
+      {"/Users/a b/lumbra-mcp", AgentKind::pi, piText},
+      {"", AgentKind::pi, piText},
       {"/Users/a b/lumbra-mcp", AgentKind::cursor,
        R"({ "mcpServers": { "lumbra": { "type": "stdio", "command": "/Users/a b/lumbra-mcp" } } })"},
       {"/Users/a b/lumbra-mcp", AgentKind::openCode,
@@ -62,10 +67,10 @@ TEST(AgentConnection, ListsFiveConnectionsWithTheirKindsAndInstructions) {
                                          AgentKind::cursor, AgentKind::pi};
   const std::vector<AgentConnection::Kind> kinds = {Command{}, Command{},
                                                     Configuration{"~/.config/opencode/opencode.json"},
-                                                    Configuration{"~/.cursor/mcp.json"}, Command{}};
+                                                    Configuration{"~/.cursor/mcp.json"}, Unsupported{}};
   const std::vector<std::string> instructions = {"Run in a terminal", "Run in a terminal",
                                                  "Add to ~/.config/opencode/opencode.json",
-                                                 "Add to ~/.cursor/mcp.json", "Run in a terminal"};
+                                                 "Add to ~/.cursor/mcp.json", "Not available"};
   for (size_t i = 0; i < all.size(); ++i) {
     EXPECT_EQ(all[i].id(), agents[i]);
     EXPECT_EQ(all[i].kind, kinds[i]);

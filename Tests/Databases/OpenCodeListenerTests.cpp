@@ -349,6 +349,90 @@ TEST(OpenCodeListener, InterpretsPartsOfARootSession) {
   }
 }
 
+// A tool call as OpenCode 1.19 leaves it when it ends in an error.
+Json failedTool(const std::string& name, const Json& input, const std::string& error, double start, double end) {
+  Json part = tool(name, "error", input, start, end);
+  part["callID"] = "call_1";
+  part["state"]["error"] = error;
+  return part;
+}
+const std::string rejected = "The user rejected permission to use this specific tool call.";
+
+// When the user rejects a permission, OpenCode ends the step with
+// "tool-calls" and writes nothing more: that step ends the turn. Any other
+// finished step is followed by the model's next message.
+TEST(OpenCodeListener, RejectedPermissionEndsTheTurn) {
+  const Json push = {{"command", "git push origin main"}, {"description", "Push"}};
+  const Json stepFinish = {{"type", "step-finish"}, {"reason", "tool-calls"}, {"cost", 0}};
+  struct Case {
+    const char* name;
+    Json message;
+    Json part;
+    bool newerMessage;
+    bool ends;
+  };
+  Json finished = assistant("tool-calls", 20);
+  finished["path"] = {{"cwd", "/w"}, {"root", "/w"}};
+  finished["mode"] = "build";
+  const std::vector<Case> cases{
+      {"rejected permission", finished, failedTool("bash", push, rejected, 11, 12), false, true},
+      {"a newer message follows", finished, failedTool("bash", push, rejected, 11, 12), true, false},
+      {"another tool error", finished, failedTool("bash", push, "Command failed with exit code 1", 11, 12), false,
+       false},
+      {"rejected with feedback for the model", finished,
+       failedTool("bash", push, "The user rejected permission to use this specific tool call with the following "
+                                "feedback: push to dev instead", 11, 12),
+       false, false},
+      {"step still being written", assistant("tool-calls"), failedTool("bash", push, rejected, 11, 12), false, false},
+      {"completed call", finished, tool("bash", "completed", push, 11, 12, {{"exit", 0}}), false, false},
+  };
+  for (const auto& c : cases) {
+    TemporaryDirectory directory;
+    const std::string path = directory / "opencode.db";
+    OpenCodeDatabase database(path, JournalMode::rollback);
+    database.session("s", std::nullopt, "/w", "T", 1, 7000);
+    database.message("msg_1", "s", 10, {{"role", "user"}});
+    database.part("prt_1", "msg_1", "s", 10, text("push it"));
+    database.message("msg_2", "s", 20, c.message);
+    database.part("prt_2", "msg_2", "s", 11, c.part);
+    database.part("prt_3", "msg_2", "s", 20, stepFinish);
+    if (c.newerMessage) database.message("msg_3", "s", 30, {{"role", "user"}});
+    OpenCodeListener listener(path, 3600, ToolCatalog::standard());
+    const auto result = listener.poll(at(7200));
+    const bool pushed = c.part["state"]["status"] == "completed";
+    Activities expected{activity("s:start", "s", 1, started("/w", "T")),
+                        activity("s:prt_1", "s", 10, events::PromptSubmitted{"push it"}),
+                        activity("s:prt_2", "s", 11, events::ToolUsed{"bash", "git push origin main"})};
+    if (pushed) expected.push_back(activity("s:prt_2#codePushed", "s", 12, events::CodePushed{}));
+    if (c.ends) expected.push_back(activity("s:msg_2", "s", 20, events::TurnCompleted{}));
+    EXPECT_EQ(result, expected) << c.name;
+  }
+}
+
+// The rejection is usually seen on a later read than the step it ends: the
+// open message is read again and ends the turn once it is finished.
+TEST(OpenCodeListener, RejectedPermissionEndsTheTurnOfAMessageReadBefore) {
+  TemporaryDirectory directory;
+  const std::string path = directory / "opencode.db";
+  OpenCodeDatabase database(path, JournalMode::writeAheadLog);
+  const Json input = {{"filePath", "/w/a.txt"}};
+  database.session("s", std::nullopt, "/w", "T", 1, 7000);
+  database.message("msg_1", "s", 10, {{"role", "user"}});
+  database.message("msg_2", "s", 11, assistant(std::nullopt));
+  database.part("prt_2", "msg_2", "s", 11, tool("edit", "running", input, 11));
+  OpenCodeListener listener(path, 3600, ToolCatalog::standard());
+  EXPECT_EQ(listener.poll(at(7200)), (Activities{activity("s:start", "s", 1, started("/w", "T")),
+                                                 activity("s:prt_2", "s", 11, events::ToolUsed{"edit", "/w/a.txt"})}));
+  EXPECT_EQ(listener.progress().openMessages, (std::map<std::string, std::string>{{"s", "msg_2"}}));
+
+  database.part("prt_2", "msg_2", "s", 11, failedTool("edit", input, rejected, 11, 15));
+  database.part("prt_3", "msg_2", "s", 16, {{"type", "step-finish"}, {"reason", "tool-calls"}});
+  database.message("msg_2", "s", 16, assistant("tool-calls", 16));
+  EXPECT_EQ(listener.poll(at(7200)), (Activities{activity("s:msg_2", "s", 16, events::TurnCompleted{})}));
+  EXPECT_TRUE(listener.progress().openMessages.empty());
+  EXPECT_TRUE(listener.progress().unfinishedParts.empty());
+}
+
 struct LocationCase {
   Environment environment;
   std::string expected;

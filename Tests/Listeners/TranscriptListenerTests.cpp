@@ -240,6 +240,52 @@ TEST(TranscriptListenerRoots, DefaultRootsFollowTheEnvironment) {
   }
 }
 
+// pi keeps its sessions where its settings say when no variable moves them.
+TEST(TranscriptListenerRoots, PiSessionsFollowTheSettingsFile) {
+  TemporaryDirectory home;
+  TemporaryDirectory elsewhere;
+  const std::string agent = elsewhere / "agent";
+  struct Case {
+    const char* name;
+    std::optional<std::string> homeSettings;   // ~/.pi/agent/settings.json
+    std::optional<std::string> agentSettings;  // $PI_CODING_AGENT_DIR/settings.json
+    Environment environment;
+    std::string root;
+  };
+  const Case cases[] = {
+      {"no settings file", std::nullopt, std::nullopt, {}, home / ".pi/agent/sessions"},
+      {"folder below home", R"({"theme":"dark","sessionDir":"~/pi-sessions"})", std::nullopt, {}, home / "pi-sessions"},
+      {"home itself", R"({"sessionDir":"~"})", std::nullopt, {}, home.path()},
+      {"absolute folder", R"({"sessionDir":"/data/pi"})", std::nullopt, {}, "/data/pi"},
+      {"another user's home is not expanded", R"({"sessionDir":"~bob/s"})", std::nullopt, {}, "~bob/s"},
+      {"the variable comes first", R"({"sessionDir":"/data/pi"})", std::nullopt,
+       {{"PI_CODING_AGENT_SESSION_DIR", "/s"}}, "/s"},
+      {"an empty variable does not", R"({"sessionDir":"/data/pi"})", std::nullopt,
+       {{"PI_CODING_AGENT_SESSION_DIR", ""}}, "/data/pi"},
+      {"pi's moved folder holds the settings", R"({"sessionDir":"/data/home"})", R"({"sessionDir":"/data/agent"})",
+       {{"PI_CODING_AGENT_DIR", agent}}, "/data/agent"},
+      {"moved folder without settings", R"({"sessionDir":"/data/home"})", std::nullopt,
+       {{"PI_CODING_AGENT_DIR", agent}}, agent + "/sessions"},
+      {"not JSON", R"({"sessionDir":"/data/pi")", std::nullopt, {}, home / ".pi/agent/sessions"},
+      {"not an object", R"(["/data/pi"])", std::nullopt, {}, home / ".pi/agent/sessions"},
+      {"not a string", R"({"sessionDir":7})", std::nullopt, {}, home / ".pi/agent/sessions"},
+      {"an empty string", R"({"sessionDir":""})", std::nullopt, {}, home / ".pi/agent/sessions"},
+      {"null", R"({"sessionDir":null})", std::nullopt, {}, home / ".pi/agent/sessions"},
+      {"an empty file", "", std::nullopt, {}, home / ".pi/agent/sessions"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(home / ".pi");
+    std::filesystem::remove_all(agent);
+    if (c.homeSettings) home.write(".pi/agent/settings.json", *c.homeSettings);
+    if (c.agentSettings) elsewhere.write("agent/settings.json", *c.agentSettings);
+    EXPECT_EQ(TranscriptListener::defaultRoot(AgentKind::pi, c.environment, home.path()), c.root) << c.name;
+  }
+  // A folder where the file should be is no settings file.
+  std::filesystem::remove_all(home / ".pi");
+  std::filesystem::create_directories(home / ".pi/agent/settings.json");
+  EXPECT_EQ(TranscriptListener::defaultRoot(AgentKind::pi, {}, home.path()), home / ".pi/agent/sessions");
+}
+
 TEST(AgentListenersDirectory, TakesTheValueAsGivenElseTheHomeDefault) {
   struct Case {
     std::optional<std::string> value;

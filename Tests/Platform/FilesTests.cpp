@@ -149,5 +149,16 @@ TEST(Home, AbbreviatesPathsInsideTheHomeDirectory) {
   EXPECT_FALSE(platform::processEnvironment().empty());
 }
 
+TEST(Home, ExpandsALeadingTildeOnly) {
+  const struct {
+    const char* path;
+    const char* expanded;
+  } cases[] = {
+      {"~", "/home/me"}, {"~/s", "/home/me/s"}, {"~bob/s", "~bob/s"}, {"/a/~/b", "/a/~/b"},
+      {"s/~", "s/~"},    {"", ""},              {"~~/s", "~~/s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::expandingTilde(c.path, "/home/me"), c.expanded) << c.path;
+}
+
 }  // namespace
 }  // namespace vessamire

@@ -224,6 +224,43 @@ TEST_F(CodexSessionParserTest, QuestionsForTheUser) {
               IsEmpty());
 }
 
+// Codex offers its question tool under several names (0.171 writes only
+// "request_user_input"); the rollout reads the same ones as the hooks.
+TEST_F(CodexSessionParserTest, QuestionToolIsReadUnderEachOfItsNames) {
+  const std::string arguments =
+      R"({"questions":[{"id":"branch","header":"Branch","question":"Which branch should I push to?",)"
+      R"("options":[{"label":"main","description":"The default branch"},{"label":"dev","description":"Work in progress"}]}]})";
+  const auto question = AgentQuestion::codex(Json(arguments));
+  ASSERT_TRUE(question.has_value());
+  EXPECT_EQ(question->parts.at(0).header, "Branch");
+  EXPECT_EQ(question->parts.at(0).options.at(1), (AgentQuestion::Option{"dev", "Work in progress"}));
+  const struct {
+    const char* name;
+    bool asks;
+  } cases[] = {
+      {"request_user_input", true},
+      {"request_user_input_async", true},
+      {"functions.request_user_input", true},
+      {"functions.request_user_input_async", true},
+      {"request_user_input_sync", false},
+      {"functions.shell", false},
+      {"Request_User_Input", false},
+  };
+  for (const auto& test : cases) {
+    feed({header("T")});
+    const auto line = R"({"timestamp":"2025-03-01T12:00:06.000Z","type":"response_item","payload":{"type":"function_call","name":")" +
+                      std::string(test.name) + R"(","arguments":)" + Json(arguments).dump() + R"(,"call_id":"call_q1"}})";
+    const auto activities = parser.activities(line, 700, state);
+    if (!test.asks) {
+      EXPECT_THAT(activities, IsEmpty()) << test.name;
+      continue;
+    }
+    ASSERT_EQ(activities.size(), 1u) << test.name;
+    EXPECT_EQ(activities[0].id, "codex:T:@700") << test.name;
+    EXPECT_EQ(activities[0].event, AgentEvent(events::WaitingForUser{"Question for you", question})) << test.name;
+  }
+}
+
 // A sub-agent's rollout: activity ids carry the sub-agent's own thread id
 // C while every activity belongs to the parent session S.
 TEST_F(CodexSessionParserTest, SubAgentThreadReportsToTheParentSession) {

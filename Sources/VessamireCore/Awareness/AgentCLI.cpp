@@ -5,6 +5,7 @@
 #include "Awareness/AgentConnection.h"
 #include "Foundation/Json.h"
 #include "Foundation/Text.h"
+#include "Platform/Home.h"
 
 namespace vessamire {
 
@@ -62,12 +63,7 @@ std::optional<std::string> commandInObject(const Json& object) {
 // The path with a leading "~" expanded and its "." and ".." components
 // resolved without looking at the disk.
 std::string standardized(std::string_view path, const std::string& home) {
-  std::string expanded;
-  if (path == "~" || path.starts_with("~/")) {
-    expanded = home + std::string(path.substr(1));
-  } else {
-    expanded = std::string(path);
-  }
+  const std::string expanded = platform::expandingTilde(path, home);
   const bool absolute = !expanded.empty() && expanded.front() == '/';
   std::vector<std::string_view> components;
   std::string_view rest(expanded);

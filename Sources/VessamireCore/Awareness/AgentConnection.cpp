@@ -15,10 +15,19 @@ std::string jsonQuoted(const std::string& path) { return json::write(Json(path))
 
 }  // namespace
 
-std::string AgentConnection::instruction() const {
-  if (const auto* configuration = std::get_if<Configuration>(&kind)) return "Add to " + configuration->file;
-  return "Run in a terminal";
-}
+namespace {
+
+struct Instruction {
+  std::string operator()(const AgentConnection::Configuration& configuration) const {
+    return "Add to " + configuration.file;
+  }
+  std::string operator()(const AgentConnection::Command&) const { return "Run in a terminal"; }
+  std::string operator()(const AgentConnection::Unsupported&) const { return "Not available"; }
+};
+
+}  // namespace
+
+std::string AgentConnection::instruction() const { return std::visit(Instruction{}, kind); }
 
 std::optional<AgentConnection> AgentConnection::connection(AgentKind agent, const std::string& helperPath) {
   const std::string name(serverName);
@@ -39,7 +48,9 @@ std::optional<AgentConnection> AgentConnection::connection(AgentKind agent, cons
     case AgentKind::warp:
       return std::nullopt;
     case AgentKind::pi:
-      return AgentConnection{agent, Command{}, "pi mcp add " + name + " -- " + shellQuotedPath(helperPath)};
+      // pi has no `mcp` command and starts no MCP servers.
+      return AgentConnection{agent, Unsupported{},
+                             "pi has no built-in MCP support, so Lumbra's room tools are not offered in pi."};
   }
   return std::nullopt;
 }

@@ -1,8 +1,10 @@
 // How lumbra-mcp is registered with each coding agent as the MCP server
-// "lumbra": one command line to run in a terminal (Claude Code, Codex, pi)
-// or one JSON snippet to add to the agent's configuration file (OpenCode,
-// Cursor), with a short instruction for the user. Pure text: nothing is
-// run, read or written. The path of lumbra-mcp is the only variable part.
+// "lumbra": one command line to run in a terminal (Claude Code, Codex) or
+// one JSON snippet to add to the agent's configuration file (OpenCode,
+// Cursor), with a short instruction for the user. pi has no MCP support of
+// its own: its connection is one sentence saying so, with nothing to run.
+// Pure text: nothing is run, read or written. The path of lumbra-mcp is the
+// only variable part.
 //
 //   for (const auto& connection : AgentConnection::all("/opt/lumbra/lumbra-mcp"))
 //     show(connection.instruction(), connection.text);
@@ -28,7 +30,11 @@ struct AgentConnection {
   struct Command {
     bool operator==(const Command&) const = default;
   };
-  using Kind = std::variant<Configuration, Command>;
+  // `text` is one sentence telling the user the agent cannot take the server.
+  struct Unsupported {
+    bool operator==(const Unsupported&) const = default;
+  };
+  using Kind = std::variant<Configuration, Command, Unsupported>;
 
   static constexpr std::string_view serverName = "lumbra";
 
@@ -39,7 +45,8 @@ struct AgentConnection {
   bool operator==(const AgentConnection&) const = default;
   AgentKind id() const { return agent; }
 
-  // "Add to <file>" for a snippet, "Run in a terminal" for a command line.
+  // "Add to <file>" for a snippet, "Run in a terminal" for a command line,
+  // "Not available" for an agent that cannot take the server.
   std::string instruction() const;
 
   // The agent's connection; none for Grok Bot and Warp.

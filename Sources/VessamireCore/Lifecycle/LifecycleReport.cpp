@@ -7,6 +7,7 @@
 #include "Foundation/JsonCoding.h"
 #include "Foundation/Text.h"
 #include "Lifecycle/LifecycleProcessContext.h"
+#include "Sessions/AgentQuestion.h"
 
 namespace vessamire {
 
@@ -53,19 +54,13 @@ using json::member;
 
 bool isQuestionTool(AgentKind agent, std::string_view tool) {
   static constexpr std::array<std::string_view, 2> claude = {"AskUserQuestion", "ExitPlanMode"};
-  static constexpr std::array<std::string_view, 4> codex = {"request_user_input", "request_user_input_async",
-                                                            "functions.request_user_input",
-                                                            "functions.request_user_input_async"};
   if (agent == AgentKind::claudeCode) {
     for (const auto name : claude) {
       if (name == tool) return true;
     }
     return false;
   }
-  for (const auto name : codex) {
-    if (name == tool) return true;
-  }
-  return false;
+  return AgentQuestion::isCodexQuestionTool(tool);
 }
 
 LifecycleEvent refined(LifecycleEvent event, const Json& input, AgentKind agent) {

@@ -15,7 +15,6 @@ namespace {
 using TranscriptJSON::member;
 
 constexpr long summaryLimit = 120;
-constexpr std::string_view questionFunction = "request_user_input_async";
 constexpr std::string_view questionReason = "Question for you";
 
 // Values only compared with fixed texts need to be strings, not non-empty ones.
@@ -199,7 +198,8 @@ std::vector<AgentActivity> CodexSessionParser::activities(LineText line, std::ui
       for (auto& activity : itemActivities(*item, lid, sid, *date, state)) result.push_back(std::move(activity));
     }
   } else if (*kind == "response_item" && payloadType && *payloadType == "function_call") {
-    if (state.isSidechain || !isString(member(*payload, "name"), questionFunction)) return {};
+    const std::string* name = stringValue(member(*payload, "name"));
+    if (state.isSidechain || !name || !AgentQuestion::isCodexQuestionTool(*name)) return {};
     const Json* arguments = member(*payload, "arguments");
     result.push_back(AgentActivity{
         lid, sid, *date,

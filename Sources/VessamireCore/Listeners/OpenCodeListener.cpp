@@ -96,6 +96,12 @@ std::vector<OpenCodePass::PartRow> OpenCodePass::partRows(std::string_view claus
   return result;
 }
 
+bool OpenCodePass::hasNewerMessage(const std::string& sessionID, const std::string& messageID) {
+  return !execute("SELECT id FROM message WHERE session_id = ? AND id > ? LIMIT 1",
+                  {Value::text(sessionID), Value::text(messageID)})
+              .empty();
+}
+
 // MARK: the pass
 
 std::vector<AgentActivity> OpenCodePass::run(std::int64_t recentSince) {

@@ -63,6 +63,11 @@ class OpenCodePass {
   std::vector<MessageRow> messageRows(std::string_view clause, const std::string& binding);
   std::vector<PartRow> partRows(std::string_view clause, const std::string& binding);
   void load(const std::string& sessionID);
+  bool hasNewerMessage(const std::string& sessionID, const std::string& messageID);
+  // Whether a finished step's message is where OpenCode stopped after the
+  // user rejected a permission: one of its tool parts says so, and nothing
+  // was written after it in its session.
+  bool stoppedAfterRejection(const std::string& sessionID, const std::string& messageID);
   std::optional<AgentActivity> refreshed(const std::string& rootID);
   void followChanges(std::vector<std::string>& refresh);
   void report(AgentActivity activity);

@@ -1,6 +1,7 @@
 // How the OpenCode listener reads one message row or one part row: whether
 // an assistant turn of a root session is still running or has ended, what
 // the user typed, and each tool call with its state and milestones.
+#include <algorithm>
 #include <cmath>
 
 #include "Foundation/JsonCoding.h"
@@ -36,6 +37,18 @@ const Json* objectMember(const Json* value, std::string_view key) {
 }
 
 bool isTrue(const Json* value) { return value != nullptr && value->is_boolean() && value->get<bool>(); }
+
+// What OpenCode writes as a tool part's error when the user rejects the
+// permission it asked for; OpenCode then ends the step and stops.
+constexpr std::string_view rejectedPermission = "The user rejected permission to use this specific tool call.";
+
+bool isRejectedToolCall(const std::optional<std::string>& partData) {
+  const auto data = TranscriptJSON::object(partData.value_or(""));
+  if (!data || TranscriptJSON::string(TranscriptJSON::member(*data, "type")) != "tool") return false;
+  const Json* state = objectMember(&*data, "state");
+  return state != nullptr && TranscriptJSON::string(TranscriptJSON::member(*state, "status")) == "error" &&
+         TranscriptJSON::string(TranscriptJSON::member(*state, "error")) == rejectedPermission;
+}
 
 // A command counts as successful unless it reported a non-zero exit status.
 bool exitedCleanly(const Json* exit) {
@@ -81,12 +94,21 @@ void OpenCodePass::process(const MessageRow& row) {
       open != progress_.openMessages.end() && open->second == row.id) {
     progress_.openMessages.erase(open);
   }
-  if (!ended) return;
   const Json* time = objectMember(&*data, "time");
   auto completed = date(time ? TranscriptJSON::member(*time, "completed") : nullptr);
+  // The model usually goes on after a tool error; after a rejected
+  // permission OpenCode does not, and the finished step is the turn's end.
+  if (!ended && completed) ended = stoppedAfterRejection(sessionID, row.id);
+  if (!ended) return;
   if (!completed && row.updated) completed = TimeBase::fromUnixMilliseconds(static_cast<double>(*row.updated));
   if (!completed) return;
   report(AgentActivity{sessionIDOf(sessionID) + ":" + row.id, sessionIDOf(sessionID), *completed, events::TurnCompleted{}});
+}
+
+bool OpenCodePass::stoppedAfterRejection(const std::string& sessionID, const std::string& messageID) {
+  if (hasNewerMessage(sessionID, messageID)) return false;
+  const auto parts = partRows("WHERE p.message_id = ? ORDER BY p.id", messageID);
+  return std::any_of(parts.begin(), parts.end(), [](const PartRow& part) { return isRejectedToolCall(part.data); });
 }
 
 void OpenCodePass::process(const PartRow& row) {

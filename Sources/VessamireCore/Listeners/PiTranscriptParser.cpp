@@ -1,5 +1,7 @@
 #include "Listeners/PiTranscriptParser.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 
 #include "Foundation/JsonCoding.h"
@@ -24,14 +26,19 @@ bool isString(const Json* value, std::string_view text) {
 }
 
 // Whether a line of this kind and role may give activities or change the
-// state; lines that cannot are passed over unparsed.
-bool mayMatter(const JsonLineScreen::Look& look) {
+// state; lines that cannot are passed over unparsed. A tool's result matters
+// only while some call waits for one.
+bool mayMatter(const JsonLineScreen::Look& look, const TranscriptState& state) {
   if (!look.kind) return false;
   if (*look.kind == "session" || *look.kind == "session_info") return true;
-  return *look.kind == "message" && look.hasContainer && (look.nested == "user" || look.nested == "assistant");
+  if (*look.kind != "message" || !look.hasContainer) return false;
+  return look.nested == "user" || look.nested == "assistant" ||
+         (look.nested == "toolResult" && !state.pendingMilestones.empty());
 }
 
 }  // namespace
+
+const PiTranscriptParser::Limits PiTranscriptParser::Limits::standard{};
 
 const std::set<std::string, std::less<>>& PiTranscriptParser::endOfTurnStopReasons() {
   static const std::set<std::string, std::less<>> reasons{"stop", "length", "error", "aborted"};
@@ -43,7 +50,7 @@ PiTranscriptParser::PiTranscriptParser(ToolCatalog catalog) : catalog_(std::move
 bool PiTranscriptParser::isTranscript(const std::string& path) const { return hasPathExtension(path, "jsonl"); }
 
 std::vector<AgentActivity> PiTranscriptParser::activities(LineText line, std::uint64_t offset, TranscriptState& state) {
-  if (const auto look = screen_.look(line.text, line.readableAfter); look && !mayMatter(*look)) return {};
+  if (const auto look = screen_.look(line.text, line.readableAfter); look && !mayMatter(*look, state)) return {};
   const auto object = TranscriptJSON::object(line.text);
   if (!object) return {};
   const std::string* kind = stringValue(member(*object, "type"));
@@ -102,20 +109,23 @@ std::vector<AgentActivity> PiTranscriptParser::activities(LineText line, std::ui
       if (summary.empty()) return {};
       return {AgentActivity{eid, sid, *date, events::PromptSubmitted{std::move(summary)}}};
     }
-    if (*role == "assistant") return assistantActivities(*message, eid, sid, *date);
+    if (*role == "assistant") return assistantActivities(*message, eid, sid, *date, state);
+    if (*role == "toolResult") return resultActivities(*message, sid, *date, state);
   }
   return {};
 }
 
 std::vector<AgentActivity> PiTranscriptParser::assistantActivities(const Json& message, const std::string& entryID,
-                                                                   const std::string& sessionID,
-                                                                   Time timestamp) const {
+                                                                   const std::string& sessionID, Time timestamp,
+                                                                   TranscriptState& state) const {
+  // The call itself is reported now; its milestones wait for its result.
+  static const ToolCatalog noMilestones;
   std::vector<AgentActivity> result;
   if (const Json* content = member(message, "content"); content && content->is_array()) {
     for (const auto& block : *content) {
       if (!isString(member(block, "type"), "toolCall")) continue;
       auto name = TranscriptJSON::string(member(block, "name"));
-      const auto callID = TranscriptJSON::string(member(block, "id"));
+      auto callID = TranscriptJSON::string(member(block, "id"));
       if (!name || !callID) continue;
       const Json* arguments = member(block, "arguments");
       std::optional<std::string> detail;
@@ -124,13 +134,44 @@ std::vector<AgentActivity> PiTranscriptParser::assistantActivities(const Json& m
           if ((detail = TranscriptJSON::string(member(*arguments, key)))) break;
         }
       }
-      activitiesForToolUse(ToolInvocation{AgentKind::pi, std::move(*name), std::move(detail)}, entryID + ":" + *callID,
-                           sessionID, timestamp, std::nullopt, catalog_, result);
+      ToolInvocation invocation{AgentKind::pi, std::move(*name), std::move(detail)};
+      std::string id = entryID + ":" + *callID;
+      auto& pending = state.pendingMilestones;
+      std::erase_if(pending, [&](const PendingMilestones& each) { return each.callID == *callID; });
+      if (auto milestones = MilestoneDetector::milestones(invocation, catalog_); !milestones.empty()) {
+        if (pending.size() >= Limits::standard.pendingCalls) {
+          pending.erase(pending.begin(), pending.end() - static_cast<std::ptrdiff_t>(Limits::standard.pendingCalls - 1));
+        }
+        pending.push_back(PendingMilestones{std::move(*callID), id, std::move(milestones)});
+      }
+      activitiesForToolUse(std::move(invocation), std::move(id), sessionID, timestamp, std::nullopt, noMilestones,
+                           result);
     }
   }
   const std::string* stopReason = stringValue(member(message, "stopReason"));
   if (stopReason && endOfTurnStopReasons().contains(*stopReason)) {
     result.push_back(AgentActivity{entryID, sessionID, timestamp, events::TurnCompleted{}});
+  }
+  return result;
+}
+
+std::vector<AgentActivity> PiTranscriptParser::resultActivities(const Json& message, const std::string& sessionID,
+                                                                Time timestamp, TranscriptState& state) {
+  const auto callID = TranscriptJSON::string(member(message, "toolCallId"));
+  if (!callID) return {};
+  auto& pending = state.pendingMilestones;
+  const auto waiting = std::find_if(pending.begin(), pending.end(),
+                                    [&](const PendingMilestones& each) { return each.callID == *callID; });
+  if (waiting == pending.end()) return {};
+  const PendingMilestones released = std::move(*waiting);
+  pending.erase(waiting);
+  // Only a result that says plainly it is no error counts.
+  const Json* isError = member(message, "isError");
+  if (!isError || !isError->is_boolean() || isError->get<bool>()) return {};
+  std::vector<AgentActivity> result;
+  for (const Milestone milestone : released.milestones) {
+    result.push_back(AgentActivity{released.toolUseID + "#" + std::string(rawValue(milestone)), sessionID, timestamp,
+                                   eventFor(milestone)});
   }
   return result;
 }

@@ -4,6 +4,11 @@
 // user's prompts, the assistant's tool calls with their milestones, and ends
 // of turns. Pure: no I/O; a line it cannot use gives no activities.
 //
+// A tool call is reported with its assistant message; its milestones (a
+// push, a pull request) wait in the file's state for the call's result
+// message and count only when that result is not an error, at the result's
+// time.
+//
 //   PiTranscriptParser parser(ToolCatalog::standard());
 //   auto activities = parser.activities(line, offset, state);
 #pragma once
@@ -32,6 +37,13 @@ class PiTranscriptParser final : public TranscriptParser {
   // Stop reasons of an assistant message that end the turn.
   static const std::set<std::string, std::less<>>& endOfTurnStopReasons();
 
+  struct Limits {
+    // Calls whose milestones wait for a result; beyond it the oldest is
+    // forgotten (a result that far behind is not coming).
+    size_t pendingCalls = 64;
+    static const Limits standard;
+  };
+
   explicit PiTranscriptParser(ToolCatalog catalog);
 
   const ToolCatalog& catalog() const { return catalog_; }
@@ -42,7 +54,11 @@ class PiTranscriptParser final : public TranscriptParser {
 
  private:
   std::vector<AgentActivity> assistantActivities(const Json& message, const std::string& entryID,
-                                                 const std::string& sessionID, Time timestamp) const;
+                                                 const std::string& sessionID, Time timestamp,
+                                                 TranscriptState& state) const;
+  // The milestones a call's result releases: those waiting for the call, when it succeeded.
+  static std::vector<AgentActivity> resultActivities(const Json& message, const std::string& sessionID,
+                                                     Time timestamp, TranscriptState& state);
   // The plain text of a message's content: a string as it is; the "text"
   // blocks of an array joined with single spaces; "" for anything else.
   static std::string text(const Json* content);

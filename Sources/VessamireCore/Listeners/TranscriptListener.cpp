@@ -93,10 +93,17 @@ std::optional<std::string> TranscriptListener::defaultRoot(AgentKind agent, cons
     case AgentKind::codex:
       return platform::joinPath(AgentListeners::directory(nonEmptyValue(environment, "CODEX_HOME"), ".codex", home),
                                 "sessions");
-    case AgentKind::pi:
+    case AgentKind::pi: {
       if (auto sessions = nonEmptyValue(environment, "PI_CODING_AGENT_SESSION_DIR")) return sessions;
-      return platform::joinPath(
-          AgentListeners::directory(nonEmptyValue(environment, "PI_CODING_AGENT_DIR"), ".pi/agent", home), "sessions");
+      const std::string agent =
+          AgentListeners::directory(nonEmptyValue(environment, "PI_CODING_AGENT_DIR"), ".pi/agent", home);
+      const auto settings =
+          platform::readFile(platform::joinPath(agent, "settings.json"), Limits::standard.settingsFileBytes);
+      if (settings) {
+        if (auto sessions = AgentListeners::piSessionDirectory(*settings, home)) return sessions;
+      }
+      return platform::joinPath(agent, "sessions");
+    }
     case AgentKind::openCode:
     case AgentKind::cursor:
     case AgentKind::grokBot:

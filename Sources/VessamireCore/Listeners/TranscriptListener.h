@@ -32,6 +32,8 @@ class TranscriptListener {
   struct Limits {
     // A transcript's side file describes it in a few fields.
     size_t sideFileBytes = 1 << 20;
+    // An agent's settings file that moves its transcript tree; a larger one is not read.
+    size_t settingsFileBytes = 1 << 20;
     static const Limits standard;
   };
 
@@ -56,7 +58,10 @@ class TranscriptListener {
   //   Claude Code: directory(CLAUDE_CONFIG_DIR, ".claude") + "projects"
   //   Codex:       directory(CODEX_HOME, ".codex") + "sessions"
   //   pi:          PI_CODING_AGENT_SESSION_DIR when set and not empty, else
-  //                directory(PI_CODING_AGENT_DIR, ".pi/agent") + "sessions"
+  //                the "sessionDir" of settings.json in pi's folder, else
+  //                that folder + "sessions", where pi's folder is
+  //                directory(PI_CODING_AGENT_DIR, ".pi/agent")
+  // pi's settings file is the one thing read from disk here.
   static std::optional<std::string> defaultRoot(AgentKind agent, const Environment& environment,
                                                 const std::string& home);
 

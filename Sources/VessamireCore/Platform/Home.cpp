@@ -49,4 +49,9 @@ std::string abbreviatingWithTilde(const std::string& path, const std::string& ho
   return path;
 }
 
+std::string expandingTilde(std::string_view path, const std::string& home) {
+  if (path == "~" || path.starts_with("~/")) return home + std::string(path.substr(1));
+  return std::string(path);
+}
+
 }  // namespace vessamire::platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "Foundation/Environment.h"
 
@@ -17,5 +18,8 @@ Environment processEnvironment();
 
 // `path` with the home directory written as "~" ("~/x", or "~" alone).
 std::string abbreviatingWithTilde(const std::string& path, const std::string& home);
+// The reverse: a leading "~" ("~" alone or "~/x") replaced by `home`; any
+// other path (including "~user/x") as it is.
+std::string expandingTilde(std::string_view path, const std::string& home);
 
 }  // namespace vessamire::platform

@@ -1,5 +1,7 @@
 #include "Sessions/AgentQuestion.h"
 
+#include <algorithm>
+
 #include "Foundation/JsonCoding.h"
 #include "Foundation/Text.h"
 
@@ -134,6 +136,10 @@ std::optional<AgentQuestion> AgentQuestion::codex(const Json& arguments) {
   }
   if (!arguments.is_object()) return std::nullopt;
   return questions(arguments, InputShape::codex());
+}
+
+bool AgentQuestion::isCodexQuestionTool(std::string_view name) {
+  return std::find(codexToolNames.begin(), codexToolNames.end(), name) != codexToolNames.end();
 }
 
 std::optional<AgentQuestion> AgentQuestion::plan(const Json* value) {

@@ -4,8 +4,10 @@
 // malformed part voids the whole question.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/Enum.h"
@@ -75,6 +77,12 @@ struct AgentQuestion {
   static std::optional<AgentQuestion> claudeCode(std::string_view toolName, const Json& input);
   // A JSON string (at most 262144 bytes) is parsed first; the result must be an object.
   static std::optional<AgentQuestion> codex(const Json& arguments);
+  // The names under which Codex offers the tool whose arguments `codex`
+  // reads: a hook's tool name and a rollout's function call alike.
+  static constexpr std::array<std::string_view, 4> codexToolNames = {
+      "request_user_input", "request_user_input_async", "functions.request_user_input",
+      "functions.request_user_input_async"};
+  static bool isCodexQuestionTool(std::string_view name);
   static std::optional<AgentQuestion> plan(const Json* value);
 
   // The clipping rule: non-strings and blank texts give none; the text is
