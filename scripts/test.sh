@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything with the sanitizers and warnings as errors, then runs every test.
+# Builds everything with the sanitizers and warnings as errors, then runs every test
+# and every fuzz target over its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,6 +13,6 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build/test -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Every fuzz target over its seeds is among the tests (label fuzz); scripts/fuzz.sh
+# builds them with libFuzzer to search for new inputs.
 (cd build/test && ctest --output-on-failure -j "$jobs")
-# The fuzz targets, each over its seeds and a few seconds more.
-bash scripts/fuzz.sh all "${VESSAMIRE_FUZZ_SECONDS:-5}"
