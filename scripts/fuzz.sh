@@ -4,7 +4,8 @@
 # from earlier runs (build/fuzz/corpus/<Target>), then for SECONDS more.
 #   scripts/fuzz.sh                      every target, 60 seconds each
 #   scripts/fuzz.sh ShellCommandFuzz 600 one target for ten minutes
-#   scripts/fuzz.sh all 5                every target briefly (what CI runs)
+#   scripts/fuzz.sh all 5                every target briefly
+# (The test build runs every target once over its seeds, without the engine.)
 # A failing input is kept in build/fuzz/artifacts and the script fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
