@@ -197,7 +197,8 @@ Finding find(const AgentSession& session, const std::string& native, const std::
     }
     std::vector<const Agent*> named;
     for (const Agent* agent : ofKind) {
-      if (commandLineNames(*agent->process, native)) named.push_back(agent);
+      // A live session's id: the agent's command line was read once for all of them.
+      if (std::ranges::find(agent->namedSessions, native) != agent->namedSessions.end()) named.push_back(agent);
     }
     if (named.size() == 1) return {std::nullopt, std::pair{named.front()->process->pid, HostedTarget::Evidence::commandLine}};
     if (named.size() >= 2) return {unplaced(PaneMatch::ambiguous()), std::nullopt};
