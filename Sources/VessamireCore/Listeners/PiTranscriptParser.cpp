@@ -169,10 +169,7 @@ std::vector<AgentActivity> PiTranscriptParser::resultActivities(const Json& mess
   const Json* isError = member(message, "isError");
   if (!isError || !isError->is_boolean() || isError->get<bool>()) return {};
   std::vector<AgentActivity> result;
-  for (const Milestone milestone : released.milestones) {
-    result.push_back(AgentActivity{released.toolUseID + "#" + std::string(rawValue(milestone)), sessionID, timestamp,
-                                   eventFor(milestone)});
-  }
+  appendMilestoneActivities(released.milestones, released.toolUseID, sessionID, timestamp, result);
   return result;
 }
 

@@ -256,6 +256,11 @@ void activitiesForToolUse(ToolInvocation invocation, std::string id, const std::
   events::ToolUsed used{std::move(invocation.toolName), AgentActivity::shortSummary(text, 120)};
   // The id is still needed for the milestones' ids, if any.
   out.emplace_back(milestones.empty() ? std::move(id) : id, sessionID, timestamp, std::move(used));
+  appendMilestoneActivities(milestones, id, sessionID, timestamp, out);
+}
+
+void appendMilestoneActivities(const std::vector<Milestone>& milestones, const std::string& id,
+                               const std::string& sessionID, Time timestamp, std::vector<AgentActivity>& out) {
   for (Milestone milestone : milestones) {
     const std::string_view raw = rawValue(milestone);
     std::string milestoneID;

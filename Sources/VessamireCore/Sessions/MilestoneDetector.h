@@ -49,6 +49,12 @@ struct MilestoneDetector {
   static std::vector<Milestone> milestonesInShellCommand(std::string_view commandLine);
 };
 
+// One activity per milestone, with the id "<id>#<milestone raw value>",
+// appended to `out`: a tool use's milestones, also where they are emitted
+// only once its outcome is known.
+void appendMilestoneActivities(const std::vector<Milestone>& milestones, const std::string& id,
+                               const std::string& sessionID, Time timestamp, std::vector<AgentActivity>& out);
+
 // The activities of one tool use: `toolUsed` (the summary, else the input,
 // else "", shortened to 120 characters) with the given id, then one activity
 // per milestone of the input with the id "<id>#<milestone raw value>".
