@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
 #include "Lifecycle/HookSessionPresentation.h"
 #include "LifecycleReports.h"
 
@@ -70,36 +73,73 @@ struct YieldCase {
   LifecycleEvent event;
   SessionStatus listened;
   Time lastActivityAt;
+  std::optional<AgentEvent> applied;  // applied at lastActivityAt
   SessionStatus shown;
 };
 
 // The hooks say nothing between a permission request and the tool's end:
-// their wait yields to a session that shows something else after it.
-TEST(HookSessionPresentation, AWaitFromTheHooksYieldsToWhatFollowsIt) {
+// their wait yields to an answer, an interruption or an end after it, but
+// not to other work, such as a message's parallel tool calls that Claude
+// Code writes while the first one's permission is open.
+TEST(HookSessionPresentation, AWaitFromTheHooksYieldsOnlyToWhatEndsIt) {
   const std::vector<YieldCase> cases = {
       {"interrupted after the request", LifecycleEvent::permissionRequest, SessionStatus::idle, 25,
-       SessionStatus::idle},
+       events::TurnCompleted{}, SessionStatus::idle},
       {"answered after the request", LifecycleEvent::permissionRequest, SessionStatus::working, 25,
-       SessionStatus::working},
-      {"answered after the question", LifecycleEvent::userQuestion, SessionStatus::working, 25, SessionStatus::working},
+       events::QuestionAnswered{}, SessionStatus::working},
+      {"answered after the question", LifecycleEvent::userQuestion, SessionStatus::working, 25,
+       events::QuestionAnswered{}, SessionStatus::working},
+      {"ended after the request", LifecycleEvent::permissionRequest, SessionStatus::ended, 25, events::SessionEnded{},
+       SessionStatus::ended},
+      {"a parallel tool call after the request", LifecycleEvent::permissionRequest, SessionStatus::working, 25,
+       events::ToolUsed{"Read", "notes.txt"}, SessionStatus::waitingForUser},
+      {"a prompt after the question", LifecycleEvent::userQuestion, SessionStatus::working, 25,
+       events::PromptSubmitted{"go on"}, SessionStatus::waitingForUser},
+      {"working after the request, nothing applied", LifecycleEvent::permissionRequest, SessionStatus::working, 25,
+       std::nullopt, SessionStatus::waitingForUser},
       {"asks again after the request", LifecycleEvent::permissionRequest, SessionStatus::waitingForUser, 25,
-       SessionStatus::waitingForUser},
+       events::WaitingForUser{"Question for you", std::nullopt}, SessionStatus::waitingForUser},
       {"idle at the request's time", LifecycleEvent::permissionRequest, SessionStatus::idle, 20,
-       SessionStatus::waitingForUser},
+       events::TurnCompleted{}, SessionStatus::waitingForUser},
       {"working before the request", LifecycleEvent::permissionRequest, SessionStatus::working, 15,
-       SessionStatus::waitingForUser},
-      {"working after a stop", LifecycleEvent::stop, SessionStatus::working, 25, SessionStatus::idle},
-      {"idle after a tool use", LifecycleEvent::preToolUse, SessionStatus::idle, 25, SessionStatus::working},
+       events::QuestionAnswered{}, SessionStatus::waitingForUser},
+      {"working after a stop", LifecycleEvent::stop, SessionStatus::working, 25, events::QuestionAnswered{},
+       SessionStatus::idle},
+      {"idle after a tool use", LifecycleEvent::preToolUse, SessionStatus::idle, 25, events::TurnCompleted{},
+       SessionStatus::working},
   };
   for (const auto& c : cases) {
     HookSessionPresentation presentation;
     presentation.receive({report("a", c.event, 20)});
+    if (c.applied) presentation.observe({AgentActivity{"claude-code:a:x", "claude-code:a", c.lastActivityAt, *c.applied}});
     const auto shown = presentation.presenting({session("claude-code:a", c.listened, c.lastActivityAt)}, both);
     ASSERT_EQ(shown.size(), 1u) << c.label;
     EXPECT_EQ(shown[0].status, c.shown) << c.label;
     EXPECT_EQ(shown[0].lastActivityAt, std::max<Time>(c.lastActivityAt, 20)) << c.label;
     EXPECT_EQ(shown[0].workingDirectory, "/hook") << c.label;
   }
+}
+
+// A wait end of a session without a stored report is not noted, and one
+// noted is forgotten with the session's report; a newer wait is not ended
+// by an end before it.
+TEST(HookSessionPresentation, NotesWaitEndsOnlyOfSessionsWithReports) {
+  HookSessionPresentation presentation;
+  const AgentActivity answer{"x", "claude-code:a", 25, events::QuestionAnswered{}};
+  presentation.observe({answer});
+  EXPECT_TRUE(presentation.waitEnds.empty());
+
+  presentation.receive({report("a", LifecycleEvent::permissionRequest, 20)});
+  presentation.observe({answer, AgentActivity{"y", "claude-code:a", 22, events::TurnCompleted{}}});
+  EXPECT_EQ(presentation.waitEnds, (std::map<std::string, Time>{{"claude-code:a", 25}}));
+
+  presentation.receive({report("a", LifecycleEvent::permissionRequest, 30)});
+  const auto shown = presentation.presenting({session("claude-code:a", SessionStatus::working, 31)}, both);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].status, SessionStatus::waitingForUser);
+
+  presentation.receive({report("b", LifecycleEvent::stop, 5)});
+  EXPECT_TRUE(presentation.waitEnds.empty());
 }
 
 TEST(HookSessionPresentation, ShowsSessionsOnlyTheHooksKnow) {

@@ -6,13 +6,12 @@ namespace vessamire {
 
 namespace {
 
-// Claude Code sends no hook between a permission request and the tool's
-// end, and none when the user interrupts the tool: a wait the hooks gave
-// yields to what the session shows after it (the app's answer, an
-// interruption, the turn's end), as long as that is not a wait itself.
-bool waitHasEnded(SessionStatus hookStatus, const LifecycleReport& report, const AgentSession& session) {
-  return hookStatus == SessionStatus::waitingForUser && session.status != SessionStatus::waitingForUser &&
-         session.lastActivityAt > report.observedAt;
+// Whether a wait the hooks gave has ended after its report, as the session
+// shows, unless the session waits again by itself.
+bool waitHasEnded(SessionStatus hookStatus, const LifecycleReport& report, const std::optional<Time>& waitEnd,
+                  const AgentSession& session) {
+  return hookStatus == SessionStatus::waitingForUser && waitEnd && *waitEnd > report.observedAt &&
+         session.status != SessionStatus::waitingForUser;
 }
 
 }  // namespace
@@ -22,6 +21,7 @@ void HookSessionPresentation::receive(const std::vector<LifecycleReport>& batch)
   for (const auto& report : batch) ids.insert(report.sessionID());
   std::erase_if(reports, [&](const auto& entry) { return !ids.contains(entry.first); });
   std::erase_if(statuses, [&](const auto& entry) { return !ids.contains(entry.first); });
+  std::erase_if(waitEnds, [&](const auto& entry) { return !ids.contains(entry.first); });
 
   for (const auto& report : batch) {
     const std::string key = report.sessionID();
@@ -33,6 +33,14 @@ void HookSessionPresentation::receive(const std::vector<LifecycleReport>& batch)
     // the previous one over.
     if (report.event == LifecycleEvent::sessionCompacted && !report.effectiveStatus) continue;
     statuses.insert_or_assign(key, report.status());
+  }
+}
+
+void HookSessionPresentation::observe(const std::vector<AgentActivity>& applied) {
+  for (const auto& activity : applied) {
+    if (!isWaitEnd(activity.event) || !reports.contains(activity.sessionID)) continue;
+    const auto [slot, inserted] = waitEnds.try_emplace(activity.sessionID, activity.timestamp);
+    if (!inserted && slot->second < activity.timestamp) slot->second = activity.timestamp;
   }
 }
 
@@ -57,7 +65,10 @@ std::vector<AgentSession> HookSessionPresentation::presenting(const std::vector<
     }
     AgentSession& session = found->second;
     const auto status = statuses.find(key);
-    if (status != statuses.end() && !waitHasEnded(status->second, report, session)) {
+    const auto waitEnd = waitEnds.find(key);
+    const std::optional<Time> endedAt =
+        waitEnd == waitEnds.end() ? std::nullopt : std::optional<Time>(waitEnd->second);
+    if (status != statuses.end() && !waitHasEnded(status->second, report, endedAt, session)) {
       session.status = status->second;
       if (status->second != SessionStatus::waitingForUser) session.question.reset();
     }

@@ -32,14 +32,6 @@ bool setsStatus(const AgentEvent& event) {
                     event);
 }
 
-// A question's answer, an interruption or the turn's end: the end of any
-// wait before it.
-bool isWaitEnd(const AgentEvent& event) {
-  return std::holds_alternative<events::TurnCompleted>(event) ||
-         std::holds_alternative<events::QuestionAnswered>(event) ||
-         std::holds_alternative<events::SessionEnded>(event);
-}
-
 // Whether a listener activity shows that the wait of a waiting report is over.
 bool endsWait(const LifecycleReport& report, const AgentActivity& activity) {
   return isWaiting(report) && activity.timestamp > report.observedAt && isWaitEnd(activity.event);

@@ -29,6 +29,12 @@ static_assert(std::variant_size_v<AgentEvent> == eventNames.size());
 
 std::string_view eventName(const AgentEvent& event) { return eventNames[event.index()]; }
 
+bool isWaitEnd(const AgentEvent& event) {
+  return std::holds_alternative<events::TurnCompleted>(event) ||
+         std::holds_alternative<events::QuestionAnswered>(event) ||
+         std::holds_alternative<events::SessionEnded>(event);
+}
+
 AgentEvent eventFor(Milestone milestone) {
   switch (milestone) {
     case Milestone::codePushed: return events::CodePushed{};

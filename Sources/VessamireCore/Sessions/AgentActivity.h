@@ -60,6 +60,9 @@ using AgentEvent = std::variant<events::SessionStarted, events::SessionEnded, ev
 // The case name of an event ("sessionStarted", ...).
 std::string_view eventName(const AgentEvent& event);
 AgentEvent eventFor(Milestone milestone);
+// A question's answer, an interruption or the turn's end, or the session's
+// end: what ends any wait the session was in before it.
+bool isWaitEnd(const AgentEvent& event);
 
 struct AgentActivity {
   using Event = AgentEvent;
