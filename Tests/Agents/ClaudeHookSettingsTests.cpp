@@ -176,6 +176,21 @@ TEST(ClaudeHookSettings, UnexpectedShapesAreRefusedByEditsAndReadAsAbsent) {
   EXPECT_EQ(notAnObject.state().error(), ClaudeSettingsFile::Failure::unreadable);
 }
 
+TEST(ClaudeHookSettings, ASettingsFileHoldingANulByteIsNoJsonAndStaysUntouched) {
+  TemporaryDirectory dir;
+  // What a JSON reader that stopped at the NUL would take for an empty object.
+  const std::string original("{}\0{\"hooks\":1}\n", 15);
+  ClaudeHookSettings settings(dir.write("settings.json", original));
+  ASSERT_FALSE(settings.state().hasValue());
+  EXPECT_EQ(settings.state().error(), ClaudeSettingsFile::Failure::unreadable);
+  for (const auto& done : {settings.install(hook), settings.uninstall()}) {
+    ASSERT_FALSE(done.hasValue());
+    EXPECT_TRUE(isUnreadable(done.error()));
+  }
+  EXPECT_EQ(contents(settings.file()), original);
+  EXPECT_FALSE(exists(settings.file() + ".lumbra-backup"));
+}
+
 TEST(ClaudeHookSettings, EntriesOfOtherShapesArePassedOverByUninstall) {
   TemporaryDirectory dir;
   const std::string others = R"("just text", {"matcher": "*"}, {"hooks": "not a list"}, {"hooks": [7, {"command": 3}]})";

@@ -40,6 +40,22 @@ trusted_hash = ""
 [hooks.state."/home/u/.codex/hooks.json:session_end:0:0"]
 trusted_hash = 7
 
+[hooks.state."/home/u/.codex/hooks.json:stop:2:0"]
+trusted_hash = "sha256:1"
+enabled = "false"
+
+[hooks.state."/home/u/.codex/hooks.json:stop:3:0"]
+trusted_hash = "sha256:1"
+enabled = 0
+
+[hooks.state."/home/u/.codex/hooks.json:stop:4:0"]
+trusted_hash = "sha256:1"
+enabled = 1
+
+[hooks.state."/home/u/.codex/hooks.json:stop:5:0"]
+trusted_hash = "sha256:1"
+enabled = 'no'
+
 [notice]
 hide_full_access_warning = true
 )";
@@ -61,6 +77,10 @@ TEST(CodexHookReview, ReadsTheMarksOfCodexsReviewAmongItsOtherSettings) {
       {"/home/u/.codex/hooks.json:post_tool_use:0:0", false},  // never trusted
       {"/home/u/.codex/hooks.json:interrupt:0:0", false},     // empty hash
       {"/home/u/.codex/hooks.json:session_end:0:0", false},   // not a string
+      {"/home/u/.codex/hooks.json:stop:2:0", false},          // enabled not a boolean: no mark
+      {"/home/u/.codex/hooks.json:stop:3:0", false},
+      {"/home/u/.codex/hooks.json:stop:4:0", false},
+      {"/home/u/.codex/hooks.json:stop:5:0", false},
       {"/other/hooks.json:session_start:0:0", false},
   };
   for (const auto& each : cases) {

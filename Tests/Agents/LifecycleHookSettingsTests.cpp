@@ -231,6 +231,8 @@ TEST(LifecycleHookSettings, CodexHooksWaitForTheUsersReviewUntilEveryOneIsTruste
   const std::vector<Case> cases = {
       {"one event never trusted", allButStop, ""},
       {"every hook turned off", firstPositions(codex.file()), "enabled = false\n"},
+      {"every enabled a string", firstPositions(codex.file()), "enabled = \"false\"\n"},
+      {"every enabled a number", firstPositions(codex.file()), "enabled = 1\n"},
       {"another file's hooks trusted", firstPositions(dir / "elsewhere/hooks.json"), ""},
       {"config.toml is not TOML", firstPositions(codex.file()), "trusted_hash = \"again\"\n"},
   };

@@ -43,6 +43,7 @@ TEST(AgentCLI, ReadsTheStateFromOneGetAnswer) {
       {"upper case", {1, "", "NO MCP SERVER NAMED lumbra"}, helper, state::NotConnected{}},
       {"on stdout", {1, "no mcp server named lumbra", ""}, helper, state::NotConnected{}},
       {"other failure", {2, "", "Error: config broken\n"}, helper, state::Failed{"config broken"}},
+      {"invalid UTF-8 in the failure", {1, "", "Error: x\xFF"}, helper, state::Failed{"x\xEF\xBF\xBD"}},
       {"text answer, standardised path",
        {0, "lumbra:\n  Scope: User\n  Type: stdio\n  Command: /opt/tools/lumbra-mcp\n  Args:\n", ""},
        "/opt/tools/./lumbra-mcp", state::Connected{}},
@@ -63,6 +64,8 @@ TEST(AgentCLI, ReadsTheStateFromOneGetAnswer) {
       {"nothing usable", {0, "\n\n", ""}, helper, state::ConnectedElsewhere{std::nullopt}},
       {"empty command line", {0, "Command:   \nCommand: /opt/tools/lumbra-mcp", ""}, helper,
        state::ConnectedElsewhere{std::nullopt}},
+      {"invalid UTF-8 in the command", {0, "Command: /x\xFE", ""}, helper,
+       state::ConnectedElsewhere{"/x\xEF\xBF\xBD"}},
   };
   const auto cli = *AgentCLI::cli(AgentKind::claudeCode);
   for (const auto& each : cases) {

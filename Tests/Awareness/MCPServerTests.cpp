@@ -119,6 +119,8 @@ TEST(MCPServer, AnswersEveryLineExactly) {
       // What is not one request object.
       {"{", parseError},
       {R"({"id":1,"method":"ping",})", parseError},
+      {request("1", "ping") + std::string("\0junk", 5), parseError},  // a NUL byte ends no JSON text
+      {std::string("{}\0", 3), parseError},
       {"[1]", notAnObject},
       {"5", notAnObject},
       {R"("ping")", notAnObject},

@@ -153,12 +153,18 @@ TEST(JsonCursorEdges, TextEndingRightAfterAValue) {
       "tru", "fals", "nul", "1.", "1e", "1e+", "-", "{\"a\"", "{\"a\":", "[1,", "{\"a\":1,", "\"abc", "\"abc\\",
       "\"\\u12", "\"\\ud83d", "\"\\ud83d\\u", "[", "{", "[[]", "{\"a\":{}", "", " ",
   };
+  // A NUL byte after the value is text that goes on, not the end of it.
+  const std::vector<std::string> trailed = {
+      std::string("{}\0", 3), std::string("{\"a\":1}\0junk", 12), std::string("1 \0", 3), std::string("[]\0\0", 4),
+  };
   for (const std::string& fill : paddingFills) {
     for (const auto& text : whole) EXPECT_TRUE(walks(text, fill)) << text << " fill " << shown(fill);
     for (const auto& text : cut) EXPECT_FALSE(walks(text, fill)) << text << " fill " << shown(fill);
+    for (const auto& text : trailed) EXPECT_FALSE(walks(text, fill)) << shown(text) << " fill " << shown(fill);
   }
   for (const auto& text : whole) EXPECT_TRUE(parses(text)) << text;
   for (const auto& text : cut) EXPECT_FALSE(parses(text)) << text;
+  for (const auto& text : trailed) EXPECT_FALSE(parses(text)) << shown(text);
 }
 
 TEST(JsonCursorEdges, ClosersMatchTheirOpeners) {

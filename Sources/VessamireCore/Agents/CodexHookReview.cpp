@@ -27,7 +27,12 @@ CodexHookReview CodexHookReview::parse(std::string_view text) {
     if (entry == nullptr) continue;
     Mark mark;
     if (const auto* hash = entry->get_as<std::string>("trusted_hash")) mark.trustedHash = hash->get();
-    if (const auto* enabled = entry->get_as<bool>("enabled")) mark.enabled = enabled->get();
+    if (const toml::node* enabled = entry->get("enabled")) {
+      // An `enabled` of another type ("false", 0) says neither on nor off:
+      // rather than guess, the mark vouches for nothing.
+      if (!enabled->is_boolean()) continue;
+      mark.enabled = enabled->as_boolean()->get();
+    }
     review.marks_.emplace(std::string(key.str()), std::move(mark));
   }
   return review;

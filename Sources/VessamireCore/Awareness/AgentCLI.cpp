@@ -149,7 +149,9 @@ std::vector<std::string_view> AgentCLI::lines(std::string_view text) {
 }
 
 std::string AgentCLI::reason(const AgentCLIOutput& output) {
-  for (const std::string_view stream : {std::string_view(output.standardError), std::string_view(output.standardOutput)}) {
+  // A program's bytes need not be UTF-8; the character steps below read
+  // only text, so one stray byte would cost the whole message.
+  for (const std::string& stream : {text::repairUTF8(output.standardError), text::repairUTF8(output.standardOutput)}) {
     for (const auto line : lines(stream)) {
       const std::string cleaned = withoutEscapeSequences(line);
       std::string_view reason = text::trimSpacesAndTabs(cleaned);
@@ -163,7 +165,9 @@ std::string AgentCLI::reason(const AgentCLIOutput& output) {
   return "The command exited with status " + std::to_string(output.status) + ".";
 }
 
-std::optional<std::string> AgentCLI::command(std::string_view standardOutput) {
+std::optional<std::string> AgentCLI::command(std::string_view bytes) {
+  const std::string repaired = text::repairUTF8(bytes);  // as in `reason`
+  const std::string_view standardOutput = repaired;
   const size_t open = standardOutput.find('{');
   const size_t close = standardOutput.rfind('}');
   if (open != std::string_view::npos && close != std::string_view::npos && open < close) {

@@ -3,7 +3,7 @@
 // `mcp get`, `mcp add` and `mcp remove`, and the reading of their answers
 // (the registered command, "No MCP server named", a one-sentence reason for
 // a failure). The answers are outside text: every reading is total and
-// bounded by the text's length.
+// bounded by the text's length, and reads invalid UTF-8 as U+FFFD.
 //
 //   auto cli = AgentCLI::cli(AgentKind::codex);
 //   auto state = cli->state(output, "/opt/lumbra/lumbra-mcp", home);

@@ -158,6 +158,10 @@ bool nestsDeeperThan(std::string_view text, size_t limit) {
 }
 
 std::optional<Json> parse(std::string_view text) {
+  // The library's lexer takes a NUL byte outside a string for the end of the
+  // text, whatever the input type, and would hand back the value before it
+  // as if the rest were not there. No JSON text holds a raw NUL.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   if (nestsDeeperThan(text, Limits::standard.nesting)) return std::nullopt;
   const std::string repaired = text::repairUTF8(text);
   Json value = Json::parse(repaired, nullptr, false);

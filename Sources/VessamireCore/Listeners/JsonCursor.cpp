@@ -293,13 +293,7 @@ bool JsonCursor::skipAny() {
 
 bool JsonCursor::finish() {
   skipSpace();
-  if (depth_ != 0) return false;
-  if (at_ == end_) return true;
-  // The full parser takes a NUL byte outside strings for the end of the
-  // text, but counts the nesting of the whole text first, bytes behind the
-  // NUL included: brackets there can still make it refuse.
-  const std::string_view rest(at_, static_cast<size_t>(end_ - at_));
-  return *at_ == '\0' && !json::nestsDeeperThan(rest, json::Limits::standard.nesting);
+  return depth_ == 0 && at_ == end_;
 }
 
 bool JsonCursor::scanNumber() {

@@ -2,8 +2,9 @@
 // the values it wants (objects, arrays, strings, booleans) and skips the
 // rest; everything, skipped values included, is checked against the same
 // grammar the full parser (json::parse) applies: the reader refuses exactly
-// what it refuses (malformed text, bad escapes and lone surrogates, numbers
-// that overflow a double, nesting deeper than json::Limits::standard).
+// what it refuses (malformed text, a NUL byte anywhere, bad escapes and lone
+// surrogates, numbers that overflow a double, nesting deeper than
+// json::Limits::standard).
 // Text must be valid UTF-8 (the full parser repairs first; callers do too).
 //
 // Strings are views into the text, or into `unescaped` when they hold
