@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Listeners/TranscriptListener.h"
+#include "Sessions/SessionRegistry.h"
 #include "TemporaryDirectory.h"
 #include "TranscriptTestSupport.h"
 
@@ -261,6 +262,53 @@ TEST_F(CodexSessionParserTest, QuestionToolIsReadUnderEachOfItsNames) {
   }
 }
 
+// The question's output ends the wait it opened, and only that one: the
+// session waits on its newest question, in the main thread, within a turn.
+TEST_F(CodexSessionParserTest, QuestionEndsWithTheOutputOfItsCall) {
+  const auto ask = [](Json payload) {
+    payload["type"] = "function_call";
+    payload["name"] = "request_user_input";
+    return rollout("response_item", std::move(payload));
+  };
+  const auto output = [](Json callID) {
+    return rollout("response_item",
+                   {{"type", "function_call_output"}, {"call_id", std::move(callID)}, {"output", R"({"answers":{}})"}});
+  };
+  const std::string waiting = R"( codex:T {"waitingForUser":{"reason":"Question for you"}})";
+  const std::string answered = R"( codex:T {"questionAnswered":{}})";
+  const std::string started = R"(codex:T:@0 codex:T {"sessionStarted":{"agent":"codex","workingDirectory":"/w"}})";
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"answered", {header("T"), ask({{"call_id", "q1"}}), output("q1")},
+       {started, "codex:T:@100" + waiting, "codex:T:q1#answered" + answered}},
+      {"answered once", {header("T"), ask({{"call_id", "q1"}}), output("q1"), output("q1")},
+       {started, "codex:T:@100" + waiting, "codex:T:q1#answered" + answered}},
+      {"another call's output", {header("T"), ask({{"call_id", "q1"}}), output("q2"), output(1), output("")},
+       {started, "codex:T:@100" + waiting}},
+      {"the newest question waits",
+       {header("T"), ask({{"call_id", "q1"}}), ask({{"call_id", "q2"}}), output("q1"), output("q2")},
+       {started, "codex:T:@100" + waiting, "codex:T:@200" + waiting, "codex:T:q2#answered" + answered}},
+      {"question without a call id", {header("T"), ask({{"call_id", "q1"}}), ask(Json::object()), output("q1")},
+       {started, "codex:T:@100" + waiting, "codex:T:@200" + waiting}},
+      {"output after the turn ended",
+       {header("T"), ask({{"call_id", "q1"}}), rollout("event_msg", {{"type", "task_complete"}}), output("q1")},
+       {started, "codex:T:@100" + waiting, R"(codex:T:@200 codex:T {"turnCompleted":{}})"}},
+      {"output of a call that asked nothing",
+       {header("T"), rollout("response_item", {{"type", "function_call"}, {"name", "shell"}, {"call_id", "c1"}}),
+        output("c1")},
+       {started}},
+      {"sub-agent thread", {subAgentHeader(), ask({{"call_id", "q1"}}), output("q1")},
+       {R"(codex:C:@0#subagent codex:S {"subAgentUpdated":{"_0":{"id":"C","label":"scout","phase":"working"}}})"}},
+  };
+  for (const auto& test : cases) {
+    state = {};
+    EXPECT_EQ(feed(test.lines), test.expected) << test.name;
+  }
+}
+
 // A sub-agent's rollout: activity ids carry the sub-agent's own thread id
 // C while every activity belongs to the parent session S.
 TEST_F(CodexSessionParserTest, SubAgentThreadReportsToTheParentSession) {
@@ -395,6 +443,76 @@ TEST(CodexSessionFiles, SessionWithSubAgentThroughTheListener) {
   EXPECT_EQ(activities[2].timestamp, testing::at("2025-03-01T12:00:05Z"));
   // The main thread waits for the user; the sub-agent's rollout does not.
   EXPECT_EQ(listener.awaitedFiles(), std::set<std::string>{mainFile});
+}
+
+// Codex 0.171 writes a question's call, then its output: the user's answer,
+// or, in its default mode, word that the question could not be shown. A
+// listener reads the call in one pass and the output in a later one; the
+// session waits from the one to the other.
+TEST(CodexSessionFiles, QuestionEndsWhenItsOutputIsWritten) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;  // header, prompt, call, output, end of turn
+    std::string thread;
+    const char* askedAt;
+    const char* answeredAt;
+  } cases[] = {
+      {"answered",
+       {
+           R"json({"timestamp":"2026-12-13T06:26:27.096Z","ordinal":0,"type":"session_meta","payload":{"account_scoped":true,"session_id":"01a26e14-cd49-7362-a428-9e3b3accefef","id":"01a26e14-cd49-7362-a428-9e3b3accefef","timestamp":"2026-12-13T06:26:26.841Z","cwd":"/home/u/project/work","runtime_workspace_roots":["/home/u/project/work"],"originator":"codex_exec","cli_version":"0.171.0","source":"exec","thread_source":"user","model_provider":"fake","base_instructions":{"text":"(Codex's own instructions, left out)"},"history_mode":"paginated","context_window":{"window_id":"01a26e14-cd61-7cc3-a812-a61a24a101ad"},"git":{"commit_hash":"0340627c47b55470d61238f3d43813314bc63062","branch":"main","repository_url":"/home/u/project/remote.git"}}})json",
+           R"json({"timestamp":"2026-12-13T06:26:27.458Z","ordinal":8,"type":"event_msg","payload":{"type":"item_completed","thread_id":"01a26e14-cd49-7362-a428-9e3b3accefef","turn_id":"01a26e14-cde8-74a1-aeba-00c652abe732","item":{"type":"UserMessage","id":"01a26e14-d000-7071-8fe7-19cb20d40566","content":[{"type":"text","text":"Add a notes file, commit it and push it to origin.","text_elements":[]}]},"started_at_ms":1797143187458,"completed_at_ms":1797143187458}})json",
+           R"json({"timestamp":"2026-12-13T06:26:29.060Z","ordinal":11,"type":"response_item","payload":{"type":"function_call","status":"completed","id":"fc_1_2","name":"request_user_input","arguments":"{\"questions\": [{\"id\": \"branch_choice\", \"header\": \"Branch\", \"question\": \"Which branch should I push to?\", \"options\": [{\"label\": \"main (Recommended)\", \"description\": \"Push to the main branch.\"}, {\"label\": \"feature\", \"description\": \"Push to a feature branch.\"}]}]}","call_id":"call_1_2","internal_chat_message_metadata_passthrough":{"turn_id":"01a26e14-cde8-74a1-aeba-00c652abe732"}},"metadata":{"history_sequence":5,"sampled_through_sequence":3,"client_authored":false,"user_input_order":2,"model_search_state":"unused"}})json",
+           R"json({"timestamp":"2026-12-13T06:26:29.318Z","ordinal":13,"type":"response_item","payload":{"type":"function_call_output","id":"fco_01a26e14-d746-7982-9dda-7d7fe4ecf910","call_id":"call_1_2","output":"{\"answers\":{}}","internal_chat_message_metadata_passthrough":{"turn_id":"01a26e14-cde8-74a1-aeba-00c652abe732","create_time":1797143189.3180563}},"metadata":{"history_sequence":6,"sampled_through_sequence":3,"client_authored":false,"fallback_token_limit_override":3000,"model_search_state":"unused"}})json",
+           R"json({"timestamp":"2026-12-13T06:26:31.191Z","ordinal":19,"type":"event_msg","payload":{"type":"task_complete","root_turn_id":"01a26e14-cde8-74a1-aeba-00c652abe732","turn_id":"01a26e14-cde8-74a1-aeba-00c652abe732","last_agent_message":"Understood.","started_at":1797143186,"completed_at":1797143191,"duration_ms":4256,"time_to_first_token_ms":1079}})json",
+       },
+       "01a26e14-cd49-7362-a428-9e3b3accefef", "2026-12-13T06:26:29.060Z", "2026-12-13T06:26:29.318Z"},
+      {"unavailable in the default mode",
+       {
+           R"json({"timestamp":"2026-12-13T06:26:15.781Z","ordinal":0,"type":"session_meta","payload":{"account_scoped":true,"session_id":"01a26e14-a12a-7123-811c-8aaabdd486cd","id":"01a26e14-a12a-7123-811c-8aaabdd486cd","timestamp":"2026-12-13T06:26:15.530Z","cwd":"/home/u/project/work","runtime_workspace_roots":["/home/u/project/work"],"originator":"codex_exec","cli_version":"0.171.0","source":"exec","thread_source":"user","model_provider":"fake","base_instructions":{"text":"(Codex's own instructions, left out)"},"history_mode":"paginated","context_window":{"window_id":"01a26e14-a135-7e31-ae6b-bb657e1872f8"},"git":{"commit_hash":"6365ef01a7cf9bea9f121c15f25bcaaae6690040","branch":"main","repository_url":"/home/u/project/remote.git"}}})json",
+           R"json({"timestamp":"2026-12-13T06:26:15.926Z","ordinal":8,"type":"event_msg","payload":{"type":"item_completed","thread_id":"01a26e14-a12a-7123-811c-8aaabdd486cd","turn_id":"01a26e14-a1be-7610-8dac-1504e31f9b49","item":{"type":"UserMessage","id":"01a26e14-a2f5-7dd3-9860-d083327a29e4","content":[{"type":"text","text":"Add a notes file, commit it and push it to origin.","text_elements":[]}]},"started_at_ms":1797143175926,"completed_at_ms":1797143175926}})json",
+           R"json({"timestamp":"2026-12-13T06:26:17.505Z","ordinal":11,"type":"response_item","payload":{"type":"function_call","status":"completed","id":"fc_1_2","name":"request_user_input","arguments":"{\"questions\": [{\"id\": \"branch_choice\", \"header\": \"Branch\", \"question\": \"Which branch should I push to?\", \"options\": [{\"label\": \"main (Recommended)\", \"description\": \"Push to the main branch.\"}, {\"label\": \"feature\", \"description\": \"Push to a feature branch.\"}]}]}","call_id":"call_1_2","internal_chat_message_metadata_passthrough":{"turn_id":"01a26e14-a1be-7610-8dac-1504e31f9b49"}},"metadata":{"history_sequence":5,"sampled_through_sequence":3,"client_authored":false,"user_input_order":2,"model_search_state":"unused"}})json",
+           R"json({"timestamp":"2026-12-13T06:26:17.515Z","ordinal":13,"type":"response_item","payload":{"type":"function_call_output","id":"fco_01a26e14-a92b-7d72-b138-e562606b8722","call_id":"call_1_2","output":"request_user_input is unavailable in Default mode","internal_chat_message_metadata_passthrough":{"turn_id":"01a26e14-a1be-7610-8dac-1504e31f9b49","create_time":1797143177.5156434}},"metadata":{"history_sequence":6,"sampled_through_sequence":3,"client_authored":false,"fallback_token_limit_override":3000,"model_search_state":"unused"}})json",
+           R"json({"timestamp":"2026-12-13T06:26:19.083Z","ordinal":19,"type":"event_msg","payload":{"type":"task_complete","root_turn_id":"01a26e14-a1be-7610-8dac-1504e31f9b49","turn_id":"01a26e14-a1be-7610-8dac-1504e31f9b49","last_agent_message":"Understood.","started_at":1797143175,"completed_at":1797143179,"duration_ms":3456,"time_to_first_token_ms":865}})json",
+       },
+       "01a26e14-a12a-7123-811c-8aaabdd486cd", "2026-12-13T06:26:17.505Z", "2026-12-13T06:26:17.515Z"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    testing::TemporaryDirectory home;
+    const std::string file = "sessions/2026/12/13/rollout-2026-12-13T06-26-00-" + test.thread + ".jsonl";
+    home.write(file, test.lines[0] + "\n" + test.lines[1] + "\n" + test.lines[2] + "\n");
+    TranscriptListener listener(home / "sessions", std::make_unique<CodexSessionParser>(ToolCatalog::standard()), 1e12);
+    SessionRegistry registry;
+    const auto read = [&](Time now) {
+      auto activities = listener.poll(now);
+      for (const auto& activity : activities) EXPECT_TRUE(isApplied(registry.apply(activity))) << activity.id;
+      return activities;
+    };
+    const std::string id = "codex:" + test.thread;
+    const Time now = testing::at("2026-12-13T06:27:00Z");
+
+    const auto asked = read(now);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2].id, id + ":11");
+    EXPECT_EQ(asked[2].timestamp, testing::at(test.askedAt));
+    ASSERT_TRUE(std::holds_alternative<events::WaitingForUser>(asked[2].event));
+    EXPECT_EQ(listener.awaitedFiles(), std::set<std::string>{home / file});
+    EXPECT_EQ(registry.session(id)->status, SessionStatus::waitingForUser);
+    EXPECT_TRUE(registry.session(id)->question.has_value());
+
+    home.append(file, test.lines[3] + "\n");
+    const auto answered = read(now + 1);
+    EXPECT_THAT(describe(answered), ElementsAre(id + ":call_1_2#answered " + id + R"( {"questionAnswered":{}})"));
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0].timestamp, testing::at(test.answeredAt));
+    EXPECT_TRUE(listener.awaitedFiles().empty());
+    EXPECT_EQ(registry.session(id)->status, SessionStatus::working);
+    EXPECT_FALSE(registry.session(id)->question.has_value());
+
+    home.append(file, test.lines[4] + "\n");
+    EXPECT_THAT(describe(read(now + 2)), ElementsAre(id + ":19 " + id + R"( {"turnCompleted":{}})"));
+    EXPECT_EQ(registry.session(id)->status, SessionStatus::idle);
+  }
 }
 
 }  // namespace

@@ -96,15 +96,18 @@ std::optional<std::string> extensionText(const Json& item) {
 }
 
 // Whether a line of this kind and payload type may give activities or
-// change the state; lines that cannot are passed over unparsed.
-bool mayMatter(const JsonLineScreen::Look& look) {
+// change the state; lines that cannot are passed over unparsed. A call's
+// output matters only while a question waits for its answer.
+bool mayMatter(const JsonLineScreen::Look& look, const TranscriptState& state) {
   if (!look.kind) return false;
   const std::string& kind = *look.kind;
   if (kind == "session_meta" || kind == "turn_context") return true;
   if (!look.hasContainer || !look.nested) return false;
   const std::string& type = *look.nested;
   if (kind == "event_msg") return type == "task_complete" || type == "turn_aborted" || type == "item_completed";
-  if (kind == "response_item") return type == "function_call";
+  if (kind == "response_item") {
+    return type == "function_call" || (type == "function_call_output" && !state.openQuestions.empty());
+  }
   return false;
 }
 
@@ -146,7 +149,7 @@ std::string CodexSessionParser::commandLine(const std::vector<std::string>& argu
 }
 
 std::vector<AgentActivity> CodexSessionParser::activities(LineText line, std::uint64_t offset, TranscriptState& state) {
-  if (const auto look = screen_.look(line.text, line.readableAfter); look && !mayMatter(*look)) return {};
+  if (const auto look = screen_.look(line.text, line.readableAfter); look && !mayMatter(*look, state)) return {};
   const auto object = TranscriptJSON::object(line.text);
   if (!object) return {};
   const std::string* kind = stringValue(member(*object, "type"));
@@ -185,6 +188,8 @@ std::vector<AgentActivity> CodexSessionParser::activities(LineText line, std::ui
   } else if (*kind == "event_msg" && payloadType) {
     if (*payloadType == "task_complete" || *payloadType == "turn_aborted") {
       if (!state.isSidechain) {
+        // A question still open when its turn ends will not be answered.
+        state.openQuestions.clear();
         result.push_back(AgentActivity{lid, sid, *date, events::TurnCompleted{}});
       } else if (state.subAgentPhase) {
         result.push_back(subAgentActivity(lid, sid, *date, state, SubAgentPhase::finished));
@@ -201,9 +206,24 @@ std::vector<AgentActivity> CodexSessionParser::activities(LineText line, std::ui
     const std::string* name = stringValue(member(*payload, "name"));
     if (state.isSidechain || !name || !AgentQuestion::isCodexQuestionTool(*name)) return {};
     const Json* arguments = member(*payload, "arguments");
+    // The session waits on its newest question only: an older call's output
+    // no longer ends the wait, so the newest call is the one remembered.
+    state.openQuestions.clear();
+    if (auto callID = TranscriptJSON::string(member(*payload, "call_id"))) {
+      state.openQuestions.insert(std::move(*callID));
+    }
     result.push_back(AgentActivity{
         lid, sid, *date,
         events::WaitingForUser{std::string(questionReason), AgentQuestion::codex(arguments ? *arguments : Json())}});
+  } else if (*kind == "response_item" && payloadType && *payloadType == "function_call_output") {
+    // The question's output is the user's answer, or Codex's word that it
+    // could not ask (the question tool is off in its default mode): either
+    // way the session no longer waits.
+    if (state.isSidechain || state.openQuestions.empty()) return {};
+    const auto callID = TranscriptJSON::string(member(*payload, "call_id"));
+    if (!callID || state.openQuestions.erase(*callID) == 0) return {};
+    result.push_back(AgentActivity{std::string(sessionIDPrefix) + *state.threadID + ":" + *callID + "#answered", sid,
+                                   *date, events::QuestionAnswered{}});
   }
   return result;
 }

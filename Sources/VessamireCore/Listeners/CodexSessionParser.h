@@ -2,8 +2,8 @@
 // header line names the thread and, for a sub-agent, its parent session.
 // Turns each line into the session's start and working directory, prompts,
 // command executions, web searches, MCP tool calls and file changes with
-// their milestones, questions for the user, ends of turns and sub-agent
-// phases. Pure: no I/O; a line it cannot use gives no activities.
+// their milestones, questions for the user and their answers, ends of turns
+// and sub-agent phases. Pure: no I/O; a line it cannot use gives no activities.
 //
 // Activity ids begin with "codex:" and the file's own thread id, while the
 // activities' `sessionID` is "codex:" and the parent session's id for a
