@@ -433,6 +433,166 @@ TEST(OpenCodeListener, RejectedPermissionEndsTheTurnOfAMessageReadBefore) {
   EXPECT_TRUE(listener.progress().unfinishedParts.empty());
 }
 
+// OpenCode 1.19.5's own tables and the rows of an `opencode run` whose bash
+// call the user refused permission for; the assistant step and its bash call
+// are written by each case below.
+constexpr const char* refusedRunSchema = R"sql(
+CREATE TABLE `session` (
+          `id` text PRIMARY KEY,
+          `project_id` text NOT NULL,
+          `workspace_id` text,
+          `parent_id` text,
+          `slug` text NOT NULL,
+          `directory` text NOT NULL,
+          `path` text,
+          `title` text NOT NULL,
+          `version` text NOT NULL,
+          `share_url` text,
+          `summary_additions` integer,
+          `summary_deletions` integer,
+          `summary_files` integer,
+          `summary_diffs` text,
+          `metadata` text,
+          `cost` real DEFAULT 0 NOT NULL,
+          `tokens_input` integer DEFAULT 0 NOT NULL,
+          `tokens_output` integer DEFAULT 0 NOT NULL,
+          `tokens_reasoning` integer DEFAULT 0 NOT NULL,
+          `tokens_cache_read` integer DEFAULT 0 NOT NULL,
+          `tokens_cache_write` integer DEFAULT 0 NOT NULL,
+          `revert` text,
+          `permission` text,
+          `agent` text,
+          `model` text,
+          `time_created` integer NOT NULL,
+          `time_updated` integer NOT NULL,
+          `time_compacting` integer,
+          `time_archived` integer,
+          CONSTRAINT `fk_session_project_id_project_id_fk` FOREIGN KEY (`project_id`) REFERENCES `project`(`id`) ON DELETE CASCADE
+        );
+CREATE TABLE `message` (
+          `id` text PRIMARY KEY,
+          `session_id` text NOT NULL,
+          `time_created` integer NOT NULL,
+          `time_updated` integer NOT NULL,
+          `data` text NOT NULL,
+          CONSTRAINT `fk_message_session_id_session_id_fk` FOREIGN KEY (`session_id`) REFERENCES `session`(`id`) ON DELETE CASCADE
+        );
+CREATE TABLE `part` (
+          `id` text PRIMARY KEY,
+          `message_id` text NOT NULL,
+          `session_id` text NOT NULL,
+          `time_created` integer NOT NULL,
+          `time_updated` integer NOT NULL,
+          `data` text NOT NULL,
+          CONSTRAINT `fk_part_message_id_message_id_fk` FOREIGN KEY (`message_id`) REFERENCES `message`(`id`) ON DELETE CASCADE
+        );
+)sql";
+constexpr const char* refusedRunRows = R"sql(
+INSERT INTO session (id,project_id,workspace_id,parent_id,slug,directory,path,title,version,share_url,summary_additions,summary_deletions,summary_files,summary_diffs,metadata,cost,tokens_input,tokens_output,tokens_reasoning,tokens_cache_read,tokens_cache_write,revert,permission,agent,model,time_created,time_updated,time_compacting,time_archived) VALUES ('ses_d93a750dbffedj7CiZI53GgWDt','68cbde088daa07fcaba1072238d3cf7accc4d4ec',NULL,NULL,'eager-sailor','/home/u/project','','Fake session title','1.19.5',NULL,0,0,0,NULL,NULL,0.0,100,20,0,0,0,NULL,'[{"permission":"question","pattern":"*","action":"deny"},{"permission":"plan_enter","pattern":"*","action":"deny"},{"permission":"plan_exit","pattern":"*","action":"deny"}]','build','{"id":"fake-model","providerID":"fake","variant":"default"}',1797114081061,1797114088397,NULL,NULL);
+INSERT INTO message (id,session_id,time_created,time_updated,data) VALUES ('msg_26c58af77001gZK9uWuF4nQ20j','ses_d93a750dbffedj7CiZI53GgWDt',1797114081143,1797114084199,'{"role":"user","time":{"created":1797114081143},"agent":"build","model":{"providerID":"fake","modelID":"fake-model"},"summary":{"diffs":[]}}');
+INSERT INTO part (id,message_id,session_id,time_created,time_updated,data) VALUES ('prt_26c58af85001yex9MabEgbV7bU','msg_26c58af77001gZK9uWuF4nQ20j','ses_d93a750dbffedj7CiZI53GgWDt',1797114081166,1797114081167,'{"type":"text","text":"\"Add a notes file, commit it and push it to origin.\""}');
+INSERT INTO part (id,message_id,session_id,time_created,time_updated,data) VALUES ('prt_26c58c109001n2SqwQeNKs8TcJ','msg_26c58b878001EXGlf2p5ios5c4','ses_d93a750dbffedj7CiZI53GgWDt',1797114085641,1797114085642,'{"snapshot":"8c8f23434aad3327b67129d68dca5e17d93829c5","type":"step-start"}');
+INSERT INTO part (id,message_id,session_id,time_created,time_updated,data) VALUES ('prt_26c58c302001F2qRV6nS1APFfa','msg_26c58b878001EXGlf2p5ios5c4','ses_d93a750dbffedj7CiZI53GgWDt',1797114086151,1797114087700,'{"type":"text","text":"Pushing.","time":{"start":1797114086146,"end":1797114087697}}');
+INSERT INTO part (id,message_id,session_id,time_created,time_updated,data) VALUES ('prt_26c58cb5e001G6JqDvvbNMD1vU','msg_26c58b878001EXGlf2p5ios5c4','ses_d93a750dbffedj7CiZI53GgWDt',1797114088287,1797114088295,'{"reason":"tool-calls","snapshot":"8c8f23434aad3327b67129d68dca5e17d93829c5","type":"step-finish","tokens":{"total":120,"input":100,"output":20,"reasoning":0,"cache":{"write":0,"read":0}},"cost":0}');
+)sql";
+
+// The step as OpenCode finally leaves it, with its finish and completion time.
+const Json refusedStep = Json::parse(
+    R"({"parentID":"msg_26c58af77001gZK9uWuF4nQ20j","role":"assistant","mode":"build","agent":"build","path":{"cwd":"/home/u/project","root":"/home/u/project"},"cost":0,"tokens":{"total":120,"input":100,"output":20,"reasoning":0,"cache":{"write":0,"read":0}},"modelID":"fake-model","providerID":"fake","time":{"created":1797114083449,"completed":1797114088385},"finish":"tool-calls"})");
+// The bash call as OpenCode leaves it once the user refused it.
+const Json refusedCall = Json::parse(
+    R"({"type":"tool","tool":"bash","callID":"call_2_2","state":{"status":"error","input":{"command":"git push origin main","description":"Run a command"},"error":"The user rejected permission to use this specific tool call.","time":{"start":1797114087675,"end":1797114088149}}})");
+
+// Live, OpenCode writes a step's "finish" before its completion time, each
+// in its own update of the same row, and the listener reads in between.
+TEST(OpenCodeListener, StepFinishedBeforeItsCompletionTimeEndsTheTurnOnce) {
+  const std::string session = "ses_d93a750dbffedj7CiZI53GgWDt";
+  const std::string step = "msg_26c58b878001EXGlf2p5ios5c4";
+  const std::string call = "prt_26c58c8e8001lYKmcCYm1zSnqd";
+  const auto opencode = [&](const std::string& id) { return "opencode:" + session + (id.empty() ? "" : ":" + id); };
+  const auto when = [](std::int64_t milliseconds) {
+    return TimeBase::fromUnixMilliseconds(static_cast<double>(milliseconds));
+  };
+
+  Json unfinished = refusedStep;
+  unfinished["time"].erase("completed");
+  Json stopped = unfinished;
+  stopped["finish"] = "stop";
+  Json stoppedAndCompleted = refusedStep;
+  stoppedAndCompleted["finish"] = "stop";
+  Json running = refusedCall;
+  running["state"] = {
+      {"status", "running"}, {"input", refusedCall["state"]["input"]}, {"time", {{"start", 1797114087675}}}};
+  Json pushed = refusedCall;
+  pushed["state"].erase("error");
+  pushed["state"]["status"] = "completed";
+  pushed["state"]["output"] = "";
+  pushed["state"]["metadata"] = {{"exit", 0}};
+
+  const auto writeStep = [&](std::int64_t updated, const Json& data) {
+    return "INSERT INTO message (id,session_id,time_created,time_updated,data) VALUES (" + quoted(step) + ", " +
+           quoted(session) + ", 1797114083449, " + std::to_string(updated) + ", " + quoted(data.dump()) +
+           ") ON CONFLICT(id) DO UPDATE SET time_updated = excluded.time_updated, data = excluded.data";
+  };
+  const auto writeCall = [&](std::int64_t updated, const Json& data) {
+    return "INSERT INTO part (id,message_id,session_id,time_created,time_updated,data) VALUES (" + quoted(call) + ", " +
+           quoted(step) + ", " + quoted(session) + ", 1797114087657, " + std::to_string(updated) + ", " +
+           quoted(data.dump()) +
+           ") ON CONFLICT(id) DO UPDATE SET time_updated = excluded.time_updated, data = excluded.data";
+  };
+  const AgentActivity start{opencode("start"), opencode(""), when(1797114081061),
+                            started("/home/u/project", "Fake session title")};
+  const AgentActivity prompt{opencode("prt_26c58af85001yex9MabEgbV7bU"), opencode(""), when(1797114081166),
+                             events::PromptSubmitted{"\"Add a notes file, commit it and push it to origin.\""}};
+  const AgentActivity bash{opencode(call), opencode(""), when(1797114087675),
+                           events::ToolUsed{"bash", "git push origin main"}};
+  const AgentActivity codePushed{opencode(call) + "#codePushed", opencode(""), when(1797114088149),
+                                 events::CodePushed{}};
+  const auto turnEnd = [&](std::int64_t at) {
+    return AgentActivity{opencode(step), opencode(""), when(at), events::TurnCompleted{}};
+  };
+
+  struct Step {
+    std::vector<std::string> writes;
+    Activities expected;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases{
+      {"refused, then the step finished, then completed",
+       {{{writeCall(1797114088150, refusedCall), writeStep(1797114088295, unfinished)}, {start, prompt, bash}},
+        {{writeStep(1797114088387, refusedStep)}, {turnEnd(1797114088385)}},
+        {{}, {}}}},
+      {"the step finished, then the call refused, then completed",
+       {{{writeCall(1797114087700, running), writeStep(1797114088295, unfinished)}, {start, prompt, bash}},
+        {{writeCall(1797114088150, refusedCall)}, {}},
+        {{writeStep(1797114088387, refusedStep)}, {turnEnd(1797114088385)}},
+        {{}, {}}}},
+      {"an ordinary end of the turn before its completion time",
+       {{{writeCall(1797114088150, pushed), writeStep(1797114088295, stopped)},
+         {start, prompt, bash, codePushed, turnEnd(1797114088295)}},
+        {{writeStep(1797114088387, stoppedAndCompleted)}, {}},
+        {{}, {}}}},
+  };
+  for (const auto& c : cases) {
+    TemporaryDirectory directory;
+    const std::string path = directory / "opencode.db";
+    testing::AgentDatabase database(path, JournalMode::writeAheadLog, refusedRunSchema);
+    database.exec(refusedRunRows);
+    OpenCodeListener listener(path, 3600, ToolCatalog::standard());
+    for (size_t index = 0; index < c.steps.size(); ++index) {
+      for (const auto& write : c.steps[index].writes) database.exec(write);
+      // The files were written moments ago, so every poll reads them again.
+      EXPECT_EQ(listener.poll(when(1797114090000 + static_cast<std::int64_t>(index) * 1000)), c.steps[index].expected)
+          << c.name << ", read " << index;
+    }
+    EXPECT_TRUE(listener.progress().openMessages.empty()) << c.name;
+    EXPECT_TRUE(listener.progress().unfinishedParts.empty()) << c.name;
+  }
+}
+
 struct LocationCase {
   Environment environment;
   std::string expected;

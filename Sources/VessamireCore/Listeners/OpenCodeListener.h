@@ -61,7 +61,7 @@ class OpenCodeListener {
     std::string lastMessageID;                          // cursor: greatest message id seen
     std::string lastPartID;                             // cursor: greatest part id seen
     std::map<std::string, Known> sessions;              // OpenCode session id -> known
-    std::map<std::string, std::string> openMessages;    // root session id -> unfinished assistant message
+    std::map<std::string, std::string> openMessages;    // root session id -> assistant message not yet finished and completed
     std::set<std::string> unfinishedParts;             // tool parts whose tool is still going
     std::set<std::string> reported;                    // every activity id returned
     std::map<std::string, Time> newest;                 // activity session id -> latest returned time

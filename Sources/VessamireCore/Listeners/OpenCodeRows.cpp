@@ -79,23 +79,24 @@ void OpenCodePass::process(const MessageRow& row) {
   const auto data = TranscriptJSON::object(row.data.value_or(""));
   if (!data || TranscriptJSON::string(TranscriptJSON::member(*data, "role")) != "assistant") return;
   const auto finish = TranscriptJSON::string(TranscriptJSON::member(*data, "finish"));
-  const std::string& sessionID = *row.sessionID;
-
-  bool ended = true;
-  if (objectMember(&*data, "error") == nullptr) {
-    if (!finish) {
-      auto& open = progress_.openMessages[sessionID];
-      open = std::max(open, row.id);
-      return;
-    }
-    ended = *finish != "tool-calls";
-  }
-  if (const auto open = progress_.openMessages.find(sessionID);
-      open != progress_.openMessages.end() && open->second == row.id) {
-    progress_.openMessages.erase(open);
-  }
+  const bool failed = objectMember(&*data, "error") != nullptr;
   const Json* time = objectMember(&*data, "time");
   auto completed = date(time ? TranscriptJSON::member(*time, "completed") : nullptr);
+  const std::string& sessionID = *row.sessionID;
+
+  // OpenCode writes a step's "finish" first and its completion time in a
+  // later update of the same row, so a step stays open, and is read again,
+  // until it has both: only the completed step can tell a rejected
+  // permission's end of the turn.
+  if (!failed && (!finish || !completed)) {
+    auto& open = progress_.openMessages[sessionID];
+    open = std::max(open, row.id);
+  } else if (const auto open = progress_.openMessages.find(sessionID);
+             open != progress_.openMessages.end() && open->second == row.id) {
+    progress_.openMessages.erase(open);
+  }
+  if (!failed && !finish) return;
+  bool ended = failed || *finish != "tool-calls";
   // The model usually goes on after a tool error; after a rejected
   // permission OpenCode does not, and the finished step is the turn's end.
   if (!ended && completed) ended = stoppedAfterRejection(sessionID, row.id);
