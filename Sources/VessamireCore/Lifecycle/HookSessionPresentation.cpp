@@ -6,11 +6,10 @@ namespace vessamire {
 
 namespace {
 
-// Whether a wait the hooks gave has ended after its report, as the session
-// shows, unless the session waits again by itself.
-bool waitHasEnded(SessionStatus hookStatus, const LifecycleReport& report, const std::optional<Time>& waitEnd,
-                  const AgentSession& session) {
-  return hookStatus == SessionStatus::waitingForUser && waitEnd && *waitEnd > report.observedAt &&
+// Whether a wait the hooks gave has ended: an end of a wait was applied
+// after its report, and the session does not wait again by itself.
+bool waitHasEnded(SessionStatus hookStatus, bool endedAfterReport, const AgentSession& session) {
+  return hookStatus == SessionStatus::waitingForUser && endedAfterReport &&
          session.status != SessionStatus::waitingForUser;
 }
 
@@ -66,9 +65,8 @@ std::vector<AgentSession> HookSessionPresentation::presenting(const std::vector<
     AgentSession& session = found->second;
     const auto status = statuses.find(key);
     const auto waitEnd = waitEnds.find(key);
-    const std::optional<Time> endedAt =
-        waitEnd == waitEnds.end() ? std::nullopt : std::optional<Time>(waitEnd->second);
-    if (status != statuses.end() && !waitHasEnded(status->second, report, endedAt, session)) {
+    const bool endedAfterReport = waitEnd != waitEnds.end() && waitEnd->second > report.observedAt;
+    if (status != statuses.end() && !waitHasEnded(status->second, endedAfterReport, session)) {
       session.status = status->second;
       if (status->second != SessionStatus::waitingForUser) session.question.reset();
     }
