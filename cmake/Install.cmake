@@ -25,7 +25,7 @@ endif()
 # Programs: each one this checkout builds is installed. Deferred to the end of
 # the top folder, so programs defined after this file is read are included.
 function(vessamire_install_programs)
-  foreach(program IN ITEMS lumbra-hook lumbra-mcp lumbra-herdr)
+  foreach(program IN ITEMS lumbra-hook lumbra-mcp lumbra-herdr lumbra-watch)
     if(TARGET ${program})
       install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()

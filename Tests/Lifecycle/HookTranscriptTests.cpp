@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "Achievements/AchievementCatalogue.h"
+#include "Foundation/Calendar.h"
+#include "Host/HostPass.h"
 #include "Lifecycle/HookSessionPresentation.h"
 #include "Lifecycle/LifecycleReportFile.h"
 #include "Listeners/ClaudeCodeTranscriptParser.h"
@@ -18,6 +21,7 @@
 #include "Prompts/PermissionPrompt.h"
 #include "Sessions/SessionRegistry.h"
 #include "TemporaryDirectory.h"
+#include "Unlocks/PieceCatalogue.h"
 
 namespace vessamire {
 namespace {
@@ -132,17 +136,30 @@ class Transcripts {
   std::uint64_t subAgentOffset_ = 0;
 };
 
+// How a test's app drives the rules: one by one, in the order each
+// header names, or through the host's one fold of a pass.
+enum class Drive { parts, hostPass };
+
 // The app's side: each pass hands the listeners' new activities to the
 // hooks, reads the stored reports, and applies everything in time order.
 class HookedApp {
  public:
-  explicit HookedApp(std::string data) : data_(std::move(data)) {}
+  HookedApp(std::string data, Drive drive)
+      : data_(std::move(data)), drive_(drive), host_(HostPass::Setup{0, gameEngine(), {}}) {}
 
   void pass(const std::vector<AgentActivity>& listened) {
-    std::vector<AgentActivity> activities = hooks.passive(listened);
     const auto reports = LifecycleReportFile::read(data_);
+    if (drive_ == Drive::hostPass) {
+      for (const auto& report : reports) now_ = std::max(now_, report.observedAt);
+      for (const auto& activity : listened) now_ = std::max(now_, activity.timestamp);
+      auto outcome = host_.pass({listened, reports, std::exchange(answers_, {}), prompts, enabled, now_});
+      applied.insert(applied.end(), outcome.applied.begin(), outcome.applied.end());
+      shown_ = std::move(outcome.sessions);
+      return;
+    }
+    std::vector<AgentActivity> activities = hooks.passive(listened);
     presentation.receive(reports);
-    const auto fromHooks = hooks.receive(reports, enabled, registry.sessions());
+    const auto fromHooks = hooks.receive(reports, enabled, registry().sessions());
     activities.insert(activities.end(), fromHooks.begin(), fromHooks.end());
     std::stable_sort(activities.begin(), activities.end(),
                      [](const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; });
@@ -164,37 +181,56 @@ class HookedApp {
     ASSERT_TRUE(line.has_value());
     EXPECT_EQ(*line, R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})");
     prompts.clear();
-    apply(hooks.answered(prompt.sessionID, when));
+    if (drive_ == Drive::hostPass) {
+      answers_.push_back({prompt.sessionID, when});
+    } else {
+      apply(hooks.answered(prompt.sessionID, when));
+    }
   }
 
   std::optional<AgentSession> shown() const {
-    const auto overlaid = presentation.presenting(registry.sessions(), enabled);
-    for (const auto& session : PermissionPrompt::presenting(overlaid, prompts)) {
+    const auto sessions = drive_ == Drive::hostPass
+                              ? shown_
+                              : PermissionPrompt::presenting(presentation.presenting(registry().sessions(), enabled),
+                                                             prompts);
+    for (const auto& session : sessions) {
       if (session.id == sessionID) return session;
     }
     return std::nullopt;
   }
 
-  SessionRegistry registry;
+  const SessionRegistry& registry() const { return drive_ == Drive::hostPass ? host_.registry() : registry_; }
+
   HookAttentionActivities hooks;
   HookSessionPresentation presentation;
   std::vector<PermissionPrompt> prompts;
   std::vector<AgentActivity> applied;
 
  private:
+  static UnlockEngine gameEngine() {
+    return UnlockEngine(PieceCatalogue::standard(), AchievementCatalogue::standard(),
+                        Calendar(TimeZone::utc(), WeekendRule::saturdayAndSunday()));
+  }
+
   void apply(const std::vector<AgentActivity>& activities) {
     std::vector<AgentActivity> now;
     for (const auto& activity : activities) {
-      if (isApplied(registry.apply(activity))) now.push_back(activity);
+      if (isApplied(registry_.apply(activity))) now.push_back(activity);
     }
     presentation.observe(now);
     applied.insert(applied.end(), now.begin(), now.end());
   }
 
   std::string data_;
+  Drive drive_;
+  SessionRegistry registry_;
+  HostPass host_;
+  std::vector<HostPass::Answer> answers_;
+  std::vector<AgentSession> shown_;
+  Time now_ = 0;
 };
 
-class HookTranscript : public ::testing::Test {
+class HookTranscript : public ::testing::TestWithParam<Drive> {
  protected:
   // lumbra-hook --report claude, run by Claude Code at `seconds`.
   void report(const std::string& input, double seconds) { reportAt(input, at(seconds)); }
@@ -225,7 +261,7 @@ long count(const std::vector<AgentActivity>& activities) {
 
 // A session that pushed, ran a sub-agent, got a title and finished its
 // turn; then the user sent a new prompt that the transcript does not show yet.
-TEST_F(HookTranscript, KeepsWhatOnlyTheTranscriptTells) {
+TEST_P(HookTranscript, KeepsWhatOnlyTheTranscriptTells) {
   const std::string push = bashInput("git push origin main", "Push the fix");
   const std::vector<std::vector<Line>> lines = {
       {},
@@ -242,7 +278,7 @@ TEST_F(HookTranscript, KeepsWhatOnlyTheTranscriptTells) {
       {{userPromptSubmit("now tag it"), 20}},
   };
 
-  HookedApp hooked(data);
+  HookedApp hooked(data, GetParam());
   SessionRegistry plain;
   std::vector<AgentActivity> plainApplied;
   Transcripts hookedTranscripts;
@@ -255,7 +291,7 @@ TEST_F(HookTranscript, KeepsWhatOnlyTheTranscriptTells) {
     }
   }
 
-  const auto withHooks = hooked.registry.session(sessionID);
+  const auto withHooks = hooked.registry().session(sessionID);
   const auto withoutHooks = plain.session(sessionID);
   ASSERT_TRUE(withHooks && withoutHooks);
   EXPECT_EQ(milestones(hooked.applied), (std::vector<std::string>{sessionID + ":toolu_01Push#codePushed"}));
@@ -293,7 +329,7 @@ struct WaitCase {
   std::vector<WaitStep> steps;
 };
 
-TEST_F(HookTranscript, AWaitEndsWhenItEnds) {
+TEST_P(HookTranscript, AWaitEndsWhenItEnds) {
   const std::string sleep = bashInput("sleep 30", "Wait half a minute");
   const Line asks = toolUse("a1", 3, "toolu_01Sleep", "Bash", sleep);
   const std::vector<Line> interrupted = {
@@ -332,7 +368,7 @@ TEST_F(HookTranscript, AWaitEndsWhenItEnds) {
   for (const auto& c : cases) {
     TemporaryDirectory caseDirectory;
     data = caseDirectory / "data";
-    HookedApp app(data);
+    HookedApp app(data, GetParam());
     Transcripts transcripts;
     for (size_t i = 0; i < c.steps.size(); ++i) {
       const WaitStep& step = c.steps[i];
@@ -391,7 +427,7 @@ struct ParallelStep {
   SessionStatus shown;
 };
 
-TEST_F(HookTranscript, AnOpenPermissionWaitsWhileParallelToolCallsArrive) {
+TEST_P(HookTranscript, AnOpenPermissionWaitsWhileParallelToolCallsArrive) {
   const std::string touch = bashInput("touch hold-par.txt", "File the app holds");
   const double asked = 31.12;  // the PermissionRequest hook, between the Bash and the Read lines
   const std::vector<ParallelStep> steps = {
@@ -405,7 +441,7 @@ TEST_F(HookTranscript, AnOpenPermissionWaitsWhileParallelToolCallsArrive) {
       {{{stop, asked + 12.23}}, {}, SessionStatus::idle},
   };
 
-  HookedApp app(data);
+  HookedApp app(data, GetParam());
   SessionRegistry plain;
   Transcripts transcripts;
   Transcripts plainTranscripts;
@@ -430,6 +466,11 @@ TEST_F(HookTranscript, AnOpenPermissionWaitsWhileParallelToolCallsArrive) {
   }
   EXPECT_EQ(tools, (std::vector<std::string>{"Bash", "Read", "Glob"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(EachDrive, HookTranscript, ::testing::Values(Drive::parts, Drive::hostPass),
+                         [](const ::testing::TestParamInfo<Drive>& info) {
+                           return info.param == Drive::parts ? "Parts" : "HostPass";
+                         });
 
 }  // namespace
 }  // namespace vessamire

@@ -16,7 +16,8 @@
 //   presentation.observe(applied);  // what the pass applied to the registry
 //   auto shown = presentation.presenting(registry.sessions(), enabled);
 //
-// A plain value: the caller guards it when it shares it between threads.
+// HostPass (Host/HostPass.h) makes these calls in a pass's order. A plain
+// value: the caller guards it when it shares it between threads.
 #pragma once
 
 #include <map>

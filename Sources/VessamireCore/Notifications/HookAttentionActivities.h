@@ -19,11 +19,9 @@
 //   auto activities = hooks.receive(LifecycleReportFile::read(dir), enabled, sessions);
 //   auto ended = hooks.answered(prompt.sessionID, now);  // after the app answered a prompt
 //
-// Hand a pass's listener activities to `passive` before its reports to
-// `receive`, so that a session's reports already know that its transcript
-// speaks (the end of a wait counts in either order); then apply both in the
-// order of their timestamps: the session registry ignores an activity older
-// than the session's newest.
+// The order of these calls within a pass, and their place among the
+// other rules a pass runs, is HostPass's (Host/HostPass.h): a host drives
+// a pass through it rather than calling these one by one.
 #pragma once
 
 #include <map>

@@ -9,6 +9,9 @@
 //   const auto result = engine.apply(activity, state, &session, now);
 //   for (const auto& moment : result.moments) show(moment);
 //
+// A host's pass (Host/HostPass.h) hands it each activity the session
+// registry applied, then OfferingEngine::apply what it earned.
+//
 // Guarantees: an ignored activity changes nothing; after a counted milestone
 // `countedMilestones` holds at most `countedMilestoneLimit` entries, and a
 // milestone at or before the horizon (`countedThrough`) is refused, so a

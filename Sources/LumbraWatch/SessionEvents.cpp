@@ -1,0 +1,51 @@
+#include "SessionEvents.h"
+
+#include <set>
+
+#include "Foundation/Json.h"
+#include "Foundation/JsonCoding.h"
+
+namespace vessamire::watch {
+
+namespace {
+
+std::string line(OrderedJson object) { return json::write(object); }
+
+}  // namespace
+
+std::vector<std::string> SessionEvents::update(const std::vector<AgentSession>& shown) {
+  std::vector<std::string> lines;
+  std::set<std::string> present;
+  for (const AgentSession& session : shown) {
+    present.insert(session.id);
+    std::string encoded = json::write(JsonCoding<AgentSession>::encode(session));
+    const auto known = written_.find(session.id);
+    if (known != written_.end() && known->second == encoded) continue;
+    // The session's own JSON, keys sorted as the library writes it, after "kind".
+    lines.push_back(R"({"kind":"session","session":)" + encoded + "}");
+    written_.insert_or_assign(session.id, std::move(encoded));
+  }
+  for (auto entry = written_.begin(); entry != written_.end();) {
+    if (present.contains(entry->first)) {
+      ++entry;
+      continue;
+    }
+    OrderedJson object;
+    object["kind"] = "gone";
+    object["id"] = entry->first;
+    lines.push_back(line(std::move(object)));
+    entry = written_.erase(entry);
+  }
+  return lines;
+}
+
+std::string SessionEvents::noticeLine(const AttentionNotice& notice) {
+  OrderedJson object;
+  object["kind"] = "notice";
+  object["sessionID"] = notice.sessionID;
+  object["title"] = notice.title();
+  object["body"] = notice.body();
+  return line(std::move(object));
+}
+
+}  // namespace vessamire::watch

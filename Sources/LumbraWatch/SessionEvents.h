@@ -1,0 +1,33 @@
+// The JSON lines lumbra-watch writes when it does not draw a table, one
+// object a line, for a status bar or a script:
+//   {"kind":"session","session":<AgentSession>}  when a shown session appears or changes
+//   {"kind":"gone","id":"…"}                       when it is no longer shown
+//   {"kind":"notice","sessionID":"…","title":"…","body":"…"}
+// `SessionEvents` remembers what it last wrote of each session, so a
+// session is written again only when its JSON changed. Control characters
+// are escaped by the JSON writer, so an agent's text cannot reach a
+// terminal raw even when the lines are printed on one.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Notifications/AttentionNotice.h"
+#include "Sessions/AgentSession.h"
+
+namespace vessamire::watch {
+
+class SessionEvents {
+ public:
+  // The lines for the sessions shown now (in their order), then one "gone"
+  // line per session shown before and no longer, by id.
+  [[nodiscard]] std::vector<std::string> update(const std::vector<AgentSession>& shown);
+
+  static std::string noticeLine(const AttentionNotice& notice);
+
+ private:
+  std::map<std::string, std::string> written_;  // session id → its JSON as last written
+};
+
+}  // namespace vessamire::watch

@@ -1,0 +1,52 @@
+#include "WatchCommand.h"
+
+#include <iostream>
+#include <span>
+
+#include "Verbs.h"
+#include "WatchHost.h"
+
+namespace vessamire::watch {
+
+std::string usageText() {
+  std::string text =
+      "Usage: lumbra-watch [--json] [--no-notify]\n"
+      "       lumbra-watch --help\n";
+  for (const Verb& verb : verbs()) text += verb.usage;
+  text +=
+      "\n"
+      "With no verb, watches the coding agents' sessions until interrupted: a live\n"
+      "table on a terminal, one JSON object a line otherwise or with --json.\n"
+      "  --json       write JSON lines even on a terminal\n"
+      "  --no-notify  no bell and no desktop notifications (notice lines stay)\n";
+  return text;
+}
+
+int run(const std::vector<std::string>& arguments, const Environment& environment) {
+  if (!arguments.empty()) {
+    for (const Verb& verb : verbs()) {
+      if (arguments.front() == verb.name) {
+        const VerbContext context{environment, std::cout, std::cerr};
+        return verb.run(std::span(arguments).subspan(1), context);
+      }
+    }
+  }
+  WatchOptions options;
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-h") {
+      std::cout << usageText();
+      return ExitStatus::success;
+    }
+    if (argument == "--json") {
+      options.json = true;
+    } else if (argument == "--no-notify") {
+      options.notify = false;
+    } else {
+      std::cerr << usageText();
+      return ExitStatus::usage;
+    }
+  }
+  return watchAgents(options, environment);
+}
+
+}  // namespace vessamire::watch

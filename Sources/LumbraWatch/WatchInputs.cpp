@@ -1,0 +1,72 @@
+#include "WatchInputs.h"
+
+#include "Agents/LifecycleHookSettings.h"
+#include "Lifecycle/LifecycleReportFile.h"
+
+namespace vessamire::watch {
+
+std::set<AgentKind> enabledAgents(const Environment& environment, const std::string& home) {
+  std::set<AgentKind> enabled;
+  for (const AgentKind agent : LifecycleHookSettings::agents) {
+    const auto state = LifecycleHookSettings::user(agent, environment, home).state();
+    if (state && *state == LifecycleHookSettings::State::installed) enabled.insert(agent);
+  }
+  return enabled;
+}
+
+ListenedBatches::ListenedBatches(AgentListeners::Configuration configuration, const platform::sockets::Wakeup& wake)
+    : stream_(std::move(configuration)), wake_(wake) {
+  reader_ = std::thread([this] {
+    while (auto batch = stream_.next()) {
+      {
+        std::lock_guard guard(lock_);
+        arrived_.insert(arrived_.end(), std::make_move_iterator(batch->begin()),
+                        std::make_move_iterator(batch->end()));
+      }
+      wake_.signal();
+    }
+  });
+}
+
+ListenedBatches::~ListenedBatches() {
+  stream_.cancel();
+  reader_.join();
+}
+
+std::vector<AgentActivity> ListenedBatches::take() {
+  std::lock_guard guard(lock_);
+  return std::exchange(arrived_, {});
+}
+
+bool ReportWatch::refresh(const std::string& dataDirectory, bool force) {
+  auto folder = FileStatus::of(LifecycleReportFile::directory(dataDirectory), true);
+  if (read_ && !force && folder == folder_) return false;
+  folder_ = std::move(folder);
+  read_ = true;
+  auto reports = LifecycleReportFile::read(dataDirectory);
+  if (reports == reports_) return false;
+  reports_ = std::move(reports);
+  return true;
+}
+
+double StatusClock::secondsInStatus(const AgentPanelModel::Row& row, Time now) {
+  auto held = held_.find(row.id);
+  if (held == held_.end()) {
+    // First seen: the status has held at least since the last activity.
+    held = held_.emplace(row.id, Held{row.status, row.lastActivityAt, std::min(now, row.lastActivityAt)}).first;
+  } else if (held->second.status != row.status) {
+    const bool newActivity = row.lastActivityAt != held->second.lastActivityAt && row.lastActivityAt <= now;
+    held->second = {row.status, row.lastActivityAt, newActivity ? row.lastActivityAt : now};
+  } else {
+    held->second.lastActivityAt = row.lastActivityAt;
+  }
+  return std::max(0.0, now - held->second.since);
+}
+
+void StatusClock::forgetAllBut(const std::vector<AgentPanelModel::Row>& rows) {
+  std::set<std::string> kept;
+  for (const auto& row : rows) kept.insert(row.id);
+  std::erase_if(held_, [&](const auto& entry) { return !kept.contains(entry.first); });
+}
+
+}  // namespace vessamire::watch

@@ -1,0 +1,57 @@
+#include "Host/HostPass.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Offerings/OfferingEngine.h"
+
+namespace vessamire {
+
+HostPass::HostPass(Setup setup)
+    : engine_(std::move(setup.engine)),
+      game_(std::move(setup.game)),
+      decider_(setup.launchedAt, setup.rules, true) {}
+
+std::vector<AgentActivity> HostPass::ordered(const Input& input) {
+  std::vector<AgentActivity> activities = hooks_.passive(input.listened);
+  const auto reported = hooks_.receive(input.reports, input.enabled, registry_.sessions());
+  activities.insert(activities.end(), reported.begin(), reported.end());
+  for (const Answer& answer : input.answers) {
+    const auto ended = hooks_.answered(answer.sessionID, answer.at);
+    activities.insert(activities.end(), ended.begin(), ended.end());
+  }
+  std::stable_sort(activities.begin(), activities.end(),
+                   [](const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; });
+  return activities;
+}
+
+HostPass::Outcome HostPass::pass(const Input& input) {
+  Outcome outcome;
+  const std::vector<AgentActivity> activities = ordered(input);
+  const std::optional<VessamireState> before = activities.empty() ? std::nullopt : std::optional(game_);
+  for (const AgentActivity& activity : activities) {
+    if (!isApplied(registry_.apply(activity))) continue;
+    outcome.applied.push_back(activity);
+    play(activity, input.now, outcome);
+  }
+  outcome.gameChanged = before && !(game_ == *before);
+
+  presentation_.receive(input.reports);
+  presentation_.observe(outcome.applied);
+  outcome.sessions =
+      PermissionPrompt::presenting(presentation_.presenting(registry_.sessions(), input.enabled), input.prompts);
+
+  outcome.notices = decider_.observe(activities, input.now);
+  return outcome;
+}
+
+// The game counts what the registry applied, with the session as it stands
+// right after the activity.
+void HostPass::play(const AgentActivity& activity, Time now, Outcome& outcome) {
+  const auto session = registry_.session(activity.sessionID);
+  GameStep step{activity.id, engine_.apply(activity, game_, session ? &*session : nullptr, now), {}};
+  step.offerings = OfferingEngine::apply(activity, step.unlocked.earned, game_, now);
+  if (step.unlocked.isCounted() || !step.offerings.empty()) outcome.game.push_back(std::move(step));
+}
+
+}  // namespace vessamire

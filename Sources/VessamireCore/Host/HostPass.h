@@ -1,0 +1,120 @@
+// One pass of a host that shows the agents' sessions: the fold of what the
+// listeners read, what the lifecycle hooks reported and what the user
+// answered into sessions as shown, the alerts they earn and the game they
+// play. It owns every state a pass changes and calls each rule's owner in
+// the one order that keeps them right:
+//
+//   1. the listeners' batch through HookAttentionActivities::passive, so a
+//      session the hooks cover keeps only what its transcript alone tells;
+//   2. the current reports through HookAttentionActivities::receive, then
+//      the user's answers through `answered` (a report read in this pass
+//      already counts);
+//   3. all of it in timestamp order (stable) to the session registry, which
+//      refuses what is older than a session's newest;
+//   4. the reports to HookSessionPresentation::receive, what the registry
+//      applied to `observe`, and the sessions through `presenting`, then the
+//      pending permission prompts over them;
+//   5. the same ordered activities to the attention decider, which raises
+//      notices at once and hands over the due ones;
+//   6. each applied activity to the unlock engine, then to the offering
+//      engine with what it earned.
+//
+// A value a host keeps for its whole run and guards like any state; it
+// reads no clock, file or environment.
+//
+//   HostPass host(HostPass::Setup{launchedAt, engine, loaded.state});
+//   auto outcome = host.pass({batch, LifecycleReportFile::read(dir), answers, prompts, enabled, now});
+//   for (const auto& notice : outcome.notices) alert(notice);
+//   // between passes, at host.nextDueAt(): host.collectDue(now)
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/Time.h"
+#include "Lifecycle/HookSessionPresentation.h"
+#include "Lifecycle/LifecycleReport.h"
+#include "Notifications/AttentionDecider.h"
+#include "Notifications/AttentionNotice.h"
+#include "Notifications/HookAttentionActivities.h"
+#include "Offerings/Offering.h"
+#include "Prompts/PermissionPrompt.h"
+#include "Sessions/AgentActivity.h"
+#include "Sessions/AgentSession.h"
+#include "Sessions/SessionRegistry.h"
+#include "Unlocks/UnlockEngine.h"
+#include "Unlocks/VessamireState.h"
+
+namespace vessamire {
+
+class HostPass {
+ public:
+  struct Setup {
+    Time launchedAt = 0;  // activities stamped earlier never alert
+    UnlockEngine engine;
+    VessamireState game;  // as the store loaded it
+    AttentionDecider::Rules rules = AttentionDecider::Rules::standard;
+  };
+
+  // The user answered a session's wait in the host (a permission prompt)
+  // at `at`.
+  struct Answer {
+    std::string sessionID;
+    Time at = 0;
+    bool operator==(const Answer&) const = default;
+  };
+
+  struct Input {
+    std::vector<AgentActivity> listened;      // the listening loop's batch; may be empty
+    std::vector<LifecycleReport> reports;     // every current report, as LifecycleReportFile::read gives them
+    std::vector<Answer> answers;              // the user's answers since the last pass
+    std::vector<PermissionPrompt> prompts;    // the permission prompts waiting in the host
+    std::set<AgentKind> enabled;              // agents whose lifecycle hooks are installed
+    Time now = 0;
+  };
+
+  // What one applied activity did to the game.
+  struct GameStep {
+    std::string activityID;
+    UnlockEngine::Result unlocked;
+    std::vector<Offering> offerings;  // placed in slots
+    bool operator==(const GameStep&) const = default;
+  };
+
+  struct Outcome {
+    std::vector<AgentActivity> applied;     // what the registry applied, in order
+    std::vector<AgentSession> sessions;     // as shown: latest activity first
+    std::vector<AttentionNotice> notices;   // raised by the pass, then those due
+    std::vector<GameStep> game;             // one per activity the game counted or paid for
+    bool gameChanged = false;               // the game state differs from before the pass
+  };
+
+  explicit HostPass(Setup setup);
+
+  [[nodiscard]] Outcome pass(const Input& input);
+  // The "finished" notices due at `now`; for the time between passes.
+  [[nodiscard]] std::vector<AttentionNotice> collectDue(Time now) { return decider_.collectDue(now); }
+  // When `collectDue` can next give something.
+  std::optional<Time> nextDueAt() const { return decider_.nextDueAt(); }
+
+  const SessionRegistry& registry() const { return registry_; }
+  const UnlockEngine& engine() const { return engine_; }
+  const VessamireState& game() const { return game_; }
+  // For changes the host makes itself (a room request an agent sent).
+  VessamireState& game() { return game_; }
+
+ private:
+  std::vector<AgentActivity> ordered(const Input& input);
+  void play(const AgentActivity& activity, Time now, Outcome& outcome);
+
+  UnlockEngine engine_;
+  VessamireState game_;
+  SessionRegistry registry_;
+  HookAttentionActivities hooks_;
+  HookSessionPresentation presentation_;
+  AttentionDecider decider_;
+};
+
+}  // namespace vessamire
