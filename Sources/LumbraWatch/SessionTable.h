@@ -1,0 +1,56 @@
+// The text of lumbra-watch's live table: a header, one line per session
+// (agent, project, status, how long it has had it, sub-agents, what it asks
+// or last did), then the caller's notices. Every line takes exactly `width`
+// columns. All an agent wrote passes TerminalText::sanitized, so the only
+// escape sequences on the screen are the table's own status colours.
+// Pure: no I/O, no clock; any width and height give a defined result.
+//
+//   auto lines = renderTable(rows, notices, 80, 24, /*colour*/ true);
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Agents/AgentPanelModel.h"
+#include "Sessions/AgentKind.h"
+
+namespace vessamire::watch {
+
+struct TableRow {
+  std::string id;
+  AgentKind kind = AgentKind::claudeCode;
+  AgentPanelModel::Status status = AgentPanelModel::Status::working;
+  std::string project;
+  double statusSeconds = 0;  // how long the row has had this status
+  std::string text;          // the question, else the last activity's summary; may be empty
+  int64_t subAgents = 0;
+  int64_t workingSubAgents = 0;
+  bool operator==(const TableRow&) const = default;
+};
+
+// The panel's row as a table row. The text is what a waiting row asks (the
+// first part's text; for a plan or a permission, its header first, as in
+// "Bash: npm test"), else the row's detail, else "".
+TableRow tableRow(const AgentPanelModel::Row& row, double statusSeconds);
+
+// "working", "waiting for you", "idle", "ended".
+std::string_view statusWord(AgentPanelModel::Status status);
+
+// The sub-agent column: "" for none, "3" for three none of which works,
+// "1/3" for one of three working.
+std::string subAgentText(const TableRow& row);
+
+// The screen's lines, at most `height` of them, each exactly `width`
+// columns (none when either is <= 0). Columns are sized to their content,
+// the project to at most 24 columns; a narrow screen drops the activity
+// first, then the sub-agent and time columns, then the agent, keeping the
+// status. No rows give the line "No agent sessions right now.". The notices
+// (most recent last) follow the rows. When the lines exceed `height`, rows
+// go first from the bottom behind a "+N more" line, the header and the last
+// notices staying. With `colour` the status word alone is wrapped in SGR.
+std::vector<std::string> renderTable(const std::vector<TableRow>& rows, const std::vector<std::string>& noticeLines,
+                                     int width, int height, bool colour);
+
+}  // namespace vessamire::watch

@@ -1,0 +1,210 @@
+// A host's pass, folded by HostPass, fed what today's agents really wrote
+// in the order they wrote it: the listeners read a file or database, then
+// it grows, then they read again. (Claude Code with its hooks and the
+// user's answers runs through the same fold in HookTranscriptTests.)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Achievements/AchievementCatalogue.h"
+#include "Foundation/Calendar.h"
+#include "Host/HostPass.h"
+#include "Listeners/ClaudeCodeTranscriptParser.h"
+#include "Listeners/CodexSessionParser.h"
+#include "Listeners/OpenCodeListener.h"
+#include "Listeners/TranscriptListener.h"
+#include "TemporaryDirectory.h"
+#include "TimeFixtures.h"
+#include "Unlocks/PieceCatalogue.h"
+#include "WritableDatabase.h"
+
+namespace vessamire {
+namespace {
+
+using testing::TemporaryDirectory;
+
+std::string fixture(const std::string& name) {
+  const char* root = std::getenv("VESSAMIRE_SOURCE_DIR");
+  std::ifstream file(std::string(root ? root : ".") + "/Tests/Host/Fixtures/" + name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> fixtureLines(const std::string& name) {
+  std::vector<std::string> lines;
+  std::istringstream bytes(fixture(name));
+  for (std::string line; std::getline(bytes, line);) lines.push_back(line);
+  return lines;
+}
+
+// Lines `from` to `to` (numbered from 1), each with its line feed.
+std::string linesOf(const std::vector<std::string>& lines, size_t from, size_t to) {
+  std::string text;
+  for (size_t number = from; number <= to; ++number) text += lines.at(number - 1) + "\n";
+  return text;
+}
+
+UnlockEngine gameEngine() {
+  return UnlockEngine(PieceCatalogue::standard(), AchievementCatalogue::standard(),
+                      Calendar(TimeZone::utc(), WeekendRule::saturdayAndSunday()));
+}
+
+HostPass freshHost(Time launchedAt) {
+  UnlockEngine engine = gameEngine();
+  VessamireState game = engine.starterState(launchedAt - 86400);
+  return HostPass(HostPass::Setup{launchedAt, std::move(engine), std::move(game)});
+}
+
+const AgentSession* find(const std::vector<AgentSession>& sessions, const std::string& id) {
+  const auto found =
+      std::find_if(sessions.begin(), sessions.end(), [&](const AgentSession& session) { return session.id == id; });
+  return found == sessions.end() ? nullptr : &*found;
+}
+
+// Codex 0.171 asks with request_user_input; its output comes 0.26 s later
+// (answered) or 10 ms later (unavailable in its default mode). The fold
+// shows the wait, alerts once, ends the wait with the output and idles at
+// the turn's end, which is too short for a "finished" notice.
+TEST(HostPass, CodexQuestionWaitsUntilItsOutputIsWritten) {
+  const struct {
+    const char* file;
+    const char* thread;
+  } cases[] = {
+      {"codex-0.171-question-answered.jsonl", "01a26e14-cd49-7362-a428-9e3b3accefef"},
+      {"codex-0.171-question-unavailable.jsonl", "01a26e14-a12a-7123-811c-8aaabdd486cd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto lines = fixtureLines(c.file);
+    ASSERT_EQ(lines.size(), 20u);
+    TemporaryDirectory home;
+    const std::string file = "sessions/2026/12/13/rollout-2026-12-13T06-26-00-" + std::string(c.thread) + ".jsonl";
+    TranscriptListener listener(home / "sessions", std::make_unique<CodexSessionParser>(ToolCatalog::standard()), 1e12);
+    const std::string id = "codex:" + std::string(c.thread);
+    const Time now = testing::at("2026-12-13T06:26:40Z");
+    HostPass host = freshHost(testing::at("2026-12-13T06:00:00Z"));
+    const auto pass = [&](Time at) { return host.pass({listener.poll(at), {}, {}, {}, {}, at}); };
+
+    home.write(file, linesOf(lines, 1, 13));
+    const auto asked = pass(now);
+    const AgentSession* session = find(asked.sessions, id);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->status, SessionStatus::waitingForUser);
+    EXPECT_TRUE(session->question.has_value());
+    ASSERT_EQ(asked.notices.size(), 1u);
+    EXPECT_EQ(asked.notices[0].sessionID, id);
+    EXPECT_EQ(asked.notices[0].title(), "Codex needs you");
+    EXPECT_EQ(pass(now + 1).notices.size(), 0u) << "one wait alerts once";
+
+    home.append(file, linesOf(lines, 14, 14));
+    const auto answered = pass(now + 2);
+    session = find(answered.sessions, id);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->status, SessionStatus::working);
+    EXPECT_FALSE(session->question.has_value());
+    EXPECT_TRUE(answered.notices.empty());
+
+    home.append(file, linesOf(lines, 15, 20));
+    const auto ended = pass(now + 3);
+    session = find(ended.sessions, id);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->status, SessionStatus::idle);
+    EXPECT_TRUE(ended.notices.empty());
+    EXPECT_FALSE(host.nextDueAt().has_value()) << "a turn of four seconds earns no notice";
+  }
+}
+
+// OpenCode 1.19.5 refused a `git push` the user did not permit: the turn
+// ends, and the push that never happened is no milestone of the game.
+TEST(HostPass, OpenCodeRefusedPushEndsTheTurnAndCountsNothing) {
+  TemporaryDirectory directory;
+  const std::string path = directory / "opencode.db";
+  testing::AgentDatabase database(path, testing::JournalMode::writeAheadLog, fixture("opencode-1.19.5-permission-denied.sql"));
+  OpenCodeListener listener(path, 1e12, ToolCatalog::standard());
+  const Time now = TimeBase::fromUnixMilliseconds(1797114090000);
+  HostPass host = freshHost(now - 3600);
+
+  const auto outcome = host.pass({listener.poll(now), {}, {}, {}, {}, now});
+  const AgentSession* session = find(outcome.sessions, "opencode:ses_d93a750dbffedj7CiZI53GgWDt");
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->status, SessionStatus::idle);
+  EXPECT_TRUE(outcome.notices.empty());
+  EXPECT_TRUE(host.game().countedMilestones.empty());
+  EXPECT_TRUE(outcome.gameChanged) << "its prompt and tool use still count";
+}
+
+// Claude Code pushes in a `claude -p` turn: the game counts the push once,
+// however often the same activities reach the fold.
+TEST(HostPass, AMilestoneIsCountedOnce) {
+  const auto lines = fixtureLines("claude-code-2.1.346-push-and-subagent.jsonl");
+  ClaudeCodeTranscriptParser parser(ToolCatalog::standard());
+  TranscriptState state;
+  std::vector<AgentActivity> activities;
+  std::uint64_t offset = 0;
+  for (const std::string& line : lines) {
+    parser.appendActivities(line, offset, state, activities);
+    offset += line.size() + 1;
+  }
+  std::vector<std::string> pushes;
+  for (const auto& activity : activities) {
+    if (std::holds_alternative<events::CodePushed>(activity.event)) pushes.push_back(activity.id);
+  }
+  ASSERT_EQ(pushes.size(), 1u);
+  const Time now = activities.back().timestamp + 5;
+  HostPass host = freshHost(now - 3600);
+
+  const auto first = host.pass({activities, {}, {}, {}, {}, now});
+  EXPECT_TRUE(first.gameChanged);
+  EXPECT_EQ(host.game().countedMilestones.count(pushes[0]), 1u);
+  EXPECT_TRUE(std::any_of(first.game.begin(), first.game.end(),
+                          [&](const HostPass::GameStep& step) { return step.activityID == pushes[0]; }));
+
+  const auto again = host.pass({activities, {}, {}, {}, {}, now + 1});
+  EXPECT_TRUE(again.applied.empty());
+  EXPECT_TRUE(again.game.empty());
+  EXPECT_FALSE(again.gameChanged);
+  EXPECT_EQ(host.game().countedMilestones.size(), 1u);
+}
+
+// A turn of some length earns a "finished" notice once the session has
+// stayed idle for the settle delay; a new prompt before then cancels it.
+TEST(HostPass, AFinishedNoticeComesWhenItIsDue) {
+  const Time start = testing::at("2026-12-13T09:00:00Z");
+  const std::string id = "claude-code:s1";
+  const auto activity = [&](const char* suffix, double seconds, AgentEvent event) {
+    return AgentActivity{id + ":" + suffix, id, start + seconds, std::move(event)};
+  };
+  const std::vector<AgentActivity> turn = {
+      activity("start", 0, events::SessionStarted{AgentKind::claudeCode, "/home/u/shop", std::nullopt}),
+      activity("prompt", 1, events::PromptSubmitted{"fix the tests"}),
+      activity("tool", 20, events::ToolUsed{"Bash", "make test"}),
+      activity("end", 45, events::TurnCompleted{}),
+  };
+  for (const bool interrupted : {false, true}) {
+    SCOPED_TRACE(interrupted ? "a new prompt first" : "left idle");
+    HostPass host = freshHost(start - 60);
+    EXPECT_TRUE(host.pass({turn, {}, {}, {}, {}, start + 46}).notices.empty());
+    ASSERT_EQ(host.nextDueAt(), start + 56);
+    EXPECT_TRUE(host.collectDue(start + 55.9).empty());
+    if (interrupted) {
+      const auto next = host.pass({{activity("prompt2", 50, events::PromptSubmitted{"and the docs"})}, {}, {}, {}, {},
+                                   start + 50.5});
+      EXPECT_TRUE(next.notices.empty());
+      EXPECT_TRUE(host.collectDue(start + 56).empty());
+      continue;
+    }
+    const auto due = host.collectDue(start + 56);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].title(), "Claude Code finished");
+    EXPECT_EQ(due[0].body(), "shop: Ready for your next prompt");
+  }
+}
+
+}  // namespace
+}  // namespace vessamire
