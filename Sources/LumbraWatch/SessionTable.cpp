@@ -25,6 +25,7 @@ struct Limits {
 
 constexpr std::string_view noSessions = "No agent sessions right now.";
 constexpr std::string_view resetStyle = "\x1b[0m";
+constexpr std::string_view reverseStyle = "\x1b[7m";  // the selected row
 
 enum class Field { agent, project, status, duration, subAgents, activity };
 constexpr size_t fieldCount = 6;
@@ -106,8 +107,9 @@ std::vector<Column> layout(const std::vector<Cells>& lines, int width) {
 // One line of cells in the layout, padded to `width`; the status word
 // alone is wrapped in `style` when one is given.
 std::string renderLine(const Cells& cells, const std::vector<Column>& columns, int width,
-                       std::optional<std::string_view> style) {
+                       std::optional<std::string_view> style, bool reversed = false) {
   std::string out;
+  if (reversed) out += reverseStyle;
   int used = 0;
   for (size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) {
@@ -118,6 +120,7 @@ std::string renderLine(const Cells& cells, const std::vector<Column>& columns, i
     const std::string fitted = TerminalText::fitted(at(cells, column.field), column.width);
     if (column.field == Field::status && style && !fitted.empty()) {
       out.append(*style).append(fitted).append(resetStyle);
+      if (reversed) out += reverseStyle;
     } else {
       out += fitted;
     }
@@ -125,6 +128,7 @@ std::string renderLine(const Cells& cells, const std::vector<Column>& columns, i
     used += column.width;
   }
   if (used < width) out.append(static_cast<size_t>(width - used), ' ');
+  if (reversed) out += resetStyle;
   return out;
 }
 
@@ -185,7 +189,7 @@ std::vector<std::string> renderTable(const std::vector<TableRow>& rows, const st
     for (size_t i = 0; i < rows.size(); ++i) {
       std::optional<std::string_view> style;
       if (colour) style = statusStyle(rows[i].status);
-      rowLines.push_back(renderLine(cells[i + 1], columns, width, style));
+      rowLines.push_back(renderLine(cells[i + 1], columns, width, style, colour && rows[i].selected));
     }
   }
 

@@ -27,6 +27,7 @@ struct TableRow {
   std::string text;          // the question, else the last activity's summary; may be empty
   int64_t subAgents = 0;
   int64_t workingSubAgents = 0;
+  bool selected = false;  // the row the user's keys act on: shown in reverse with colour
   bool operator==(const TableRow&) const = default;
 };
 

@@ -24,6 +24,9 @@
 #include "Platform/StandardStreams.h"
 #include "Platform/Terminal.h"
 #include "Platform/UnixSockets.h"
+#include "PromptDesk.h"
+#include "Keys.h"
+#include "TableView.h"
 #include "RoomDesk.h"
 #include "RoomPicture.h"
 #include "Screen.h"
@@ -43,7 +46,6 @@ struct Timing {
   double tick = 1;           // the table's times and the due notices are looked at this often
   double saveEvery = 5;      // the game state is written at most this often
   double settingsEvery = 10; // which agents' hooks are installed is read again this often
-  int noticeLines = 3;       // the latest notices under the table
 };
 constexpr Timing timing{};
 
@@ -87,7 +89,7 @@ class Watcher {
 
   void step(Time now);
   void show(const std::vector<AttentionNotice>& notices, Time now);
-  void showTable(Time now);
+  void press(const Key& key, Time now);
   void keepRoom(Time now, bool sessionsChanged);
   void save(Time now);
   bool readKeys();
@@ -108,14 +110,16 @@ class Watcher {
   DesktopNotifier notifier_;
   RoomDesk desk_;
   std::optional<Screen> screen_;
+  std::optional<PromptDesk> prompts_;  // only while a table shows them
+  std::vector<PromptSocketServer::ConnectionID> promptsSeen_;
+  std::vector<HostPass::Answer> answers_;
+  TableView view_;
   SessionEvents events_;
   ReportWatch reports_;
   std::set<AgentKind> enabled_;
   std::optional<Time> settingsReadAt_;
   std::vector<AgentSession> sessions_;
   std::vector<std::pair<std::string, AgentPanelModel::Status>> roomRows_;
-  StatusClock statusClock_;
-  std::vector<std::string> noticeLines_;
   std::vector<AgentActivity> pending_;
   bool first_ = true;
   bool keysOpen_ = true;
@@ -128,7 +132,12 @@ class Watcher {
 
 int Watcher::run() {
   const bool table = !options_.json && platform::isTerminal(1);
-  if (table) screen_.emplace(0, 1);
+  if (table) {
+    screen_.emplace(0, 1);
+    prompts_.emplace(data_, wake_);
+    // Another watcher's socket is never taken over: lumbra-hook keeps asking it.
+    if (!prompts_->start()) prompts_.reset();
+  }
   // Without the room socket agents hear that nobody answers; the rest goes on.
   (void)desk_.start();
   ListenedBatches batches(AgentListeners::defaults(environment_, home_), wake_);
@@ -174,14 +183,26 @@ void Watcher::step(Time now) {
   }
   changed = reports_.refresh(data_, settingsDue) || changed;
   std::vector<AgentActivity> listened = std::exchange(pending_, {});
-  changed = changed || !listened.empty();
+  std::vector<HostPass::Answer> answers = std::exchange(answers_, {});
+  std::vector<PermissionPrompt> prompts;
+  if (prompts_) {
+    std::vector<PromptSocketServer::ConnectionID> seen;
+    for (auto& waiting : prompts_->waiting()) {
+      seen.push_back(waiting.connection);
+      prompts.push_back(std::move(waiting.prompt));
+    }
+    changed = changed || seen != promptsSeen_;
+    promptsSeen_ = std::move(seen);
+  }
+  changed = changed || !listened.empty() || !answers.empty();
 
   std::vector<AttentionNotice> notices;
   bool sessionsChanged = false;
   {
     std::lock_guard guard(hostLock_);
     if (changed) {
-      auto outcome = host_.pass({std::move(listened), reports_.reports(), {}, {}, enabled_, now});
+      auto outcome =
+          host_.pass({std::move(listened), reports_.reports(), std::move(answers), std::move(prompts), enabled_, now});
       sessionsChanged = outcome.sessions != sessions_;
       sessions_ = std::move(outcome.sessions);
       notices = std::move(outcome.notices);
@@ -192,7 +213,7 @@ void Watcher::step(Time now) {
     gameDirty_ = desk_.takeChanged() || gameDirty_;
   }
   first_ = false;
-  for (const std::string& sentence : desk_.takeNotices()) noticeLines_.push_back(sentence);
+  for (const std::string& sentence : desk_.takeNotices()) view_.notice(sentence);
   show(notices, now);
   keepRoom(now, sessionsChanged);
   save(now);
@@ -202,29 +223,19 @@ void Watcher::show(const std::vector<AttentionNotice>& notices, Time now) {
   for (const AttentionNotice& notice : notices) {
     notifier_.post(notice);
     if (screen_) {
-      noticeLines_.push_back(notice.title() + ": " + notice.body());
+      view_.notice(notice.title() + ": " + notice.body());
       if (options_.notify) screen_->bell();
     }
   }
-  if (noticeLines_.size() > static_cast<size_t>(timing.noticeLines)) {
-    noticeLines_.erase(noticeLines_.begin(), noticeLines_.end() - timing.noticeLines);
-  }
   if (screen_) {
-    showTable(now);
+    const AgentPanelModel panel(sessions_, now);
+    screen_->draw(view_.lines(panel, prompts_ ? prompts_->prompts() : std::vector<PermissionPrompt>{}, now,
+                              screen_->size()));
     return;
   }
   const AgentPanelModel panel(sessions_, now);
   for (const std::string& line : events_.update(shownSessions(sessions_, panel))) emit(line);
   for (const AttentionNotice& notice : notices) emit(SessionEvents::noticeLine(notice));
-}
-
-void Watcher::showTable(Time now) {
-  const AgentPanelModel panel(sessions_, now);
-  std::vector<TableRow> rows;
-  for (const auto& row : panel.rows) rows.push_back(tableRow(row, statusClock_.secondsInStatus(row, now)));
-  statusClock_.forgetAllBut(panel.rows);
-  const auto size = screen_->size();
-  screen_->draw(renderTable(rows, noticeLines_, size.columns, size.rows, true));
 }
 
 // room.json at every heartbeat and whenever the room's guardians change.
@@ -258,15 +269,57 @@ void Watcher::save(Time now) {
   if (store_.save(state, now)) gameDirty_ = false;
 }
 
-// Keys typed while the table shows: "q" quits; everything else is read and
-// dropped, so it never piles up in the terminal.
+// Keys typed while the table shows. Reading them also keeps them from
+// piling up in the terminal.
 bool Watcher::readKeys() {
   const auto input = platform::readOnce(0, 256);
   if (input.bytes.empty()) {
     keysOpen_ = false;  // the terminal's input ended: stop asking it
     return false;
   }
-  return input.bytes.find('q') != std::string::npos;
+  const Time now = platform::wallClockNow();
+  for (const Key& key : keys(input.bytes)) {
+    press(key, now);
+    if (stopping_) return true;
+  }
+  // What the keys did shows at once, not at the next tick.
+  step(now);
+  return false;
+}
+
+void Watcher::press(const Key& key, Time now) {
+  const bool prompting = prompts_ && !prompts_->waiting().empty();
+  if (prompting) {
+    std::optional<HostPass::Answer> answer;
+    if (key.kind == Key::Kind::escape) {
+      prompts_->leave();
+    } else if (key.kind == Key::Kind::character && key.text == "y") {
+      answer = prompts_->decide(PromptDesk::Choice::allowOnce, now);
+    } else if (key.kind == Key::Kind::character && key.text == "a") {
+      answer = prompts_->decide(PromptDesk::Choice::allowAlways, now);
+    } else if (key.kind == Key::Kind::character && key.text == "n") {
+      answer = prompts_->decide(PromptDesk::Choice::deny, now);
+    } else if (key.kind == Key::Kind::character && key.text.size() == 1 && key.text[0] >= '1' && key.text[0] <= '9') {
+      answer = prompts_->decideOption(key.text[0] - '1', now);
+    } else if (key.kind == Key::Kind::character && key.text == "q") {
+      stopping_ = true;
+    }
+    if (answer) answers_.push_back(*answer);
+    return;
+  }
+  const AgentPanelModel panel(sessions_, now);
+  switch (key.kind) {
+    case Key::Kind::up: view_.select(-1, panel); break;
+    case Key::Kind::down: view_.select(+1, panel); break;
+    case Key::Kind::character:
+      if (key.text == "q") stopping_ = true;
+      if (key.text == "k") view_.select(-1, panel);
+      if (key.text == "j") view_.select(+1, panel);
+      break;
+    case Key::Kind::enter:
+    case Key::Kind::escape:
+    case Key::Kind::backspace: break;
+  }
 }
 
 void Watcher::emit(const std::string& line) {
@@ -276,6 +329,7 @@ void Watcher::emit(const std::string& line) {
 
 void Watcher::finish() {
   desk_.stop();
+  if (prompts_) prompts_->stop();
   {
     std::lock_guard guard(hostLock_);
     if (gameDirty_) (void)store_.save(host_.game(), platform::wallClockNow());

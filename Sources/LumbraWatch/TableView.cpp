@@ -1,0 +1,122 @@
+#include "TableView.h"
+
+#include <algorithm>
+
+#include "Foundation/TerminalText.h"
+#include "PromptDesk.h"
+#include "SessionTable.h"
+
+namespace vessamire::watch {
+
+namespace {
+
+// The text's lines, each made safe to show; at most `limit` of them.
+std::vector<std::string> textLines(std::string_view text, size_t limit) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size() && lines.size() < limit) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(TerminalText::sanitized(text.substr(start, end - start)));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string keysOf(const PermissionPrompt& prompt) {
+  const auto& part = prompt.question.parts.front();
+  if (std::holds_alternative<PermissionPrompt::Questions>(prompt.tool)) {
+    return "[1-" + std::to_string(part.options.size()) + "] choose  [Esc] answer in Claude Code";
+  }
+  std::string keys;
+  if (const auto yes = PromptDesk::option(prompt, PromptDesk::Choice::allowOnce)) {
+    keys += "[y] " + part.options[static_cast<size_t>(*yes)].label + "  ";
+  }
+  if (const auto always = PromptDesk::option(prompt, PromptDesk::Choice::allowAlways)) {
+    keys += "[a] " + part.options[static_cast<size_t>(*always)].label + "  ";
+  }
+  if (const auto no = PromptDesk::option(prompt, PromptDesk::Choice::deny)) {
+    keys += "[n] " + part.options[static_cast<size_t>(*no)].label + "  ";
+  }
+  return keys + "[Esc] ask in Claude Code";
+}
+
+}  // namespace
+
+void TableView::notice(std::string line) {
+  notices_.push_back(std::move(line));
+  if (notices_.size() > noticeLimit) notices_.erase(notices_.begin(), notices_.end() - noticeLimit);
+}
+
+void TableView::select(int delta, const AgentPanelModel& panel) {
+  if (panel.rows.empty()) return;
+  const auto current = std::find_if(panel.rows.begin(), panel.rows.end(),
+                                    [&](const auto& row) { return selectedID_ && row.id == *selectedID_; });
+  long index = current == panel.rows.end() ? 0 : (current - panel.rows.begin()) + delta;
+  index = std::clamp(index, 0L, static_cast<long>(panel.rows.size()) - 1);
+  selectedID_ = panel.rows[static_cast<size_t>(index)].id;
+}
+
+const AgentPanelModel::Row* TableView::selected(const AgentPanelModel& panel) const {
+  for (const auto& row : panel.rows) {
+    if (selectedID_ && row.id == *selectedID_) return &row;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> TableView::promptLines(const PermissionPrompt& prompt, const std::string& asker,
+                                                size_t behind) {
+  std::vector<std::string> lines;
+  std::string title = asker + " asks";
+  if (behind > 0) title += " (" + std::to_string(behind) + " more waiting)";
+  lines.push_back(TerminalText::sanitized(title));
+  if (prompt.question.parts.empty()) return lines;
+  const auto& part = prompt.question.parts.front();
+  const bool plan = std::holds_alternative<PermissionPrompt::Plan>(prompt.tool);
+  std::string text = part.text;
+  if (!plan && part.header && !part.header->empty() && *part.header != part.text) text = *part.header + ": " + text;
+  for (auto& line : textLines(text, plan ? planLines : 1)) lines.push_back("  " + line);
+  if (std::holds_alternative<PermissionPrompt::Questions>(prompt.tool)) {
+    for (size_t i = 0; i < part.options.size(); ++i) {
+      lines.push_back("  " + std::to_string(i + 1) + ". " + TerminalText::sanitized(part.options[i].label));
+    }
+  }
+  lines.push_back(keysOf(prompt));
+  return lines;
+}
+
+std::vector<std::string> TableView::footer(const AgentPanelModel& panel,
+                                           const std::vector<PermissionPrompt>& prompts) const {
+  if (!prompts.empty()) {
+    const PermissionPrompt& front = prompts.front();
+    std::string asker = "Claude Code";
+    for (const auto& row : panel.rows) {
+      if (row.id == front.sessionID) asker += " in " + row.title;
+    }
+    return promptLines(front, asker, prompts.size() - 1);
+  }
+  if (typing) return {"Answer: " + TerminalText::sanitized(*typing) + "_", "[Enter] send  [Esc] cancel"};
+  std::string help = "[q] quit  [↑↓] select  [Enter] go to the session";
+  if (const auto* row = selected(panel); row && row->question) help += "  [1-9] choose  [t] type an answer";
+  return {help};
+}
+
+std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const std::vector<PermissionPrompt>& prompts,
+                                          Time now, platform::TerminalSize size) {
+  std::vector<TableRow> rows;
+  for (const auto& row : panel.rows) {
+    TableRow shown = tableRow(row, clock_.secondsInStatus(row, now));
+    shown.selected = selectedID_ && row.id == *selectedID_;
+    rows.push_back(std::move(shown));
+  }
+  clock_.forgetAllBut(panel.rows);
+  std::vector<std::string> below = footer(panel, prompts);
+  const int tableHeight = std::max(1, size.rows - static_cast<int>(below.size()));
+  std::vector<std::string> out = renderTable(rows, notices_, size.columns, tableHeight, true);
+  for (const std::string& line : below) {
+    if (out.size() >= static_cast<size_t>(size.rows)) break;
+    out.push_back(TerminalText::padded(line, size.columns));
+  }
+  return out;
+}
+
+}  // namespace vessamire::watch
