@@ -8,9 +8,10 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <variant>
 #include <vector>
 
-#include "Platform/Files.h"
+#include "Platform/SocketServing.h"
 #include "Platform/UnixSockets.h"
 
 namespace vessamire {
@@ -28,10 +29,14 @@ constexpr uint32_t socketMode = 0600;
 // looked at instead.
 constexpr int fallbackWaitMilliseconds = 50;
 
-bool isSameUser(int socket) {
-  const auto peer = sockets::peerUserID(socket);
-  return peer && *peer == sockets::currentUserID();
+// The prompts socket's own words for why the path could not be taken: a
+// failed bind or chmod is told as "listen", the directory as "mkdir".
+PromptSocket::Failure promptFailure(const platform::SystemFailure& failure) {
+  const bool ownCall = failure.call == "mkdir" || failure.call == "socket";
+  return PromptSocket::System{ownCall ? failure.call : "listen", failure.code};
 }
+PromptSocket::Failure promptFailure(sockets::PathTooLong) { return PromptSocket::PathTooLong{}; }
+PromptSocket::Failure promptFailure(sockets::InUse) { return PromptSocket::InUse{}; }
 
 }  // namespace
 
@@ -163,41 +168,10 @@ class PromptSocketServer::Worker {
 
   Expected<Listening, PromptSocket::Failure> startListening() {
     if (listener_.isOpen()) return Listening{};
-    if (auto made = platform::createDirectories(platform::parentDirectory(path_)); !made) {
-      return PromptSocket::Failure{PromptSocket::System{made.error().call, made.error().code}};
-    }
-    if (!sockets::fitsAddress(path_)) return PromptSocket::Failure{PromptSocket::PathTooLong{}};
-    if (isServedByAnother()) return PromptSocket::Failure{PromptSocket::InUse{}};
-
-    auto listening = sockets::listen(path_, socketMode, Limits::standard.backlog);
-    if (!listening) {
-      const auto& failure = listening.error();
-      const std::string call = failure.call == "socket" ? "socket" : "listen";
-      return PromptSocket::Failure{PromptSocket::System{call, failure.code}};
-    }
+    auto listening = sockets::claimPath(path_, socketMode, Limits::standard.backlog);
+    if (!listening) return std::visit([](const auto& failure) { return promptFailure(failure); }, listening.error());
     listener_ = std::move(listening.value());
     return Listening{};
-  }
-
-  // Probes what lies at the path. A live server there (of any user) means
-  // in use. A socket of this user that nothing answers on is a leftover and
-  // is removed; anything else (a directory, a regular file, another user's
-  // socket) is never touched, and the bind then fails.
-  bool isServedByAnother() {
-    switch (sockets::occupant(path_)) {
-      case sockets::PathOccupant::nothing:
-      case sockets::PathOccupant::otherFile:
-        return false;
-      case sockets::PathOccupant::socketOfThisUser:
-      case sockets::PathOccupant::socketOfAnotherUser:
-        break;
-    }
-    // Without blocking: a live server whose backlog is full refuses at once
-    // with EAGAIN, which still means it is alive.
-    auto probe = sockets::connect(path_, sockets::Blocking::no);
-    if (probe || probe.error().code == EAGAIN || probe.error().code == EINPROGRESS) return true;
-    sockets::removeOwnSocket(path_);
-    return false;
   }
 
   void stopListening() {
@@ -210,7 +184,7 @@ class PromptSocketServer::Worker {
     bool outOfDescriptors = false;
     while (auto socket = sockets::acceptPending(listener_.get(), &outOfDescriptors)) {
       // A client of another user is closed at once and gets no id.
-      if (!isSameUser(socket->get())) continue;
+      if (!sockets::isPeerOfThisUser(socket->get())) continue;
       const ConnectionID id = nextID_++;
       connections_.emplace(id, Connection{std::move(*socket), {}, false});
     }
@@ -220,44 +194,52 @@ class PromptSocketServer::Worker {
   }
 
   void readAvailable(ConnectionID id) {
+    if (!readRequest(id)) return;
+    // Past the request only the end of the connection matters; whatever else
+    // comes is discarded.
     for (;;) {
       // Looked up anew each time: a callback may have stopped the server.
       const auto found = connections_.find(id);
       if (found == connections_.end()) return;
-      Connection& connection = found->second;
-      const auto read = sockets::receive(connection.socket.get(), readBuffer_);
+      const auto read = sockets::receive(found->second.socket.get(), readBuffer_);
       switch (read.kind) {
-        case sockets::Transfer::Kind::moved: {
-          if (connection.delivered) continue;
-          const size_t searchFrom = connection.buffer.size();
-          connection.buffer.append(readBuffer_.data(), read.count);
-          const size_t lineFeed = connection.buffer.find('\n', searchFrom);
-          if (lineFeed != std::string::npos) {
-            connection.delivered = true;
-            std::string line = connection.buffer.substr(0, lineFeed);
-            std::string().swap(connection.buffer);
-            if (onRequest_) onRequest_(id, std::move(line));
-            continue;
-          }
-          if (connection.buffer.size() > lineLimit_) {
-            drop(id);
-            return;
-          }
-          continue;
-        }
+        case sockets::Transfer::Kind::moved:
         case sockets::Transfer::Kind::interrupted:
           continue;
         case sockets::Transfer::Kind::wouldBlock:
           return;
         case sockets::Transfer::Kind::endOfStream:
-        case sockets::Transfer::Kind::failed: {
-          const bool delivered = connection.delivered;
+        case sockets::Transfer::Kind::failed:
           drop(id);
-          if (delivered && onClose_) onClose_(id);
+          if (onClose_) onClose_(id);
           return;
-        }
       }
     }
+  }
+
+  // Reads towards the request line and hands it over once it is whole. True
+  // once the request is delivered (now or before); false while the
+  // connection waits for more, or when it was dropped without one.
+  bool readRequest(ConnectionID id) {
+    const auto found = connections_.find(id);
+    if (found == connections_.end()) return false;
+    Connection& connection = found->second;
+    if (connection.delivered) return true;
+    switch (sockets::readFirstLine(connection.socket.get(), connection.buffer, lineLimit_, readBuffer_)) {
+      case sockets::LineProgress::waiting:
+        return false;
+      case sockets::LineProgress::tooLong:
+      case sockets::LineProgress::ended:
+        drop(id);
+        return false;
+      case sockets::LineProgress::arrived:
+        break;
+    }
+    connection.delivered = true;
+    std::string line = connection.buffer.substr(0, connection.buffer.find('\n'));
+    std::string().swap(connection.buffer);
+    if (onRequest_) onRequest_(id, std::move(line));
+    return true;
   }
 
   void drop(ConnectionID id) { connections_.erase(id); }
