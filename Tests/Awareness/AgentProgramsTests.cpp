@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "AgentProgramFakes.h"
 #include "Awareness/AgentPrograms.h"
 #include "FileSystemFixtures.h"
 #include "Platform/Files.h"
@@ -16,42 +17,8 @@ using testing::TemporaryDirectory;
 using testing::writeScript;
 namespace state = agentConnectionState;
 
-// A stand-in for an agent's program: records each call's arguments (one
-// "[argument]" each) and the PATH it ran with, and keeps the registration
-// in a file beside itself, answering `mcp get` as Claude Code does.
-constexpr const char* fakeClaude = R"sh(dir=$(dirname "$0")
-for argument in "$@"; do printf '[%s]' "$argument" >> "$dir/calls"; done
-echo >> "$dir/calls"
-printf '%s' "$PATH" > "$dir/path"
-case "$2" in
-  get)
-    if [ -f "$dir/registered" ]; then
-      printf 'lumbra:\n  Scope: User config\n  Type: stdio\n  Command: %s\n  Args:\n' "$(cat "$dir/registered")"
-    else
-      echo 'No MCP server named lumbra found.' >&2; exit 1
-    fi ;;
-  add) shift 6; printf '%s' "$1" > "$dir/registered" ;;
-  remove)
-    if [ -f "$dir/registered" ]; then rm "$dir/registered"; echo 'Removed MCP server lumbra'
-    else echo 'No MCP server named lumbra found.' >&2; exit 1; fi ;;
-esac
-)sh";
-
-// Codex answers `mcp get --json` in JSON and cannot remove what it lacks.
-constexpr const char* fakeCodex = R"sh(dir=$(dirname "$0")
-for argument in "$@"; do printf '[%s]' "$argument" >> "$dir/calls"; done
-echo >> "$dir/calls"
-case "$2" in
-  get)
-    if [ -f "$dir/registered" ]; then
-      printf '{"name":"lumbra","enabled":true,"transport":{"type":"stdio","command":"%s","args":[]}}\n' "$(cat "$dir/registered")"
-    else
-      echo "Error: No MCP server named 'lumbra' found." >&2; exit 1
-    fi ;;
-  add) shift 4; printf '%s' "$1" > "$dir/registered"; echo "Added global MCP server 'lumbra'." ;;
-  remove) rm -f "$dir/registered" ;;
-esac
-)sh";
+using testing::fakeClaude;
+using testing::fakeCodex;
 
 using testing::contents;
 

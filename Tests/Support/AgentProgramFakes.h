@@ -1,6 +1,7 @@
 // Stand-ins for the agents' own command-line programs (`claude`, `codex`),
 // which tests cannot run: shell scripts that record each call's arguments
-// in "calls" beside themselves (one "[argument]" each, a line per call) and
+// in "calls" beside themselves (one "[argument]" each, a line per call),
+// Claude Code's also the PATH it ran with in "path", and
 // keep the "lumbra" registration in a file "registered" there, answering
 // `mcp get`, `mcp add` and `mcp remove` as the real programs do.
 //
@@ -13,6 +14,7 @@ namespace vessamire::testing {
 inline constexpr const char* fakeClaude = R"sh(dir=$(dirname "$0")
 for argument in "$@"; do printf '[%s]' "$argument" >> "$dir/calls"; done
 echo >> "$dir/calls"
+printf '%s' "$PATH" > "$dir/path"
 case "$2" in
   get)
     if [ -f "$dir/registered" ]; then
