@@ -26,6 +26,9 @@
 #include "Platform/UnixSockets.h"
 #include "PromptDesk.h"
 #include "Keys.h"
+#include "Agents/AnsweredQuestions.h"
+#include "SessionJump.h"
+#include "SessionReply.h"
 #include "TableView.h"
 #include "RoomDesk.h"
 #include "RoomPicture.h"
@@ -90,6 +93,11 @@ class Watcher {
   void step(Time now);
   void show(const std::vector<AttentionNotice>& notices, Time now);
   void press(const Key& key, Time now);
+  bool pressPrompt(const Key& key, Time now);
+  void pressTyping(const Key& key, const AgentPanelModel& panel, Time now);
+  void reply(const AgentPanelModel& panel, const ReplyChoice& choice, Time now);
+  std::vector<AgentSession> presented(Time now);
+  const AgentSession* find(const std::string& id) const;
   void keepRoom(Time now, bool sessionsChanged);
   void save(Time now);
   bool readKeys();
@@ -114,6 +122,9 @@ class Watcher {
   std::vector<PromptSocketServer::ConnectionID> promptsSeen_;
   std::vector<HostPass::Answer> answers_;
   TableView view_;
+  AnsweredQuestions answeredQuestions_;
+  std::optional<SessionReply> replies_;
+  std::optional<SessionJump> jumps_;
   SessionEvents events_;
   ReportWatch reports_;
   std::set<AgentKind> enabled_;
@@ -137,6 +148,9 @@ int Watcher::run() {
     prompts_.emplace(data_, wake_);
     // Another watcher's socket is never taken over: lumbra-hook keeps asking it.
     if (!prompts_->start()) prompts_.reset();
+    const auto surroundings = watch::Surroundings::machine(environment_, home_);
+    replies_.emplace(surroundings);
+    jumps_.emplace(surroundings);
   }
   // Without the room socket agents hear that nobody answers; the rest goes on.
   (void)desk_.start();
@@ -228,7 +242,7 @@ void Watcher::show(const std::vector<AttentionNotice>& notices, Time now) {
     }
   }
   if (screen_) {
-    const AgentPanelModel panel(sessions_, now);
+    const AgentPanelModel panel(presented(now), now);
     screen_->draw(view_.lines(panel, prompts_ ? prompts_->prompts() : std::vector<PermissionPrompt>{}, now,
                               screen_->size()));
     return;
@@ -287,38 +301,115 @@ bool Watcher::readKeys() {
   return false;
 }
 
-void Watcher::press(const Key& key, Time now) {
-  const bool prompting = prompts_ && !prompts_->waiting().empty();
-  if (prompting) {
-    std::optional<HostPass::Answer> answer;
-    if (key.kind == Key::Kind::escape) {
-      prompts_->leave();
-    } else if (key.kind == Key::Kind::character && key.text == "y") {
-      answer = prompts_->decide(PromptDesk::Choice::allowOnce, now);
-    } else if (key.kind == Key::Kind::character && key.text == "a") {
-      answer = prompts_->decide(PromptDesk::Choice::allowAlways, now);
-    } else if (key.kind == Key::Kind::character && key.text == "n") {
-      answer = prompts_->decide(PromptDesk::Choice::deny, now);
-    } else if (key.kind == Key::Kind::character && key.text.size() == 1 && key.text[0] >= '1' && key.text[0] <= '9') {
-      answer = prompts_->decideOption(key.text[0] - '1', now);
-    } else if (key.kind == Key::Kind::character && key.text == "q") {
-      stopping_ = true;
+const AgentSession* Watcher::find(const std::string& id) const {
+  for (const auto& session : sessions_) {
+    if (session.id == id) return &session;
+  }
+  return nullptr;
+}
+
+// The sessions as the table shows them: an answer typed from here keeps a
+// question on show a moment, then the session reads as working until the
+// agent moves on.
+std::vector<AgentSession> Watcher::presented(Time now) {
+  auto presentation = answeredQuestions_.presenting(sessions_, {}, now);
+  for (const std::string& id : presentation.stillAsking) {
+    for (const auto& session : presentation.sessions) {
+      if (session.id == id) view_.notice(std::string(agentKind::displayName(session.kind)) + " is still asking.");
     }
-    if (answer) answers_.push_back(*answer);
+  }
+  return std::move(presentation.sessions);
+}
+
+// The front permission prompt takes y, a, n, a question's digits and Esc.
+bool Watcher::pressPrompt(const Key& key, Time now) {
+  if (!prompts_ || prompts_->waiting().empty()) return false;
+  std::optional<HostPass::Answer> answer;
+  const bool character = key.kind == Key::Kind::character;
+  if (key.kind == Key::Kind::escape) {
+    prompts_->leave();
+  } else if (character && key.text == "y") {
+    answer = prompts_->decide(PromptDesk::Choice::allowOnce, now);
+  } else if (character && key.text == "a") {
+    answer = prompts_->decide(PromptDesk::Choice::allowAlways, now);
+  } else if (character && key.text == "n") {
+    answer = prompts_->decide(PromptDesk::Choice::deny, now);
+  } else if (character && key.text.size() == 1 && key.text[0] >= '1' && key.text[0] <= '9') {
+    answer = prompts_->decideOption(key.text[0] - '1', now);
+  } else if (character && key.text == "q") {
+    stopping_ = true;
+  }
+  if (answer) answers_.push_back(*answer);
+  return true;
+}
+
+void Watcher::press(const Key& key, Time now) {
+  if (pressPrompt(key, now)) return;
+  const AgentPanelModel panel(presented(now), now);
+  if (view_.typing) {
+    pressTyping(key, panel, now);
     return;
   }
-  const AgentPanelModel panel(sessions_, now);
+  const auto* row = view_.selected(panel);
   switch (key.kind) {
     case Key::Kind::up: view_.select(-1, panel); break;
     case Key::Kind::down: view_.select(+1, panel); break;
+    case Key::Kind::enter:
+      if (row && jumps_) {
+        const auto* session = find(row->id);
+        if (session) {
+          const auto jumped = jumps_->jump(*session, sessions_);
+          if (!jumped.line.empty()) view_.notice(jumped.line);
+        }
+      }
+      break;
     case Key::Kind::character:
       if (key.text == "q") stopping_ = true;
       if (key.text == "k") view_.select(-1, panel);
       if (key.text == "j") view_.select(+1, panel);
+      if (row && row->question && key.text == "t") view_.typing = "";
+      if (row && row->question && key.text.size() == 1 && key.text[0] >= '1' && key.text[0] <= '9') {
+        reply(panel, ReplyChoice::option(key.text[0] - '0'), now);
+      }
       break;
-    case Key::Kind::enter:
     case Key::Kind::escape:
     case Key::Kind::backspace: break;
+  }
+}
+
+// The line of a typed answer: Enter sends it, Esc drops it.
+void Watcher::pressTyping(const Key& key, const AgentPanelModel& panel, Time now) {
+  switch (key.kind) {
+    case Key::Kind::character: *view_.typing += key.text; break;
+    case Key::Kind::backspace: {
+      std::string& typed = *view_.typing;
+      // Whole UTF-8 scalars: drop continuation bytes with their lead.
+      while (!typed.empty() && (static_cast<unsigned char>(typed.back()) & 0xC0) == 0x80) typed.pop_back();
+      if (!typed.empty()) typed.pop_back();
+      break;
+    }
+    case Key::Kind::escape: view_.typing.reset(); break;
+    case Key::Kind::enter: {
+      const std::string text = std::move(*view_.typing);
+      view_.typing.reset();
+      reply(panel, ReplyChoice::text(text), now);
+      break;
+    }
+    case Key::Kind::up:
+    case Key::Kind::down: break;
+  }
+}
+
+// Types the answer into the selected session's pane, or says why not.
+void Watcher::reply(const AgentPanelModel& panel, const ReplyChoice& choice, Time now) {
+  const auto* row = view_.selected(panel);
+  if (!row || !replies_) return;
+  const auto* session = find(row->id);
+  if (!session) return;
+  const auto outcome = replies_->answer(*session, sessions_, choice);
+  view_.notice(outcome.line);
+  if (outcome.result == ReplyOutcome::Result::delivered) {
+    answeredQuestions_.answered(*session, outcome.receipt ? outcome.receipt->at : now);
   }
 }
 

@@ -1,0 +1,55 @@
+#include "MachineProcesses.h"
+
+#include <algorithm>
+
+#include "Foundation/Text.h"
+#include "Jump/AncestorWalk.h"
+#include "Jump/JumpResolver.h"
+#include "Platform/Directory.h"
+#include "Platform/Processes.h"
+#include "Terminal/ListingText.h"
+
+namespace vessamire::watch::MachineProcesses {
+
+namespace {
+
+// Processes that hold terminals without being where a session is shown:
+// the multiplexers' servers (their attached clients say where), shells and
+// starters, and the ssh daemon (a remote session has no window here).
+bool mayStandForApplication(const RunningProcess& process) {
+  const std::string name = text::lowercased(process.name);
+  return !JumpResolver::multiplexers().contains(name) && !JumpResolver::shells().contains(name) && name != "sshd" &&
+         name != "sshd-session";
+}
+
+}  // namespace
+
+std::set<int32_t> windowApplications(const std::vector<RunningProcess>& processes) {
+  std::set<int32_t> parentsOfTerminals;
+  for (const RunningProcess& process : processes) {
+    if (process.tty) parentsOfTerminals.insert(process.parentPID);
+  }
+  std::set<int32_t> applications;
+  for (const RunningProcess& process : processes) {
+    if (process.pid < 2 || process.tty || !parentsOfTerminals.contains(process.pid)) continue;
+    if (mayStandForApplication(process)) applications.insert(process.pid);
+  }
+  return applications;
+}
+
+ProcessTable read() {
+  const AncestorWalk::Details details{
+      .userID = platform::effectiveUserID(), .terminal = true, .workingDirectory = true};
+  ProcessTable table;
+  for (const auto& entry : platform::listDirectory("/proc").value_or(std::vector<platform::DirectoryEntry>{})) {
+    const auto pid = listing::decimalInt32(entry.name);
+    if (!pid || *pid < 1 || entry.name.front() == '+' || entry.name.front() == '-') continue;
+    if (auto process = AncestorWalk::read(*pid, details)) table.processes.push_back(std::move(*process));
+  }
+  std::sort(table.processes.begin(), table.processes.end(),
+            [](const RunningProcess& a, const RunningProcess& b) { return a.pid < b.pid; });
+  table.guiApplicationPIDs = windowApplications(table.processes);
+  return table;
+}
+
+}  // namespace vessamire::watch::MachineProcesses

@@ -1,0 +1,33 @@
+// The process table of this machine as lumbra-watch sees it: the current
+// user's processes read from /proc, in pid order, each built the way the
+// library builds processes (name from the executable's path, arguments,
+// working directory, start time, terminal; `readsTerminal` false).
+//
+// Linux has no list of windowed applications, so the processes that hold
+// terminals for others stand in for them: a process without a terminal of
+// its own whose child has one (a terminal emulator, an editor's terminal
+// host, `script`), unless it is a multiplexer server, a shell-like starter
+// or sshd, whose sessions are better named by what they are ("No window
+// (sshd)"). Processes that vanish while the table is read are left out.
+//
+//   ProcessTable table = MachineProcesses::read();
+//   auto resolution = JumpResolver::resolve(session, table);
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "Jump/RunningProcess.h"
+
+namespace vessamire::watch::MachineProcesses {
+
+// The current user's processes, with `windowApplications` of them as the
+// table's application pids.
+[[nodiscard]] ProcessTable read();
+
+// The pids that stand for windowed applications among `processes` (see
+// above). Pure and total.
+[[nodiscard]] std::set<int32_t> windowApplications(const std::vector<RunningProcess>& processes);
+
+}  // namespace vessamire::watch::MachineProcesses
