@@ -65,7 +65,9 @@ void DesktopNotifier::run() {
   std::unique_lock guard(lock_);
   for (;;) {
     changed_.wait(guard, [&] { return stopping_ || !queue_.empty(); });
-    if (stopping_) return;
+    // What was posted before the end still goes out, each run within the
+    // runner's time-out.
+    if (queue_.empty()) return;
     const std::vector<std::string> arguments = std::move(queue_.front());
     queue_.pop_front();
     guard.unlock();

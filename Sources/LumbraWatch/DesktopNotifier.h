@@ -33,7 +33,8 @@ class DesktopNotifier {
   // characters, the body's markup characters escaped.
   static std::vector<std::string> arguments(const AttentionNotice& notice);
 
-  // With no program, `post` does nothing.
+  // With no program, `post` does nothing. Destruction waits until what was
+  // posted has been handed to notify-send.
   DesktopNotifier(std::optional<std::string> program, std::shared_ptr<const CommandRunner> runner);
   ~DesktopNotifier();
   DesktopNotifier(const DesktopNotifier&) = delete;

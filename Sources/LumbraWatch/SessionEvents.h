@@ -5,8 +5,8 @@
 //   {"kind":"notice","sessionID":"…","title":"…","body":"…"}
 // `SessionEvents` remembers what it last wrote of each session, so a
 // session is written again only when its JSON changed. Control characters
-// are escaped by the JSON writer, so an agent's text cannot reach a
-// terminal raw even when the lines are printed on one.
+// (C0, DEL and C1) are written as \u escapes, so an agent's text cannot
+// reach a terminal raw even when the lines are printed on one.
 #pragma once
 
 #include <map>

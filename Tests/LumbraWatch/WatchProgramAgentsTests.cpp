@@ -1,0 +1,421 @@
+// lumbra-watch as scripts and agents meet it: its JSON lines, the desktop
+// notifications it asks notify-send for, the reports of the real
+// lumbra-hook, and the room it serves the real lumbra-mcp. The programs run
+// as children in a temporary home; stand-ins only for what the machine
+// lacks (notify-send, an agent's own program).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Awareness/RoomSnapshotFile.h"
+#include "Eventually.h"
+#include "FileSystemFixtures.h"
+#include "Lifecycle/LifecycleReportFile.h"
+#include "Platform/Clock.h"
+#include "ProgramRun.h"
+#include "PseudoTerminalProgram.h"
+#include "Scripts.h"
+#include "SpawnedProcess.h"
+#include "Unlocks/PieceCatalogue.h"
+#include "WatchProgram.h"
+
+namespace vessamire {
+namespace {
+
+using testing::contents;
+using testing::eventually;
+using testing::exists;
+using testing::fixtureSessionID;
+using testing::jsonLines;
+using testing::ProgramRun;
+using testing::PseudoTerminalProgram;
+using testing::sessionLines;
+using testing::stampedNow;
+using testing::statusesOf;
+using testing::WatchHome;
+using testing::watchProgram;
+
+// lumbra-watch with its standard output a file, not a terminal, until `stop`.
+class PipedWatch {
+ public:
+  PipedWatch(const WatchHome& home, const std::vector<std::string>& arguments = {},
+             const std::map<std::string, std::string>& environment = {})
+      : run_(watchProgram(), withName(arguments), "", {.environment = home.environment(environment)}) {}
+
+  std::string output() const { return run_.output(); }
+  std::string error() const { return run_.error(); }
+  int stop(std::chrono::seconds patience = std::chrono::seconds(20)) {
+    ::kill(run_.pid(), SIGTERM);
+    return run_.wait(patience);
+  }
+  bool killedByFailsafe() const { return run_.killedByFailsafe(); }
+
+ private:
+  static std::vector<std::string> withName(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"lumbra-watch"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+  }
+
+  ProgramRun run_;
+};
+
+// The whole lines of output written so far.
+std::string wholeLines(const std::string& output) { return output.substr(0, output.rfind('\n') + 1); }
+
+std::vector<std::string> rawLines(const std::string& output) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < output.size();) {
+    const size_t end = output.find('\n', at);
+    if (end == std::string::npos) break;
+    lines.push_back(output.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Waits until the last session line about `id` has `status`.
+bool awaitStatus(const std::function<std::string()>& output, const std::string& id, const std::string& status) {
+  return eventually([&] {
+    const auto statuses = statusesOf(sessionLines(jsonLines(wholeLines(output())), id));
+    return !statuses.empty() && statuses.back() == status;
+  });
+}
+
+// Writes the fixture's turn a line at a time, each step once the watch
+// told what the one before did: work, the question, work, the turn's end.
+void playQuestionTurn(const WatchHome& home, const std::function<std::string()>& output) {
+  const auto lines = testing::questionTurnLines();
+  const struct {
+    std::vector<testing::FixtureLine> appended;
+    const char* status;
+  } steps[] = {
+      {{testing::prompt}, "working"},
+      {{testing::textBeforeQuestion, testing::question}, "waitingForUser"},
+      {{testing::answer}, "working"},
+      {{testing::endOfTurn}, "idle"},
+  };
+  for (const auto& step : steps) {
+    for (const auto line : step.appended) home.appendTranscriptLine(stampedNow(lines[line]));
+    ASSERT_TRUE(awaitStatus(output, fixtureSessionID, step.status)) << "never " << step.status << ":\n" << output();
+  }
+}
+
+const std::string questionNotice = R"({"kind":"notice","sessionID":")" + fixtureSessionID +
+                                   R"(","title":"Claude Code needs you","body":"projB: Question for you"})";
+
+// The lines of a played turn: one object a line; the session when it
+// appeared and at each change, never twice the same; the question's notice
+// right after the session's line that asks it.
+void expectQuestionTurnLines(const std::string& output) {
+  const auto lines = jsonLines(output);
+  const auto raw = rawLines(output);
+  ASSERT_EQ(lines.size(), raw.size());
+  const auto sessions = sessionLines(lines, fixtureSessionID);
+  auto statuses = statusesOf(sessions);
+  statuses.erase(std::unique(statuses.begin(), statuses.end()), statuses.end());
+  EXPECT_EQ(statuses, (std::vector<std::string>{"working", "waitingForUser", "working", "idle"})) << output;
+  for (size_t i = 1; i < sessions.size(); ++i) {
+    EXPECT_NE(sessions[i], sessions[i - 1]) << "written twice: " << sessions[i];
+  }
+
+  std::optional<size_t> asked;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].value("kind", "") == "session") {
+      EXPECT_TRUE(raw[i].starts_with(R"({"kind":"session","session":{)")) << raw[i];
+      if (!asked && lines[i].at("session").value("status", "") == "waitingForUser") asked = i;
+    }
+  }
+  ASSERT_TRUE(asked && *asked + 1 < raw.size()) << output;
+  EXPECT_EQ(raw[*asked + 1], questionNotice);
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(), [](const Json& line) { return line.value("kind", "") == "notice"; }),
+      1);
+
+  const Json& waiting = lines[*asked].at("session");
+  EXPECT_EQ(waiting.value("kind", ""), "claudeCode");
+  EXPECT_EQ(waiting.value("workingDirectory", ""), "/home/u/projB");
+  const Json part = waiting.value(Json::json_pointer("/question/parts/0"), Json::object());
+  EXPECT_EQ(part.value("text", ""), "Which name should the file get?");
+  EXPECT_EQ(part.value("header", ""), "Name");
+}
+
+// Standard output not a terminal: JSON lines, nothing else.
+TEST(WatchProgramJson, WritesTheSessionAtEachChangeAndTheNoticeOnAPipe) {
+  WatchHome home;
+  PipedWatch watch(home);
+  playQuestionTurn(home, [&] { return watch.output(); });
+  EXPECT_EQ(watch.stop(), 0);
+  expectQuestionTurnLines(watch.output());
+  EXPECT_EQ(watch.error(), "");
+}
+
+// --json on a terminal: the same lines, and the screen left alone.
+TEST(WatchProgramJson, WritesTheSameLinesOnATerminalWhenAsked) {
+  WatchHome home;
+  PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--json"}, {.environment = home.environment()});
+  ASSERT_TRUE(watch.started());
+  playQuestionTurn(home, [&] { return watch.output(); });
+  watch.signal(SIGTERM);
+  EXPECT_EQ(watch.waitForExit(), 0);
+  expectQuestionTurnLines(watch.output());
+  EXPECT_EQ(watch.output().find('\x1b'), std::string::npos);
+  const auto modes = watch.lineModes();
+  EXPECT_TRUE(modes.echo && modes.canonical);
+}
+
+// notify-send as a script first on PATH: its arguments, a call a line.
+constexpr const char* fakeNotifySend =
+    R"(for argument in "$@"; do printf '[%s]' "$argument" >> "$(dirname "$0")/notified"; done
+echo >> "$(dirname "$0")/notified"
+)";
+
+struct NotifyCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> desktop;
+  bool notified;
+};
+
+class WatchProgramNotify : public ::testing::TestWithParam<NotifyCase> {};
+
+// The question reaches the desktop through notify-send where a desktop
+// session is there, unless the user said no; where it is not run, nothing
+// is said about it. The notice line is written either way.
+TEST_P(WatchProgramNotify, AsksNotifySendOnlyOnADesktop) {
+  const NotifyCase& c = GetParam();
+  WatchHome home;
+  testing::writeScript(home.dir, "bin/notify-send", fakeNotifySend);
+  const std::string calls = home.bin + "/notified";
+  PipedWatch watch(home, c.arguments, c.desktop);
+  playQuestionTurn(home, [&] { return watch.output(); });
+  if (c.notified) {
+    EXPECT_TRUE(eventually([&] { return exists(calls); }));
+    EXPECT_EQ(contents(calls), "[--app-name=lumbra-watch][--][Claude Code needs you][projB: Question for you]\n");
+  }
+  EXPECT_EQ(watch.stop(), 0);
+  if (!c.notified) {
+    EXPECT_FALSE(exists(calls)) << contents(calls);
+  }
+  EXPECT_NE(watch.output().find(questionNotice + "\n"), std::string::npos);
+  EXPECT_EQ(watch.error(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WatchProgram, WatchProgramNotify,
+    ::testing::Values(NotifyCase{"X11", {}, {{"DISPLAY", ":0"}}, true},
+                      NotifyCase{"Wayland", {}, {{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+                      NotifyCase{
+                          "NotWanted", {"--no-notify"}, {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}}, false},
+                      NotifyCase{"NoDesktop", {}, {}, false}, NotifyCase{"EmptyDisplay", {}, {{"DISPLAY", ""}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Sessions only Claude Code's hooks tell of, one per kind of report.
+struct HookCase {
+  const char* session;
+  const char* event;
+  const char* fields;
+  const char* status;
+};
+
+const HookCase hookCases[] = {
+    {"4f1c2d3e-5a6b-4c7d-8e9f-0a1b2c3d4e5f", "PermissionRequest",
+     R"(,"tool_name":"Write","tool_input":{"file_path":"/home/u/shop/a"})", "waitingForUser"},
+    {"7b8c9d0e-1f2a-4b3c-8d4e-5f6a7b8c9d0e", "UserPromptSubmit", R"(,"prompt":"fix the cart total")", "working"},
+    {"2c3d4e5f-6a7b-4c8d-9e0f-1a2b3c4d5e6f", "Stop", R"(,"stop_hook_active":false)", "idle"},
+};
+
+std::string hookInput(const WatchHome& home, const std::string& session, const std::string& event,
+                      const std::string& fields) {
+  return R"({"session_id":")" + session + R"(","transcript_path":")" + home.home + "/.claude/projects/-home-u-shop/" +
+         session + R"(.jsonl","cwd":"/home/u/shop","permission_mode":"default","hook_event_name":")" + event + "\"" +
+         fields + "}";
+}
+
+// Runs the real lumbra-hook as Claude Code's hook runs it.
+void report(const WatchHome& home, const HookCase& c) {
+  ProgramRun hook(testing::reportingHookProgram(), {"lumbra-hook", "--report", "claude"},
+                  hookInput(home, c.session, c.event, c.fields), {.environment = home.environment()});
+  EXPECT_EQ(hook.wait(), 0);
+  EXPECT_EQ(hook.error(), "");
+}
+
+void installHooks(const WatchHome& home) {
+  ProgramRun install(watchProgram(), {"lumbra-watch", "hooks", "install", "claude"}, "",
+                     {.environment = home.environment()});
+  ASSERT_EQ(install.wait(), 0) << install.error();
+}
+
+TEST(WatchProgramHooks, ShowsSessionsOnlyTheHooksKnowWithTheReportedStatus) {
+  WatchHome home;
+  installHooks(home);
+  PipedWatch watch(home);
+  for (const HookCase& c : hookCases) report(home, c);
+  for (const HookCase& c : hookCases) {
+    EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, std::string("claude-code:") + c.session, c.status))
+        << c.event << ":\n"
+        << watch.output();
+  }
+  EXPECT_EQ(watch.stop(), 0);
+  for (const HookCase& c : hookCases) {
+    const auto sessions = sessionLines(jsonLines(watch.output()), std::string("claude-code:") + c.session);
+    ASSERT_FALSE(sessions.empty()) << c.event;
+    EXPECT_EQ(sessions.back().value("workingDirectory", ""), "/home/u/shop") << c.event;
+  }
+}
+
+// Without the hooks installed, reports left by an earlier installation do
+// not count. The transcript's session, written after them, shows that the
+// watch has read past them.
+TEST(WatchProgramHooks, ReportsDoNotCountWithoutTheHooksInstalled) {
+  WatchHome home;
+  PipedWatch watch(home);
+  for (const HookCase& c : hookCases) report(home, c);
+  ASSERT_EQ(LifecycleReportFile::read(home.data).size(), std::size(hookCases));
+  home.appendTranscriptLine(stampedNow(testing::questionTurnLines()[testing::prompt]));
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, fixtureSessionID, "working")) << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+  for (const HookCase& c : hookCases) {
+    EXPECT_THAT(sessionLines(jsonLines(watch.output()), std::string("claude-code:") + c.session), ::testing::IsEmpty())
+        << c.event;
+  }
+}
+
+std::string mcpLine(const std::string& line) { return line + "\n"; }
+
+std::string mcpOpening() {
+  return mcpLine(
+             R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"shell","version":"1"}}})") +
+         mcpLine(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+}
+
+std::string toolCall(int id, const std::string& tool, const std::string& arguments = "{}") {
+  return mcpLine(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" +
+                 tool + R"(","arguments":)" + arguments + "}}");
+}
+
+const std::string roomIntroduction =
+    "This is the keeper's lumbra in Lumbra: a room where the keeper lives and each coding agent session present is "
+    "one of its guardians.";
+
+// The placement the saved game gives a piece; none when it has none.
+std::optional<std::pair<int, int>> savedTile(const std::string& file, const std::string& piece) {
+  const Json saved = Json::parse(contents(file), nullptr, false);
+  if (!saved.is_object()) return std::nullopt;
+  for (const Json& entry : saved.value("state", Json::object()).value("pieces", Json::array())) {
+    if (entry.value("pieceID", "") != piece) continue;
+    const Json placement = entry.value("placement", Json::object());
+    return std::pair(placement.value("column", -1), placement.value("row", -1));
+  }
+  return std::nullopt;
+}
+
+// The real lumbra-mcp finds the room the watch serves, and an arrangement
+// it asks for is kept, told to the user under the table and saved.
+TEST(WatchProgramRoom, AnswersAgentsAndKeepsTheirArrangement) {
+  WatchHome home;
+  PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch"}, {.environment = home.environment()});
+  ASSERT_TRUE(watch.started());
+  ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")) && exists(home.dataFile("room.sock")); }));
+  const Piece* chest = PieceCatalogue::standard().piece("treasure-chest");
+  ASSERT_TRUE(chest);
+  ASSERT_NE((std::pair(chest->placement.column, chest->placement.row)), (std::pair<int64_t, int64_t>(0, 4)))
+      << "the tile is not free";
+
+  ProgramRun agent(
+      testing::roomServerProgram(), {"lumbra-mcp"},
+      mcpOpening() + toolCall(2, "look") +
+          toolCall(3, "arrange", R"({"steps":[{"action":"move","piece":"treasure-chest","column":0,"row":4}]})"),
+      {.environment = home.environment()});
+  EXPECT_EQ(agent.wait(), 0);
+  EXPECT_EQ(agent.error(), "");
+  const auto replies = jsonLines(agent.output());
+  ASSERT_EQ(replies.size(), 3u) << agent.output();
+  EXPECT_TRUE(testing::toolText(replies[1]).starts_with(roomIntroduction)) << testing::toolText(replies[1]);
+  EXPECT_EQ(replies[1].at("result").value("isError", true), false);
+  EXPECT_EQ(testing::toolText(replies[2]),
+            "Done: Moved the treasure chest to column 0, row 4. The user sees that you did it, and Undo on the Room "
+            "page takes it back.");
+  EXPECT_TRUE(watch.awaitOutput("An agent moved the treasure chest")) << watch.output();
+
+  watch.signal(SIGTERM);
+  EXPECT_EQ(watch.waitForExit(), 0);
+  EXPECT_EQ(savedTile(home.dataFile("vessamire.json"), "treasure-chest"), std::pair(0, 4));
+}
+
+// lumbra-mcp tells the agent which guardian it is: the agent process its
+// session's hook report named (lumbra-hook finds it above itself) is among
+// lumbra-mcp's own ancestors. The agent is a shell under Claude Code's
+// name that runs both, as Claude Code runs its hooks and MCP servers.
+TEST(WatchProgramRoom, NamesTheGuardianOfTheCallingSession) {
+  WatchHome home;
+  installHooks(home);
+  PipedWatch watch(home);
+  const std::string claude = home.dir / "agent/claude";
+  testing::copyExecutable("/bin/sh", claude);
+  const std::string session = "9d8c7b6a-5f4e-4d3c-8b2a-1f0e9d8c7b6a";
+  const std::string requests = home.dir.write("requests", mcpOpening() + toolCall(2, "look"));
+  // The agent works in its project's folder, whose name lumbra-mcp may tell it.
+  const std::string project = home.dir / "shop";
+  std::filesystem::create_directories(project);
+
+  testing::SpawnedProcess::Options options;
+  options.environment =
+      home.environment({{"HOOK_INPUT", hookInput(home, session, "UserPromptSubmit", R"(,"prompt":"tidy up")")},
+                        {"LUMBRA_HOOK", testing::reportingHookProgram()},
+                        {"LUMBRA_MCP", testing::roomServerProgram()},
+                        {"REQUESTS", requests},
+                        {"PROJECT", project}});
+  testing::SpawnedProcess agent(
+      claude,
+      {"claude", "-c",
+       R"(cd "$PROJECT"; printf '%s' "$HOOK_INPUT" | "$LUMBRA_HOOK" --report claude; echo reported; read _; "$LUMBRA_MCP" < "$REQUESTS"; echo done)"},
+      options);
+  ASSERT_TRUE(agent.started());
+  ASSERT_EQ(agent.readLine(), "reported");
+  // The watch puts the session in the room with the agent's process.
+  ASSERT_TRUE(eventually([&] {
+    const auto reading = RoomSnapshotFile::read(home.data, platform::wallClockNow());
+    const RoomSnapshot* room = reading.snapshot();
+    return room && std::any_of(room->guardians.begin(), room->guardians.end(), [&](const auto& guardian) {
+             return guardian.process && guardian.process->pid == agent.pid();
+           });
+  })) << contents(home.dataFile("room.json"));
+
+  agent.closeInput();
+  std::string replies;
+  for (auto line = agent.readLine(); line && *line != "done"; line = agent.readLine()) replies += *line + "\n";
+  const auto answers = jsonLines(replies);
+  ASSERT_EQ(answers.size(), 2u) << replies;
+  const std::string you =
+      "You are one of the guardians of the keeper's lumbra: Lumbra shows this Claude Code session, in shop, as a "
+      "guardian in the keeper's room.";
+  EXPECT_TRUE(testing::toolText(answers[1]).starts_with(you)) << testing::toolText(answers[1]);
+  EXPECT_EQ(agent.wait(), 0);
+  EXPECT_EQ(watch.stop(), 0);
+}
+
+// With nothing to watch, the loop still hears a termination at once: the
+// generous patience is only there to fail instead of hanging.
+TEST(WatchProgramIdle, EndsOnTerminateWhileNothingHappens) {
+  WatchHome home;
+  PipedWatch watch(home);
+  ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); }));
+  EXPECT_EQ(watch.stop(std::chrono::seconds(10)), 0);
+  EXPECT_FALSE(watch.killedByFailsafe());
+  EXPECT_EQ(watch.output(), "");
+  EXPECT_EQ(watch.error(), "");
+  EXPECT_FALSE(exists(home.dataFile("room.json")));
+}
+
+}  // namespace
+}  // namespace vessamire

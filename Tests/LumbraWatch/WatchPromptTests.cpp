@@ -1,0 +1,120 @@
+// Permission requests relayed by the real lumbra-hook and answered in the
+// real lumbra-watch's terminal by key, as a user does: the decision line
+// lumbra-hook prints is compared byte for byte, and after Esc it prints
+// nothing, so Claude Code asks in its own dialog.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Eventually.h"
+#include "ProgramRun.h"
+#include "PseudoTerminalProgram.h"
+#include "SpawnedProcess.h"
+#include "WatchProgram.h"
+
+namespace vessamire::testing {
+namespace {
+
+const std::string withSuggestions =
+    R"(,"permission_suggestions":[{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"touch:*"}],"behavior":"allow","destination":"localSettings"}])";
+
+std::string permissionRequest(const std::string& command, const std::string& rest = withSuggestions) {
+  return R"({"session_id":"9b2f7c1e-4d3a-4f6b-8e2d-5c1a0b9f3e7d","transcript_path":"/nowhere/9b2f.jsonl","cwd":"/home/u/shop","permission_mode":"default","hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":")" +
+         command + R"(","description":"Touch a file"})" + rest + "}";
+}
+
+// lumbra-hook run as Claude Code runs it for its PermissionRequest hook.
+std::unique_ptr<ProgramRun> relay(const WatchHome& home, const std::string& request) {
+  return std::make_unique<ProgramRun>(reportingHookProgram(), std::vector<std::string>{"lumbra-hook"}, request,
+                                      ProgramRun::Options{home.environment()});
+}
+
+struct KeyCase {
+  const char* name;
+  std::string key;
+  std::string rest;  // the request's fields after its tool input
+  std::string printed;
+};
+
+TEST(WatchPrompts, TheKeyDecidesWhatLumbraHookPrints) {
+  const std::vector<KeyCase> cases = {
+      {"y allows once", "y", withSuggestions,
+       R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})" "\n"},
+      {"a allows always", "a", withSuggestions,
+       R"({"hookSpecificOutput":{"decision":{"behavior":"allow","updatedPermissions":[{"behavior":"allow","destination":"localSettings","rules":[{"ruleContent":"touch:*","toolName":"Bash"}],"type":"addRules"}]},"hookEventName":"PermissionRequest"}})" "\n"},
+      {"n denies", "n", withSuggestions,
+       R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"The user declined this tool use in Lumbra. Do not retry it; ask the user what to do instead if you need it."},"hookEventName":"PermissionRequest"}})" "\n"},
+      {"Esc leaves it to Claude Code", "\x1b", withSuggestions, ""},
+      {"a without Claude Code's suggestions does nothing; n then denies", "an", "",
+       R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"The user declined this tool use in Lumbra. Do not retry it; ask the user what to do instead if you need it."},"hookEventName":"PermissionRequest"}})" "\n"},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WatchHome home;
+    PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"},
+                                {.environment = home.environment(), .columns = 120, .rows = 30});
+    ASSERT_TRUE(watch.awaitOutput("[q] quit"));
+    const size_t before = watch.output().size();
+    auto hook = relay(home, permissionRequest("touch held.txt", c.rest));
+    ASSERT_TRUE(watch.awaitOutput("touch held.txt", before));
+    ASSERT_TRUE(watch.awaitOutput("[Esc] ask in Claude Code", before));
+    watch.send(c.key);
+    EXPECT_EQ(hook->wait(), 0);
+    EXPECT_EQ(hook->output(), c.printed);
+    EXPECT_EQ(hook->error(), "");
+    watch.signal(SIGTERM);
+    EXPECT_EQ(watch.waitForExit(), 0);
+  }
+}
+
+// Two requests queue: the oldest is the one answered first, and one whose
+// lumbra-hook goes away (its agent answered in its own dialog) leaves the
+// queue without a word.
+TEST(WatchPrompts, RequestsQueueOldestFirstAndLeaveWhenTheirHookGoesAway) {
+  WatchHome home;
+  PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"},
+                              {.environment = home.environment(), .columns = 120, .rows = 30});
+  ASSERT_TRUE(watch.awaitOutput("[q] quit"));
+  auto first = relay(home, permissionRequest("touch first.txt"));
+  ASSERT_TRUE(watch.awaitOutput("touch first.txt"));
+  auto second = relay(home, permissionRequest("touch second.txt"));
+  ASSERT_TRUE(watch.awaitOutput("(1 more waiting)"));
+  const size_t answered = watch.output().size();
+  watch.send("y");
+  EXPECT_EQ(first->wait(), 0);
+  EXPECT_EQ(first->output(),
+            R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})" "\n");
+  ASSERT_TRUE(watch.awaitOutput("touch second.txt", answered));
+
+  // The second hook goes away, as when Claude Code's own dialog answered.
+  ::kill(second->pid(), SIGTERM);
+  EXPECT_EQ(second->wait(), -1);
+  ASSERT_TRUE(watch.awaitOutput("No agent sessions right now.", answered));
+  ASSERT_TRUE(watch.awaitOutput([&](const std::string& output) {
+    const size_t last = output.rfind("\x1b[H");
+    return last != std::string::npos && output.find("touch second.txt", last) == std::string::npos &&
+           output.find("[q] quit", last) != std::string::npos;
+  }));
+  watch.signal(SIGINT);
+  EXPECT_EQ(watch.waitForExit(), 0);
+}
+
+// With JSON lines the watch serves no prompts: lumbra-hook finds nobody on
+// the socket and prints nothing, at once.
+TEST(WatchPrompts, JsonLinesServeNoPrompts) {
+  WatchHome home;
+  SpawnedProcess watch(watchProgram(), {"lumbra-watch", "--json"}, SpawnedProcess::Options{home.environment()});
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(home.dataFile("room.json")); }));
+  auto hook = relay(home, permissionRequest("touch nobody.txt"));
+  EXPECT_EQ(hook->wait(), 0);
+  EXPECT_EQ(hook->output(), "");
+  EXPECT_FALSE(std::filesystem::exists(home.dataFile("prompts.sock")));
+}
+
+}  // namespace
+}  // namespace vessamire::testing
