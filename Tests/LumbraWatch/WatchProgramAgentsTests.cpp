@@ -3,6 +3,8 @@
 // lumbra-hook, and the room it serves the real lumbra-mcp. The programs run
 // as children in a temporary home; stand-ins only for what the machine
 // lacks (notify-send, an agent's own program).
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -415,6 +417,42 @@ TEST(WatchProgramIdle, EndsOnTerminateWhileNothingHappens) {
   EXPECT_EQ(watch.output(), "");
   EXPECT_EQ(watch.error(), "");
   EXPECT_FALSE(exists(home.dataFile("room.json")));
+}
+
+// What the watch cannot read it passes over: a transcript that is a pipe
+// or a folder, an OpenCode database of garbage, report files that are no
+// reports or no files. It goes on showing what it can, exits cleanly, and
+// leaves every agent's file as it found it; it keeps no analytics.
+TEST(WatchProgramRobustness, PassesOverWhatItCannotReadAndWritesNothingOfTheAgents) {
+  WatchHome home;
+  const std::string projects = home.home + "/.claude/projects/" + testing::fixtureProjectFolder;
+  const std::string lifecycle = home.data + "/lifecycle";
+  std::filesystem::create_directories(projects);
+  std::filesystem::create_directories(lifecycle);
+  std::filesystem::create_directories(home.home + "/.local/share/opencode");
+  ASSERT_EQ(::mkfifo((projects + "/0a0a0a0a-pipe.jsonl").c_str(), 0600), 0);
+  std::filesystem::create_directories(projects + "/0b0b0b0b-folder.jsonl");
+  home.dir.write("home/.local/share/opencode/opencode.db", std::string(4096, '\x5a'));
+  home.dir.write("data/lifecycle/claudeCode-Z2FyYmFnZQ.json", "{not a report");
+  ASSERT_EQ(::mkfifo((lifecycle + "/codex-cGlwZQ.json").c_str(), 0600), 0);
+  std::filesystem::create_directories(lifecycle + "/claudeCode-Zm9sZGVy.json");
+  const auto lines = testing::questionTurnLines();
+  home.appendTranscriptLine(stampedNow(lines[testing::prompt]));
+
+  const std::string transcript = projects + "/" + testing::fixtureSession + ".jsonl";
+  const auto before = std::filesystem::last_write_time(transcript);
+  const std::string transcriptBytes = contents(transcript);
+
+  PipedWatch watch(home);
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, fixtureSessionID, "working")) << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_EQ(watch.error(), "");
+  EXPECT_EQ(contents(transcript), transcriptBytes);
+  EXPECT_EQ(std::filesystem::last_write_time(transcript), before);
+  EXPECT_EQ(contents(home.home + "/.local/share/opencode/opencode.db"), std::string(4096, '\x5a'));
+  EXPECT_EQ(contents(lifecycle + "/claudeCode-Z2FyYmFnZQ.json"), "{not a report");
+  EXPECT_TRUE(std::filesystem::is_fifo(lifecycle + "/codex-cGlwZQ.json"));
+  EXPECT_FALSE(exists(home.dataFile("analytics.json")));
 }
 
 }  // namespace
