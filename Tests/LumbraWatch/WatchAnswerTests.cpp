@@ -1,0 +1,293 @@
+// Answering and going to a session from lumbra-watch's table, as a user
+// does it: the built program on a pseudo-terminal, its home a temporary
+// one, finding the panes of a private tmux server (its socket folder handed
+// to the program as TMUX_TMPDIR). A stand-in Claude Code agent runs in a
+// pane whose folder is the session's, and the session's transcript ends on
+// Claude Code's own AskUserQuestion line. What the agent receives is
+// recorded byte for byte; what the user is told is read off the screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AgentPanes.h"
+#include "PseudoTerminalProgram.h"
+#include "SessionReply.h"
+#include "Terminal/ListingText.h"
+#include "WatchProgram.h"
+
+namespace vessamire::watch {
+namespace {
+
+using testing::AgentPanes;
+using testing::asking;
+using testing::contents;
+using testing::eventually;
+using vessamire::testing::PseudoTerminalProgram;
+using vessamire::testing::WatchHome;
+
+const std::string delivered = "Sent to Claude Code in tmux.";
+const std::string shellInFront = "Something else is in front of the agent in its terminal. Answer there.";
+const std::string choosing = "[1-9] choose  [t] type an answer";  // the help under a selected question
+const std::string down = "\x1b[B";
+
+// The lines of the last whole frame drawn (between ESC[H and ESC[J), without
+// their colours and the spaces that pad them.
+std::vector<std::string> screenOf(const std::string& output) {
+  const size_t end = output.rfind("\x1b[J");
+  const size_t start = end == std::string::npos ? std::string::npos : output.rfind("\x1b[H", end);
+  if (start == std::string::npos) return {};
+  const std::string_view body = std::string_view(output).substr(start + 3, end - start - 3);
+  std::vector<std::string> lines(1);
+  for (size_t at = 0; at < body.size(); ++at) {
+    if (body.substr(at, 2) == "\r\n") {
+      lines.emplace_back();
+      ++at;
+    } else if (body[at] == '\x1b') {  // SGR: ESC [ digits and semicolons m
+      at = body.find('m', at);
+      if (at == std::string_view::npos) break;
+    } else {
+      lines.back() += body[at];
+    }
+  }
+  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  return lines;
+}
+
+bool hasLine(const std::vector<std::string>& screen, const std::string& line) {
+  return std::find(screen.begin(), screen.end(), line) != screen.end();
+}
+
+// Whether the table's line of the Claude Code session in "alpha" shows `text`.
+bool rowShows(const std::vector<std::string>& screen, const std::string& text) {
+  return std::any_of(screen.begin(), screen.end(), [&](const std::string& line) {
+    return line.starts_with("Claude Code  alpha  ") && line.find(text) != std::string::npos;
+  });
+}
+
+// A screen as a failure message shows it.
+std::string shown(const std::vector<std::string>& screen) {
+  std::string text;
+  for (const std::string& line : screen) text += "\n  |" + line;
+  return text;
+}
+
+// The fixture's line as Claude Code would write it now in `folder`.
+std::string writtenIn(std::string line, const std::string& folder) {
+  static const std::string fixtureCwd = R"("cwd":"/home/u/projB")";
+  const size_t at = line.find(fixtureCwd);
+  EXPECT_NE(at, std::string::npos) << "the fixture's line has no cwd";
+  if (at != std::string::npos) line.replace(at, fixtureCwd.size(), R"("cwd":")" + folder + "\"");
+  return vessamire::testing::stampedNow(std::move(line));
+}
+
+// The folder Claude Code keeps a project's transcripts in: its path with
+// every character but letters and digits written as "-".
+std::string transcriptFolder(std::string path) {
+  std::replace_if(path.begin(), path.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '-');
+  return path;
+}
+
+// How many options the fixture's question offers.
+size_t fixtureOptions() {
+  const auto line = Json::parse(vessamire::testing::questionTurnLines()[vessamire::testing::question], nullptr, false);
+  const auto options = line.value(Json::json_pointer("/message/content/0/input/questions/0/options"), Json::array());
+  return options.size();
+}
+
+class WatchAnswer : public AgentPanes {
+ protected:
+  void SetUp() override {
+    AgentPanes::SetUp();
+    if (HasFatalFailure()) return;
+    alpha = folder("projects/alpha");
+  }
+
+  // The session's transcript, its last line Claude Code's question.
+  void ask() const {
+    const auto lines = vessamire::testing::questionTurnLines();
+    for (const auto line :
+         {vessamire::testing::prompt, vessamire::testing::textBeforeQuestion, vessamire::testing::question}) {
+      watchHome.appendTranscriptLine(writtenIn(lines[line], alpha), vessamire::testing::fixtureSession,
+                                     transcriptFolder(alpha));
+    }
+  }
+
+  // Until the agent in alpha's pane is in front, as the watch will see it.
+  void awaitAgentInFront() const {
+    const SessionReply reply(surroundings());
+    const auto session = asking(vessamire::testing::fixtureSessionID, alpha);
+    ASSERT_TRUE(eventually([&] {
+      return reply.plan(session, {session}).route == AnswerRoute::pane(MultiplexerKind::tmux);
+    })) << "the agent did not show in front of its pane";
+  }
+
+  // lumbra-watch on a terminal, finding the private server's panes; the
+  // session waiting in its table, then selected with `select`.
+  void startWatchAndSelect(const std::string& select = "j") {
+    watch = std::make_unique<PseudoTerminalProgram>(
+        vessamire::testing::watchProgram(), std::vector<std::string>{"lumbra-watch", "--no-notify"},
+        PseudoTerminalProgram::Options{.environment = watchHome.environment({{"TMUX_TMPDIR", directory.path()}}),
+                                       .columns = 160,
+                                       .rows = 30});
+    ASSERT_TRUE(awaitScreen([](const auto& screen) { return rowShows(screen, "waiting for you"); }))
+        << "the question never showed:" << screen();
+    watch->send(select);
+    ASSERT_TRUE(awaitHelp()) << "the waiting session was not selected:" << screen();
+  }
+
+  // Waits until the frame drawn last satisfies `condition`.
+  bool awaitScreen(const std::function<bool(const std::vector<std::string>&)>& condition) const {
+    return watch->awaitOutput([&](const std::string& output) { return condition(screenOf(output)); });
+  }
+  bool awaitLine(const std::string& line) const {
+    return awaitScreen([&](const auto& screen) { return hasLine(screen, line); });
+  }
+  // Until the table is back to the keys of a selected question.
+  bool awaitHelp() const {
+    return awaitScreen([](const auto& screen) { return !screen.empty() && screen.back().ends_with(choosing); });
+  }
+  std::string screen() const { return shown(screenOf(watch->output())); }
+
+  // Types a marker into the pane past the watch and returns what `record`
+  // holds before it: whatever the watch typed arrived first.
+  std::string receivedBeforeMarker(const std::string& pane, const std::string& record) const {
+    typeDirectly(pane, "Z");
+    if (!eventually([&] { return contents(record).ends_with("Z"); })) return "(no marker) " + contents(record);
+    const std::string received = contents(record);
+    return received.substr(0, received.size() - 1);
+  }
+
+  void stopWatch() {
+    watch->signal(SIGTERM);
+    EXPECT_EQ(watch->waitForExit(), 0);
+  }
+
+  WatchHome watchHome;
+  std::string alpha;
+  std::unique_ptr<PseudoTerminalProgram> watch;
+};
+
+TEST_F(WatchAnswer, ADigitTypesThatOptionsNumberIntoTheAgentsPane) {
+  const std::string record = home + "/agent-read.bin";
+  const std::string pane = openPane(alpha, recordingAgent(record));
+  ASSERT_FALSE(pane.empty());
+  ask();
+  ASSERT_NO_FATAL_FAILURE(awaitAgentInFront());
+  ASSERT_NO_FATAL_FAILURE(startWatchAndSelect());
+
+  watch->send("2");
+  EXPECT_TRUE(awaitLine(delivered)) << screen();
+  EXPECT_EQ(receivedBeforeMarker(pane, record), "2");
+  // Answered from here, the session reads as working until its agent moves on.
+  EXPECT_TRUE(awaitScreen([](const auto& screen) { return rowShows(screen, "working"); })) << screen();
+  stopWatch();
+}
+
+TEST_F(WatchAnswer, ATypedAnswerIsSentWithEnterAndDroppedWithEsc) {
+  const std::string record = home + "/agent-read.bin";
+  const std::string pane = openPane(alpha, recordingAgent(record));
+  ASSERT_FALSE(pane.empty());
+  ask();
+  ASSERT_NO_FATAL_FAILURE(awaitAgentInFront());
+  ASSERT_NO_FATAL_FAILURE(startWatchAndSelect());
+
+  // Begun, then dropped: the digit goes into the answer, nothing is sent.
+  watch->send("t");
+  ASSERT_TRUE(awaitLine("Answer: _")) << screen();
+  watch->send("no 1");
+  ASSERT_TRUE(awaitLine("Answer: no 1_")) << screen();
+  watch->send("\x1b");
+  ASSERT_TRUE(awaitHelp()) << screen();
+
+  watch->send("t");
+  ASSERT_TRUE(awaitLine("Answer: _")) << screen();
+  watch->send("yess");
+  ASSERT_TRUE(awaitLine("Answer: yess_")) << screen();
+  watch->send("\x7f");
+  ASSERT_TRUE(awaitLine("Answer: yes_")) << screen();
+  watch->send("\r");
+  EXPECT_TRUE(awaitLine(delivered)) << screen();
+
+  // The number after the last option opens the question's own text field;
+  // the text follows, and Enter.
+  const size_t options = fixtureOptions();
+  ASSERT_EQ(options, 2u);
+  EXPECT_EQ(receivedBeforeMarker(pane, record), std::to_string(options + 1) + "yes\r");
+  stopWatch();
+}
+
+TEST_F(WatchAnswer, AShellInFrontOfTheAgentIsRefusedAndNothingTyped) {
+  // As in the reply's own tests: the agent (bash named claude, with job
+  // control) records what it reads; "~" runs a stand-in shell (cat named
+  // sh) in front of it, which records what reaches it instead.
+  const std::string agentRecord = home + "/agent-read.bin";
+  const std::string shellRecord = home + "/shell-read.bin";
+  const std::string loop = "set -m; stty raw -echo; while IFS= read -r -N 1 c; do if [ \"$c\" = \"~\" ]; then " +
+                           (directory / "stand-in/sh") + " >> " + shellRecord + "; else printf %s \"$c\" >> " +
+                           agentRecord + "; fi; done";
+  const std::string pane = openPane(alpha, "exec " + (directory / "bash/claude") + " -c '" + loop + "' claude");
+  ASSERT_FALSE(pane.empty());
+  ask();
+  ASSERT_NO_FATAL_FAILURE(awaitAgentInFront());
+  typeDirectly(pane, "~");
+  ASSERT_TRUE(eventually([&] { return foreground(pane) == "sh"; })) << "the shell did not take the front";
+  // The library's own view of the pane now (planning types nothing).
+  const auto session = asking(vessamire::testing::fixtureSessionID, alpha);
+  ASSERT_TRUE(eventually([&] {
+    const auto reason = SessionReply(surroundings()).plan(session, {session}).route.unavailable();
+    return reason && explanation(*reason) == shellInFront;
+  })) << "the shell in front did not show";
+
+  ASSERT_NO_FATAL_FAILURE(startWatchAndSelect());
+  watch->send("2");
+  EXPECT_TRUE(awaitLine(shellInFront)) << screen();
+  EXPECT_FALSE(hasLine(screenOf(watch->output()), delivered));
+  EXPECT_EQ(receivedBeforeMarker(pane, shellRecord), "");
+  EXPECT_EQ(contents(agentRecord), "");
+  stopWatch();
+}
+
+TEST_F(WatchAnswer, EnterGoesToTheAgentsPaneAndSwitchesTheClientThere) {
+  // The user's client shows session "main"; the agent runs in session
+  // "other", in a pane that is not the active one of a window that is not
+  // the current one.
+  ASSERT_TRUE(server.control({"new-session", "-d", "-s", "other", "-c", home, "exec cat"}).hasValue());
+  const std::string agent = openPane(alpha, "exec " + (directory / "sleeping/claude") + " 86400", "other");
+  ASSERT_FALSE(agent.empty());
+  ASSERT_TRUE(server.control({"new-window", "-t", "other", "exec cat"}).hasValue());
+  const auto client = server.attachClient("main");
+  ASSERT_TRUE(client) << "no client attached";
+  // The client's session and pane.
+  const auto clientShows = [&] {
+    const auto clients = server.control({"list-clients", "-F", "#{client_pid} #{session_name} #{pane_id}"});
+    const std::string listed = clients ? *clients : "";
+    const std::string pid = std::to_string(*client) + " ";
+    for (const std::string_view line : listing::lines(listed)) {
+      if (line.starts_with(pid)) return std::string(line.substr(pid.size()));
+    }
+    return std::string();
+  };
+  const auto agentActive = [&] {
+    return server.firstLine({"display-message", "-p", "-t", agent, "#{window_active}#{pane_active}"});
+  };
+  ASSERT_TRUE(clientShows().starts_with("main ")) << clientShows();
+  ASSERT_EQ(agentActive(), "00");
+  ask();
+  ASSERT_NO_FATAL_FAILURE(awaitAgentInFront());
+  ASSERT_NO_FATAL_FAILURE(startWatchAndSelect(down));
+
+  watch->send("\r");
+  EXPECT_TRUE(eventually([&] { return agentActive() == "11"; })) << "the agent's pane was not chosen";
+  EXPECT_TRUE(eventually([&] { return clientShows() == "other " + agent; })) << "the client shows " << clientShows();
+  stopWatch();
+}
+
+}  // namespace
+}  // namespace vessamire::watch
