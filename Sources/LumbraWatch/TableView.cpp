@@ -86,6 +86,7 @@ std::vector<std::string> TableView::promptLines(const PermissionPrompt& prompt, 
 
 std::vector<std::string> TableView::footer(const AgentPanelModel& panel,
                                            const std::vector<PermissionPrompt>& prompts) const {
+  if (typing) return {"Answer: " + TerminalText::sanitized(*typing) + "_", "[Enter] send  [Esc] cancel"};
   if (!prompts.empty()) {
     const PermissionPrompt& front = prompts.front();
     std::string asker = "Claude Code";
@@ -94,7 +95,6 @@ std::vector<std::string> TableView::footer(const AgentPanelModel& panel,
     }
     return promptLines(front, asker, prompts.size() - 1);
   }
-  if (typing) return {"Answer: " + TerminalText::sanitized(*typing) + "_", "[Enter] send  [Esc] cancel"};
   std::string help = "[q] quit  [↑↓] select  [Enter] go to the session";
   if (const auto* row = selected(panel); row && row->question) help += "  [1-9] choose  [t] type an answer";
   return {help};

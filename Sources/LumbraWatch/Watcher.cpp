@@ -1,0 +1,223 @@
+#include "Watcher.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Achievements/AchievementCatalogue.h"
+#include "Awareness/RoomSnapshotFile.h"
+#include "Listeners/ListeningLoop.h"
+#include "LocalCalendar.h"
+#include "Platform/Clock.h"
+#include "Platform/StandardStreams.h"
+#include "Platform/Terminal.h"
+#include "Unlocks/PieceCatalogue.h"
+
+namespace vessamire::watch {
+
+namespace {
+
+namespace sockets = platform::sockets;
+
+struct Timing {
+  double tick = 1;            // the table's times and the due notices are looked at this often
+  double saveEvery = 5;       // the game state is written at most this often
+  double settingsEvery = 10;  // which agents' hooks are installed is read again this often
+};
+constexpr Timing timing{};
+
+// Every session that has a panel row, in the panel's order.
+std::vector<AgentSession> shownSessions(const std::vector<AgentSession>& sessions, const AgentPanelModel& panel) {
+  std::map<std::string, const AgentSession*> byID;
+  for (const auto& session : sessions) byID.try_emplace(session.id, &session);
+  std::vector<AgentSession> shown;
+  for (const auto& row : panel.rows) {
+    if (const auto found = byID.find(row.id); found != byID.end()) shown.push_back(*found->second);
+  }
+  return shown;
+}
+
+}  // namespace
+
+Watcher::Watcher(const WatchOptions& options, const Environment& environment, std::string home, std::string data,
+               platform::SignalInbox& signals)
+    : options_(options),
+      environment_(environment),
+      home_(std::move(home)),
+      data_(std::move(data)),
+      signals_(signals),
+      calendar_(localCalendar(environment)),
+      store_(data_),
+      host_(setup()),
+      picture_(RoomSnapshot::makeSalt()),
+      notifier_(options.notify ? DesktopNotifier::program(environment, home_) : std::nullopt,
+                std::make_shared<ProcessCommandRunner>(5.0)),
+      desk_(data_, host_, hostLock_, wake_) {}
+
+
+HostPass::Setup Watcher::setup() {
+  const Time now = platform::wallClockNow();
+  UnlockEngine engine(PieceCatalogue::standard(), AchievementCatalogue::standard(), calendar_);
+  auto loaded = store_.load(engine, now);
+  return HostPass::Setup{now, std::move(engine), std::move(loaded.state)};
+}
+
+
+int Watcher::run() {
+  const bool table = !options_.json && platform::isTerminal(1);
+  if (table) {
+    screen_.emplace(0, 1);
+    prompts_.emplace(data_, wake_);
+    // Another watcher's socket is never taken over: lumbra-hook keeps asking it.
+    if (!prompts_->start()) prompts_.reset();
+    const auto surroundings = watch::Surroundings::machine(environment_, home_);
+    replies_.emplace(surroundings);
+    jumps_.emplace(surroundings);
+  }
+  // Without the room socket agents hear that nobody answers; the rest goes on.
+  (void)desk_.start();
+  ListenedBatches batches(AgentListeners::defaults(environment_, home_), wake_);
+
+  while (!stopping_) {
+    const Time now = platform::wallClockNow();
+    for (auto& activity : batches.take()) pending_.push_back(std::move(activity));
+    step(now);
+    if (stopping_) break;
+
+    double wait = timing.tick;
+    {
+      std::lock_guard guard(hostLock_);
+      if (const auto due = host_.nextDueAt()) wait = std::min(wait, std::max(0.0, *due - now));
+    }
+    std::vector<int> descriptors = {signals_.descriptor(), wake_.descriptor()};
+    if (screen_ && keysOpen_) descriptors.push_back(0);
+    std::vector<bool> ready;
+    (void)sockets::waitReadable(descriptors, ready, static_cast<int>(std::ceil(wait * 1000)));
+    for (const platform::HostSignal signal : signals_.take()) {
+      if (signal == platform::HostSignal::resize) {
+        if (screen_) screen_->resized();
+      } else {
+        stopping_ = true;
+      }
+    }
+    if (ready.size() > 1 && ready[1]) wake_.drain();
+    if (screen_ && ready.size() > 2 && ready[2] && readKeys()) stopping_ = true;
+  }
+  finish();
+  return 0;
+}
+
+// One iteration: whatever arrived since the last one is folded in a pass.
+void Watcher::step(Time now) {
+  const bool settingsDue = !settingsReadAt_ || now - *settingsReadAt_ >= timing.settingsEvery || now < *settingsReadAt_;
+  bool changed = first_;
+  if (settingsDue) {
+    settingsReadAt_ = now;
+    auto enabled = enabledAgents(environment_, home_);
+    changed = changed || enabled != enabled_;
+    enabled_ = std::move(enabled);
+  }
+  changed = reports_.refresh(data_, settingsDue) || changed;
+  std::vector<AgentActivity> listened = std::exchange(pending_, {});
+  std::vector<HostPass::Answer> answers = std::exchange(answers_, {});
+  std::vector<PermissionPrompt> prompts;
+  if (prompts_) {
+    std::vector<PromptSocketServer::ConnectionID> seen;
+    for (auto& waiting : prompts_->waiting()) {
+      seen.push_back(waiting.connection);
+      prompts.push_back(std::move(waiting.prompt));
+    }
+    changed = changed || seen != promptsSeen_;
+    promptsSeen_ = std::move(seen);
+  }
+  changed = changed || !listened.empty() || !answers.empty();
+
+  std::vector<AttentionNotice> notices;
+  bool sessionsChanged = false;
+  {
+    std::lock_guard guard(hostLock_);
+    if (changed) {
+      auto outcome =
+          host_.pass({std::move(listened), reports_.reports(), std::move(answers), std::move(prompts), enabled_, now});
+      sessionsChanged = outcome.sessions != sessions_;
+      sessions_ = std::move(outcome.sessions);
+      notices = std::move(outcome.notices);
+      gameDirty_ = gameDirty_ || outcome.gameChanged;
+    } else if (const auto due = host_.nextDueAt(); due && *due <= now) {
+      notices = host_.collectDue(now);
+    }
+    gameDirty_ = desk_.takeChanged() || gameDirty_;
+  }
+  first_ = false;
+  for (const std::string& sentence : desk_.takeNotices()) view_.notice(sentence);
+  show(notices, now);
+  keepRoom(now, sessionsChanged);
+  save(now);
+}
+
+void Watcher::show(const std::vector<AttentionNotice>& notices, Time now) {
+  for (const AttentionNotice& notice : notices) {
+    notifier_.post(notice);
+    if (screen_) {
+      view_.notice(notice.title() + ": " + notice.body());
+      if (options_.notify) screen_->bell();
+    }
+  }
+  if (screen_) {
+    const AgentPanelModel panel(presented(now), now);
+    screen_->draw(view_.lines(panel, prompts_ ? prompts_->prompts() : std::vector<PermissionPrompt>{}, now,
+                              screen_->size()));
+    return;
+  }
+  const AgentPanelModel panel(sessions_, now);
+  for (const std::string& line : events_.update(shownSessions(sessions_, panel))) emit(line);
+  for (const AttentionNotice& notice : notices) emit(SessionEvents::noticeLine(notice));
+}
+
+// room.json at every heartbeat and whenever the room's guardians change.
+void Watcher::keepRoom(Time now, bool sessionsChanged) {
+  const AgentPanelModel panel(sessions_, now);
+  std::vector<std::pair<std::string, AgentPanelModel::Status>> rows;
+  for (const auto& row : panel.rows) rows.emplace_back(row.id, row.status);
+  const bool heartbeat = !roomWrittenAt_ || now - *roomWrittenAt_ >= RoomSnapshotFile::heartbeat ||
+                         now < *roomWrittenAt_;
+  if (!heartbeat && !(sessionsChanged && rows != roomRows_) && !desk_.takeRoomChanged()) return;
+  roomRows_ = std::move(rows);
+  RoomSnapshot snapshot;
+  {
+    std::lock_guard guard(hostLock_);
+    snapshot = picture_.snapshot(panel, reports_.reports(), host_.engine(), host_.game(), calendar_, now);
+  }
+  // A failed write is tried again at the next heartbeat; lumbra-mcp then
+  // says the room is not there, which is the truth.
+  if (RoomSnapshotFile::write(snapshot, data_)) roomWrittenAt_ = now;
+}
+
+void Watcher::save(Time now) {
+  if (!gameDirty_) return;
+  if (savedAt_ && now - *savedAt_ < timing.saveEvery && now >= *savedAt_) return;
+  VessamireState state;
+  {
+    std::lock_guard guard(hostLock_);
+    state = host_.game();
+  }
+  savedAt_ = now;
+  if (store_.save(state, now)) gameDirty_ = false;
+}
+
+void Watcher::emit(const std::string& line) {
+  if (outputClosed_) return;
+  if (!platform::writeAll(1, line + "\n")) outputClosed_ = true;
+}
+
+void Watcher::finish() {
+  desk_.stop();
+  if (prompts_) prompts_->stop();
+  {
+    std::lock_guard guard(hostLock_);
+    if (gameDirty_) (void)store_.save(host_.game(), platform::wallClockNow());
+  }
+  RoomSnapshotFile::remove(data_);
+  if (screen_) screen_->leave();
+}
+
+}  // namespace vessamire::watch

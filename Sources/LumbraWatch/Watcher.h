@@ -1,0 +1,99 @@
+// The watch's loop and state: one iteration folds what arrived (the
+// listening loop's batches, the hooks' reports, the user's answers) through
+// HostPass, shows it (the table or JSON lines), alerts, keeps the room and
+// the game state, and waits for the next thing to happen: a signal, a
+// wake-up from another thread (a batch, a prompt, a room request), a key,
+// a due notice or the next second. Keys are handled in WatcherKeys.cpp.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Agents/AgentPanelModel.h"
+#include "Agents/AnsweredQuestions.h"
+#include "DesktopNotifier.h"
+#include "Foundation/Calendar.h"
+#include "Host/HostPass.h"
+#include "Keys.h"
+#include "Platform/Signals.h"
+#include "Platform/UnixSockets.h"
+#include "PromptDesk.h"
+#include "RoomDesk.h"
+#include "RoomPicture.h"
+#include "Screen.h"
+#include "SessionEvents.h"
+#include "SessionJump.h"
+#include "SessionReply.h"
+#include "TableView.h"
+#include "Unlocks/VessamireStore.h"
+#include "WatchHost.h"
+#include "WatchInputs.h"
+
+namespace vessamire::watch {
+
+class Watcher {
+ public:
+  Watcher(const WatchOptions& options, const Environment& environment, std::string home, std::string data,
+          platform::SignalInbox& signals);
+
+  // Watches until a signal or the user ends it; the exit status.
+  int run();
+
+ private:
+  HostPass::Setup setup();
+  void step(Time now);
+  void show(const std::vector<AttentionNotice>& notices, Time now);
+  void press(const Key& key, Time now);
+  bool pressPrompt(const Key& key, Time now);
+  void pressTyping(const Key& key, const AgentPanelModel& panel, Time now);
+  void reply(const AgentPanelModel& panel, const ReplyChoice& choice, Time now);
+  std::vector<AgentSession> presented(Time now);
+  const AgentSession* find(const std::string& id) const;
+  void keepRoom(Time now, bool sessionsChanged);
+  void save(Time now);
+  bool readKeys();
+  void emit(const std::string& line);
+  void finish();
+
+  WatchOptions options_;
+  const Environment& environment_;
+  std::string home_;
+  std::string data_;
+  platform::SignalInbox& signals_;
+  Calendar calendar_;
+  VessamireStore store_;
+  std::mutex hostLock_;  // the fold and its game state, shared with the room desk
+  HostPass host_;
+  platform::sockets::Wakeup wake_;
+  RoomPicture picture_;
+  DesktopNotifier notifier_;
+  RoomDesk desk_;
+  std::optional<Screen> screen_;
+  std::optional<PromptDesk> prompts_;  // only while a table shows them
+  std::vector<PromptSocketServer::ConnectionID> promptsSeen_;
+  std::vector<HostPass::Answer> answers_;
+  TableView view_;
+  AnsweredQuestions answeredQuestions_;
+  std::optional<SessionReply> replies_;
+  std::optional<SessionJump> jumps_;
+  SessionEvents events_;
+  ReportWatch reports_;
+  std::set<AgentKind> enabled_;
+  std::optional<Time> settingsReadAt_;
+  std::vector<AgentSession> sessions_;
+  std::vector<std::pair<std::string, AgentPanelModel::Status>> roomRows_;
+  std::vector<AgentActivity> pending_;
+  bool first_ = true;
+  bool keysOpen_ = true;
+  bool stopping_ = false;
+  bool outputClosed_ = false;
+  bool gameDirty_ = false;
+  std::optional<Time> savedAt_;
+  std::optional<Time> roomWrittenAt_;
+};
+
+}  // namespace vessamire::watch

@@ -1,0 +1,146 @@
+#include "Watcher.h"
+
+#include "Platform/Clock.h"
+#include "Platform/StandardStreams.h"
+
+namespace vessamire::watch {
+
+// Keys typed while the table shows. Reading them also keeps them from
+// piling up in the terminal.
+bool Watcher::readKeys() {
+  const auto input = platform::readOnce(0, 256);
+  if (input.bytes.empty()) {
+    keysOpen_ = false;  // the terminal's input ended: stop asking it
+    return false;
+  }
+  const Time now = platform::wallClockNow();
+  for (const Key& key : keys(input.bytes)) {
+    const bool wasTyping = view_.typing.has_value();
+    press(key, now);
+    if (stopping_) return true;
+    // A pasted text ends with the answer it sent: the rest of the paste is
+    // no keys for the table (a digit would answer again, a "q" quit).
+    if (wasTyping && !view_.typing && key.kind == Key::Kind::enter) break;
+  }
+  // What the keys did shows at once, not at the next tick.
+  step(now);
+  return false;
+}
+
+const AgentSession* Watcher::find(const std::string& id) const {
+  for (const auto& session : sessions_) {
+    if (session.id == id) return &session;
+  }
+  return nullptr;
+}
+
+// The sessions as the table shows them: an answer typed from here keeps a
+// question on show a moment, then the session reads as working until the
+// agent moves on.
+std::vector<AgentSession> Watcher::presented(Time now) {
+  auto presentation = answeredQuestions_.presenting(sessions_, {}, now);
+  for (const std::string& id : presentation.stillAsking) {
+    for (const auto& session : presentation.sessions) {
+      if (session.id == id) view_.notice(std::string(agentKind::displayName(session.kind)) + " is still asking.");
+    }
+  }
+  return std::move(presentation.sessions);
+}
+
+// The front permission prompt takes y, a, n, a question's digits and Esc.
+bool Watcher::pressPrompt(const Key& key, Time now) {
+  if (!prompts_ || prompts_->waiting().empty()) return false;
+  std::optional<HostPass::Answer> answer;
+  const bool character = key.kind == Key::Kind::character;
+  if (key.kind == Key::Kind::escape) {
+    prompts_->leave();
+  } else if (character && key.text == "y") {
+    answer = prompts_->decide(PromptDesk::Choice::allowOnce, now);
+  } else if (character && key.text == "a") {
+    answer = prompts_->decide(PromptDesk::Choice::allowAlways, now);
+  } else if (character && key.text == "n") {
+    answer = prompts_->decide(PromptDesk::Choice::deny, now);
+  } else if (character && key.text.size() == 1 && key.text[0] >= '1' && key.text[0] <= '9') {
+    answer = prompts_->decideOption(key.text[0] - '1', now);
+  } else if (character && key.text == "q") {
+    stopping_ = true;
+  }
+  if (answer) answers_.push_back(*answer);
+  return true;
+}
+
+void Watcher::press(const Key& key, Time now) {
+  const AgentPanelModel panel(presented(now), now);
+  // An answer being typed keeps its keys even when a prompt arrives meanwhile:
+  // the "y" of "yes" must not allow a tool.
+  if (view_.typing) {
+    pressTyping(key, panel, now);
+    return;
+  }
+  if (pressPrompt(key, now)) return;
+  const auto* row = view_.selected(panel);
+  switch (key.kind) {
+    case Key::Kind::up: view_.select(-1, panel); break;
+    case Key::Kind::down: view_.select(+1, panel); break;
+    case Key::Kind::enter:
+      if (row && jumps_) {
+        const auto* session = find(row->id);
+        if (session) {
+          const auto jumped = jumps_->jump(*session, sessions_);
+          if (!jumped.line.empty()) view_.notice(jumped.line);
+        }
+      }
+      break;
+    case Key::Kind::character:
+      if (key.text == "q") stopping_ = true;
+      if (key.text == "k") view_.select(-1, panel);
+      if (key.text == "j") view_.select(+1, panel);
+      if (row && row->question && key.text == "t") view_.typing = "";
+      if (row && row->question && key.text.size() == 1 && key.text[0] >= '1' && key.text[0] <= '9') {
+        reply(panel, ReplyChoice::option(key.text[0] - '0'), now);
+      }
+      break;
+    case Key::Kind::escape:
+    case Key::Kind::backspace: break;
+  }
+}
+
+// The line of a typed answer: Enter sends it, Esc drops it.
+void Watcher::pressTyping(const Key& key, const AgentPanelModel& panel, Time now) {
+  switch (key.kind) {
+    case Key::Kind::character: *view_.typing += key.text; break;
+    case Key::Kind::backspace: {
+      std::string& typed = *view_.typing;
+      // Whole UTF-8 scalars: drop continuation bytes with their lead.
+      while (!typed.empty() && (static_cast<unsigned char>(typed.back()) & 0xC0) == 0x80) typed.pop_back();
+      if (!typed.empty()) typed.pop_back();
+      break;
+    }
+    case Key::Kind::escape: view_.typing.reset(); break;
+    case Key::Kind::enter: {
+      const std::string text = std::move(*view_.typing);
+      view_.typing.reset();
+      reply(panel, ReplyChoice::text(text), now);
+      break;
+    }
+    case Key::Kind::up:
+    case Key::Kind::down: break;
+  }
+}
+
+// Types the answer into the selected session's pane, or says why not.
+void Watcher::reply(const AgentPanelModel& panel, const ReplyChoice& choice, Time now) {
+  const auto* row = view_.selected(panel);
+  const auto* session = row ? find(row->id) : nullptr;
+  if (!session || !replies_) {
+    view_.notice("The session is no longer shown; nothing was sent.");
+    return;
+  }
+  const auto outcome = replies_->answer(*session, sessions_, choice);
+  view_.notice(outcome.line);
+  if (outcome.result == ReplyOutcome::Result::delivered) {
+    answeredQuestions_.answered(*session, outcome.receipt ? outcome.receipt->at : now);
+  }
+}
+
+}  // namespace vessamire::watch
