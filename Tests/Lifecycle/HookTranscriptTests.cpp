@@ -173,13 +173,17 @@ class HookedApp {
     prompts.push_back(std::move(*prompt));
   }
 
-  // The user allows the pending prompt in the app; the decision line goes back.
-  void allow(Time when) {
+  // The user allows (or denies) the pending prompt in the app; the decision
+  // line goes back.
+  void allow(Time when, bool denies = false) {
     ASSERT_EQ(prompts.size(), 1u);
     const PermissionPrompt prompt = prompts.front();
-    const auto line = prompt.reply({PermissionPrompt::Options{{0}}});
+    const long option = denies ? static_cast<long>(prompt.question.parts.front().options.size()) - 1 : 0;
+    const auto line = prompt.reply({PermissionPrompt::Options{{option}}});
     ASSERT_TRUE(line.has_value());
-    EXPECT_EQ(*line, R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})");
+    EXPECT_EQ(*line,
+              denies ? R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"The user declined this tool use in Lumbra. Do not retry it; ask the user what to do instead if you need it."},"hookEventName":"PermissionRequest"}})"
+                     : R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})");
     prompts.clear();
     if (drive_ == Drive::hostPass) {
       answers_.push_back({prompt.sessionID, when});
@@ -322,6 +326,7 @@ struct WaitStep {
   std::vector<Line> lines;
   std::optional<double> allowedAt;
   SessionStatus shown;
+  bool denied = false;  // the app's answer at allowedAt declines
 };
 
 struct WaitCase {
@@ -344,6 +349,13 @@ TEST_P(HookTranscript, AWaitEndsWhenItEnds) {
         {{{permissionRequest(sleep), 3.1}}, {{permissionRequest(sleep), 3.1}}, {}, {}, SessionStatus::waitingForUser},
         {{}, {}, {}, 5.0, SessionStatus::working},
         {{}, {}, interrupted, {}, SessionStatus::idle},
+        ends}},
+      {"DeniedInTheAppThenTheTurnEnds",
+       {pre,
+        {{{permissionRequest(sleep), 3.1}}, {{permissionRequest(sleep), 3.1}}, {}, {}, SessionStatus::waitingForUser},
+        {{}, {}, {}, 5.0, SessionStatus::working, true},
+        {{}, {}, {toolResult("u2", 5.2, "toolu_01Sleep", "The user declined this tool use in Lumbra.", true),
+                  reply("a2", 6, "Understood, I will not wait.")}, {}, SessionStatus::idle},
         ends}},
       {"AllowedInTheTerminalThenInterrupted",
        {pre,
@@ -374,7 +386,7 @@ TEST_P(HookTranscript, AWaitEndsWhenItEnds) {
       const WaitStep& step = c.steps[i];
       for (const auto& [input, seconds] : step.reports) report(input, seconds);
       for (const auto& [input, seconds] : step.requests) app.ask(input, at(seconds));
-      if (step.allowedAt) app.allow(at(*step.allowedAt));
+      if (step.allowedAt) app.allow(at(*step.allowedAt), step.denied);
       app.pass(transcripts.read(step.lines));
       const auto shown = app.shown();
       ASSERT_TRUE(shown.has_value()) << c.name << ", step " << i;
