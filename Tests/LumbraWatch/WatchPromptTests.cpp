@@ -104,6 +104,32 @@ TEST(WatchPrompts, RequestsQueueOldestFirstAndLeaveWhenTheirHookGoesAway) {
   EXPECT_EQ(watch.waitForExit(), 0);
 }
 
+// With Claude Code's hooks installed, the request's own report makes the
+// session wait; the answer given here ends that wait at once, before any
+// later report or transcript line says so.
+TEST(WatchPrompts, TheAnswerEndsTheSessionsWaitAtOnce) {
+  WatchHome home;
+  ProgramRun install(watchProgram(), {"lumbra-watch", "hooks", "install", "claude"}, "",
+                     {.environment = home.environment()});
+  ASSERT_EQ(install.wait(), 0) << install.error();
+  PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"},
+                              {.environment = home.environment(), .columns = 120, .rows = 30});
+  ASSERT_TRUE(watch.awaitOutput("[q] quit"));
+  const std::string request = permissionRequest("touch held.txt");
+  ProgramRun reported(reportingHookProgram(), {"lumbra-hook", "--report", "claude"}, request,
+                      {.environment = home.environment()});
+  ASSERT_EQ(reported.wait(), 0);
+  auto hook = relay(home, request);
+  ASSERT_TRUE(watch.awaitOutput("waiting for you"));
+  ASSERT_TRUE(watch.awaitOutput("[Esc] ask in Claude Code"));
+  const size_t answered = watch.output().size();
+  watch.send("y");
+  EXPECT_EQ(hook->wait(), 0);
+  ASSERT_TRUE(watch.awaitOutput("working", answered)) << watch.output().substr(answered);
+  watch.signal(SIGTERM);
+  EXPECT_EQ(watch.waitForExit(), 0);
+}
+
 // With JSON lines the watch serves no prompts: lumbra-hook finds nobody on
 // the socket and prints nothing, at once.
 TEST(WatchPrompts, JsonLinesServeNoPrompts) {
