@@ -444,7 +444,10 @@ const std::string usage =
     "With no verb, watches the coding agents' sessions until interrupted: a live\n"
     "table on a terminal, one JSON object a line otherwise or with --json.\n"
     "  --json       write JSON lines even on a terminal\n"
-    "  --no-notify  no bell and no desktop notifications (notice lines stay)\n";
+    "  --no-notify  no bell and no desktop notifications (notice lines stay)\n"
+    "In the table: up and down select a session, Enter goes to it, 1-9 or t answer\n"
+    "its question, q quits; a permission request takes y (allow once), a (always),\n"
+    "n (deny), its option's number, or Esc (ask in Claude Code).\n";
 
 // Help is asked for on standard output; a command line it does not know
 // gets the usage on standard error, status 64, and no watch at all.
