@@ -96,8 +96,17 @@ std::vector<std::string> TableView::footer(const AgentPanelModel& panel,
     return promptLines(front, asker, prompts.size() - 1);
   }
   std::string help = "[q] quit  [↑↓] select  [Enter] go to the session";
-  if (const auto* row = selected(panel); row && row->question) help += "  [1-9] choose  [t] type an answer";
-  return {help};
+  const auto* row = selected(panel);
+  if (!row || !row->question || row->question->parts.empty()) return {help};
+  help += "  [1-9] choose  [t] type an answer";
+  // The options the digits choose, as the agent numbers them.
+  std::string options;
+  const auto& part = row->question->parts.front();
+  for (size_t i = 0; i < part.options.size(); ++i) {
+    options += (i == 0 ? "  " : "   ") + std::to_string(i + 1) + ". " + TerminalText::sanitized(part.options[i].label);
+  }
+  if (options.empty()) return {help};
+  return {options, help};
 }
 
 std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const std::vector<PermissionPrompt>& prompts,

@@ -140,6 +140,10 @@ class WatchAnswer : public AgentPanes {
         << "the question never showed:" << screen();
     watch->send(select);
     ASSERT_TRUE(awaitHelp()) << "the waiting session was not selected:" << screen();
+    // The digits' options stand above the keys, numbered as the agent numbers them.
+    ASSERT_TRUE(awaitScreen([](const auto& screen) {
+      return screen.size() >= 2 && screen[screen.size() - 2].starts_with("  1. notes.txt   2. NOTES.md");
+    })) << screen();
   }
 
   // Waits until the frame drawn last satisfies `condition`.
