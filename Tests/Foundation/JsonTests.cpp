@@ -27,6 +27,18 @@ TEST(JsonWriter, EscapesControlCharactersAndKeepsUnicode) {
   EXPECT_EQ(json::write(value), "\"q\\\"b\\\\n\\n\\t\\u0001\x7F\xE2\x80\xA6\"");
 }
 
+// For lines a terminal may print: DEL and the C1 controls are escaped too
+// (U+009B would be an 8-bit CSI), keys as well as values; other text stays.
+TEST(JsonWriter, EscapesTerminalControlsWhenAsked) {
+  const std::string text = "a\x7F\xC2\x9B" "2J\xC2\x85\xC2\x9F\xC2\xA0\xE2\x80\xA6\x01";
+  Json value = {{text, text}};
+  const std::string escaped = R"(a\u007f\u009b2J\u0085\u009f)" "\xC2\xA0\xE2\x80\xA6" R"(\u0001)";
+  EXPECT_EQ(json::write(value, {.escapeTerminalControls = true}), "{\"" + escaped + "\":\"" + escaped + "\"}");
+  EXPECT_EQ(json::write(value), "{\"" + text.substr(0, text.size() - 1) + R"(\u0001":")" +
+                                    text.substr(0, text.size() - 1) + R"(\u0001"})");
+  EXPECT_EQ(json::parse(json::write(value, {.escapeTerminalControls = true})), value);
+}
+
 struct NumberCase {
   Json value;
   std::string expected;

@@ -13,8 +13,27 @@ void writeString(std::string& out, const std::string& value, const WriteOptions&
   // JSON text is UTF-8; bytes from outside that are none must not make it unreadable.
   const std::string repaired = text::isValidUTF8(value) ? std::string() : text::repairUTF8(value);
   const std::string& bytes = repaired.empty() ? value : repaired;
+  const auto escape = [&](unsigned char code) {
+    out += "\\u00";
+    out += hex[code >> 4];
+    out += hex[code & 0xF];
+  };
   out += '"';
-  for (unsigned char c : bytes) {
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    const auto c = static_cast<unsigned char>(bytes[at]);
+    if (options.escapeTerminalControls) {
+      const auto next = at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : 0;
+      // U+0080–U+009F are 0xC2 0x80–0x9F in UTF-8.
+      if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+        escape(next);
+        ++at;
+        continue;
+      }
+      if (c == 0x7F) {
+        escape(c);
+        continue;
+      }
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -26,9 +45,7 @@ void writeString(std::string& out, const std::string& value, const WriteOptions&
       case '\t': out += "\\t"; break;
       default:
         if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 0xF];
+          escape(c);
         } else {
           out += static_cast<char>(c);
         }

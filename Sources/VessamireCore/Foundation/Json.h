@@ -33,6 +33,10 @@ namespace json {
 struct WriteOptions {
   bool pretty = false;        // two-space indent, "key" : value
   bool escapeSlashes = false; // "/" written as "\/"
+  // DEL and the C1 controls (U+0080–U+009F) written as \u escapes too, not
+  // only those below U+0020: for lines printed where a terminal reads them,
+  // which may obey an 8-bit CSI or OSC.
+  bool escapeTerminalControls = false;
 };
 
 // Keys in UTF-8 byte order (Json) or in insertion order (OrderedJson).
