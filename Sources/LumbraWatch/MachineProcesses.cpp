@@ -1,13 +1,10 @@
 #include "MachineProcesses.h"
 
-#include <algorithm>
 
 #include "Foundation/Text.h"
 #include "Jump/AncestorWalk.h"
 #include "Jump/JumpResolver.h"
-#include "Platform/Directory.h"
 #include "Platform/Processes.h"
-#include "Terminal/ListingText.h"
 
 namespace vessamire::watch::MachineProcesses {
 
@@ -41,13 +38,9 @@ ProcessTable read() {
   const AncestorWalk::Details details{
       .userID = platform::effectiveUserID(), .terminal = true, .workingDirectory = true};
   ProcessTable table;
-  for (const auto& entry : platform::listDirectory("/proc").value_or(std::vector<platform::DirectoryEntry>{})) {
-    const auto pid = listing::decimalInt32(entry.name);
-    if (!pid || *pid < 1 || entry.name.front() == '+' || entry.name.front() == '-') continue;
-    if (auto process = AncestorWalk::read(*pid, details)) table.processes.push_back(std::move(*process));
+  for (const int32_t pid : platform::processIDs()) {
+    if (auto process = AncestorWalk::read(pid, details)) table.processes.push_back(std::move(*process));
   }
-  std::sort(table.processes.begin(), table.processes.end(),
-            [](const RunningProcess& a, const RunningProcess& b) { return a.pid < b.pid; });
   table.guiApplicationPIDs = windowApplications(table.processes);
   return table;
 }

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -265,6 +266,21 @@ std::optional<double> startTimeOf(int32_t pid, bool runningOnly) {
 std::optional<double> processStartTime(int32_t pid) { return startTimeOf(pid, false); }
 
 std::optional<double> runningProcessStartTime(int32_t pid) { return startTimeOf(pid, true); }
+
+std::vector<int32_t> processIDs() {
+  std::vector<int32_t> pids;
+  DIR* listing = ::opendir("/proc");
+  if (!listing) return pids;
+  while (const dirent* entry = ::readdir(listing)) {
+    // Only the decimal names are processes; "+1" and the like parse but are none.
+    const std::string_view name = entry->d_name;
+    if (name.empty() || name.front() < '0' || name.front() > '9') continue;
+    if (const auto pid = parseInteger<int32_t>(name); pid && *pid > 0) pids.push_back(*pid);
+  }
+  ::closedir(listing);
+  std::sort(pids.begin(), pids.end());
+  return pids;
+}
 
 int32_t currentProcessID() { return static_cast<int32_t>(::getpid()); }
 int32_t parentProcessID() { return static_cast<int32_t>(::getppid()); }

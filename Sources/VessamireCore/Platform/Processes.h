@@ -58,6 +58,10 @@ std::optional<double> processStartTime(int32_t pid);
 // to collect it (a zombie): for watching whether a process is still there.
 std::optional<double> runningProcessStartTime(int32_t pid);
 
+// Every process there is now, in ascending pid order (those that end while
+// the list is read may be in it or not).
+std::vector<int32_t> processIDs();
+
 int32_t currentProcessID();
 int32_t parentProcessID();
 uint32_t realUserID();
