@@ -12,6 +12,7 @@
 #include "AppIdentity.h"
 #include "Foundation/Overloaded.h"
 #include "Platform/FileCreation.h"
+#include "Platform/Home.h"
 #include "SettingsVerbSupport.h"
 #include "WatchCommand.h"
 
@@ -35,7 +36,7 @@ struct AgentHooks {
   LifecycleHookSettings lifecycle;
 
   static AgentHooks of(AgentKind agent, const Environment& environment) {
-    const std::string home = homeDirectory(environment);
+    const std::string home = platform::homeDirectory(environment);
     std::optional<ClaudeHookSettings> permission;
     if (agent == AgentKind::claudeCode) permission = ClaudeHookSettings::userSettings(environment, home);
     return {std::move(permission), LifecycleHookSettings::user(agent, environment, home)};

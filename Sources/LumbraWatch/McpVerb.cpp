@@ -10,6 +10,7 @@
 #include "Awareness/AgentPrograms.h"
 #include "Foundation/Overloaded.h"
 #include "Platform/FileCreation.h"
+#include "Platform/Home.h"
 #include "SettingsVerbSupport.h"
 #include "WatchCommand.h"
 
@@ -78,7 +79,7 @@ int throughTheAgent(Action action, const AgentCLI& cli, const std::optional<std:
                          (helper ? " (" + *helper + ")" : std::string()) + ", so it was not registered.\n";
     return ExitStatus::failure;
   }
-  const std::string home = homeDirectory(context.environment);
+  const std::string home = platform::homeDirectory(context.environment);
   const AgentPrograms programs{home, context.environment};
   const AgentConnector connector{cli, helper.value_or(""), home, programs.locator(), programs.runner()};
   AgentConnectionState connection = state::Checking{};

@@ -31,13 +31,6 @@ std::optional<AgentKind> typedAgent(std::string_view name) {
   return std::nullopt;
 }
 
-std::string homeDirectory(const Environment& environment) {
-  auto home = nonEmptyValue(environment, "HOME");
-  if (!home || home->front() != '/') return platform::homeDirectory();
-  while (home->size() > 1 && home->back() == '/') home->pop_back();
-  return *home;
-}
-
 std::optional<std::string> besideThisProgram(std::string_view program) {
   const auto self = platform::processRecord(platform::currentProcessID());
   if (!self || self->executablePath.empty() || self->executablePath.front() != '/') return std::nullopt;

@@ -1,7 +1,8 @@
 // What the settings verbs (`hooks`, `mcp`) share: the agents as users type
-// their names, the home directory taken from the environment handed in
-// (never the process's own), the programs installed beside lumbra-watch,
-// and a verb's refusal of a command line it does not know.
+// their names, the programs installed beside lumbra-watch, and a verb's
+// refusal of a command line it does not know. (The home directory is
+// platform::homeDirectory of the environment handed in, never the
+// process's own.)
 #pragma once
 
 #include <optional>
@@ -17,10 +18,6 @@ namespace vessamire::watch {
 // "claude", "codex", "opencode", "cursor", "grok", "warp", "pi": exact and
 // lower case, as a command line names them. Any other text: none.
 std::optional<AgentKind> typedAgent(std::string_view name);
-
-// HOME when it is an absolute path (without a final "/"), else the
-// platform's home directory.
-std::string homeDirectory(const Environment& environment);
 
 // The path `program` has in the folder of this process's executable (links
 // resolved, as the kernel names it); none when that cannot be read.

@@ -17,7 +17,7 @@ int watchAgents(const WatchOptions& options, const Environment& environment) {
   // Before any thread starts, so that every thread leaves these to the inbox.
   platform::SignalInbox signals;
   platform::ignoreBrokenPipe();
-  const std::string home = nonEmptyValue(environment, "HOME").value_or(platform::homeDirectory());
+  const std::string home = platform::homeDirectory(environment);
   const std::string data = RoomSnapshotFile::directory(environment, home);
 
   auto claim = InstanceClaim::take(data);

@@ -15,10 +15,8 @@ std::string withoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
-}  // namespace
 
-std::string homeDirectory() {
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return withoutTrailingSlash(home);
+std::string userDatabaseHome() {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* result = nullptr;
@@ -27,6 +25,19 @@ std::string homeDirectory() {
     return withoutTrailingSlash(result->pw_dir);
   }
   return "/";
+}
+}  // namespace
+
+std::string homeDirectory() {
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return withoutTrailingSlash(home);
+  return userDatabaseHome();
+}
+
+std::string homeDirectory(const Environment& environment) {
+  if (const auto home = environment.find("HOME"); home != environment.end() && home->second.starts_with('/')) {
+    return withoutTrailingSlash(home->second);
+  }
+  return userDatabaseHome();
 }
 
 Environment processEnvironment() {

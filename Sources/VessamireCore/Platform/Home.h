@@ -12,6 +12,8 @@ namespace vessamire::platform {
 // $HOME when it is an absolute path, else the password database's entry for
 // the real user id, else "/". Never ends in "/" (except "/" itself).
 std::string homeDirectory();
+// The same with HOME taken from `environment` instead of this process's.
+std::string homeDirectory(const Environment& environment);
 
 // The environment of this process (what `main` passes in).
 Environment processEnvironment();
