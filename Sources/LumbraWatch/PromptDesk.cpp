@@ -47,13 +47,6 @@ std::vector<PromptDesk::Waiting> PromptDesk::waiting() const {
   return {waiting_.begin(), waiting_.end()};
 }
 
-std::vector<PermissionPrompt> PromptDesk::prompts() const {
-  std::lock_guard guard(lock_);
-  std::vector<PermissionPrompt> prompts;
-  for (const Waiting& waiting : waiting_) prompts.push_back(waiting.prompt);
-  return prompts;
-}
-
 std::optional<long> PromptDesk::option(const PermissionPrompt& prompt, Choice choice) {
   if (std::holds_alternative<PermissionPrompt::Questions>(prompt.tool) || prompt.question.parts.empty()) {
     return std::nullopt;
@@ -70,11 +63,6 @@ std::optional<long> PromptDesk::option(const PermissionPrompt& prompt, Choice ch
   return std::nullopt;
 }
 
-bool PromptDesk::offers(Choice choice) const {
-  std::lock_guard guard(lock_);
-  return !waiting_.empty() && option(waiting_.front().prompt, choice).has_value();
-}
-
 std::optional<HostPass::Answer> PromptDesk::decide(Choice choice, Time now) {
   std::optional<long> chosen;
   {
@@ -83,14 +71,12 @@ std::optional<HostPass::Answer> PromptDesk::decide(Choice choice, Time now) {
     chosen = option(waiting_.front().prompt, choice);
   }
   if (!chosen) return std::nullopt;
-  return answerFront(*chosen, now);
+  return decideOption(*chosen, now);
 }
-
-std::optional<HostPass::Answer> PromptDesk::decideOption(long option, Time now) { return answerFront(option, now); }
 
 // The server's calls are made outside the lock: its worker may be inside
 // `closed` waiting for it.
-std::optional<HostPass::Answer> PromptDesk::answerFront(long option, Time now) {
+std::optional<HostPass::Answer> PromptDesk::decideOption(long option, Time now) {
   std::optional<Waiting> front;
   std::optional<std::string> line;
   {

@@ -42,10 +42,7 @@ class PromptDesk {
 
   // The waiting prompts, oldest first.
   std::vector<Waiting> waiting() const;
-  std::vector<PermissionPrompt> prompts() const;
 
-  // Whether the front prompt offers the choice.
-  bool offers(Choice choice) const;
   // Answers the front prompt with the choice (or, for a question, its
   // option): the decision line goes back and the prompt leaves. The answer
   // for the fold; none when there is no front prompt or it does not take
@@ -62,7 +59,6 @@ class PromptDesk {
  private:
   void received(PromptSocketServer::ConnectionID connection, std::string line);
   void closed(PromptSocketServer::ConnectionID connection);
-  std::optional<HostPass::Answer> answerFront(long option, Time now);
 
   const platform::sockets::Wakeup& wake_;
   mutable std::mutex lock_;

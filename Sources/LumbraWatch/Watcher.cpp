@@ -136,8 +136,7 @@ void Watcher::step(Time now) {
   {
     std::lock_guard guard(hostLock_);
     if (changed) {
-      auto outcome =
-          host_.pass({std::move(listened), reports_.reports(), std::move(answers), std::move(prompts), enabled_, now});
+      auto outcome = host_.pass({std::move(listened), reports_.reports(), std::move(answers), prompts, enabled_, now});
       sessionsChanged = outcome.sessions != sessions_;
       sessions_ = std::move(outcome.sessions);
       notices = std::move(outcome.notices);
@@ -149,12 +148,15 @@ void Watcher::step(Time now) {
   }
   first_ = false;
   for (const std::string& sentence : desk_.takeNotices()) view_.notice(sentence);
-  show(notices, now);
-  keepRoom(now, sessionsChanged);
+  // One panel for the lines and the room: which sessions are shown, in which order.
+  const AgentPanelModel panel(sessions_, now);
+  show(notices, panel, prompts, now);
+  keepRoom(panel, now, sessionsChanged);
   save(now);
 }
 
-void Watcher::show(const std::vector<AttentionNotice>& notices, Time now) {
+void Watcher::show(const std::vector<AttentionNotice>& notices, const AgentPanelModel& panel,
+                   const std::vector<PermissionPrompt>& prompts, Time now) {
   for (const AttentionNotice& notice : notices) {
     notifier_.post(notice);
     if (screen_) {
@@ -163,19 +165,16 @@ void Watcher::show(const std::vector<AttentionNotice>& notices, Time now) {
     }
   }
   if (screen_) {
-    const AgentPanelModel panel(presented(now), now);
-    screen_->draw(view_.lines(panel, prompts_ ? prompts_->prompts() : std::vector<PermissionPrompt>{}, now,
-                              screen_->size()));
+    // The table shows answers typed from it as taken (see `presented`).
+    screen_->draw(view_.lines(AgentPanelModel(presented(now), now), prompts, now, screen_->size()));
     return;
   }
-  const AgentPanelModel panel(sessions_, now);
   for (const std::string& line : events_.update(shownSessions(sessions_, panel))) emit(line);
   for (const AttentionNotice& notice : notices) emit(SessionEvents::noticeLine(notice));
 }
 
 // room.json at every heartbeat and whenever the room's guardians change.
-void Watcher::keepRoom(Time now, bool sessionsChanged) {
-  const AgentPanelModel panel(sessions_, now);
+void Watcher::keepRoom(const AgentPanelModel& panel, Time now, bool sessionsChanged) {
   std::vector<std::pair<std::string, AgentPanelModel::Status>> rows;
   for (const auto& row : panel.rows) rows.emplace_back(row.id, row.status);
   const bool heartbeat = !roomWrittenAt_ || now - *roomWrittenAt_ >= RoomSnapshotFile::heartbeat ||

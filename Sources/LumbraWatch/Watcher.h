@@ -46,14 +46,15 @@ class Watcher {
  private:
   HostPass::Setup setup();
   void step(Time now);
-  void show(const std::vector<AttentionNotice>& notices, Time now);
+  void show(const std::vector<AttentionNotice>& notices, const AgentPanelModel& panel,
+            const std::vector<PermissionPrompt>& prompts, Time now);
   void press(const Key& key, Time now);
   bool pressPrompt(const Key& key, Time now);
   void pressTyping(const Key& key, const AgentPanelModel& panel, Time now);
   void reply(const AgentPanelModel& panel, const ReplyChoice& choice, Time now);
   std::vector<AgentSession> presented(Time now);
   const AgentSession* find(const std::string& id) const;
-  void keepRoom(Time now, bool sessionsChanged);
+  void keepRoom(const AgentPanelModel& panel, Time now, bool sessionsChanged);
   void save(Time now);
   bool readKeys();
   void emit(const std::string& line);
