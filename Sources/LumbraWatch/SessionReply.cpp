@@ -72,7 +72,22 @@ bool beginsWithDash(const Steps& steps) {
 std::string SessionReply::noSuchOption(long number) { return "There is no option " + std::to_string(number); }
 
 SessionReply::Plan SessionReply::plan(const AgentSession& session, const std::vector<AgentSession>& sessions) const {
+  return plan(PaneSurvey::take(surroundings_), session, sessions);
+}
+
+ReplyOutcome SessionReply::deliver(const Plan& plan, const AgentSession& session,
+                                   const std::vector<AgentSession>& sessions, const ReplyChoice& choice) const {
+  return deliver(plan, session, sessions, choice, nullptr);
+}
+
+ReplyOutcome SessionReply::answer(const AgentSession& session, const std::vector<AgentSession>& sessions,
+                                  const ReplyChoice& choice) const {
   const PaneSurvey survey = PaneSurvey::take(surroundings_);
+  return deliver(plan(survey, session, sessions), session, sessions, choice, &survey);
+}
+
+SessionReply::Plan SessionReply::plan(const PaneSurvey& survey, const AgentSession& session,
+                                      const std::vector<AgentSession>& sessions) const {
   const auto placements = survey.place(session, sessions);
   const auto found = placements.find(session.id);
   if (found == placements.end()) return {AnswerRoute::route(std::nullopt, std::nullopt, false), std::nullopt};
@@ -86,7 +101,8 @@ SessionReply::Plan SessionReply::plan(const AgentSession& session, const std::ve
 }
 
 ReplyOutcome SessionReply::deliver(const Plan& plan, const AgentSession& session,
-                                   const std::vector<AgentSession>& sessions, const ReplyChoice& choice) const {
+                                   const std::vector<AgentSession>& sessions, const ReplyChoice& choice,
+                                   const PaneSurvey* current) const {
   if (session.status != SessionStatus::waitingForUser) return refused(notWaiting);
   std::optional<std::string> typed;
   if (const auto* text = std::get_if<ReplyChoice::Text>(&choice.value)) {
@@ -104,7 +120,8 @@ ReplyOutcome SessionReply::deliver(const Plan& plan, const AgentSession& session
           [&](const AnswerRoute::Pane& pane) -> ReplyOutcome {
             if (pane.kind == MultiplexerKind::herdr && beginsWithDash(*steps)) return refused(herdrLeadingDash);
             if (!plan.target) return refused(std::string(hint(ReplyRefusal::noLongerHosted)));
-            const PaneSurvey survey = PaneSurvey::take(surroundings_);
+            std::optional<PaneSurvey> fresh;
+            const PaneSurvey& survey = current ? *current : fresh.emplace(PaneSurvey::take(surroundings_));
             const auto placements = survey.place(session, sessions);
             std::optional<PaneMatch> current;
             if (const auto found = placements.find(session.id); found != placements.end()) {

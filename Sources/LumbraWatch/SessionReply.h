@@ -95,11 +95,10 @@ class SessionReply {
   [[nodiscard]] ReplyOutcome deliver(const Plan& plan, const AgentSession& session,
                                      const std::vector<AgentSession>& sessions, const ReplyChoice& choice) const;
 
-  // plan, then deliver.
+  // plan, then deliver, on one look at the panes: planned and typed at
+  // once, there is nothing for the guard to catch in between.
   [[nodiscard]] ReplyOutcome answer(const AgentSession& session, const std::vector<AgentSession>& sessions,
-                                    const ReplyChoice& choice) const {
-    return deliver(plan(session, sessions), session, sessions, choice);
-  }
+                                    const ReplyChoice& choice) const;
 
   // This program's own sentences, where the library has none.
   static constexpr const char* notWaiting = "The agent is not waiting for an answer";
@@ -110,6 +109,12 @@ class SessionReply {
   static constexpr const char* herdrLeadingDash = "Herdr cannot type a reply that begins with \"-\"";
 
  private:
+  Plan plan(const PaneSurvey& survey, const AgentSession& session, const std::vector<AgentSession>& sessions) const;
+  // `current` is the look at the panes the guard checks against; none takes
+  // a fresh one, only when the route is a pane.
+  ReplyOutcome deliver(const Plan& plan, const AgentSession& session, const std::vector<AgentSession>& sessions,
+                       const ReplyChoice& choice, const PaneSurvey* current) const;
+
   Surroundings surroundings_;
 };
 
