@@ -1,12 +1,12 @@
 #include "InstanceClaim.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
 #include "Foundation/Text.h"
 #include "Platform/Files.h"
 #include "Platform/Processes.h"
+#include "Terminal/ListingText.h"
 
 namespace vessamire::watch {
 
@@ -19,11 +19,9 @@ std::string describe(const platform::SystemFailure& failure) {
 std::optional<int> holderOf(const std::string& pidFile) {
   const auto text = platform::readFile(pidFile, 64);
   if (!text) return std::nullopt;
-  const std::string_view trimmed = text::trimWhiteSpaceAndNewlines(*text);
-  int pid = 0;
-  const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), pid);
-  if (error != std::errc() || end != trimmed.data() + trimmed.size() || pid <= 0) return std::nullopt;
-  return pid;
+  const auto pid = listing::decimalInt32(text::trimWhiteSpaceAndNewlines(*text));
+  if (!pid || *pid <= 0) return std::nullopt;
+  return *pid;
 }
 
 }  // namespace

@@ -28,9 +28,12 @@ std::vector<AgentActivity> HostPass::ordered(const Input& input) {
 HostPass::Outcome HostPass::pass(const Input& input) {
   Outcome outcome;
   const std::vector<AgentActivity> activities = ordered(input);
-  const std::optional<VessamireState> before = activities.empty() ? std::nullopt : std::optional(game_);
+  // The game as it was, kept only once something reaches it: a batch read
+  // again (every activity a duplicate) copies nothing.
+  std::optional<VessamireState> before;
   for (const AgentActivity& activity : activities) {
     if (!isApplied(registry_.apply(activity))) continue;
+    if (!before) before = game_;
     outcome.applied.push_back(activity);
     play(activity, input.now, outcome);
   }
