@@ -27,6 +27,7 @@
 #include "ProcessTables.h"
 #include "Sessions/AgentSession.h"
 #include "SpawnedProcess.h"
+#include "Terminal/ListingText.h"
 #include "TmuxTestServer.h"
 
 namespace vessamire::watch::testing {
@@ -98,6 +99,50 @@ class AgentPanes : public ::testing::Test {
   // Types `text` into the pane outside the parts under test.
   void typeDirectly(const std::string& pane, const std::string& text) const {
     ASSERT_TRUE(server.control({"send-keys", "-t", pane, "-l", "--", text}).hasValue());
+  }
+
+  // An agent (bash named claude, with job control) that records what it
+  // reads in `agentRecord`; a "~" typed into it runs a stand-in shell (cat
+  // named sh) in front of it, which records what reaches it in
+  // `shellRecord`. The pane's id.
+  std::string openAgentThatCanBeHidden(const std::string& in, const std::string& agentRecord,
+                                       const std::string& shellRecord) const {
+    const std::string loop = "set -m; stty raw -echo; while IFS= read -r -N 1 c; do if [ \"$c\" = \"~\" ]; then " +
+                             (directory / "stand-in/sh") + " >> " + shellRecord + "; else printf %s \"$c\" >> " +
+                             agentRecord + "; fi; done";
+    return openPane(in, "exec " + (directory / "bash/claude") + " -c '" + loop + "' claude");
+  }
+
+  // An agent (a sleeper named claude) in session "other", in a pane that is
+  // not the active one of a window that is not the current one, while the
+  // user's client shows session "main".
+  struct AwayAgent {
+    std::string pane;
+    int32_t client = 0;  // the client's pid
+  };
+  std::optional<AwayAgent> openAgentAwayFromTheClient(const std::string& in) {
+    if (!server.control({"new-session", "-d", "-s", "other", "-c", home, "exec cat"})) return std::nullopt;
+    const std::string pane = openPane(in, "exec " + (directory / "sleeping/claude") + " 86400", "other");
+    if (pane.empty() || !server.control({"new-window", "-t", "other", "exec cat"})) return std::nullopt;
+    const auto client = server.attachClient("main");
+    if (!client) return std::nullopt;
+    return AwayAgent{pane, *client};
+  }
+
+  // "<session> <pane id>" that the client with this pid shows; "" for none.
+  std::string clientShows(int32_t client) const {
+    const auto clients = server.control({"list-clients", "-F", "#{client_pid} #{session_name} #{pane_id}"});
+    const std::string listed = clients ? *clients : "";
+    const std::string pid = std::to_string(client) + " ";
+    for (const std::string_view line : vessamire::listing::lines(listed)) {
+      if (line.starts_with(pid)) return std::string(line.substr(pid.size()));
+    }
+    return "";
+  }
+
+  // "11" when the pane is the active one of the current window, as tmux prints it.
+  std::string activeness(const std::string& pane) const {
+    return server.firstLine({"display-message", "-p", "-t", pane, "#{window_active}#{pane_active}"});
   }
 
   Surroundings surroundings() const {

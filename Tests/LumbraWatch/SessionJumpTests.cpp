@@ -38,22 +38,11 @@ TEST_F(SessionJumpTmux, SelectsTheAgentsWindowAndPaneAndSwitchesTheClientThere) 
   // "other", in a pane that is not the active one of a window that is not
   // the current one.
   const std::string alpha = folder("projects/alpha");
-  ASSERT_TRUE(server.control({"new-session", "-d", "-s", "other", "-c", home, "exec cat"}).hasValue());
-  const std::string agent = openPane(alpha, "exec " + (directory / "sleeping/claude") + " 86400", "other");
-  ASSERT_FALSE(agent.empty());
-  ASSERT_TRUE(server.control({"new-window", "-t", "other", "exec cat"}).hasValue());
-  const auto client = server.attachClient("main");
-  ASSERT_TRUE(client) << "no client attached";
-  const auto shown = [&] {
-    const std::string clients = output({"list-clients", "-F", "#{client_pid}\t#{session_name}\t#{pane_id}"});
-    for (const std::string_view line : listing::lines(clients)) {
-      const auto fields = listing::fields(line, 2);
-      if (fields.size() == 2 && fields[0] == std::to_string(*client)) return std::string(fields[1]);
-    }
-    return std::string();
-  };
-  ASSERT_EQ(shown().substr(0, 5), "main\t");
-  ASSERT_EQ(server.firstLine({"display-message", "-p", "-t", agent, "#{window_active}#{pane_active}"}), "00");
+  const auto away = openAgentAwayFromTheClient(alpha);
+  ASSERT_TRUE(away) << "no agent, or no client attached";
+  const std::string& agent = away->pane;
+  ASSERT_TRUE(clientShows(away->client).starts_with("main ")) << clientShows(away->client);
+  ASSERT_EQ(activeness(agent), "00");
 
   const auto session = asking("claude-code:alpha", alpha);
   ASSERT_TRUE(eventually([&] {
@@ -65,8 +54,8 @@ TEST_F(SessionJumpTmux, SelectsTheAgentsWindowAndPaneAndSwitchesTheClientThere) 
   // where the server's socket lies (no locale: the runner brings its own).
   const auto machine = Surroundings::machine({{"TMUX_TMPDIR", directory.path()}}, home);
   EXPECT_EQ(SessionJump(machine).jump(session, {session}), (JumpOutcome{Result::focused, ""}));
-  EXPECT_EQ(server.firstLine({"display-message", "-p", "-t", agent, "#{window_active}#{pane_active}"}), "11");
-  EXPECT_EQ(shown(), "other\t" + agent);
+  EXPECT_EQ(activeness(agent), "11");
+  EXPECT_EQ(clientShows(away->client), "other " + agent);
 }
 
 TEST_F(SessionJumpTmux, SaysWhereASessionRunsThatNoPaneHosts) {

@@ -157,10 +157,7 @@ TEST_F(SessionReplyTmux, RefusesWhenAShellHasTakenTheFrontOfTheAgent) {
   const std::string alpha = folder("projects/alpha");
   const std::string agentRecord = home + "/agent-read.bin";
   const std::string shellRecord = home + "/shell-read.bin";
-  const std::string loop = "set -m; stty raw -echo; while IFS= read -r -N 1 c; do if [ \"$c\" = \"~\" ]; then " +
-                           (directory / "stand-in/sh") + " >> " + shellRecord + "; else printf %s \"$c\" >> " +
-                           agentRecord + "; fi; done";
-  const std::string pane = openPane(alpha, "exec " + (directory / "bash/claude") + " -c '" + loop + "' claude");
+  const std::string pane = openAgentThatCanBeHidden(alpha, agentRecord, shellRecord);
   ASSERT_FALSE(pane.empty());
   const auto session = asking("claude-code:alpha", alpha);
   const SessionReply reply(surroundings());

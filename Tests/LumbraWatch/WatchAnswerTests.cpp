@@ -107,6 +107,7 @@ class WatchAnswer : public AgentPanes {
     AgentPanes::SetUp();
     if (HasFatalFailure()) return;
     alpha = folder("projects/alpha");
+    record = home + "/agent-read.bin";
   }
 
   // The session's transcript, its last line Claude Code's question.
@@ -168,6 +169,15 @@ class WatchAnswer : public AgentPanes {
     return received.substr(0, received.size() - 1);
   }
 
+  // A recording agent in its pane asks; the watch runs with its row selected.
+  void askFromARecordingAgent() {
+    pane = openPane(alpha, recordingAgent(record));
+    ASSERT_FALSE(pane.empty());
+    ask();
+    ASSERT_NO_FATAL_FAILURE(awaitAgentInFront());
+    ASSERT_NO_FATAL_FAILURE(startWatchAndSelect());
+  }
+
   void stopWatch() {
     watch->signal(SIGTERM);
     EXPECT_EQ(watch->waitForExit(), 0);
@@ -175,16 +185,13 @@ class WatchAnswer : public AgentPanes {
 
   WatchHome watchHome;
   std::string alpha;
+  std::string record;  // what the recording agent read
+  std::string pane;
   std::unique_ptr<PseudoTerminalProgram> watch;
 };
 
 TEST_F(WatchAnswer, ADigitTypesThatOptionsNumberIntoTheAgentsPane) {
-  const std::string record = home + "/agent-read.bin";
-  const std::string pane = openPane(alpha, recordingAgent(record));
-  ASSERT_FALSE(pane.empty());
-  ask();
-  ASSERT_NO_FATAL_FAILURE(awaitAgentInFront());
-  ASSERT_NO_FATAL_FAILURE(startWatchAndSelect());
+  ASSERT_NO_FATAL_FAILURE(askFromARecordingAgent());
 
   watch->send("2");
   EXPECT_TRUE(awaitLine(delivered)) << screen();
@@ -195,12 +202,7 @@ TEST_F(WatchAnswer, ADigitTypesThatOptionsNumberIntoTheAgentsPane) {
 }
 
 TEST_F(WatchAnswer, ATypedAnswerIsSentWithEnterAndDroppedWithEsc) {
-  const std::string record = home + "/agent-read.bin";
-  const std::string pane = openPane(alpha, recordingAgent(record));
-  ASSERT_FALSE(pane.empty());
-  ask();
-  ASSERT_NO_FATAL_FAILURE(awaitAgentInFront());
-  ASSERT_NO_FATAL_FAILURE(startWatchAndSelect());
+  ASSERT_NO_FATAL_FAILURE(askFromARecordingAgent());
 
   // Begun, then dropped: the digit goes into the answer, nothing is sent.
   watch->send("t");
@@ -233,10 +235,7 @@ TEST_F(WatchAnswer, AShellInFrontOfTheAgentIsRefusedAndNothingTyped) {
   // sh) in front of it, which records what reaches it instead.
   const std::string agentRecord = home + "/agent-read.bin";
   const std::string shellRecord = home + "/shell-read.bin";
-  const std::string loop = "set -m; stty raw -echo; while IFS= read -r -N 1 c; do if [ \"$c\" = \"~\" ]; then " +
-                           (directory / "stand-in/sh") + " >> " + shellRecord + "; else printf %s \"$c\" >> " +
-                           agentRecord + "; fi; done";
-  const std::string pane = openPane(alpha, "exec " + (directory / "bash/claude") + " -c '" + loop + "' claude");
+  const std::string pane = openAgentThatCanBeHidden(alpha, agentRecord, shellRecord);
   ASSERT_FALSE(pane.empty());
   ask();
   ASSERT_NO_FATAL_FAILURE(awaitAgentInFront());
@@ -262,34 +261,19 @@ TEST_F(WatchAnswer, EnterGoesToTheAgentsPaneAndSwitchesTheClientThere) {
   // The user's client shows session "main"; the agent runs in session
   // "other", in a pane that is not the active one of a window that is not
   // the current one.
-  ASSERT_TRUE(server.control({"new-session", "-d", "-s", "other", "-c", home, "exec cat"}).hasValue());
-  const std::string agent = openPane(alpha, "exec " + (directory / "sleeping/claude") + " 86400", "other");
-  ASSERT_FALSE(agent.empty());
-  ASSERT_TRUE(server.control({"new-window", "-t", "other", "exec cat"}).hasValue());
-  const auto client = server.attachClient("main");
-  ASSERT_TRUE(client) << "no client attached";
-  // The client's session and pane.
-  const auto clientShows = [&] {
-    const auto clients = server.control({"list-clients", "-F", "#{client_pid} #{session_name} #{pane_id}"});
-    const std::string listed = clients ? *clients : "";
-    const std::string pid = std::to_string(*client) + " ";
-    for (const std::string_view line : listing::lines(listed)) {
-      if (line.starts_with(pid)) return std::string(line.substr(pid.size()));
-    }
-    return std::string();
-  };
-  const auto agentActive = [&] {
-    return server.firstLine({"display-message", "-p", "-t", agent, "#{window_active}#{pane_active}"});
-  };
-  ASSERT_TRUE(clientShows().starts_with("main ")) << clientShows();
-  ASSERT_EQ(agentActive(), "00");
+  const auto away = openAgentAwayFromTheClient(alpha);
+  ASSERT_TRUE(away) << "no agent, or no client attached";
+  const std::string& agent = away->pane;
+  ASSERT_TRUE(clientShows(away->client).starts_with("main ")) << clientShows(away->client);
+  ASSERT_EQ(activeness(agent), "00");
   ask();
   ASSERT_NO_FATAL_FAILURE(awaitAgentInFront());
   ASSERT_NO_FATAL_FAILURE(startWatchAndSelect(down));
 
   watch->send("\r");
-  EXPECT_TRUE(eventually([&] { return agentActive() == "11"; })) << "the agent's pane was not chosen";
-  EXPECT_TRUE(eventually([&] { return clientShows() == "other " + agent; })) << "the client shows " << clientShows();
+  EXPECT_TRUE(eventually([&] { return activeness(agent) == "11"; })) << "the agent's pane was not chosen";
+  EXPECT_TRUE(eventually([&] { return clientShows(away->client) == "other " + agent; }))
+      << "the client shows " << clientShows(away->client);
   stopWatch();
 }
 
