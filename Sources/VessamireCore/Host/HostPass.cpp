@@ -22,7 +22,21 @@ std::vector<AgentActivity> HostPass::ordered(const Input& input) {
   }
   std::stable_sort(activities.begin(), activities.end(),
                    [](const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; });
+  endGone(input, activities);
   return activities;
+}
+
+// A session whose agent has gone ends as of now: its last report (a wait, a
+// tool running) can no longer come true. The end is an activity like any
+// other, so the decider drops the finished notice it may have due.
+void HostPass::endGone(const Input& input, std::vector<AgentActivity>& activities) {
+  gone_ = input.gone;
+  for (const std::string& id : input.gone) {
+    const auto session = registry_.session(id);
+    if (!session || session->status == SessionStatus::ended) continue;
+    const Time at = std::max(input.now, session->lastActivityAt);
+    activities.push_back(AgentActivity{"gone:" + id, id, at, events::SessionEnded{}});
+  }
 }
 
 HostPass::Outcome HostPass::pass(const Input& input) {
@@ -43,6 +57,12 @@ HostPass::Outcome HostPass::pass(const Input& input) {
   presentation_.observe(outcome.applied);
   outcome.sessions =
       PermissionPrompt::presenting(presentation_.presenting(registry_.sessions(), input.enabled), input.prompts);
+  // The reports' last word does not outlive their agent.
+  for (AgentSession& session : outcome.sessions) {
+    if (!gone_.contains(session.id)) continue;
+    session.status = SessionStatus::ended;
+    session.question.reset();
+  }
 
   outcome.notices = decider_.observe(activities, input.now);
   return outcome;

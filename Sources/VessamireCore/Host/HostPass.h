@@ -72,6 +72,10 @@ class HostPass {
     std::vector<Answer> answers;              // the user's answers since the last pass
     std::vector<PermissionPrompt> prompts;    // the permission prompts waiting in the host
     std::set<AgentKind> enabled;              // agents whose lifecycle hooks are installed
+    // Sessions whose agent process is known to have gone (the process its
+    // reports name, or the one matched to it, no longer runs): they end at
+    // once, without a notice, whatever their reports last said.
+    std::set<std::string> gone;
     Time now = 0;
   };
 
@@ -107,6 +111,7 @@ class HostPass {
 
  private:
   std::vector<AgentActivity> ordered(const Input& input);
+  void endGone(const Input& input, std::vector<AgentActivity>& activities);
   void play(const AgentActivity& activity, Time now, Outcome& outcome);
 
   UnlockEngine engine_;
@@ -115,6 +120,7 @@ class HostPass {
   HookAttentionActivities hooks_;
   HookSessionPresentation presentation_;
   AttentionDecider decider_;
+  std::set<std::string> gone_;  // ended by the host, until their agent runs again
 };
 
 }  // namespace vessamire
