@@ -72,11 +72,11 @@ class HostPass {
     std::vector<Answer> answers;              // the user's answers since the last pass
     std::vector<PermissionPrompt> prompts;    // the permission prompts waiting in the host
     std::set<AgentKind> enabled;              // agents whose lifecycle hooks are installed
+    Time now = 0;
     // Sessions whose agent process is known to have gone (the process its
     // reports name, or the one matched to it, no longer runs): they end at
     // once, without a notice, whatever their reports last said.
     std::set<std::string> gone;
-    Time now = 0;
   };
 
   // What one applied activity did to the game.
