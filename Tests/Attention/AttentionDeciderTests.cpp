@@ -366,3 +366,56 @@ TEST(AttentionDecider, UsesItsOwnRules) {
 
 }  // namespace
 }  // namespace vessamire
+
+namespace vessamire {
+namespace {
+
+// With a settle delay, a question only a transcript shows alerts when it is
+// still open after the delay; one the hooks report alerts at once.
+TEST(AttentionDecider, ATranscriptsQuestionAlertsOnlyWhenItStaysOpen) {
+  Rules rules = Rules::standard;
+  rules.questionSettleDelay = 1;
+  struct Case {
+    const char* name;
+    std::function<std::vector<AgentActivity>(Session&)> after;  // observed at 2000.5
+    size_t atOnce;
+    size_t due;  // collected at 2001
+  };
+  const Case cases[] = {
+      {"left open", [](Session&) { return std::vector<AgentActivity>{}; }, 0, 1},
+      {"answered within the second", [](Session& s) { return std::vector<AgentActivity>{s.answered(2000.2)}; }, 0, 0},
+      {"work goes on", [](Session& s) { return std::vector<AgentActivity>{s.tool(2000.1)}; }, 0, 0},
+      {"the session ended", [](Session& s) { return std::vector<AgentActivity>{s.ended(2000.1)}; }, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AttentionDecider d(launch, rules, true);
+    Session s("codex:t1", AgentKind::codex);
+    EXPECT_TRUE(d.observe({s.started(1990), s.prompt(1995), s.waiting(2000)}, 2000).empty());
+    ASSERT_EQ(d.nextDueAt(), std::optional<Time>(2001));
+    EXPECT_EQ(d.observe(c.after(s), 2000.5).size(), c.atOnce);
+    const auto due = d.collectDue(2001);
+    ASSERT_EQ(due.size(), c.due);
+    if (c.due) {
+      EXPECT_EQ(due[0].title(), "Codex needs you");
+      EXPECT_EQ(due[0].occurredAt, 2000);
+    }
+    EXPECT_TRUE(d.collectDue(2005).empty()) << "alerts once";
+  }
+
+  // The same question read together with its answer never alerts.
+  AttentionDecider d(launch, rules, true);
+  Session s("codex:t2", AgentKind::codex);
+  EXPECT_TRUE(d.observe({s.started(1990), s.waiting(2000), s.answered(2000.01)}, 2000.02).empty());
+  EXPECT_FALSE(d.nextDueAt().has_value());
+
+  // The hooks' own wait ("hook:" activities) is really there: at once.
+  AttentionDecider hooked(launch, rules, true);
+  const AgentActivity reported{"hook:5A1C0F5E-0000-4000-8000-000000000001:state", "claude-code:h", 2000,
+                               events::WaitingForUser{"Permission needed", std::nullopt}};
+  Session h("claude-code:h");
+  EXPECT_EQ(hooked.observe({h.started(1990), reported}, 2000).size(), 1u);
+}
+
+}  // namespace
+}  // namespace vessamire

@@ -68,9 +68,11 @@ const AgentSession* find(const std::vector<AgentSession>& sessions, const std::s
 }
 
 // Codex 0.171 asks with request_user_input; its output comes 0.26 s later
-// (answered) or 10 ms later (unavailable in its default mode). The fold
-// shows the wait, alerts once, ends the wait with the output and idles at
-// the turn's end, which is too short for a "finished" notice.
+// (answered) or 10 ms later (unavailable in its default mode). Here the
+// host reads the question and then nothing for two seconds: the fold shows
+// the wait, alerts once when the question has stayed open a second, ends
+// the wait with the output and idles at the turn's end, which is too short
+// for a "finished" notice.
 TEST(HostPass, CodexQuestionWaitsUntilItsOutputIsWritten) {
   const struct {
     const char* file;
@@ -97,13 +99,17 @@ TEST(HostPass, CodexQuestionWaitsUntilItsOutputIsWritten) {
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->status, SessionStatus::waitingForUser);
     EXPECT_TRUE(session->question.has_value());
-    ASSERT_EQ(asked.notices.size(), 1u);
-    EXPECT_EQ(asked.notices[0].sessionID, id);
-    EXPECT_EQ(asked.notices[0].title(), "Codex needs you");
-    EXPECT_EQ(pass(now + 1).notices.size(), 0u) << "one wait alerts once";
+    EXPECT_TRUE(asked.notices.empty()) << "a question read this moment may be answered the next";
+    ASSERT_TRUE(host.nextDueAt().has_value());
+    EXPECT_EQ(*host.nextDueAt(), now + 1);
+    const auto stillOpen = host.collectDue(now + 1);
+    ASSERT_EQ(stillOpen.size(), 1u);
+    EXPECT_EQ(stillOpen[0].sessionID, id);
+    EXPECT_EQ(stillOpen[0].title(), "Codex needs you");
+    EXPECT_EQ(pass(now + 2).notices.size(), 0u) << "one wait alerts once";
 
     home.append(file, linesOf(lines, 14, 14));
-    const auto answered = pass(now + 2);
+    const auto answered = pass(now + 2.5);
     session = find(answered.sessions, id);
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->status, SessionStatus::working);
@@ -111,12 +117,51 @@ TEST(HostPass, CodexQuestionWaitsUntilItsOutputIsWritten) {
     EXPECT_TRUE(answered.notices.empty());
 
     home.append(file, linesOf(lines, 15, 20));
-    const auto ended = pass(now + 3);
+    const auto ended = pass(now + 3.5);
     session = find(ended.sessions, id);
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->status, SessionStatus::idle);
     EXPECT_TRUE(ended.notices.empty());
     EXPECT_FALSE(host.nextDueAt().has_value()) << "a turn of four seconds earns no notice";
+  }
+}
+
+// The same questions with their output read in the pass that read them,
+// or within the second after: nobody was asked anything, so nothing alerts.
+TEST(HostPass, ACodexQuestionAnsweredAtOnceNeverAlerts) {
+  const struct {
+    const char* file;
+    const char* thread;
+    double outputAfter;  // seconds after the question was read; 0: in the same pass
+  } cases[] = {
+      {"codex-0.171-question-unavailable.jsonl", "01a26e14-a12a-7123-811c-8aaabdd486cd", 0},
+      {"codex-0.171-question-unavailable.jsonl", "01a26e14-a12a-7123-811c-8aaabdd486cd", 0.01},
+      {"codex-0.171-question-answered.jsonl", "01a26e14-cd49-7362-a428-9e3b3accefef", 0.26},
+      {"codex-0.171-question-answered.jsonl", "01a26e14-cd49-7362-a428-9e3b3accefef", 0.9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " +" + std::to_string(c.outputAfter));
+    const auto lines = fixtureLines(c.file);
+    TemporaryDirectory home;
+    const std::string file = "sessions/2026/12/13/rollout-2026-12-13T06-26-00-" + std::string(c.thread) + ".jsonl";
+    TranscriptListener listener(home / "sessions", std::make_unique<CodexSessionParser>(ToolCatalog::standard()), 1e12);
+    const Time now = testing::at("2026-12-13T06:26:40Z");
+    HostPass host = freshHost(testing::at("2026-12-13T06:00:00Z"));
+    std::vector<AttentionNotice> notices;
+    const auto pass = [&](Time at) {
+      for (auto& notice : host.pass({listener.poll(at), {}, {}, {}, {}, at}).notices) notices.push_back(notice);
+    };
+    home.write(file, linesOf(lines, 1, c.outputAfter > 0 ? 13 : 14));
+    pass(now);
+    if (c.outputAfter > 0) {
+      home.append(file, linesOf(lines, 14, 14));
+      pass(now + c.outputAfter);
+    }
+    for (auto& notice : host.collectDue(now + 5)) notices.push_back(notice);
+    pass(now + 6);
+    home.append(file, linesOf(lines, 15, 20));
+    pass(now + 7);
+    EXPECT_TRUE(notices.empty()) << notices.front().title();
   }
 }
 

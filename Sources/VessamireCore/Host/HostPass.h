@@ -4,20 +4,26 @@
 // play. It owns every state a pass changes and calls each rule's owner in
 // the one order that keeps them right:
 //
-//   1. the listeners' batch through HookAttentionActivities::passive, so a
-//      session the hooks cover keeps only what its transcript alone tells;
-//   2. the current reports through HookAttentionActivities::receive, then
-//      the user's answers through `answered` (a report read in this pass
+//   1. the listeners' batch, in timestamp order (stable), to a registry of
+//      the transcripts alone, and each activity it applied to the unlock
+//      engine, then to the offering engine with what it earned: the game
+//      counts what the transcripts hold, hooks or not;
+//   2. the same batch through HookAttentionActivities::passive, so a session
+//      the hooks cover keeps only what its transcript alone tells;
+//   3. the current reports through HookAttentionActivities::receive (with
+//      the transcripts' sessions, which hold the questions), then the
+//      user's answers through `answered` (a report read in this pass
 //      already counts);
-//   3. all of it in timestamp order (stable) to the session registry, which
-//      refuses what is older than a session's newest;
-//   4. the reports to HookSessionPresentation::receive, what the registry
+//   4. all of it in timestamp order (stable) to the session registry, which
+//      refuses what is older than a session's newest, then the end of each
+//      session whose agent has gone;
+//   5. the reports to HookSessionPresentation::receive, what the registry
 //      applied to `observe`, and the sessions through `presenting`, then the
-//      pending permission prompts over them;
-//   5. the same ordered activities to the attention decider, which raises
-//      notices at once and hands over the due ones;
-//   6. each applied activity to the unlock engine, then to the offering
-//      engine with what it earned.
+//      pending permission prompts over them; a covered session keeps what
+//      its transcript tells beyond the status and the wait;
+//   6. the ordered activities (of a gone session only its end) to the
+//      attention decider, which raises
+//      notices at once or a moment later and hands over the due ones.
 //
 // A value a host keeps for its whole run and guards like any state; it
 // reads no clock, file or environment.
@@ -51,11 +57,19 @@ namespace vessamire {
 
 class HostPass {
  public:
+  // The decider's standard rules, a transcript's question alerting once it
+  // has stayed open a second.
+  static AttentionDecider::Rules noticeRules() {
+    AttentionDecider::Rules rules = AttentionDecider::Rules::standard;
+    rules.questionSettleDelay = 1;
+    return rules;
+  }
+
   struct Setup {
     Time launchedAt = 0;  // activities stamped earlier never alert
     UnlockEngine engine;
     VessamireState game;  // as the store loaded it
-    AttentionDecider::Rules rules = AttentionDecider::Rules::standard;
+    AttentionDecider::Rules rules = noticeRules();
   };
 
   // The user answered a session's wait in the host (a permission prompt)
@@ -111,12 +125,14 @@ class HostPass {
 
  private:
   std::vector<AgentActivity> ordered(const Input& input);
-  void endGone(const Input& input, std::vector<AgentActivity>& activities);
+  void endGone(const Input& input, std::vector<AgentActivity>& activities, Outcome& outcome);
+  std::vector<AgentSession> told(const Input& input) const;
   void play(const AgentActivity& activity, Time now, Outcome& outcome);
 
   UnlockEngine engine_;
   VessamireState game_;
-  SessionRegistry registry_;
+  SessionRegistry registry_;     // as shown: the hooks' word over the transcripts'
+  SessionRegistry transcripts_;  // the listeners' activities alone, as without hooks
   HookAttentionActivities hooks_;
   HookSessionPresentation presentation_;
   AttentionDecider decider_;

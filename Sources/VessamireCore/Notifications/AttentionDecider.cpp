@@ -4,6 +4,7 @@
 
 #include "Agents/TimeOrder.h"
 #include "Foundation/Overloaded.h"
+#include "Notifications/HookAttentionActivities.h"
 
 namespace vessamire {
 
@@ -90,7 +91,12 @@ std::optional<AttentionNotice> AttentionDecider::observeOne(const AgentActivity&
           [&](const events::WaitingForUser& waiting) -> std::optional<AttentionNotice> {
             pending_.erase(id);
             if (!notifies || previous == SessionStatus::waitingForUser) return std::nullopt;
-            return noticeFor(activity, *session, attentionReason::Question{waiting.reason});
+            auto notice = noticeFor(activity, *session, attentionReason::Question{waiting.reason});
+            // The hooks report a wait that is really there; a transcript shows
+            // a question that may be answered before anyone could read it.
+            if (HookAttentionActivities::isHookActivity(activity.id) || !(rules_.questionSettleDelay > 0)) return notice;
+            pending_.insert_or_assign(id, Pending{std::move(notice), now + rules_.questionSettleDelay});
+            return std::nullopt;
           },
           [&](const events::TurnCompleted&) -> std::optional<AttentionNotice> {
             if (!notifies || previous != SessionStatus::working) return std::nullopt;
@@ -114,7 +120,9 @@ std::vector<AttentionNotice> AttentionDecider::collectDue(Time now) {
       continue;
     }
     const auto session = registry_.session(entry->first);
-    if (session && session->status == SessionStatus::idle) due.push_back(std::move(entry->second.notice));
+    const bool question = std::holds_alternative<attentionReason::Question>(entry->second.notice.reason);
+    const SessionStatus still = question ? SessionStatus::waitingForUser : SessionStatus::idle;
+    if (session && session->status == still) due.push_back(std::move(entry->second.notice));
     entry = pending_.erase(entry);
   }
   std::sort(due.begin(), due.end(), [](const AttentionNotice& a, const AttentionNotice& b) {

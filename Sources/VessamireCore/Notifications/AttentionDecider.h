@@ -1,5 +1,8 @@
 // Decides when the user should be alerted that an agent session needs them:
-// a question notice at once when a session starts waiting for the user, and
+// a question notice when a session starts waiting for the user (at once, or,
+// with a question settle delay, at once only when the hooks say so and that
+// delay later when only a transcript does, if the question is still open
+// then: Codex answers some of its own questions within milliseconds), and
 // a "finished" notice a settle delay after a turn of some length completed,
 // if the session is still idle then. It folds every activity it observes
 // into a session registry of its own, so it knows each session's status
@@ -28,6 +31,7 @@ class AttentionDecider {
     double settleDelay = 10;          // from a qualifying turn's end to its notice
     double minimumTurnDuration = 30;  // shortest turn that earns a "finished" notice
     double maximumActivityAge = 60;   // oldest activity, against now, that still notifies
+    double questionSettleDelay = 0;   // from reading a transcript's question to its notice
     static const Rules standard;
 
     // At or after the launch and at most `maximumActivityAge` before now
@@ -49,8 +53,9 @@ class AttentionDecider {
   // The notices raised at once by the activities, in their order, then the
   // ones `collectDue(now)` gives.
   [[nodiscard]] std::vector<AttentionNotice> observe(const std::vector<AgentActivity>& activities, Time now);
-  // The "finished" notices due at `now` whose session is idle, oldest first
-  // (ties by id); due notices of sessions no longer idle are dropped.
+  // The notices due at `now`, oldest first (ties by id): "finished" ones
+  // whose session is idle, question ones whose session still waits; the
+  // other due notices are dropped.
   [[nodiscard]] std::vector<AttentionNotice> collectDue(Time now);
   // When `collectDue` can next return something; none when nothing waits.
   std::optional<Time> nextDueAt() const;

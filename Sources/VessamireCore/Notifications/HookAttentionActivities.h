@@ -65,6 +65,9 @@ struct HookAttentionActivities {
   // session without a stored report, or whose report is newer than `at`.
   [[nodiscard]] std::vector<AgentActivity> answered(std::string_view sessionID, Time at) const;
 
+  // Whether an activity id is one these activities carry ("hook:" …).
+  static bool isHookActivity(std::string_view activityID) { return activityID.starts_with("hook:"); }
+
   bool operator==(const HookAttentionActivities&) const = default;
 };
 

@@ -1,0 +1,335 @@
+// Claude Code 2.1.346 with its hooks installed, replayed through HostPass in
+// the order it really wrote: every transcript line when it reached the disk
+// and every version of its lifecycle report file when lumbra-hook stored
+// it. Two turns: an AskUserQuestion answered in Claude Code's own dialog,
+// then a Bash command held for permission. Each pass reads what was written
+// since the last, as a host does; a report file holds only its newest
+// report, so a pass sees only the reports still there when it reads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Achievements/AchievementCatalogue.h"
+#include "Foundation/Calendar.h"
+#include "Foundation/Json.h"
+#include "Host/HostPass.h"
+#include "Lifecycle/LifecycleReport.h"
+#include "Listeners/ClaudeCodeTranscriptParser.h"
+#include "Listeners/CodexSessionParser.h"
+#include "Listeners/TranscriptListener.h"
+#include "TemporaryDirectory.h"
+#include "TimeFixtures.h"
+#include "Unlocks/PieceCatalogue.h"
+
+namespace vessamire {
+namespace {
+
+using testing::TemporaryDirectory;
+
+const std::string claudeSession = "claude-code:67308d64-a83a-41ba-a100-46516eb451c6";
+const std::string askedQuestion = "Which name should the file get?";
+
+std::string recorded(const std::string& name) {
+  const char* root = std::getenv("VESSAMIRE_SOURCE_DIR");
+  std::ifstream file(std::string(root ? root : ".") + "/Tests/Host/Fixtures/" + name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// One thing the agent wrote, `at` seconds into the recording.
+struct Written {
+  double at = 0;
+  std::optional<std::string> line;             // a transcript line
+  std::optional<LifecycleReport> report;       // the report file's new content
+};
+
+std::vector<Written> liveRecording() {
+  std::vector<Written> written;
+  std::istringstream lines(recorded("claude-code-2.1.346-hooked-question.live.jsonl"));
+  for (std::string text; std::getline(lines, text);) {
+    const auto event = json::parse(text);
+    if (!event) ADD_FAILURE() << text;
+    if (!event) continue;
+    Written item{(*event)["at"].get<double>(), std::nullopt, std::nullopt};
+    if (event->contains("transcript")) {
+      item.line = json::write((*event)["transcript"]);
+    } else {
+      auto report = json::decode<LifecycleReport>((*event)["report"]);
+      if (!report) ADD_FAILURE() << text;
+      if (!report) continue;
+      item.report = std::move(*report);
+    }
+    written.push_back(std::move(item));
+  }
+  return written;
+}
+
+UnlockEngine gameEngine() {
+  return UnlockEngine(PieceCatalogue::standard(), AchievementCatalogue::standard(),
+                      Calendar(TimeZone::utc(), WeekendRule::saturdayAndSunday()));
+}
+
+HostPass freshHost(Time launchedAt) {
+  UnlockEngine engine = gameEngine();
+  VessamireState game = engine.starterState(launchedAt - 86400);
+  return HostPass(HostPass::Setup{launchedAt, std::move(engine), std::move(game)});
+}
+
+const AgentSession* find(const std::vector<AgentSession>& sessions, const std::string& id) {
+  for (const auto& session : sessions) {
+    if (session.id == id) return &session;
+  }
+  return nullptr;
+}
+
+// The recording written into a temporary home as it happened, passes run
+// whenever the test says; the report of the session is whatever the file
+// holds at that moment.
+class Replay {
+ public:
+  Replay(std::vector<Written> recording, std::set<AgentKind> enabled)
+      : recording_(std::move(recording)),
+        enabled_(std::move(enabled)),
+        listener_(home_ / ".claude/projects", std::make_unique<ClaudeCodeTranscriptParser>(ToolCatalog::standard()),
+                  1e12),
+        host_(freshHost(start - 60)) {}
+
+  // Sessions start at the first report's time; `at` counts from there.
+  static constexpr Time start = 818863709.5052023;
+
+  // Writes everything recorded up to `at` and runs one pass then.
+  HostPass::Outcome passAt(double at, std::set<std::string> gone = {}) {
+    for (; next_ < recording_.size() && recording_[next_].at <= at; ++next_) {
+      const Written& item = recording_[next_];
+      if (item.line) home_.append(".claude/projects/-home-u-work-bravo/67308d64-a83a-41ba-a100-46516eb451c6.jsonl",
+                                  *item.line + "\n");
+      if (item.report) report_ = item.report;
+    }
+    std::vector<LifecycleReport> reports;
+    if (report_) reports.push_back(*report_);
+    auto outcome = host_.pass({listener_.poll(start + at), reports, {}, {}, enabled_, start + at, std::move(gone)});
+    for (const auto& notice : outcome.notices) notices_.push_back(notice);
+    return outcome;
+  }
+
+  // One pass after each thing written, then the ends of the due notices.
+  void passAfterEach() {
+    for (size_t index = next_; index < recording_.size(); ++index) (void)passAt(recording_[index].at);
+    (void)passAt(recording_.back().at + 60);
+  }
+
+  HostPass& host() { return host_; }
+  const std::vector<AttentionNotice>& notices() const { return notices_; }
+
+ private:
+  std::vector<Written> recording_;
+  std::set<AgentKind> enabled_;
+  TemporaryDirectory home_;
+  TranscriptListener listener_;
+  HostPass host_;
+  size_t next_ = 0;
+  std::optional<LifecycleReport> report_;
+  std::vector<AttentionNotice> notices_;
+};
+
+const std::set<AgentKind> claudeHooks = {AgentKind::claudeCode};
+
+// The recording with the AskUserQuestion's lines reaching the disk before
+// the hooks reported the question: the other order a live agent may take.
+std::vector<Written> lineBeforeReports() {
+  auto recording = liveRecording();
+  for (auto& item : recording) {
+    if (item.at == 4.0661) item.at = 3.9;
+  }
+  std::stable_sort(recording.begin(), recording.end(), [](const Written& a, const Written& b) { return a.at < b.at; });
+  return recording;
+}
+
+// With the permission request on screen or left to Claude Code's dialog
+// (no prompt in the host either way here), the waiting session carries the
+// question its transcript asked, whichever was read first.
+TEST(HookedReplay, AWaitingSessionKeepsItsQuestionWhicheverIsReadFirst) {
+  const struct {
+    const char* name;
+    std::vector<Written> recording;
+    std::vector<double> passes;
+  } cases[] = {
+      {"reports first, a pass after each", liveRecording(), {3.97, 4.04, 4.07}},
+      {"reports and line in one pass", liveRecording(), {4.07}},
+      {"line first, a pass after each", lineBeforeReports(), {3.91, 3.97, 4.04}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Replay replay(c.recording, claudeHooks);
+    (void)replay.passAt(2);
+    HostPass::Outcome last;
+    for (double at : c.passes) last = replay.passAt(at);
+    const AgentSession* session = find(last.sessions, claudeSession);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->status, SessionStatus::waitingForUser);
+    ASSERT_TRUE(session->question.has_value());
+    ASSERT_EQ(session->question->parts.size(), 1u);
+    EXPECT_EQ(session->question->parts[0].text, askedQuestion);
+    EXPECT_EQ(session->question->parts[0].options.size(), 2u);
+    ASSERT_EQ(replay.notices().size(), 1u) << "the hooks' wait alerts once";
+    EXPECT_EQ(replay.notices()[0].title(), "Claude Code needs you");
+
+    // Answered in Claude Code's dialog: the tool's end and its result.
+    const auto answered = replay.passAt(13.5);
+    session = find(answered.sessions, claudeSession);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->status, SessionStatus::working);
+    EXPECT_FALSE(session->question.has_value());
+  }
+}
+
+// What the session did shows as its transcript tells it, hooks or not.
+TEST(HookedReplay, ASessionWithHooksShowsWhatItLastDid) {
+  Replay replay(liveRecording(), claudeHooks);
+  for (double at : {76.7, 77.8}) (void)replay.passAt(at);
+  const auto working = replay.passAt(77.86);
+  const AgentSession* session = find(working.sessions, claudeSession);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->status, SessionStatus::working);
+  ASSERT_TRUE(session->lastActivitySummary.has_value());
+  EXPECT_NE(*session->lastActivitySummary, "User prompt");
+  EXPECT_NE(session->lastActivitySummary->find("touch w4-queue-b.txt"), std::string::npos)
+      << *session->lastActivitySummary;
+}
+
+struct Counted {
+  int64_t sessions = 0, prompts = 0, toolCalls = 0;
+  size_t achievements = 0;
+  bool operator==(const Counted&) const = default;
+};
+
+Counted counted(const VessamireState& game) {
+  return {game.stats.sessions, game.stats.prompts, game.stats.toolCalls, game.achievements.size()};
+}
+
+// The game counts what the transcript holds: two prompts, two tool calls
+// (the question and the Bash command), one session, whether the hooks are
+// installed or not and however often the host looked.
+TEST(HookedReplay, TheGameCountsWhatTheTranscriptHolds) {
+  Replay plain(liveRecording(), {});
+  (void)plain.passAt(200);
+  const Counted expected = counted(plain.host().game());
+  EXPECT_EQ(expected.sessions, 1);
+  EXPECT_EQ(expected.prompts, 2);
+  EXPECT_EQ(expected.toolCalls, 2);
+
+  Replay eachStep(liveRecording(), claudeHooks);
+  eachStep.passAfterEach();
+  EXPECT_EQ(counted(eachStep.host().game()), expected);
+
+  // A pass every few seconds: most reports are replaced before they are read.
+  Replay seldom(liveRecording(), claudeHooks);
+  for (double at = 0; at < 200; at += 3.3) (void)seldom.passAt(at);
+  EXPECT_EQ(counted(seldom.host().game()), expected);
+}
+
+// Claude Code killed while its permission request waited: once its process
+// is known gone the session ends, without a notice, and a host started
+// afterwards never shows it waiting.
+TEST(HookedReplay, ASessionWhoseAgentHasGoneEnds) {
+  Replay replay(liveRecording(), claudeHooks);
+  (void)replay.passAt(77.9);
+  const size_t noticesBefore = replay.notices().size();
+  const auto waiting = replay.passAt(78.5);
+  ASSERT_NE(find(waiting.sessions, claudeSession), nullptr);
+  EXPECT_EQ(find(waiting.sessions, claudeSession)->status, SessionStatus::waitingForUser);
+
+  const auto gone = replay.passAt(79, {claudeSession});
+  const AgentSession* session = find(gone.sessions, claudeSession);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->status, SessionStatus::ended);
+  EXPECT_FALSE(session->question.has_value());
+  EXPECT_EQ(replay.notices().size(), noticesBefore);
+  EXPECT_EQ(find(replay.passAt(90, {claudeSession}).sessions, claudeSession)->status, SessionStatus::ended);
+  EXPECT_FALSE(replay.host().nextDueAt().has_value());
+
+  // A host started later reads the same files at once.
+  std::vector<Written> recording = liveRecording();
+  std::erase_if(recording, [](const Written& item) { return item.at > 77.9; });
+  Replay restarted(recording, claudeHooks);
+  const auto first = restarted.passAt(120, {claudeSession});
+  session = find(first.sessions, claudeSession);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->status, SessionStatus::ended);
+  EXPECT_TRUE(restarted.notices().empty());
+}
+
+// ---- Codex ----
+
+std::vector<std::string> codexLines(const std::string& name) {
+  std::vector<std::string> lines;
+  std::istringstream bytes(recorded(name));
+  for (std::string line; std::getline(bytes, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string codexLinesOf(const std::vector<std::string>& lines, size_t from, size_t to) {
+  std::string text;
+  for (size_t number = from; number <= to; ++number) text += lines.at(number - 1) + "\n";
+  return text;
+}
+
+const std::string codexThread = "01a26e14-cd49-7362-a428-9e3b3accefef";
+
+LifecycleReport codexReport(LifecycleEvent event, Time observedAt, uint8_t tag) {
+  LifecycleReport report;
+  report.id = UUID{};
+  report.id.bytes[15] = tag;
+  report.agent = AgentKind::codex;
+  report.nativeSessionID = codexThread;
+  report.workingDirectory = "/home/u/project/work";
+  report.event = event;
+  report.observedAt = observedAt;
+  return report;
+}
+
+// Codex's hooks report the prompt before its rollout shows it, and the
+// turn's end: the game counts the one prompt once.
+TEST(HookedReplay, CodexWithItsHooksCountsItsPromptOnce) {
+  const auto lines = codexLines("codex-0.171-question-answered.jsonl");
+  const std::string file = "sessions/2026/12/13/rollout-2026-12-13T06-26-00-" + codexThread + ".jsonl";
+  const Time prompted = testing::at("2026-12-13T06:26:27.2Z");
+  const Time ended = testing::at("2026-12-13T06:26:31.3Z");
+  const struct {
+    const char* name;
+    std::set<AgentKind> enabled;
+  } cases[] = {{"without hooks", {}}, {"with hooks", {AgentKind::codex}}};
+  std::optional<Counted> first;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory home;
+    TranscriptListener listener(home / "sessions", std::make_unique<CodexSessionParser>(ToolCatalog::standard()), 1e12);
+    HostPass host = freshHost(prompted - 60);
+    home.write(file, codexLinesOf(lines, 1, 3));
+    (void)host.pass({listener.poll(prompted), {codexReport(LifecycleEvent::userPromptSubmit, prompted, 1)}, {}, {},
+                     c.enabled, prompted});
+    home.append(file, codexLinesOf(lines, 4, 20));
+    (void)host.pass({listener.poll(ended), {codexReport(LifecycleEvent::stop, ended, 2)}, {}, {}, c.enabled, ended});
+    const Counted now = counted(host.game());
+    EXPECT_EQ(now.prompts, 1);
+    EXPECT_EQ(now.sessions, 1);
+    if (first) {
+      EXPECT_EQ(now, *first);
+    }
+    first = now;
+  }
+}
+
+}  // namespace
+}  // namespace vessamire

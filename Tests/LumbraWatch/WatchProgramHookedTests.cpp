@@ -1,0 +1,148 @@
+// lumbra-watch with Claude Code's hooks installed, fed a real session as it
+// was recorded: every transcript line and every version of its lifecycle
+// report file in the order Claude Code 2.1.346 and lumbra-hook wrote them,
+// the gaps shortened. What the JSON lines say and what the game counted
+// must be what the transcript holds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Eventually.h"
+#include "FileSystemFixtures.h"
+#include "Lifecycle/LifecycleReportFile.h"
+#include "Platform/Clock.h"
+#include "ProgramRun.h"
+#include "WatchProgram.h"
+
+namespace vessamire {
+namespace {
+
+using testing::eventually;
+using testing::jsonLines;
+using testing::ProgramRun;
+using testing::sessionLines;
+using testing::WatchHome;
+using testing::watchProgram;
+
+const std::string nativeSession = "67308d64-a83a-41ba-a100-46516eb451c6";
+const std::string sessionID = "claude-code:" + nativeSession;
+constexpr Time recordingStart = 818863709.5052023;
+
+struct Recorded {
+  double at = 0;
+  Json event;
+};
+
+std::vector<Recorded> recording() {
+  const char* root = std::getenv("VESSAMIRE_SOURCE_DIR");
+  std::ifstream file(std::string(root ? root : ".") + "/Tests/Host/Fixtures/claude-code-2.1.346-hooked-question.live.jsonl",
+                     std::ios::binary);
+  std::vector<Recorded> events;
+  for (std::string line; std::getline(file, line);) {
+    Json event = Json::parse(line);
+    events.push_back({event.at("at").get<double>(), std::move(event)});
+  }
+  EXPECT_EQ(events.size(), 65u) << "the fixture is missing";
+  return events;
+}
+
+// "2026-12-13T14:08:31.270Z" moved by `shift` seconds.
+std::string shifted(const std::string& stamp, double shift) {
+  const auto parsed = parseISO8601(stamp);
+  if (!parsed) return stamp;
+  const double unix = TimeBase::toUnixSeconds(*parsed + shift);
+  const auto milliseconds = static_cast<long long>(unix * 1000);
+  const CivilDate date = civilFromDays(milliseconds / 86400000);
+  const long long ofDay = milliseconds % 86400000;
+  char text[40];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ", date.year, date.month, date.day,
+                ofDay / 3600000, ofDay / 60000 % 60, ofDay / 1000 % 60, ofDay % 1000);
+  return text;
+}
+
+// Writes the recording into the home: the transcript's lines and the report
+// file's versions in their order, every time moved by one shift so that
+// the recording ends about now, gaps of more than a quarter second cut.
+void replay(const WatchHome& home, bool hooksReport) {
+  auto events = recording();
+  const double shift = platform::wallClockNow() - recordingStart - events.back().at;
+  double previous = 0;
+  for (auto& [at, event] : events) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(at - previous, 0.25)));
+    previous = at;
+    if (event.contains("transcript")) {
+      Json line = event.at("transcript");
+      if (line.contains("timestamp")) line["timestamp"] = shifted(line["timestamp"].get<std::string>(), shift);
+      home.appendTranscriptLine(json::write(line), nativeSession, "-home-u-work-bravo");
+    } else if (hooksReport) {
+      // The recorded agent's process is long gone; this one runs no agent.
+      Json stored = event.at("report");
+      stored.erase("process");
+      auto report = json::decode<LifecycleReport>(stored);
+      ASSERT_TRUE(report.hasValue());
+      report->observedAt += shift;
+      ASSERT_TRUE(LifecycleReportFile::write(*report, home.data).hasValue());
+    }
+  }
+}
+
+Json stats(const WatchHome& home) {
+  const auto state = json::parse(testing::contents(home.dataFile("vessamire.json")));
+  if (!state || !state->contains("stats")) return Json::object();
+  return state->at("stats");
+}
+
+struct Watched {
+  std::string output;
+  Json stats;
+};
+
+Watched watchReplay(bool hooks) {
+  WatchHome home;
+  if (hooks) {
+    ProgramRun install(watchProgram(), {"lumbra-watch", "hooks", "install", "claude"}, "",
+                       {.environment = home.environment()});
+    EXPECT_EQ(install.wait(), 0) << install.error();
+  }
+  ProgramRun watch(watchProgram(), {"lumbra-watch", "--json"}, "", {.environment = home.environment()});
+  replay(home, hooks);
+  EXPECT_TRUE(eventually([&] {
+    const auto sessions = sessionLines(jsonLines(watch.output().substr(0, watch.output().rfind('\n') + 1)), sessionID);
+    return !sessions.empty() && sessions.back().value("status", "") == "idle";
+  })) << watch.output();
+  ::kill(watch.pid(), SIGTERM);
+  EXPECT_EQ(watch.wait(std::chrono::seconds(20)), 0) << watch.error();
+  return {watch.output(), stats(home)};
+}
+
+// The question stays with the waiting session, and the game counts the two
+// prompts and two tool calls of the transcript once, hooks or not.
+TEST(WatchProgramHooked, TheQuestionAndTheCountsAreTheTranscripts) {
+  const Watched hooked = watchReplay(true);
+  const auto sessions = sessionLines(jsonLines(hooked.output), sessionID);
+  bool asked = false;
+  for (const Json& session : sessions) {
+    if (session.value("status", "") != "waitingForUser") continue;
+    if (session.value(Json::json_pointer("/question/parts/0/text"), std::string()) == "Which name should the file get?") {
+      asked = true;
+    }
+  }
+  EXPECT_TRUE(asked) << hooked.output;
+
+  const Watched plain = watchReplay(false);
+  for (const char* counter : {"sessions", "prompts", "toolCalls"}) {
+    EXPECT_EQ(hooked.stats.value(counter, -1), plain.stats.value(counter, -2)) << counter;
+  }
+  EXPECT_EQ(hooked.stats.value("prompts", 0), 2);
+  EXPECT_EQ(hooked.stats.value("toolCalls", 0), 2);
+  EXPECT_EQ(hooked.stats.value("sessions", 0), 1);
+}
+
+}  // namespace
+}  // namespace vessamire
