@@ -51,6 +51,7 @@ class Watcher {
   void press(const Key& key, Time now);
   bool pressPrompt(const Key& key, Time now);
   void pressTyping(const Key& key, const AgentPanelModel& panel, Time now);
+  void answerKey(const AgentPanelModel::Row* row, const std::string& key, const AgentPanelModel& panel, Time now);
   void reply(const AgentPanelModel& panel, const ReplyChoice& choice, Time now);
   std::vector<AgentSession> presented(Time now);
   const AgentSession* find(const std::string& id) const;

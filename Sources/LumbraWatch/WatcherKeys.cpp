@@ -64,6 +64,10 @@ bool Watcher::pressPrompt(const Key& key, Time now) {
     answer = prompts_->decideOption(key.text[0] - '1', now);
   } else if (character && key.text == "q") {
     stopping_ = true;
+  } else if (character && key.text == "t") {
+    // A typed answer goes to the agent's own dialog, which shows the same
+    // question while its hook waits here.
+    return false;
   }
   if (answer) answers_.push_back(*answer);
   return true;
@@ -95,13 +99,29 @@ void Watcher::press(const Key& key, Time now) {
       if (key.text == "q") stopping_ = true;
       if (key.text == "k") view_.select(-1, panel);
       if (key.text == "j") view_.select(+1, panel);
-      if (row && row->question && key.text == "t") view_.typing = "";
-      if (row && row->question && key.text.size() == 1 && key.text[0] >= '1' && key.text[0] <= '9') {
-        reply(panel, ReplyChoice::option(key.text[0] - '0'), now);
+      if (key.text == "t" || (key.text.size() == 1 && key.text[0] >= '1' && key.text[0] <= '9')) {
+        answerKey(row, key.text, panel, now);
       }
       break;
     case Key::Kind::escape:
     case Key::Kind::backspace: break;
+  }
+}
+
+// A digit answers the selected session's question with that option, `t`
+// starts an answer to type; without a question to answer a line says why.
+void Watcher::answerKey(const AgentPanelModel::Row* row, const std::string& key, const AgentPanelModel& panel,
+                        Time now) {
+  if (!row) return;
+  if (!row->question) {
+    view_.notice(row->status == AgentPanelModel::Status::waiting ? SessionReply::noTypedAnswer
+                                                                  : SessionReply::notWaiting);
+    return;
+  }
+  if (key == "t") {
+    view_.typing = "";
+  } else {
+    reply(panel, ReplyChoice::option(key[0] - '0'), now);
   }
 }
 

@@ -68,13 +68,14 @@ std::string shifted(const std::string& stamp, double shift) {
 
 // Writes the recording into the home: the transcript's lines and the report
 // file's versions in their order, every time moved by one shift so that
-// the recording ends about now, gaps of more than a quarter second cut.
+// the recording starts now, gaps of more than a second and a half cut.
 void replay(const WatchHome& home, bool hooksReport) {
   auto events = recording();
-  const double shift = platform::wallClockNow() - recordingStart - events.back().at;
+  // From now on: the game counts only what happened since it was set up.
+  const double shift = platform::wallClockNow() - recordingStart;
   double previous = 0;
   for (auto& [at, event] : events) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(at - previous, 0.25)));
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(at - previous, 1.5)));
     previous = at;
     if (event.contains("transcript")) {
       Json line = event.at("transcript");
@@ -93,9 +94,11 @@ void replay(const WatchHome& home, bool hooksReport) {
 }
 
 Json stats(const WatchHome& home) {
-  const auto state = json::parse(testing::contents(home.dataFile("vessamire.json")));
-  if (!state || !state->contains("stats")) return Json::object();
-  return state->at("stats");
+  const std::string text = testing::contents(home.dataFile("vessamire.json"));
+  const auto stored = json::parse(text);
+  const Json stats = stored ? stored->value(Json::json_pointer("/state/stats"), Json::object()) : Json::object();
+  EXPECT_FALSE(stats.empty()) << text;
+  return stats;
 }
 
 struct Watched {
