@@ -7,6 +7,7 @@
 #include <csignal>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct LivenessCase {
   std::optional<double> startOffset;  // added to the child's start time; none: the reference has none
   bool runs;
 };
+
+void PrintTo(const LivenessCase& c, std::ostream* out) { *out << c.name; }
 
 class ProcessLivenessTest : public ::testing::TestWithParam<LivenessCase> {};
 

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ struct AgentCase {
   std::string sessionID;    // as the watch names the session
   SessionWriter write;
 };
+
+void PrintTo(const AgentCase& c, std::ostream* out) { *out << c.name; }
 
 std::string today() { return testing::isoStampNow().substr(0, 10); }
 
