@@ -36,9 +36,11 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
                              Time now) {
   // Reports come oldest first: the last one of a session names its process.
   reported_.clear();
+  reportedAt_.clear();
   for (const LifecycleReport& report : reports) {
     if (report.process && enabled.contains(report.agent)) {
       reported_.insert_or_assign(report.sessionID(), *report.process);
+      reportedAt_.insert_or_assign(report.sessionID(), report.observedAt);
     }
   }
   // A session that names another process than the one found gone is no
@@ -53,9 +55,11 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
       if (!process || missing_.contains(id)) return;
       if (!probes_.runs(*process)) missing_.emplace(id, *process);
     };
-    // The first pass shows no session yet: every reported one is looked at.
+    // The first pass shows no session yet: every recently reported one is looked at.
     if (first) {
-      for (const auto& entry : reported_) look(entry.first);
+      for (const auto& [id, at] : reportedAt_) {
+        if (now - at < timing_.reportsShownFor) look(id);
+      }
     }
     for (const auto& entry : shown_) look(entry.first);
   }

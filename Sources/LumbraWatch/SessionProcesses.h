@@ -10,8 +10,8 @@
 // Matching reads every process there is, so it runs only when the shown
 // sessions change (another session, another folder) and at the room's
 // heartbeat; liveness reads one /proc/<pid>/stat for each process a shown
-// session names, every couple of seconds, and for every reported session
-// at the first check, so that a restart never shows an agent that is gone
+// session names, every couple of seconds, and for every recently reported
+// session at the first check, so that a restart never shows an agent that is gone
 // as waiting or working. What is read from outside comes in through
 // `Probes`, so tests hand in tables and verdicts of their own.
 //
@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "Agents/AgentPanelModel.h"
 #include "Awareness/AgentProcessMatcher.h"
 #include "Awareness/ProcessReference.h"
 #include "Awareness/RoomSnapshotFile.h"
@@ -58,6 +59,9 @@ class SessionProcesses {
   struct Timing {
     double checkEvery = 2;    // seconds between two looks at the named processes
     double matchEvery = RoomSnapshotFile::heartbeat;  // sessions are matched again this often
+    // A report this old names a session too quiet to be shown: the first
+    // check passes over it rather than bring the session back as ended.
+    double reportsShownFor = AgentPanelModel::Thresholds::standard.expiresAfter;
     static const Timing standard;
   };
 
@@ -65,9 +69,9 @@ class SessionProcesses {
       : probes_(std::move(probes)), timing_(timing) {}
 
   // Looks, when due, at whether the processes the sessions name still run:
-  // those of the shown sessions, and of every reported session the first
-  // time. Reports of agents outside `enabled` name nothing. True when the
-  // gone sessions changed.
+  // those of the shown sessions, and the first time those of every session
+  // reported within `reportsShownFor`. Reports of agents outside `enabled`
+  // name nothing. True when the gone sessions changed.
   bool check(const std::vector<LifecycleReport>& reports, const std::set<AgentKind>& enabled, Time now);
   // The sessions whose agent process has gone.
   const std::set<std::string>& gone() const { return gone_; }
@@ -87,6 +91,7 @@ class SessionProcesses {
   Probes probes_;
   Timing timing_;
   std::map<std::string, ProcessReference> reported_;  // the latest report's process, by session
+  std::map<std::string, Time> reportedAt_;            // when that report was observed
   std::map<std::string, ProcessReference> matched_;   // the process matched once, by session
   std::map<std::string, ProcessReference> missing_;   // processes found gone, by session
   std::map<std::string, AgentProcessMatcher::Match> matches_;  // the last match

@@ -126,17 +126,20 @@ AgentSession session(const std::string& id, AgentKind kind, const std::string& f
 
 const std::set<AgentKind> hooked = {AgentKind::claudeCode};
 
-TEST(SessionProcesses, TheFirstCheckEndsEveryReportedSessionWhoseAgentHasGone) {
+TEST(SessionProcesses, TheFirstCheckEndsEveryRecentlyReportedSessionWhoseAgentHasGone) {
   FakeMachine machine;
   machine.running = {11};
   SessionProcesses processes(machine.probes());
-  const std::vector<LifecycleReport> reports = {
+  std::vector<LifecycleReport> reports = {
       report(AgentKind::claudeCode, "a", ProcessReference{11, 1.0e9}),
       report(AgentKind::claudeCode, "b", ProcessReference{12, 1.0e9}),
       // Reports of an agent whose hooks are not installed name nothing.
       report(AgentKind::codex, "c", ProcessReference{13, 1.0e9}),
       report(AgentKind::claudeCode, "d", std::nullopt),
+      // A report an hour old names a session no longer shown.
+      report(AgentKind::claudeCode, "e", ProcessReference{14, 1.0e9}),
   };
+  reports.back().observedAt = t0 - 3600;
   EXPECT_TRUE(processes.check(reports, hooked, t0));
   EXPECT_EQ(processes.gone(), (std::set<std::string>{"claude-code:b"}));
   EXPECT_EQ(machine.looked, (std::vector<int32_t>{11, 12}));
