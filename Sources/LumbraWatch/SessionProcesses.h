@@ -11,9 +11,9 @@
 // sessions change (another session, another folder) and at the room's
 // heartbeat; liveness reads one /proc/<pid>/stat for each process a shown
 // session names, every couple of seconds, and for every recently reported
-// session at the first check, so that a restart never shows an agent that is gone
-// as waiting or working. What is read from outside comes in through
-// `Probes`, so tests hand in tables and verdicts of their own.
+// session at the first check, so that a restart never shows an agent that
+// is gone as waiting or working. What is read from outside comes in
+// through `Probes`, so tests hand in tables and verdicts of their own.
 //
 //   SessionProcesses processes(SessionProcesses::Probes::machine(environment, home));
 //   changed = processes.check(reports, enabled, now) || changed;   // before a pass
