@@ -7,18 +7,14 @@
 
 namespace vessamire::watch {
 
-RoomSnapshot RoomPicture::snapshot(const AgentPanelModel& panel, const std::vector<LifecycleReport>& reports,
+RoomSnapshot RoomPicture::snapshot(const AgentPanelModel& panel,
+                                   const std::map<std::string, AgentProcessMatcher::Match>& ties,
                                    const UnlockEngine& engine, const VessamireState& state,
                                    const Calendar& calendar, Time now) {
   const auto ids = state.unlockedPieceIDs();
   const RoomCompanions::PieceIDs unlocked(ids.begin(), ids.end());
   placements_ = RoomCompanions::place(panel.rows, unlocked, placements_, {}, RoomCompanions::limit);
 
-  // Reports come oldest first: the last one of a session names its process.
-  std::map<std::string, ProcessReference> processes;
-  for (const LifecycleReport& report : reports) {
-    if (report.process) processes.insert_or_assign(report.sessionID(), *report.process);
-  }
   std::map<std::string, const AgentPanelModel::Row*> rows;
   for (const auto& row : panel.rows) rows.emplace(row.id, &row);
 
@@ -30,8 +26,9 @@ RoomSnapshot RoomPicture::snapshot(const AgentPanelModel& panel, const std::vect
     RoomSnapshot::Occupant occupant{placement, row->second->activity};
     if (const auto& subAgents = row->second->subAgents) occupant.workingSubAgents = subAgents->working;
     occupant.projectName = row->second->title;
-    if (const auto process = processes.find(placement.id); process != processes.end()) {
-      occupant.process = process->second;
+    if (const auto tie = ties.find(placement.id); tie != ties.end()) {
+      occupant.process = tie->second.process;
+      occupant.processIsAmbiguous = tie->second.isAmbiguous;
     }
     occupants.push_back(std::move(occupant));
     here.insert(placement.id);

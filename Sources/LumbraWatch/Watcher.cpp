@@ -51,7 +51,8 @@ Watcher::Watcher(const WatchOptions& options, const Environment& environment, st
       picture_(RoomSnapshot::makeSalt()),
       notifier_(options.notify ? DesktopNotifier::program(environment, home_) : std::nullopt,
                 std::make_shared<ProcessCommandRunner>(5.0)),
-      desk_(data_, host_, hostLock_, wake_) {}
+      desk_(data_, host_, hostLock_, wake_),
+      processes_(SessionProcesses::Probes::machine(environment, home_)) {}
 
 
 HostPass::Setup Watcher::setup() {
@@ -117,6 +118,8 @@ void Watcher::step(Time now) {
     enabled_ = std::move(enabled);
   }
   changed = reports_.refresh(data_, settingsDue) || changed;
+  // An agent that quit ends its session, whatever its last report said.
+  changed = processes_.check(reports_.reports(), enabled_, now) || changed;
   std::vector<AgentActivity> listened = std::exchange(pending_, {});
   std::vector<HostPass::Answer> answers = std::exchange(answers_, {});
   std::vector<PermissionPrompt> prompts;
@@ -136,7 +139,13 @@ void Watcher::step(Time now) {
   {
     std::lock_guard guard(hostLock_);
     if (changed) {
-      auto outcome = host_.pass({std::move(listened), reports_.reports(), std::move(answers), prompts, enabled_, now});
+      auto outcome = host_.pass({.listened = std::move(listened),
+                                 .reports = reports_.reports(),
+                                 .answers = std::move(answers),
+                                 .prompts = prompts,
+                                 .enabled = enabled_,
+                                 .gone = processes_.gone(),
+                                 .now = now});
       sessionsChanged = outcome.sessions != sessions_;
       sessions_ = std::move(outcome.sessions);
       notices = std::move(outcome.notices);
@@ -151,7 +160,8 @@ void Watcher::step(Time now) {
   // One panel for the lines and the room: which sessions are shown, in which order.
   const AgentPanelModel panel(sessions_, now);
   show(notices, panel, prompts, now);
-  keepRoom(panel, now, sessionsChanged);
+  const bool tiesChanged = processes_.match(shownSessions(sessions_, panel), now);
+  keepRoom(panel, now, sessionsChanged, tiesChanged);
   save(now);
 }
 
@@ -173,18 +183,19 @@ void Watcher::show(const std::vector<AttentionNotice>& notices, const AgentPanel
   for (const AttentionNotice& notice : notices) emit(SessionEvents::noticeLine(notice));
 }
 
-// room.json at every heartbeat and whenever the room's guardians change.
-void Watcher::keepRoom(const AgentPanelModel& panel, Time now, bool sessionsChanged) {
+// room.json at every heartbeat and whenever the room's guardians or their
+// processes change.
+void Watcher::keepRoom(const AgentPanelModel& panel, Time now, bool sessionsChanged, bool tiesChanged) {
   std::vector<std::pair<std::string, AgentPanelModel::Status>> rows;
   for (const auto& row : panel.rows) rows.emplace_back(row.id, row.status);
   const bool heartbeat = !roomWrittenAt_ || now - *roomWrittenAt_ >= RoomSnapshotFile::heartbeat ||
                          now < *roomWrittenAt_;
-  if (!heartbeat && !(sessionsChanged && rows != roomRows_) && !desk_.takeRoomChanged()) return;
+  if (!heartbeat && !tiesChanged && !(sessionsChanged && rows != roomRows_) && !desk_.takeRoomChanged()) return;
   roomRows_ = std::move(rows);
   RoomSnapshot snapshot;
   {
     std::lock_guard guard(hostLock_);
-    snapshot = picture_.snapshot(panel, reports_.reports(), host_.engine(), host_.game(), calendar_, now);
+    snapshot = picture_.snapshot(panel, processes_.ties(), host_.engine(), host_.game(), calendar_, now);
   }
   // A failed write is tried again at the next heartbeat; lumbra-mcp then
   // says the room is not there, which is the truth.

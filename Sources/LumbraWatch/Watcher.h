@@ -27,6 +27,7 @@
 #include "Screen.h"
 #include "SessionEvents.h"
 #include "SessionJump.h"
+#include "SessionProcesses.h"
 #include "SessionReply.h"
 #include "TableView.h"
 #include "Unlocks/VessamireStore.h"
@@ -55,7 +56,7 @@ class Watcher {
   void reply(const AgentPanelModel& panel, const ReplyChoice& choice, Time now);
   std::vector<AgentSession> presented(Time now);
   const AgentSession* find(const std::string& id) const;
-  void keepRoom(const AgentPanelModel& panel, Time now, bool sessionsChanged);
+  void keepRoom(const AgentPanelModel& panel, Time now, bool sessionsChanged, bool tiesChanged);
   void save(Time now);
   bool readKeys();
   void emit(const std::string& line);
@@ -84,6 +85,7 @@ class Watcher {
   std::optional<SessionJump> jumps_;
   SessionEvents events_;
   ReportWatch reports_;
+  SessionProcesses processes_;  // each session's agent process, and those gone
   std::set<AgentKind> enabled_;
   std::optional<Time> settingsReadAt_;
   std::vector<AgentSession> sessions_;

@@ -21,6 +21,7 @@
 #include "Awareness/RoomSnapshotFile.h"
 #include "Eventually.h"
 #include "FileSystemFixtures.h"
+#include "PipedWatch.h"
 #include "Lifecycle/LifecycleReportFile.h"
 #include "Platform/Clock.h"
 #include "ProgramRun.h"
@@ -33,46 +34,23 @@
 namespace vessamire {
 namespace {
 
+using testing::awaitStatus;
 using testing::contents;
 using testing::eventually;
 using testing::exists;
 using testing::fixtureSessionID;
+using testing::installHooks;
 using testing::jsonLines;
+using testing::mcpOpening;
+using testing::PipedWatch;
 using testing::ProgramRun;
 using testing::PseudoTerminalProgram;
 using testing::sessionLines;
 using testing::stampedNow;
 using testing::statusesOf;
+using testing::toolCall;
 using testing::WatchHome;
 using testing::watchProgram;
-
-// lumbra-watch with its standard output a file, not a terminal, until `stop`.
-class PipedWatch {
- public:
-  PipedWatch(const WatchHome& home, const std::vector<std::string>& arguments = {},
-             const std::map<std::string, std::string>& environment = {})
-      : run_(watchProgram(), withName(arguments), "", {.environment = home.environment(environment)}) {}
-
-  std::string output() const { return run_.output(); }
-  std::string error() const { return run_.error(); }
-  int stop(std::chrono::seconds patience = std::chrono::seconds(20)) {
-    ::kill(run_.pid(), SIGTERM);
-    return run_.wait(patience);
-  }
-  bool killedByFailsafe() const { return run_.killedByFailsafe(); }
-
- private:
-  static std::vector<std::string> withName(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {"lumbra-watch"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return argv;
-  }
-
-  ProgramRun run_;
-};
-
-// The whole lines of output written so far.
-std::string wholeLines(const std::string& output) { return output.substr(0, output.rfind('\n') + 1); }
 
 std::vector<std::string> rawLines(const std::string& output) {
   std::vector<std::string> lines;
@@ -83,14 +61,6 @@ std::vector<std::string> rawLines(const std::string& output) {
     at = end + 1;
   }
   return lines;
-}
-
-// Waits until the last session line about `id` has `status`.
-bool awaitStatus(const std::function<std::string()>& output, const std::string& id, const std::string& status) {
-  return eventually([&] {
-    const auto statuses = statusesOf(sessionLines(jsonLines(wholeLines(output())), id));
-    return !statuses.empty() && statuses.back() == status;
-  });
 }
 
 // Writes the fixture's turn a line at a time, each step once the watch
@@ -201,7 +171,8 @@ TEST_P(WatchProgramNotify, AsksNotifySendOnlyOnADesktop) {
   PipedWatch watch(home, c.arguments, c.desktop);
   playQuestionTurn(home, [&] { return watch.output(); });
   if (c.notified) {
-    EXPECT_TRUE(eventually([&] { return exists(calls); }));
+    // The whole call: the file exists as soon as notify-send starts writing it.
+    EXPECT_TRUE(eventually([&] { return contents(calls).ends_with("\n"); }));
     EXPECT_EQ(contents(calls), "[--app-name=lumbra-watch][--][Claude Code needs you][projB: Question for you]\n");
   }
   EXPECT_EQ(watch.stop(), 0);
@@ -251,12 +222,6 @@ void report(const WatchHome& home, const HookCase& c) {
   EXPECT_EQ(hook.error(), "");
 }
 
-void installHooks(const WatchHome& home) {
-  ProgramRun install(watchProgram(), {"lumbra-watch", "hooks", "install", "claude"}, "",
-                     {.environment = home.environment()});
-  ASSERT_EQ(install.wait(), 0) << install.error();
-}
-
 TEST(WatchProgramHooks, ShowsSessionsOnlyTheHooksKnowWithTheReportedStatus) {
   WatchHome home;
   installHooks(home);
@@ -290,19 +255,6 @@ TEST(WatchProgramHooks, ReportsDoNotCountWithoutTheHooksInstalled) {
     EXPECT_THAT(sessionLines(jsonLines(watch.output()), std::string("claude-code:") + c.session), ::testing::IsEmpty())
         << c.event;
   }
-}
-
-std::string mcpLine(const std::string& line) { return line + "\n"; }
-
-std::string mcpOpening() {
-  return mcpLine(
-             R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"shell","version":"1"}}})") +
-         mcpLine(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
-}
-
-std::string toolCall(int id, const std::string& tool, const std::string& arguments = "{}") {
-  return mcpLine(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" +
-                 tool + R"(","arguments":)" + arguments + "}}");
 }
 
 const std::string roomIntroduction =

@@ -1,0 +1,229 @@
+// lumbra-watch and the agents' own processes, as users run it: an agent
+// without hooks is tied to its session through the machine's processes,
+// so the real lumbra-mcp it starts names its guardian; and a session whose
+// agent process has gone (the one its hook report names, or the one it
+// was tied to) ends, at once and after a restart, without a notice. The
+// agents are stand-ins: a shell under the agent's program name, working
+// in its session's folder, with the session's files written as the agent
+// writes them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Awareness/RoomSnapshotFile.h"
+#include "FileSystemFixtures.h"
+#include "Foundation/JsonCoding.h"
+#include "Lifecycle/LifecycleReportFile.h"
+#include "PipedWatch.h"
+#include "Platform/Clock.h"
+#include "Platform/Processes.h"
+#include "SpawnedProcess.h"
+#include "WatchProgram.h"
+
+namespace vessamire {
+namespace {
+
+using testing::awaitStatus;
+using testing::contents;
+using testing::eventually;
+using testing::jsonLines;
+using testing::PipedWatch;
+using testing::sessionLines;
+using testing::statusesOf;
+using testing::WatchHome;
+
+// Writes a session's first lines as the agent does, working in `folder`.
+using SessionWriter = std::function<void(const WatchHome&, const std::string& id, const std::string& folder)>;
+
+struct AgentCase {
+  const char* name;
+  const char* program;      // the agent's own program name
+  const char* displayName;  // as lumbra-mcp names it
+  std::string sessionID;    // as the watch names the session
+  SessionWriter write;
+};
+
+void PrintTo(const AgentCase& c, std::ostream* out) { *out << c.name; }
+
+std::string today() { return testing::isoStampNow().substr(0, 10); }
+
+const AgentCase codex{"Codex", "codex", "Codex", "codex:019b0c1d-2e3f-7a4b-8c5d-6e7f8a9b0c1d",
+                      [](const WatchHome& home, const std::string& id, const std::string& folder) {
+                        const std::string date = today();
+                        const std::string day = date.substr(0, 4) + "/" + date.substr(5, 2) + "/" + date.substr(8, 2);
+                        const Json meta = {{"timestamp", testing::isoStampNow()},
+                                           {"type", "session_meta"},
+                                           {"payload", {{"id", id}, {"cwd", folder}}}};
+                        home.dir.append("home/.codex/sessions/" + day + "/rollout-" + date + "T00-00-00-" + id +
+                                            ".jsonl",
+                                        json::write(meta) + "\n");
+                      }};
+
+const AgentCase pi{"Pi", "pi", "Pi", "pi:7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d",
+                   [](const WatchHome& home, const std::string& id, const std::string& folder) {
+                     const Json header = {{"type", "session"},
+                                          {"version", 3},
+                                          {"id", id},
+                                          {"timestamp", testing::isoStampNow()},
+                                          {"cwd", folder}};
+                     home.dir.append("home/.pi/agent/sessions/--shop--/" + id + ".jsonl", json::write(header) + "\n");
+                   }};
+
+// The agent's own session id: the watch's id without the agent's prefix.
+std::string nativeID(const std::string& sessionID) { return sessionID.substr(sessionID.find(':') + 1); }
+
+// A stand-in agent: a shell under the agent's name that goes to its
+// project's folder, says "ready", and once its input ends runs `then`.
+struct StandInAgent {
+  StandInAgent(const WatchHome& home, const AgentCase& c, const std::string& project, const std::string& then,
+               const std::map<std::string, std::string>& environment = {})
+      : program(home.dir / ("agent/" + std::string(c.program))) {
+    testing::copyExecutable("/bin/sh", program);
+    auto values = environment;
+    values["PROJECT"] = project;
+    testing::SpawnedProcess::Options options;
+    options.environment = home.environment(values);
+    process.emplace(program, std::vector<std::string>{c.program, "-c", R"(cd "$PROJECT"; echo ready; read _; )" + then},
+                    options);
+  }
+
+  std::string program;
+  std::optional<testing::SpawnedProcess> process;
+};
+
+// Whether the room names `pid` as some guardian's process.
+bool roomNames(const WatchHome& home, int pid) {
+  const auto reading = RoomSnapshotFile::read(home.data, platform::wallClockNow());
+  const RoomSnapshot* room = reading.snapshot();
+  return room && std::any_of(room->guardians.begin(), room->guardians.end(), [&](const auto& guardian) {
+           return guardian.process && guardian.process->pid == pid;
+         });
+}
+
+class WatchProgramAgentProcess : public ::testing::TestWithParam<AgentCase> {};
+
+// The agent has no hooks to name its process: the watch finds it among
+// the machine's processes, and lumbra-mcp, its child, is told it is that
+// session's guardian.
+TEST_P(WatchProgramAgentProcess, NamesTheGuardianOfAnAgentWithoutHooks) {
+  const AgentCase& c = GetParam();
+  WatchHome home;
+  PipedWatch watch(home);
+  const std::string project = home.dir / "shop";
+  std::filesystem::create_directories(project);
+  const std::string requests = home.dir.write("requests", testing::mcpOpening() + testing::toolCall(2, "look"));
+  StandInAgent agent(home, c, project, R"("$LUMBRA_MCP" < "$REQUESTS"; echo done)",
+                     {{"LUMBRA_MCP", testing::roomServerProgram()}, {"REQUESTS", requests}});
+  ASSERT_TRUE(agent.process->started());
+  ASSERT_EQ(agent.process->readLine(), "ready");
+  c.write(home, nativeID(c.sessionID), project);
+
+  ASSERT_TRUE(eventually([&] { return roomNames(home, agent.process->pid()); }))
+      << contents(home.dataFile("room.json")) << "\n"
+      << watch.output();
+
+  agent.process->closeInput();
+  std::string replies;
+  for (auto line = agent.process->readLine(); line && *line != "done"; line = agent.process->readLine()) {
+    replies += *line + "\n";
+  }
+  const auto answers = jsonLines(replies);
+  ASSERT_EQ(answers.size(), 2u) << replies;
+  const std::string you = "You are one of the guardians of the keeper's lumbra: Lumbra shows this " +
+                          std::string(c.displayName) + " session, in shop, as a guardian in the keeper's room.";
+  EXPECT_TRUE(testing::toolText(answers[1]).starts_with(you)) << testing::toolText(answers[1]);
+  EXPECT_EQ(agent.process->wait(), 0);
+  EXPECT_EQ(watch.stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramAgentProcess, ::testing::Values(codex, pi),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The notice lines about `id` written after its first line with `status`.
+std::vector<Json> noticesAfter(const std::string& output, const std::string& id, const std::string& status) {
+  std::vector<Json> notices;
+  bool after = false;
+  for (const Json& line : jsonLines(output)) {
+    const std::string kind = line.value("kind", "");
+    if (kind == "session" && line.at("session").value("id", "") == id &&
+        line.at("session").value("status", "") == status) {
+      after = true;
+    }
+    if (after && kind == "notice" && line.value("sessionID", "") == id) notices.push_back(line);
+  }
+  return notices;
+}
+
+// Claude Code with the hooks installed, killed while its permission
+// request shows: the report's process no longer runs, so the session ends
+// without a notice, and a watch started later never shows it waiting.
+TEST(WatchProgramAgentGone, EndsAWaitingSessionWhoseReportedAgentWasKilled) {
+  WatchHome home;
+  testing::installHooks(home);
+  testing::SpawnedProcess agent("/bin/sleep", {"sleep", "600"});
+  ASSERT_TRUE(agent.started());
+  const auto startedAt = platform::processStartTime(agent.pid());
+  ASSERT_TRUE(startedAt);
+  LifecycleReport report;
+  report.id = UUID::random();
+  report.agent = AgentKind::claudeCode;
+  report.nativeSessionID = "3c4d5e6f-7a8b-4c9d-8e0f-1a2b3c4d5e6f";
+  report.workingDirectory = "/home/u/shop";
+  report.event = LifecycleEvent::permissionRequest;
+  report.observedAt = platform::wallClockNow();
+  report.process = ProcessReference{agent.pid(), *startedAt};
+  ASSERT_TRUE(LifecycleReportFile::write(report, home.data));
+  const std::string id = report.sessionID();
+
+  {
+    PipedWatch watch(home);
+    ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, id, "waitingForUser")) << watch.output();
+    ::kill(agent.pid(), SIGKILL);
+    agent.wait();
+    EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
+    EXPECT_EQ(watch.stop(), 0);
+    EXPECT_TRUE(noticesAfter(watch.output(), id, "ended").empty()) << watch.output();
+  }
+
+  PipedWatch again(home);
+  EXPECT_TRUE(awaitStatus([&] { return again.output(); }, id, "ended")) << again.output();
+  EXPECT_EQ(again.stop(), 0);
+  const auto statuses = statusesOf(sessionLines(jsonLines(again.output()), id));
+  EXPECT_EQ(statuses, std::vector<std::string>(statuses.size(), "ended")) << again.output();
+  EXPECT_EQ(again.output().find(R"("kind":"notice")"), std::string::npos) << again.output();
+}
+
+// A Codex agent without hooks, tied to its session, then killed: the
+// session ends without a notice.
+TEST(WatchProgramAgentGone, EndsTheSessionOfATiedAgentThatWasKilled) {
+  WatchHome home;
+  PipedWatch watch(home);
+  const std::string project = home.dir / "shop";
+  std::filesystem::create_directories(project);
+  StandInAgent agent(home, codex, project, "echo done");
+  ASSERT_TRUE(agent.process->started());
+  ASSERT_EQ(agent.process->readLine(), "ready");
+  codex.write(home, nativeID(codex.sessionID), project);
+  ASSERT_TRUE(eventually([&] { return roomNames(home, agent.process->pid()); }))
+      << contents(home.dataFile("room.json")) << "\n"
+      << watch.output();
+  const auto before = statusesOf(sessionLines(jsonLines(testing::wholeLines(watch.output())), codex.sessionID));
+  ASSERT_FALSE(before.empty());
+  ASSERT_NE(before.back(), "ended");
+
+  ::kill(agent.process->pid(), SIGKILL);
+  agent.process->wait();
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, codex.sessionID, "ended")) << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_TRUE(noticesAfter(watch.output(), codex.sessionID, "ended").empty()) << watch.output();
+}
+
+}  // namespace
+}  // namespace vessamire
