@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "AgentPanes.h"
+#include "Lifecycle/LifecycleReportFile.h"
+#include "Platform/Clock.h"
+#include "ProgramRun.h"
 #include "PseudoTerminalProgram.h"
 #include "SessionReply.h"
 #include "Terminal/ListingText.h"
@@ -274,6 +277,57 @@ TEST_F(WatchAnswer, EnterGoesToTheAgentsPaneAndSwitchesTheClientThere) {
   EXPECT_TRUE(eventually([&] { return activeness(agent) == "11"; })) << "the agent's pane was not chosen";
   EXPECT_TRUE(eventually([&] { return clientShows(away->client) == "other " + agent; }))
       << "the client shows " << clientShows(away->client);
+  stopWatch();
+}
+
+// With Claude Code's hooks installed, its question is reported and relayed
+// by lumbra-hook while its own dialog shows it too. `t` on the relayed
+// prompt starts an answer instead of being swallowed; once the prompt is
+// left to Claude Code (Esc), the row still holds the question, and a digit
+// answers it into the agent's pane as without the hooks.
+TEST_F(WatchAnswer, WithTheHooksAQuestionLeftToClaudeCodeIsAnsweredFromTheTable) {
+  vessamire::testing::ProgramRun install(vessamire::testing::watchProgram(),
+                                         {"lumbra-watch", "hooks", "install", "claude"}, "",
+                                         {.environment = watchHome.environment()});
+  ASSERT_EQ(install.wait(), 0) << install.error();
+  pane = openPane(alpha, recordingAgent(record));
+  ASSERT_FALSE(pane.empty());
+
+  // The hooks report before the question's line reaches the transcript.
+  LifecycleReport asked;
+  asked.id = UUID::random();
+  asked.nativeSessionID = vessamire::testing::fixtureSession;
+  asked.workingDirectory = alpha;
+  asked.event = LifecycleEvent::permissionRequest;
+  asked.observedAt = platform::wallClockNow();
+  ASSERT_TRUE(LifecycleReportFile::write(asked, watchHome.data).hasValue());
+  ask();
+  ASSERT_NO_FATAL_FAILURE(awaitAgentInFront());
+  ASSERT_NO_FATAL_FAILURE(startWatchAndSelect());
+
+  const auto question = Json::parse(vessamire::testing::questionTurnLines()[vessamire::testing::question]);
+  const std::string request =
+      R"({"session_id":")" + vessamire::testing::fixtureSession + R"(","transcript_path":")" + watchHome.home +
+      "/.claude/projects/" + transcriptFolder(alpha) + "/" + vessamire::testing::fixtureSession +
+      R"(.jsonl","cwd":")" + alpha +
+      R"(","permission_mode":"default","hook_event_name":"PermissionRequest","tool_name":"AskUserQuestion","tool_input":)" +
+      question.at(Json::json_pointer("/message/content/0/input")).dump() + "}";
+  vessamire::testing::ProgramRun relayed(vessamire::testing::reportingHookProgram(), {"lumbra-hook"}, request,
+                                         {.environment = watchHome.environment()});
+  ASSERT_TRUE(watch->awaitOutput("[Esc] ask in Claude Code")) << screen();
+
+  watch->send("t");
+  EXPECT_TRUE(awaitLine("Answer: _")) << screen();
+  watch->send("\x1b");
+  ASSERT_TRUE(awaitScreen([](const auto& screen) { return !hasLine(screen, "Answer: _"); })) << screen();
+  watch->send("\x1b");
+  EXPECT_EQ(relayed.wait(), 0);
+  EXPECT_EQ(relayed.output(), "") << "left to Claude Code's dialog";
+  ASSERT_TRUE(awaitHelp()) << "the question left the row:" << screen();
+
+  watch->send("2");
+  EXPECT_TRUE(awaitLine(delivered)) << screen();
+  EXPECT_EQ(receivedBeforeMarker(pane, record), "2");
   stopWatch();
 }
 
