@@ -2,6 +2,10 @@
 // program as a child with a temporary home. A second one refuses and says
 // who holds the directory: the live holder by its pid, or that another one
 // is still starting; never a holder that has died, never an empty pid.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,12 +155,26 @@ TEST(WatchProgramInstance, ManyStartedAtOnceNameOnlyTheOneThatRuns) {
   }
   ASSERT_TRUE(exists(home.dataFile("lumbra-watch.pid")));
 
+  // Each waits for its line on a gate (a pipe with a name), then becomes
+  // lumbra-watch; the lines go in at once, so the watches start together.
+  const std::string gate = home.dir / "gate";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  // Held open to the end: a gate that no one holds open loses the lines
+  // that late openers have not read yet.
+  const struct Gate {
+    int end;
+    ~Gate() { ::close(end); }
+  } gateEnd{::open(gate.c_str(), O_RDWR | O_CLOEXEC)};
+  ASSERT_GE(gateEnd.end, 0);
+  const std::string gated = testing::writeScript(home.dir, "gated", "read _ < \"$1\"\nexec \"$2\" --json\n");
   constexpr size_t count = 10;
   std::vector<std::unique_ptr<ProgramRun>> runs;
   for (size_t i = 0; i < count; ++i) {
-    runs.push_back(std::make_unique<ProgramRun>(watchProgram(), std::vector<std::string>{"lumbra-watch", "--json"},
-                                                "", ProgramRun::Options{.environment = home.environment()}));
+    runs.push_back(std::make_unique<ProgramRun>(gated, std::vector<std::string>{"gated", gate, watchProgram()}, "",
+                                                ProgramRun::Options{.environment = home.environment()}));
   }
+  const std::string lines(count, '\n');
+  ASSERT_EQ(::write(gateEnd.end, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
   const auto runningCount = [&] {
     return std::count_if(runs.begin(), runs.end(), [](const auto& run) { return isRunning(run->pid()); });
   };
