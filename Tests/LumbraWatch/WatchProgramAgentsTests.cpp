@@ -202,7 +202,8 @@ TEST_P(WatchProgramNotify, AsksNotifySendOnlyOnADesktop) {
   PipedWatch watch(home, c.arguments, c.desktop);
   playQuestionTurn(home, [&] { return watch.output(); });
   if (c.notified) {
-    EXPECT_TRUE(eventually([&] { return exists(calls); }));
+    // The stand-in writes its arguments, then the line's end.
+    EXPECT_TRUE(eventually([&] { return exists(calls) && contents(calls).ends_with("\n"); }));
     EXPECT_EQ(contents(calls), "[--app-name=lumbra-watch][--][Claude Code needs you][projB: Question for you]\n");
   }
   EXPECT_EQ(watch.stop(), 0);
