@@ -1,4 +1,5 @@
 #include "Awareness/DataDirectory.h"
+#include "Awareness/OwnAgentRun.h"
 #include "HookCommand.h"
 #include "HookModes.h"
 #include "Lifecycle/LifecycleProcessContext.h"
@@ -18,12 +19,16 @@ int reportLifecycle(AgentKind agent) {
   const auto& limits = Limits::standard;
   const auto input = platform::readStandardInput(limits.reportInputBytes, limits.reportChunkBytes);
   if (input.failed) return ExitStatus::success;
+  // A run of the agent's program that the system started itself (an MCP
+  // registration, say) is no session of the user's: its events are dropped.
+  const auto environment = platform::processEnvironment();
+  if (OwnAgentRun::marks(environment)) return ExitStatus::success;
   const auto ancestry = LifecycleProcessContext::ancestry();
-  const auto report = LifecycleReport::normalize(input.bytes, agent, platform::processEnvironment(), ancestry,
+  const auto report = LifecycleReport::normalize(input.bytes, agent, environment, ancestry,
                                                  platform::wallClockNow());
   if (!report) return ExitStatus::success;
   // A report that cannot be stored is lost; the agent must not hear of it.
-  const auto directory = RoomSnapshotFile::directory(platform::processEnvironment(), platform::homeDirectory());
+  const auto directory = RoomSnapshotFile::directory(environment, platform::homeDirectory());
   [[maybe_unused]] const auto written = LifecycleReportFile::write(*report, directory);
   return ExitStatus::success;
 }

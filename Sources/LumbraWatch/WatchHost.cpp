@@ -22,9 +22,12 @@ int watchAgents(const WatchOptions& options, const Environment& environment) {
 
   auto claim = InstanceClaim::take(data);
   if (const auto* held = std::get_if<InstanceClaim::HeldBy>(&claim)) {
-    std::cerr << "lumbra-watch: another lumbra-watch"
-              << (held->pid ? " (process " + std::to_string(*held->pid) + ")" : std::string())
-              << " is already watching " << data << ".\n";
+    if (held->pid) {
+      std::cerr << "lumbra-watch: another lumbra-watch (process " << *held->pid << ") is already watching " << data
+                << ".\n";
+    } else {
+      std::cerr << "lumbra-watch: another lumbra-watch is starting for " << data << ".\n";
+    }
     return 1;
   }
   if (const auto* unwritable = std::get_if<InstanceClaim::Unwritable>(&claim)) {
@@ -34,6 +37,7 @@ int watchAgents(const WatchOptions& options, const Environment& environment) {
   }
   Watcher watcher(options, environment, home, data, signals);
   const int status = watcher.run();
+  std::get<InstanceClaim::Held>(claim).withdrawRecord();
   (void)platform::removeFile(platform::joinPath(data, InstanceClaim::pidName));
   return status;
 }

@@ -73,6 +73,21 @@ TEST(AgentPrograms, ReplacesARegistrationOfAnotherProgramWithCodexOnPath) {
   EXPECT_EQ(connector.disconnect(), AgentConnectionState{state::NotConnected{}});
 }
 
+// The agent's program gets the caller's environment, marked as a run the
+// system makes itself, so that the hooks it fires report no session.
+TEST(AgentPrograms, RunsTheProgramWithTheCallersEnvironmentMarkedAsItsOwn) {
+  Fixture fixture;
+  const std::string claude = writeScript(fixture.dir, "bin/claude", "env > \"$(dirname \"$0\")/environment\"\n");
+  const auto ran = fixture.programs().run(claude, {"mcp", "get", "lumbra"});
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(ran->status, 0);
+  // Each variable a line, each line after a line feed.
+  const std::string environment = "\n" + contents(fixture.dir / "bin/environment");
+  EXPECT_NE(environment.find("\nVESSAMIRE_OWN_RUN=1\n"), std::string::npos) << environment;
+  EXPECT_NE(environment.find("\nHOME=" + fixture.home + "\n"), std::string::npos) << environment;
+  EXPECT_NE(environment.find("\nSHELL=/bin/sh\n"), std::string::npos) << environment;
+}
+
 TEST(AgentPrograms, AsksTheLoginShellWhenNoFolderHoldsTheProgram) {
   Fixture fixture;
   const std::string claude = writeScript(fixture.dir, "elsewhere/tools/claude", fakeClaude);

@@ -163,6 +163,32 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ChildSession", "codex", codex("Stop", R"(,"parent_session_id":"p")")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A run of the agent's program that the system started itself marks its
+// environment, which the agent hands down to its hooks: such events are
+// read and dropped in silence. An empty mark is no mark.
+TEST_F(HookReport, StoresNothingForTheSystemsOwnRunOfTheAgent) {
+  const struct {
+    const char* mark;
+    bool stored;
+  } cases[] = {{"1", false}, {"yes", false}, {"", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("VESSAMIRE_OWN_RUN=") + c.mark);
+    std::filesystem::remove_all(data);
+    auto environment = testing::hookEnvironment(directory.path(), data);
+    environment["VESSAMIRE_OWN_RUN"] = c.mark;
+    for (const auto& input : {claude("SessionStart", R"(,"source":"startup")"), claude("SessionEnd", "")}) {
+      ProgramRun run(testing::hookProgram(), {"lumbra-hook", "--report", "claude"}, input,
+                     {.environment = environment});
+      EXPECT_EQ(run.wait(), 0);
+      EXPECT_EQ(run.output(), "");
+      EXPECT_EQ(run.error(), "");
+      EXPECT_EQ(run.inputConsumed(), input.size());
+    }
+    EXPECT_EQ(anyReportFile(), c.stored);
+    EXPECT_EQ(reports().size(), c.stored ? 1u : 0u);
+  }
+}
+
 // A valid event padded to `size` bytes with spaces after its closing brace.
 std::string padded(const std::string& input, size_t size) { return input + std::string(size - input.size(), ' '); }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "AgentProgramFakes.h"
 #include "Awareness/RoomSnapshotFile.h"
 #include "Eventually.h"
 #include "FileSystemFixtures.h"
@@ -255,6 +256,55 @@ TEST(WatchProgramHooks, ReportsDoNotCountWithoutTheHooksInstalled) {
     EXPECT_THAT(sessionLines(jsonLines(watch.output()), std::string("claude-code:") + c.session), ::testing::IsEmpty())
         << c.event;
   }
+}
+
+// Claude Code's own program as it behaves with the hooks installed: every
+// run, `claude mcp add` included, is a short session of its own whose
+// SessionStart and SessionEnd hooks run lumbra-hook with the environment
+// the program was given. Each hook's exit status goes to "hooked".
+std::string claudeFiringItsHooks(const std::string& session) {
+  const std::string event = R"({"session_id":")" + session +
+                            R"(","transcript_path":"","cwd":"/home/u/shop","hook_event_name":")";
+  return "for event in 'SessionStart\",\"source\":\"startup' SessionEnd; do\n"
+         "  printf '%s%s\"}' '" + event + "' \"$event\" | '" + testing::reportingHookProgram() +
+         "' --report claude\n"
+         "  echo $? >> \"$(dirname \"$0\")/hooked\"\n"
+         "done\n" +
+         testing::fakeClaude;
+}
+
+// Registering lumbra-mcp runs Claude Code's program, which fires its hooks:
+// those runs are the system's own and never show as sessions. A session the
+// hooks report afterwards shows that the watch has read past them.
+TEST(WatchProgramHooks, TheAgentsProgramRunForARegistrationShowsNoSession) {
+  WatchHome home;
+  installHooks(home);
+  const std::string ownSession = "9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b";
+  testing::writeScript(home.dir, "bin/claude", claudeFiringItsHooks(ownSession));
+  PipedWatch watch(home);
+
+  ProgramRun connect(watchProgram(), {"lumbra-watch", "mcp", "connect", "claude"}, "",
+                     {.environment = home.environment()});
+  EXPECT_EQ(connect.wait(), 0);
+  EXPECT_EQ(connect.output(), "Connected.\n");
+  EXPECT_EQ(connect.error(), "");
+  // get, add and get again, each with its two hooks, which all ended well.
+  EXPECT_EQ(contents(home.dir / "bin/hooked"), "0\n0\n0\n0\n0\n0\n");
+  EXPECT_THAT(LifecycleReportFile::read(home.data), ::testing::IsEmpty());
+  std::vector<std::string> left;
+  if (std::filesystem::exists(LifecycleReportFile::directory(home.data))) {
+    for (const auto& entry : std::filesystem::directory_iterator(LifecycleReportFile::directory(home.data))) {
+      if (entry.path().extension() == ".json") left.push_back(entry.path().filename());
+    }
+  }
+  EXPECT_THAT(left, ::testing::IsEmpty());
+
+  const HookCase& later = hookCases[2];
+  report(home, later);
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, std::string("claude-code:") + later.session, later.status))
+      << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_THAT(sessionLines(jsonLines(watch.output()), "claude-code:" + ownSession), ::testing::IsEmpty());
 }
 
 const std::string roomIntroduction =

@@ -473,35 +473,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"EmptyArgument", {""}, 64, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// One watcher per data directory: a second one names the first and leaves
-// everything of it as it was.
-TEST(WatchProgramInstance, ASecondWatchRefusesAndLeavesTheFirstAlone) {
-  WatchHome home;
-  ProgramRun first(watchProgram(), {"lumbra-watch", "--json"}, "", {.environment = home.environment()});
-  ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")) && exists(home.dataFile("room.sock")); }));
-  const std::string pidFile = contents(home.dataFile("lumbra-watch.pid"));
-  ASSERT_EQ(pidFile, std::to_string(first.pid()) + "\n");
-  const auto socket = FileStatus::of(home.dataFile("room.sock"), false);
-  ASSERT_TRUE(socket);
-
-  ProgramRun second(watchProgram(), {"lumbra-watch"}, "", {.environment = home.environment()});
-  EXPECT_EQ(second.wait(), 1);
-  EXPECT_EQ(second.error(), "lumbra-watch: another lumbra-watch (process " + std::to_string(first.pid()) +
-                                ") is already watching " + home.data + ".\n");
-  EXPECT_EQ(second.output(), "");
-
-  EXPECT_TRUE(testing::isRunning(first.pid()));
-  EXPECT_EQ(contents(home.dataFile("lumbra-watch.pid")), pidFile);
-  const auto socketAfter = FileStatus::of(home.dataFile("room.sock"), false);
-  ASSERT_TRUE(socketAfter);
-  EXPECT_EQ(socketAfter->inode, socket->inode);
-  EXPECT_TRUE(exists(home.dataFile("room.json")));
-
-  ::kill(first.pid(), SIGTERM);
-  EXPECT_EQ(first.wait(), 0);
-  EXPECT_FALSE(exists(home.dataFile("room.sock")));
-}
-
 struct UnwritableCase {
   const char* name;
   const char* data;  // below the temporary directory, where "file" is a regular file

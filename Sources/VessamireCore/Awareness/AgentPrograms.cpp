@@ -1,6 +1,7 @@
 #include "Awareness/AgentPrograms.h"
 
 #include "Awareness/AgentCLILocator.h"
+#include "Awareness/OwnAgentRun.h"
 #include "Platform/Commands.h"
 #include "Platform/FileCreation.h"
 
@@ -39,6 +40,8 @@ Expected<AgentCLIOutput, CommandFailure> AgentPrograms::run(const std::string& p
                                                             const std::vector<std::string>& arguments) const {
   Environment childEnvironment = environment;
   childEnvironment["PATH"] = AgentCLILocator::searchPath(path, home, pathValue(environment));
+  // Whatever hooks the agent fires during this run are ours, not a session.
+  childEnvironment[OwnAgentRun::variable] = OwnAgentRun::value;
   const platform::CommandRequest request{.executable = path,
                                          .arguments = arguments,
                                          .environment = childEnvironment,

@@ -2,7 +2,9 @@
 // agent's program is looked for among AgentCLILocator's candidates (the
 // first executable regular file wins), then asked of the user's login
 // shell; it runs with the caller's environment but a PATH from
-// AgentCLILocator::searchPath, both its streams read, under a time-out.
+// AgentCLILocator::searchPath and the mark of OwnAgentRun (so that the
+// hooks it fires report no session), both its streams read, under a
+// time-out.
 //
 //   AgentPrograms programs{home, environment};
 //   AgentConnector connector{cli, helperPath, home, programs.locator(), programs.runner()};

@@ -43,6 +43,19 @@ Expected<FileLock, FileLockFailure> FileLock::locking(int fd, const Timing& timi
   }
 }
 
+Expected<Written, SystemFailure> FileLock::replaceRecord(std::string_view record) {
+  if (fd_ < 0) return SystemFailure{"write", EBADF};
+  if (::ftruncate(fd_, 0) != 0) return SystemFailure{"ftruncate", errno};
+  size_t done = 0;
+  while (done < record.size()) {
+    const ssize_t wrote = ::pwrite(fd_, record.data() + done, record.size() - done, static_cast<off_t>(done));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return SystemFailure{"write", wrote < 0 ? errno : EIO};
+    done += static_cast<size_t>(wrote);
+  }
+  return Written{};
+}
+
 FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {

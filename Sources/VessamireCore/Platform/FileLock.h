@@ -2,7 +2,8 @@
 // of the object and released when it goes away. Writers of one shared file
 // take the lock file beside it; they wait a bounded time, never forever.
 // Writers that replace files they do not own (where no lock file may be
-// added) lock the directory instead.
+// added) lock the directory instead. A holder may leave a short record in
+// its lock file (who holds it) for those who find the lock taken.
 //
 //   auto lock = platform::FileLock::acquire(path + ".lock", FileLock::Timing::standard);
 //   if (!lock) return lock.error();   // FileLockFailure
@@ -12,7 +13,10 @@
 
 #include <string>
 
+#include <string_view>
+
 #include "Foundation/Expected.h"
+#include "Platform/Files.h"
 
 namespace vessamire::platform {
 
@@ -42,6 +46,12 @@ class [[nodiscard]] FileLock {
   // The same on an existing directory, which is opened for reading only
   // and never created.
   static Expected<FileLock, FileLockFailure> acquireDirectory(const std::string& path, const Timing& timing);
+
+  // Replaces the lock file's bytes with `record`, in place: the lock lives
+  // on the file itself, so it cannot be written whole and renamed. A reader
+  // may see it empty or half written meanwhile. Fails on the lock of a
+  // directory, which is open for reading only.
+  [[nodiscard]] Expected<Written, SystemFailure> replaceRecord(std::string_view record);
 
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept;
