@@ -78,7 +78,13 @@ void Watcher::press(const Key& key, Time now) {
     return;
   }
   if (pressPrompt(key, now)) return;
-  const auto* row = view_.selected(panel);
+  const bool character = key.kind == Key::Kind::character;
+  const bool digit = character && key.text.size() == 1 && key.text[0] >= '1' && key.text[0] <= '9';
+  const bool needsSession = key.kind == Key::Kind::enter || digit || (character && key.text == "t");
+  // With no row selected, such a key acts on the one session that waits;
+  // otherwise the user hears why nothing happened.
+  const auto* row = needsSession ? view_.choose(panel) : view_.selected(panel);
+  if (needsSession && !row && !panel.rows.empty()) view_.notice(std::string(TableView::selectFirst));
   switch (key.kind) {
     case Key::Kind::up: view_.select(-1, panel); break;
     case Key::Kind::down: view_.select(+1, panel); break;
@@ -96,9 +102,7 @@ void Watcher::press(const Key& key, Time now) {
       if (key.text == "k") view_.select(-1, panel);
       if (key.text == "j") view_.select(+1, panel);
       if (row && row->question && key.text == "t") view_.typing = "";
-      if (row && row->question && key.text.size() == 1 && key.text[0] >= '1' && key.text[0] <= '9') {
-        reply(panel, ReplyChoice::option(key.text[0] - '0'), now);
-      }
+      if (row && row->question && digit) reply(panel, ReplyChoice::option(key.text[0] - '0'), now);
       break;
     case Key::Kind::escape:
     case Key::Kind::backspace: break;
