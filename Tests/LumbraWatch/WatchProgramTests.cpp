@@ -59,7 +59,7 @@ std::string printable(std::string_view bytes) {
 }
 
 std::string tail(const std::string& output) {
-  return printable(output.substr(output.size() - std::min<size_t>(output.size(), 3000)));
+  return printable(output.substr(output.size() - std::min<size_t>(output.size(), 300)));
 }
 
 // Where an SGR sequence (ESC [ digits and semicolons m) starting at `at` ends; none when it is none.
