@@ -3,12 +3,14 @@
 // A request line is one line of JSON that reads back to itself and makes
 // the same prompt as the hook's input (the app reads the line, not the
 // input); a decision line is one line of JSON holding the hook's output.
+// What the "always" option grants is told in full or not at all.
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Json.h"
 #include "FuzzSupport.h"
 #include "Prompts/PermissionPrompt.h"
 #include "Prompts/PermissionRelay.h"
+#include "Prompts/PermissionSuggestions.h"
 #include "Prompts/PromptResolution.h"
 
 using namespace vessamire;
@@ -53,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (line) fuzz::check(sameRequest(PermissionPrompt::make(*line, 0), prompt), "the request line makes the input's prompt");
   if (!prompt) return 0;
   (void)prompt->summary();
+  if (prompt->suggestions) {
+    const auto grant = PermissionSuggestions::grant(*prompt->suggestions);
+    fuzz::check(!grant || grant->starts_with("Yes, and "), "a grant is told as the option's answer");
+  }
   const size_t parts = prompt->question.parts.size();
   using Selection = PermissionPrompt::Selection;
   const std::vector<std::vector<Selection>> choices = {

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "Foundation/Enum.h"
 #include "Foundation/Json.h"
 #include "Foundation/JsonCoding.h"
 
@@ -49,6 +50,28 @@ std::string SessionEvents::noticeLine(const AttentionNotice& notice) {
   object["sessionID"] = notice.sessionID;
   object["title"] = notice.title();
   object["body"] = notice.body();
+  return line(std::move(object));
+}
+
+std::string SessionEvents::momentLine(const AchievementMoment& moment) {
+  OrderedJson object;
+  object["kind"] = "moment";
+  object["achievement"] = moment.id;
+  object["title"] = moment.title;
+  object["detail"] = moment.detail;
+  object["pieceIDs"] = moment.pieceIDs;
+  object["earnedAt"] = moment.earnedAt;
+  object["whileYouWereAway"] = moment.whileYouWereAway;
+  return line(std::move(object));
+}
+
+std::string SessionEvents::offeringLine(const Offering& offering) {
+  OrderedJson object;
+  object["kind"] = "moment";
+  object["offering"] = offering.id;
+  object["title"] = offering.title;
+  object["grade"] = std::string(rawValue(offering.kind));
+  object["earnedAt"] = offering.earnedAt;
   return line(std::move(object));
 }
 

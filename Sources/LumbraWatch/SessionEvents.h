@@ -3,6 +3,11 @@
 //   {"kind":"session","session":<AgentSession>}  when a shown session appears or changes
 //   {"kind":"gone","id":"…"}                       when it is no longer shown
 //   {"kind":"notice","sessionID":"…","title":"…","body":"…"}
+//   {"kind":"moment","achievement":"ship-it","title":"…","detail":"…","pieceIDs":[…],
+//    "earnedAt":…,"whileYouWereAway":false}              when the game earns an achievement
+//   {"kind":"moment","offering":"offering-1","title":"Paper Offering","grade":"paper",
+//    "earnedAt":…}                                        when an offering is placed
+// (times in seconds since 2001-01-01).
 // `SessionEvents` remembers what it last wrote of each session, so a
 // session is written again only when its JSON changed. Control characters
 // (C0, DEL and C1) are written as \u escapes, so an agent's text cannot
@@ -13,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "Achievements/AchievementMoment.h"
 #include "Notifications/AttentionNotice.h"
+#include "Offerings/Offering.h"
 #include "Sessions/AgentSession.h"
 
 namespace vessamire::watch {
@@ -25,6 +32,8 @@ class SessionEvents {
   [[nodiscard]] std::vector<std::string> update(const std::vector<AgentSession>& shown);
 
   static std::string noticeLine(const AttentionNotice& notice);
+  static std::string momentLine(const AchievementMoment& moment);
+  static std::string offeringLine(const Offering& offering);
 
  private:
   std::map<std::string, std::string> written_;  // session id → its JSON as last written

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Foundation/TerminalText.h"
+#include "Prompts/PermissionSuggestions.h"
 #include "PromptDesk.h"
 #include "SessionTable.h"
 
@@ -32,7 +33,10 @@ std::string keysOf(const PermissionPrompt& prompt) {
     keys += "[y] " + part.options[static_cast<size_t>(*yes)].label + "  ";
   }
   if (const auto always = PromptDesk::option(prompt, PromptDesk::Choice::allowAlways)) {
-    keys += "[a] " + part.options[static_cast<size_t>(*always)].label + "  ";
+    // What "always" grants is whatever Claude Code suggested: one exact
+    // command's rule, or every edit of the session. Say which.
+    const auto grant = prompt.suggestions ? PermissionSuggestions::grant(*prompt.suggestions) : std::nullopt;
+    keys += "[a] " + TerminalText::sanitized(grant.value_or(part.options[static_cast<size_t>(*always)].label)) + "  ";
   }
   if (const auto no = PromptDesk::option(prompt, PromptDesk::Choice::deny)) {
     keys += "[n] " + part.options[static_cast<size_t>(*no)].label + "  ";
@@ -43,8 +47,42 @@ std::string keysOf(const PermissionPrompt& prompt) {
 }  // namespace
 
 void TableView::notice(std::string line) {
-  notices_.push_back(std::move(line));
+  notices_.push_back({std::move(line), std::nullopt});
   if (notices_.size() > noticeLimit) notices_.erase(notices_.begin(), notices_.end() - noticeLimit);
+}
+
+void TableView::notice(const AttentionNotice& notice) {
+  const auto announced = std::holds_alternative<attentionReason::Question>(notice.reason)
+                             ? AgentPanelModel::Status::waiting
+                             : AgentPanelModel::Status::idle;
+  this->notice(notice.title() + ": " + notice.body());
+  notices_.back().shownWhile.emplace(notice.sessionID, announced);
+}
+
+void TableView::earned(const std::vector<HostPass::GameStep>& game) {
+  std::vector<AchievementMoment> moments;
+  for (const auto& step : game) {
+    for (const auto& moment : step.unlocked.moments) AchievementMoment::enqueue(moment, moments);
+  }
+  for (const auto& moment : moments) {
+    std::string line = "Earned " + moment.title;
+    if (!moment.detail.empty()) line += " · " + moment.detail;
+    notice(std::move(line));
+  }
+  std::string offerings;
+  for (const auto& step : game) {
+    for (const auto& offering : step.offerings) offerings += (offerings.empty() ? "" : " and ") + offering.title;
+  }
+  if (!offerings.empty()) notice(offerings + " placed in the room");
+}
+
+void TableView::forgetAnswered(const AgentPanelModel& panel) {
+  std::erase_if(notices_, [&](const Notice& notice) {
+    if (!notice.shownWhile) return false;
+    const auto& [sessionID, status] = *notice.shownWhile;
+    return std::none_of(panel.rows.begin(), panel.rows.end(),
+                        [&](const auto& row) { return row.id == sessionID && row.status == status; });
+  });
 }
 
 void TableView::select(int delta, const AgentPanelModel& panel) {
@@ -61,6 +99,23 @@ const AgentPanelModel::Row* TableView::selected(const AgentPanelModel& panel) co
     if (selectedID_ && row.id == *selectedID_) return &row;
   }
   return nullptr;
+}
+
+const AgentPanelModel::Row* TableView::target(const AgentPanelModel& panel) const {
+  if (const auto* row = selected(panel)) return row;
+  const AgentPanelModel::Row* waiting = nullptr;
+  for (const auto& row : panel.rows) {
+    if (row.status != AgentPanelModel::Status::waiting) continue;
+    if (waiting) return nullptr;
+    waiting = &row;
+  }
+  return waiting;
+}
+
+const AgentPanelModel::Row* TableView::choose(const AgentPanelModel& panel) {
+  const auto* row = target(panel);
+  if (row) selectedID_ = row->id;
+  return row;
 }
 
 std::vector<std::string> TableView::promptLines(const PermissionPrompt& prompt, const std::string& asker,
@@ -96,7 +151,7 @@ std::vector<std::string> TableView::footer(const AgentPanelModel& panel,
     return promptLines(front, asker, prompts.size() - 1);
   }
   std::string help = "[q] quit  [↑↓] select  [Enter] go to the session";
-  const auto* row = selected(panel);
+  const auto* row = target(panel);
   if (!row || !row->question || row->question->parts.empty()) return {help};
   help += "  [1-9] choose  [t] type an answer";
   // The options the digits choose, as the agent numbers them.
@@ -118,9 +173,12 @@ std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const st
     rows.push_back(std::move(shown));
   }
   clock_.forgetAllBut(panel.rows);
+  forgetAnswered(panel);
+  std::vector<std::string> noticeLines;
+  for (const Notice& notice : notices_) noticeLines.push_back(notice.line);
   std::vector<std::string> below = footer(panel, prompts);
   const int tableHeight = std::max(1, size.rows - static_cast<int>(below.size()));
-  std::vector<std::string> out = renderTable(rows, notices_, size.columns, tableHeight, true);
+  std::vector<std::string> out = renderTable(rows, noticeLines, size.columns, tableHeight, true);
   for (const std::string& line : below) {
     if (out.size() >= static_cast<size_t>(size.rows)) break;
     out.push_back(TerminalText::padded(line, size.columns));

@@ -2,6 +2,8 @@
 // the sessions' rows with the selected one, the front permission prompt
 // with its keys (and how many wait behind it), the answer being typed, the
 // latest notices and a line of key help. Pure but for the state it keeps.
+// An alert stays under the table only while its session still shows what
+// it announced: once the wait is answered, wherever, the line leaves.
 //
 //   view.select(+1, panel);
 //   screen.draw(view.lines(panel, prompts, now, screen.size()));
@@ -9,9 +11,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Agents/AgentPanelModel.h"
+#include "Host/HostPass.h"
+#include "Notifications/AttentionNotice.h"
 #include "Platform/Terminal.h"
 #include "Prompts/PermissionPrompt.h"
 #include "WatchInputs.h"
@@ -23,14 +29,32 @@ class TableView {
   static constexpr size_t noticeLimit = 3;
   static constexpr size_t planLines = 8;  // of a plan waiting for approval
 
-  // A line under the table (an alert, a refusal, where a session runs).
+  // Said when a key needs a session and none is chosen.
+  static constexpr std::string_view selectFirst = "Select a session with ↑ or ↓ first.";
+
+  // A line under the table (a refusal, where a session runs): it stays
+  // until later lines push it out.
   void notice(std::string line);
+  // An alert: its title and body, shown while the session's row has the
+  // status it announced (waiting for a question, idle for a finished turn).
+  void notice(const AttentionNotice& notice);
+  // What the game earned, a line each, as the app shows its moments (a
+  // burst of small ones folds into one): "Earned " and the achievement's
+  // title, " · " and its detail; then one line of the offerings placed,
+  // their titles joined with " and ", then " placed in the room".
+  void earned(const std::vector<HostPass::GameStep>& game);
 
   // Moves the selection by `delta` rows (the first row when none was
   // selected); kept by session id while the rows change.
   void select(int delta, const AgentPanelModel& panel);
   // The selected row, when it still has one.
   const AgentPanelModel::Row* selected(const AgentPanelModel& panel) const;
+  // The row a key that needs a session acts on: the selected one, else the
+  // only waiting one; none when that does not decide it (no row selected
+  // and none or several waiting).
+  const AgentPanelModel::Row* target(const AgentPanelModel& panel) const;
+  // `target`, made the selection so what follows (a typed answer) stays with it.
+  const AgentPanelModel::Row* choose(const AgentPanelModel& panel);
 
   // The answer being typed for the selected session; none when not typing.
   std::optional<std::string> typing;
@@ -45,8 +69,16 @@ class TableView {
  private:
   std::vector<std::string> footer(const AgentPanelModel& panel, const std::vector<PermissionPrompt>& prompts) const;
 
+  struct Notice {
+    std::string line;
+    // The alert's session and the status it announced; none for a plain line.
+    std::optional<std::pair<std::string, AgentPanelModel::Status>> shownWhile;
+  };
+  // Drops the alerts whose session no longer shows what they announced.
+  void forgetAnswered(const AgentPanelModel& panel);
+
   StatusClock clock_;
-  std::vector<std::string> notices_;
+  std::vector<Notice> notices_;
   std::optional<std::string> selectedID_;
 };
 

@@ -135,6 +135,7 @@ void Watcher::step(Time now) {
   changed = changed || !listened.empty() || !answers.empty();
 
   std::vector<AttentionNotice> notices;
+  std::vector<HostPass::GameStep> game;
   bool sessionsChanged = false;
   {
     std::lock_guard guard(hostLock_);
@@ -144,11 +145,12 @@ void Watcher::step(Time now) {
                                  .answers = std::move(answers),
                                  .prompts = prompts,
                                  .enabled = enabled_,
-                                 .gone = processes_.gone(),
-                                 .now = now});
+                                 .now = now,
+                                 .gone = processes_.gone()});
       sessionsChanged = outcome.sessions != sessions_;
       sessions_ = std::move(outcome.sessions);
       notices = std::move(outcome.notices);
+      game = std::move(outcome.game);
       gameDirty_ = gameDirty_ || outcome.gameChanged;
     } else if (const auto due = host_.nextDueAt(); due && *due <= now) {
       notices = host_.collectDue(now);
@@ -159,18 +161,21 @@ void Watcher::step(Time now) {
   for (const std::string& sentence : desk_.takeNotices()) view_.notice(sentence);
   // One panel for the lines and the room: which sessions are shown, in which order.
   const AgentPanelModel panel(sessions_, now);
-  show(notices, panel, prompts, now);
+  show(notices, game, panel, prompts, now);
   const bool tiesChanged = processes_.match(shownSessions(sessions_, panel), now);
   keepRoom(panel, now, sessionsChanged, tiesChanged);
   save(now);
 }
 
-void Watcher::show(const std::vector<AttentionNotice>& notices, const AgentPanelModel& panel,
-                   const std::vector<PermissionPrompt>& prompts, Time now) {
+void Watcher::show(const std::vector<AttentionNotice>& notices, const std::vector<HostPass::GameStep>& game,
+                   const AgentPanelModel& panel, const std::vector<PermissionPrompt>& prompts, Time now) {
+  // What the game earned goes first, so that the pass's alerts are the
+  // latest lines and the last to make room. No bell: nobody is waited for.
+  if (screen_) view_.earned(game);
   for (const AttentionNotice& notice : notices) {
     notifier_.post(notice);
     if (screen_) {
-      view_.notice(notice.title() + ": " + notice.body());
+      view_.notice(notice);
       if (options_.notify) screen_->bell();
     }
   }
@@ -181,6 +186,11 @@ void Watcher::show(const std::vector<AttentionNotice>& notices, const AgentPanel
   }
   for (const std::string& line : events_.update(shownSessions(sessions_, panel))) emit(line);
   for (const AttentionNotice& notice : notices) emit(SessionEvents::noticeLine(notice));
+  // A script gets each achievement and offering on its own.
+  for (const auto& step : game) {
+    for (const auto& moment : step.unlocked.moments) emit(SessionEvents::momentLine(moment));
+    for (const auto& offering : step.offerings) emit(SessionEvents::offeringLine(offering));
+  }
 }
 
 // room.json at every heartbeat and whenever the room's guardians or their

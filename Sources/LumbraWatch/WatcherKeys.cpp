@@ -82,7 +82,13 @@ void Watcher::press(const Key& key, Time now) {
     return;
   }
   if (pressPrompt(key, now)) return;
-  const auto* row = view_.selected(panel);
+  const bool character = key.kind == Key::Kind::character;
+  const bool digit = character && key.text.size() == 1 && key.text[0] >= '1' && key.text[0] <= '9';
+  const bool needsSession = key.kind == Key::Kind::enter || digit || (character && key.text == "t");
+  // With no row selected, such a key acts on the one session that waits;
+  // otherwise the user hears why nothing happened.
+  const auto* row = needsSession ? view_.choose(panel) : view_.selected(panel);
+  if (needsSession && !row && !panel.rows.empty()) view_.notice(std::string(TableView::selectFirst));
   switch (key.kind) {
     case Key::Kind::up: view_.select(-1, panel); break;
     case Key::Kind::down: view_.select(+1, panel); break;
@@ -99,9 +105,7 @@ void Watcher::press(const Key& key, Time now) {
       if (key.text == "q") stopping_ = true;
       if (key.text == "k") view_.select(-1, panel);
       if (key.text == "j") view_.select(+1, panel);
-      if (key.text == "t" || (key.text.size() == 1 && key.text[0] >= '1' && key.text[0] <= '9')) {
-        answerKey(row, key.text, panel, now);
-      }
+      if (key.text == "t" || digit) answerKey(row, key.text, panel, now);
       break;
     case Key::Kind::escape:
     case Key::Kind::backspace: break;

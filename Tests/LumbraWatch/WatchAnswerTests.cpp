@@ -133,8 +133,8 @@ class WatchAnswer : public AgentPanes {
   }
 
   // lumbra-watch on a terminal, finding the private server's panes; the
-  // session waiting in its table, then selected with `select`.
-  void startWatchAndSelect(const std::string& select = "j") {
+  // session waiting in its table.
+  void startWatch() {
     watch = std::make_unique<PseudoTerminalProgram>(
         vessamire::testing::watchProgram(), std::vector<std::string>{"lumbra-watch", "--no-notify"},
         PseudoTerminalProgram::Options{.environment = watchHome.environment({{"TMUX_TMPDIR", directory.path()}}),
@@ -142,6 +142,11 @@ class WatchAnswer : public AgentPanes {
                                        .rows = 30});
     ASSERT_TRUE(awaitScreen([](const auto& screen) { return rowShows(screen, "waiting for you"); }))
         << "the question never showed:" << screen();
+  }
+
+  // The same, then the session selected with `select`.
+  void startWatchAndSelect(const std::string& select = "j") {
+    ASSERT_NO_FATAL_FAILURE(startWatch());
     watch->send(select);
     ASSERT_TRUE(awaitHelp()) << "the waiting session was not selected:" << screen();
     // The digits' options stand above the keys, numbered as the agent numbers them.
@@ -201,6 +206,20 @@ TEST_F(WatchAnswer, ADigitTypesThatOptionsNumberIntoTheAgentsPane) {
   EXPECT_EQ(receivedBeforeMarker(pane, record), "2");
   // Answered from here, the session reads as working until its agent moves on.
   EXPECT_TRUE(awaitScreen([](const auto& screen) { return rowShows(screen, "working"); })) << screen();
+  stopWatch();
+}
+
+// With no row selected, the digit answers the one session that waits.
+TEST_F(WatchAnswer, ADigitAnswersTheOnlyWaitingSessionWhenNoneIsSelected) {
+  pane = openPane(alpha, recordingAgent(record));
+  ASSERT_FALSE(pane.empty());
+  ask();
+  ASSERT_NO_FATAL_FAILURE(awaitAgentInFront());
+  ASSERT_NO_FATAL_FAILURE(startWatch());
+
+  watch->send("2");
+  EXPECT_TRUE(awaitLine(delivered)) << screen();
+  EXPECT_EQ(receivedBeforeMarker(pane, record), "2");
   stopWatch();
 }
 

@@ -78,13 +78,36 @@ TEST(WatchPrompts, ShowsWhoAsksWhatAndTheKeys) {
   EXPECT_EQ(lines[0], "Claude Code in shop asks (2 more waiting)");
   EXPECT_EQ(lines[1].find('\x1b'), std::string::npos);
   EXPECT_NE(lines[1].find("rm -rf build"), std::string::npos);
-  EXPECT_EQ(lines[2], "[y] Yes  [a] Yes, and don't ask again  [n] No  [Esc] ask in Claude Code");
+  EXPECT_EQ(lines[2], "[y] Yes  [a] Yes, and always allow Bash(touch:*) in this project  [n] No  [Esc] ask in Claude Code");
 
   const auto plan = PermissionPrompt::make(request("ExitPlanMode", R"({"plan":"# Plan\n1. Read\n2. Write"})"), 0);
   ASSERT_TRUE(plan.has_value());
   const auto planLines = TableView::promptLines(*plan, "Claude Code", 0);
   ASSERT_GE(planLines.size(), 4u);
   EXPECT_EQ(planLines.back(), "[y] Yes, start  [n] No, keep planning  [Esc] ask in Claude Code");
+}
+
+// The "a" key says what Claude Code's suggestions grant, made safe to show;
+// suggestions it cannot tell keep the option's own label.
+TEST(WatchPrompts, TheKeyLineTellsWhatAlwaysGrants) {
+  const struct {
+    const char* name;
+    std::string suggestions;
+    std::string keys;
+  } cases[] = {
+      {"every edit of the session", R"(,"permission_suggestions":[{"type":"setMode","mode":"acceptEdits","destination":"session"}])",
+       "[y] Yes  [a] Yes, and allow all edits during this session  [n] No  [Esc] ask in Claude Code"},
+      {"an agent's text with a sequence",
+       R"(,"permission_suggestions":[{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"ln -sf a b\u001b]0;x\u0007"}],"behavior":"allow","destination":"localSettings"}])",
+       "[y] Yes  [a] Yes, and always allow Bash(ln -sf a b) in this project  [n] No  [Esc] ask in Claude Code"},
+      {"a suggestion it cannot tell", R"(,"permission_suggestions":[{"type":"grantEverything"}])",
+       "[y] Yes  [a] Yes, and don't ask again  [n] No  [Esc] ask in Claude Code"},
+  };
+  for (const auto& c : cases) {
+    const auto prompt = PermissionPrompt::make(request("Bash", bash, c.suggestions), 0);
+    ASSERT_TRUE(prompt.has_value()) << c.name;
+    EXPECT_EQ(TableView::promptLines(*prompt, "Claude Code", 0).back(), c.keys) << c.name;
+  }
 }
 
 AgentSession session(const std::string& id, SessionStatus status) {
@@ -95,6 +118,125 @@ AgentSession session(const std::string& id, SessionStatus status) {
   value.startedAt = 100;
   value.lastActivityAt = 100;
   return value;
+}
+
+// The visible text of a frame, its lines joined.
+std::string frameText(TableView& view, const std::vector<AgentSession>& sessions) {
+  std::string text;
+  for (const auto& line : view.lines(AgentPanelModel(sessions, 100), {}, 100, {100, 20})) text += line + "\n";
+  return text;
+}
+
+// An alert stays while its session shows what it announced, then leaves;
+// a plain line (a refusal) stays until later lines push it out.
+TEST(WatchTable, AnAlertLeavesOnceItsSessionNoLongerShowsWhatItAnnounced) {
+  const struct {
+    const char* name;
+    AttentionNotice::Reason reason;
+    SessionStatus announced, after;
+  } cases[] = {
+      {"a question answered", attentionReason::Question{"Ship it?"}, SessionStatus::waitingForUser,
+       SessionStatus::working},
+      {"a question the session stopped asking", attentionReason::Question{"Ship it?"}, SessionStatus::waitingForUser,
+       SessionStatus::idle},
+      {"a finished turn followed by the next prompt", attentionReason::TurnFinished{}, SessionStatus::idle,
+       SessionStatus::working},
+  };
+  for (const auto& c : cases) {
+    TableView view;
+    const AttentionNotice notice{"codex:a:1", "codex:a", AgentKind::codex, "shop", c.reason, 100};
+    const std::string alert = notice.title() + ": " + notice.body();
+    view.notice(notice);
+    view.notice("Something else is in front of the agent in its terminal. Answer there.");
+    const auto other = session("codex:b", SessionStatus::waitingForUser);
+    EXPECT_NE(frameText(view, {session("codex:a", c.announced), other}).find(alert), std::string::npos) << c.name;
+    const std::string after = frameText(view, {session("codex:a", c.after), other});
+    EXPECT_EQ(after.find(alert), std::string::npos) << c.name;
+    EXPECT_NE(after.find("Something else is in front"), std::string::npos) << c.name;
+    // Gone for good, even when the session shows the same status again.
+    EXPECT_EQ(frameText(view, {session("codex:a", c.announced), other}).find(alert), std::string::npos) << c.name;
+  }
+  // A session no longer shown takes its alert along.
+  TableView view;
+  view.notice(AttentionNotice{"codex:a:1", "codex:a", AgentKind::codex, "shop", attentionReason::Question{}, 100});
+  EXPECT_EQ(frameText(view, {}).find("Codex needs you"), std::string::npos);
+}
+
+// Keys that need a session act on the selected row, else on the only
+// waiting one, which becomes the selection.
+TEST(WatchTable, TheTargetIsTheSelectionElseTheOnlyWaitingSession) {
+  const auto waiting = [](const std::string& id) { return session(id, SessionStatus::waitingForUser); };
+  const auto working = [](const std::string& id) { return session(id, SessionStatus::working); };
+  const struct {
+    const char* name;
+    std::vector<AgentSession> sessions;
+    std::optional<std::string> selected;  // before the key
+    std::optional<std::string> target;
+  } cases[] = {
+      {"one waiting among working ones", {working("codex:a"), waiting("codex:b"), working("codex:c")}, std::nullopt,
+       "codex:b"},
+      {"two waiting", {waiting("codex:a"), waiting("codex:b")}, std::nullopt, std::nullopt},
+      {"none waiting", {working("codex:a"), working("codex:b")}, std::nullopt, std::nullopt},
+      {"no rows", {}, std::nullopt, std::nullopt},
+      {"a working row selected beside the waiting one", {working("codex:a"), waiting("codex:b")}, "codex:a",
+       "codex:a"},
+      {"one of two waiting selected", {waiting("codex:a"), waiting("codex:b")}, "codex:b", "codex:b"},
+  };
+  for (const auto& c : cases) {
+    const AgentPanelModel panel(c.sessions, 100);
+    TableView view;
+    for (size_t i = 0; c.selected && i < panel.rows.size(); ++i) {
+      view.select(+1, panel);
+      if (view.selected(panel)->id == *c.selected) break;
+    }
+    const auto* target = view.target(panel);
+    EXPECT_EQ(target ? std::optional(target->id) : std::nullopt, c.target) << c.name;
+    EXPECT_EQ(view.choose(panel), target) << c.name;
+    const auto* selected = view.selected(panel);
+    EXPECT_EQ(selected ? std::optional(selected->id) : std::nullopt, c.target) << c.name;
+  }
+}
+
+AchievementMoment earnedMoment(const std::string& id, const std::string& title, AchievementMoment::Size size) {
+  return AchievementMoment{id, title, title + " detail", size, {"lantern"}, 100, false};
+}
+
+// What the game earned: a line each under the table, small ones folded as
+// the moments' queue folds them; the offerings placed share one line.
+TEST(WatchTable, ShowsWhatTheGameEarned) {
+  HostPass::GameStep first{"a1", {}, {}};
+  first.unlocked.moments = {earnedMoment("first-light", "First Light", AchievementMoment::Size::big),
+                            earnedMoment("busy-hands", "Busy Hands", AchievementMoment::Size::small)};
+  HostPass::GameStep second{"a2", {}, {}};
+  second.unlocked.moments = {earnedMoment("warming-up", "Warming Up", AchievementMoment::Size::small)};
+  first.offerings = {Offering{"offering-1", Offering::Kind::paper, "Paper Offering", 100, 30, 0}};
+  second.offerings = {Offering{"offering-2", Offering::Kind::wooden, "Wooden Offering", 100, 30, 0}};
+  TableView view;
+  view.earned({first, second});
+  const auto lines = view.lines(AgentPanelModel({}, 100), {}, 100, {100, 20});
+  std::vector<std::string> shown;
+  for (const auto& line : lines) {
+    const auto end = line.find_last_not_of(' ');
+    if (line.starts_with("Earned ") || line.find("placed") != std::string::npos) shown.push_back(line.substr(0, end + 1));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "Earned First Light · First Light detail",
+                       "Earned Busy Hands and Warming Up · Busy Hands detail; Warming Up detail",
+                       "Paper Offering and Wooden Offering placed in the room",
+                   }));
+}
+
+TEST(WatchEvents, MomentLinesNameWhatWasEarned) {
+  AchievementMoment moment = earnedMoment("ship-it", "Ship It", AchievementMoment::Size::big);
+  moment.detail = "Your first push, to shop\x1b[2J from Claude Code";
+  const auto achievement = json::parse(SessionEvents::momentLine(moment));
+  ASSERT_TRUE(achievement.has_value());
+  EXPECT_EQ(*achievement, Json::parse(R"({"kind":"moment","achievement":"ship-it","title":"Ship It",)"
+                                      R"("detail":"Your first push, to shop\u001b[2J from Claude Code",)"
+                                      R"("pieceIDs":["lantern"],"earnedAt":100,"whileYouWereAway":false})"));
+  EXPECT_EQ(SessionEvents::momentLine(moment).find('\x1b'), std::string::npos);
+  EXPECT_EQ(SessionEvents::offeringLine(Offering{"offering-2", Offering::Kind::jade, "Jade Offering", 50.5, 30, 0}),
+            R"({"kind":"moment","offering":"offering-2","title":"Jade Offering","grade":"jade","earnedAt":50.5})");
 }
 
 TEST(WatchEvents, WritesASessionWhenItAppearsOrChangesAndSaysWhenItIsGone) {

@@ -59,6 +59,24 @@ inline std::vector<std::string> questionTurnLines() {
   return lines;
 }
 
+// A `claude -p` turn of Claude Code 2.1.346 in /home/u/proj (the Host
+// tests' fixture): a few lines of set-up and the prompt, then work that
+// pushes in one Bash command, then a sub-agent.
+inline const std::string pushSession = "35b4fdad-9b5b-4aea-ade7-f5c4e38aa2f9";
+inline const std::string pushProjectFolder = "-home-u-proj";
+inline constexpr size_t pushPromptLines = 4;  // up to and including the prompt
+
+inline std::vector<std::string> pushTurnLines() {
+  const char* root = std::getenv("VESSAMIRE_SOURCE_DIR");
+  std::ifstream file(
+      std::string(root ? root : ".") + "/Tests/Host/Fixtures/claude-code-2.1.346-push-and-subagent.jsonl",
+      std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  EXPECT_GT(lines.size(), pushPromptLines) << "the fixture is missing";
+  return lines;
+}
+
 // Now as Claude Code writes its stamps: "2026-12-13T09:17:36.492Z".
 inline std::string isoStampNow() {
   const double unix = TimeBase::toUnixSeconds(platform::wallClockNow());

@@ -146,6 +146,34 @@ TEST(WatchProgramJson, WritesTheSameLinesOnATerminalWhenAsked) {
   EXPECT_TRUE(modes.echo && modes.canonical);
 }
 
+// What the game earns is a "moment" line: the first session's and the
+// first push's achievements, named, with their title, detail and pieces.
+TEST(WatchProgramJson, WritesAMomentLineForEachAchievementEarned) {
+  WatchHome home;
+  PipedWatch watch(home);
+  // Written once it runs, so the work is after the game was set up.
+  ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); }));
+  for (const std::string& line : testing::pushTurnLines()) {
+    home.appendTranscriptLine(stampedNow(line), testing::pushSession, testing::pushProjectFolder);
+  }
+  ASSERT_TRUE(eventually([&] { return watch.output().find(R"("achievement":"ship-it")") != std::string::npos; }))
+      << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+
+  std::map<std::string, Json> moments;
+  for (const Json& line : jsonLines(watch.output())) {
+    if (line.value("kind", "") == "moment" && line.contains("achievement")) moments[line.value("achievement", "")] = line;
+  }
+  ASSERT_TRUE(moments.contains("first-light") && moments.contains("ship-it")) << watch.output();
+  const Json& push = moments["ship-it"];
+  EXPECT_EQ(push.value("title", ""), "Ship It");
+  EXPECT_EQ(push.value("detail", ""), "Your first push, to proj from Claude Code");
+  EXPECT_EQ(push.value("pieceIDs", Json::array()), Json::array({"bed"}));
+  EXPECT_EQ(push.value("whileYouWereAway", true), false);
+  EXPECT_TRUE(push.contains("earnedAt") && push["earnedAt"].is_number()) << push;
+  EXPECT_EQ(moments["first-light"].value("detail", ""), "Your first session, in proj from Claude Code");
+}
+
 // notify-send as a script first on PATH: its arguments, a call a line.
 constexpr const char* fakeNotifySend =
     R"(for argument in "$@"; do printf '[%s]' "$argument" >> "$(dirname "$0")/notified"; done

@@ -232,6 +232,83 @@ TEST(WatchProgramTable, FollowsASessionLiveAndRedrawsForANarrowerTerminal) {
   EXPECT_EQ(watch.waitForExit(), 0);
 }
 
+// Whether a line of the frame, without its colours and padding, is `text`.
+bool shows(const std::optional<Frame>& frame, const std::string& text) {
+  if (!frame) return false;
+  return std::any_of(frame->begin(), frame->end(), [&](const std::string& line) {
+    std::string shown = visible(line);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    return shown == text;
+  });
+}
+
+// The frame's line that begins with `start`, without its padding; "" when none.
+std::string lineStarting(const std::optional<Frame>& frame, const std::string& start) {
+  if (!frame) return "";
+  for (const std::string& line : *frame) {
+    std::string shown = visible(line);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    if (shown.starts_with(start)) return shown;
+  }
+  return "";
+}
+
+// The alert of a question stands under the table while the session waits;
+// once the question is answered (here in Claude Code's own terminal), the
+// line leaves with the wait.
+TEST(WatchProgramTable, AnAlertLeavesOnceItsWaitIsAnswered) {
+  WatchHome home;
+  PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"}, onTerminal(home, 120, 24));
+  ASSERT_TRUE(watch.started());
+  // Written once it runs, so the question is news and alerts.
+  ASSERT_TRUE(watch.awaitOutput(frameEnd));
+  const auto lines = testing::questionTurnLines();
+  for (const auto line : {testing::prompt, testing::textBeforeQuestion, testing::question}) {
+    home.appendTranscriptLine(stampedNow(lines[line]));
+  }
+  std::string alert;
+  ASSERT_TRUE(watch.awaitOutput([&](const std::string& output) {
+    alert = lineStarting(lastFrame(output), "Claude Code needs you: ");
+    return !alert.empty();
+  })) << "never alerted: " << tail(watch.output());
+
+  home.appendTranscriptLine(stampedNow(lines[testing::answer]));
+  ASSERT_TRUE(watch.awaitOutput([&](const std::string& output) {
+    const auto line = sessionLine(lastFrame(output));
+    return line && line->status() == "working";
+  })) << tail(watch.output());
+  EXPECT_FALSE(shows(lastFrame(watch.output()), alert)) << tail(watch.output());
+  watch.signal(SIGTERM);
+  EXPECT_EQ(watch.waitForExit(), 0);
+}
+
+// Keys that answer or go to a session, pressed with no row selected and no
+// session waiting, say what to do instead of doing nothing; "t" opens no answer.
+TEST(WatchProgramTable, KeysThatNeedASessionSayToSelectOne) {
+  WatchHome home;
+  home.appendTranscriptLine(stampedNow(testing::questionTurnLines()[testing::prompt]));
+  PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"}, onTerminal(home, 120, 24));
+  ASSERT_TRUE(watch.started());
+  ASSERT_TRUE(watch.awaitOutput([](const std::string& output) {
+    const auto line = sessionLine(lastFrame(output));
+    return line && line->status() == "working";
+  })) << tail(watch.output());
+  const std::string selectFirst = "Select a session with ↑ or ↓ first.";
+  const std::string keys[] = {"1", "t", "\r"};
+  for (size_t pressed = 1; pressed <= std::size(keys); ++pressed) {
+    watch.send(keys[pressed - 1]);
+    ASSERT_TRUE(watch.awaitOutput([&](const std::string& output) {
+      const auto frame = lastFrame(output);
+      return frame && static_cast<size_t>(std::count_if(frame->begin(), frame->end(), [&](const std::string& line) {
+                        return visible(line).starts_with(selectFirst);
+                      })) == pressed;
+    })) << "after " << printable(keys[pressed - 1]) << ": " << tail(watch.output());
+  }
+  EXPECT_EQ(lineStarting(lastFrame(watch.output()), "Answer:"), "");
+  watch.signal(SIGTERM);
+  EXPECT_EQ(watch.waitForExit(), 0);
+}
+
 struct QuitCase {
   const char* name;
   std::function<void(PseudoTerminalProgram&)> quit;
@@ -424,6 +501,34 @@ TEST(WatchProgramSafety, JsonLinesOnATerminalCarryNoControlCharacter) {
   ASSERT_FALSE(asking.empty());
   // The text itself is all there, for a script to judge.
   EXPECT_EQ(asking.back().at("question").at("parts").at(0).at("text"), hostile("Question"));
+}
+
+// What the game earns shows under the table as the app shows its moments:
+// the first push with the achievement's title and detail. Nobody is waited
+// for, so no bell rings (the watch notifies).
+TEST(WatchProgramSafety, WhatTheGameEarnsShowsWithoutABell) {
+  WatchHome home;
+  PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch"}, onTerminal(home, 160, 24));
+  ASSERT_TRUE(watch.started());
+  // Written once it runs, so the work is after the game was set up.
+  ASSERT_TRUE(watch.awaitOutput(frameEnd));
+  const auto lines = testing::pushTurnLines();
+  // The session first: what it earns (the first session, maybe a weekend's
+  // work or a late night's) is shown before the push comes.
+  for (size_t i = 0; i < testing::pushPromptLines; ++i) {
+    home.appendTranscriptLine(stampedNow(lines[i]), testing::pushSession, testing::pushProjectFolder);
+  }
+  ASSERT_TRUE(watch.awaitOutput([](const std::string& output) { return sessionLine(lastFrame(output), "proj").has_value(); }))
+      << tail(watch.output());
+  for (size_t i = testing::pushPromptLines; i < lines.size(); ++i) {
+    home.appendTranscriptLine(stampedNow(lines[i]), testing::pushSession, testing::pushProjectFolder);
+  }
+  ASSERT_TRUE(watch.awaitOutput([](const std::string& output) {
+    return shows(lastFrame(output), "Earned Ship It · Your first push, to proj from Claude Code");
+  })) << tail(watch.output());
+  watch.signal(SIGTERM);
+  EXPECT_EQ(watch.waitForExit(), 0);
+  EXPECT_THAT(foreignControls(watch.output(), true, 0), IsEmpty());
 }
 
 struct CommandLineCase {

@@ -72,6 +72,39 @@ TEST(WatchPrompts, TheKeyDecidesWhatLumbraHookPrints) {
   }
 }
 
+// The "a" key is shown with what it grants: what Claude Code suggested for
+// this request, a rule for one exact command or every edit of the session.
+TEST(WatchPrompts, TheAlwaysKeySaysWhatItGrants) {
+  const struct {
+    const char* name;
+    std::string command;
+    std::string suggestions;
+    std::string shown;
+  } cases[] = {
+      {"a rule for the command", "ln -sf notes.md NOTES.md",
+       R"(,"permission_suggestions":[{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"ln -sf notes.md NOTES.md"}],"behavior":"allow","destination":"localSettings"}])",
+       "[a] Yes, and always allow Bash(ln -sf notes.md NOTES.md) in this project  [n] No"},
+      {"the session's edits", "touch held.txt",
+       R"(,"permission_suggestions":[{"type":"setMode","mode":"acceptEdits","destination":"session"}])",
+       "[a] Yes, and allow all edits during this session  [n] No"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WatchHome home;
+    PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"},
+                                {.environment = home.environment(), .columns = 160, .rows = 30});
+    ASSERT_TRUE(watch.awaitOutput("[q] quit"));
+    const size_t before = watch.output().size();
+    auto hook = relay(home, permissionRequest(c.command, c.suggestions));
+    ASSERT_TRUE(watch.awaitOutput(c.shown, before)) << watch.output().substr(before);
+    watch.send("\x1b");
+    EXPECT_EQ(hook->wait(), 0);
+    EXPECT_EQ(hook->output(), "");
+    watch.signal(SIGTERM);
+    EXPECT_EQ(watch.waitForExit(), 0);
+  }
+}
+
 // Two requests queue: the oldest is the one answered first, and one whose
 // lumbra-hook goes away (its agent answered in its own dialog) leaves the
 // queue without a word.
