@@ -63,3 +63,20 @@ install(FILES
   ${CMAKE_BINARY_DIR}/VessamireCoreConfig.cmake
   ${CMAKE_BINARY_DIR}/VessamireCoreConfigVersion.cmake
   DESTINATION ${VESSAMIRE_INSTALL_CMAKEDIR})
+
+# lumbra-watch as a systemd user service, running the program installed
+# here (the unit in contrib/ runs ~/.local/bin/lumbra-watch), in a folder
+# systemd searches for user units below /usr/local and ~/.local/share; and
+# the status bar script that sums up its JSON lines.
+install(CODE "set(LUMBRA_WATCH_UNIT \"${CMAKE_SOURCE_DIR}/contrib/systemd/lumbra-watch.service\")
+set(LUMBRA_WATCH_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+set(LUMBRA_WATCH_UNITDIR \"${CMAKE_INSTALL_DATADIR}/systemd/user\")")
+install(CODE [[
+  file(READ "${LUMBRA_WATCH_UNIT}" unit)
+  string(REPLACE "%h/.local/bin/lumbra-watch" "${CMAKE_INSTALL_PREFIX}/${LUMBRA_WATCH_BINDIR}/lumbra-watch"
+    unit "${unit}")
+  set(installed "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${LUMBRA_WATCH_UNITDIR}/lumbra-watch.service")
+  message(STATUS "Installing: ${installed}")
+  file(WRITE "${installed}" "${unit}")
+]])
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/contrib/statusbar/lumbra-watch-status DESTINATION ${CMAKE_INSTALL_BINDIR})

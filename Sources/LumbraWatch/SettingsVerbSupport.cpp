@@ -7,8 +7,6 @@
 
 namespace vessamire::watch {
 
-namespace {
-
 std::string_view typedName(AgentKind agent) {
   switch (agent) {
     case AgentKind::claudeCode: return "claude";
@@ -21,8 +19,6 @@ std::string_view typedName(AgentKind agent) {
   }
   return "";
 }
-
-}  // namespace
 
 std::optional<AgentKind> typedAgent(std::string_view name) {
   for (const auto agent : allCases<AgentKind>()) {

@@ -18,6 +18,8 @@ namespace vessamire::watch {
 // "claude", "codex", "opencode", "cursor", "grok", "warp", "pi": exact and
 // lower case, as a command line names them. Any other text: none.
 std::optional<AgentKind> typedAgent(std::string_view name);
+// The name a command line gives the agent ("claude" for Claude Code).
+std::string_view typedName(AgentKind agent);
 
 // The path `program` has in the folder of this process's executable (links
 // resolved, as the kernel names it); none when that cannot be read.

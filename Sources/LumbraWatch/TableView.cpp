@@ -179,6 +179,13 @@ std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const st
   std::vector<std::string> below = footer(panel, prompts);
   const int tableHeight = std::max(1, size.rows - static_cast<int>(below.size()));
   std::vector<std::string> out = renderTable(rows, noticeLines, size.columns, tableHeight, true);
+  if (panel.rows.empty() && places && !out.empty()) {
+    // Right under "No agent sessions right now.", in the room the rest leaves.
+    std::vector<std::string> looked = places->lines(size.columns);
+    const long room = static_cast<long>(size.rows) - static_cast<long>(out.size() + below.size());
+    looked.resize(static_cast<size_t>(std::clamp(room, 0L, static_cast<long>(looked.size()))));
+    out.insert(out.begin() + 1, looked.begin(), looked.end());
+  }
   for (const std::string& line : below) {
     if (out.size() >= static_cast<size_t>(size.rows)) break;
     out.push_back(TerminalText::padded(line, size.columns));

@@ -21,6 +21,7 @@
 #include "Platform/Terminal.h"
 #include "Prompts/PermissionPrompt.h"
 #include "WatchInputs.h"
+#include "WatchedPlaces.h"
 
 namespace vessamire::watch {
 
@@ -58,6 +59,8 @@ class TableView {
 
   // The answer being typed for the selected session; none when not typing.
   std::optional<std::string> typing;
+  // Where the watch looks, said under the table while it has no rows.
+  std::optional<WatchedPlaces> places;
 
   std::vector<std::string> lines(const AgentPanelModel& panel, const std::vector<PermissionPrompt>& prompts,
                                  Time now, platform::TerminalSize size);

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <span>
 
+#include "Demo/DemoCommand.h"
 #include "Verbs.h"
 #include "WatchHost.h"
 
@@ -10,7 +11,7 @@ namespace vessamire::watch {
 
 std::string usageText() {
   std::string text =
-      "Usage: lumbra-watch [--json] [--no-notify]\n"
+      "Usage: lumbra-watch [--json] [--no-notify] [--demo]\n"
       "       lumbra-watch --help\n";
   for (const Verb& verb : verbs()) text += verb.usage;
   text +=
@@ -19,6 +20,9 @@ std::string usageText() {
       "table on a terminal, one JSON object a line otherwise or with --json.\n"
       "  --json       write JSON lines even on a terminal\n"
       "  --no-notify  no bell and no desktop notifications (notice lines stay)\n"
+      "  --demo       watch a recorded Claude Code session play in a home of its own\n"
+      "               (your sessions, data and game are not touched); as JSON lines\n"
+      "               it ends once the session is idle\n"
       "In the table: up and down select a session, Enter goes to it, 1-9 or t answer\n"
       "its question, q quits; a permission request takes y (allow once), a (always),\n"
       "n (deny), its option's number, or Esc (ask in Claude Code).\n";
@@ -35,6 +39,7 @@ int run(const std::vector<std::string>& arguments, const Environment& environmen
     }
   }
   WatchOptions options;
+  bool demo = false;
   for (const std::string& argument : arguments) {
     if (argument == "--help" || argument == "-h") {
       std::cout << usageText();
@@ -44,12 +49,14 @@ int run(const std::vector<std::string>& arguments, const Environment& environmen
       options.json = true;
     } else if (argument == "--no-notify") {
       options.notify = false;
+    } else if (argument == "--demo") {
+      demo = true;
     } else {
       std::cerr << usageText();
       return ExitStatus::usage;
     }
   }
-  return watchAgents(options, environment);
+  return demo ? watchDemo(options, environment) : watchAgents(options, environment);
 }
 
 }  // namespace vessamire::watch

@@ -7,13 +7,23 @@
 // terminal. It sends nothing over the network.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "Foundation/Environment.h"
+#include "Foundation/Time.h"
+#include "Sessions/AgentSession.h"
 
 namespace vessamire::watch {
 
 struct WatchOptions {
   bool json = false;   // JSON lines even on a terminal
   bool notify = true;  // the bell and desktop notifications
+  // Runs beside the watch (the demo plays its recording from here): asked
+  // after every iteration, on the watch's own thread (a thread it starts
+  // inherits the watch's blocked signals), with the sessions and whether
+  // a table shows them. True ends the watch as SIGTERM does.
+  std::function<bool(const std::vector<AgentSession>& sessions, bool table, Time now)> beside;
 };
 
 // Runs until a signal ends it; the exit status (1 when it cannot start).

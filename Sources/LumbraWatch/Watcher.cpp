@@ -83,6 +83,7 @@ int Watcher::run() {
     for (auto& activity : batches.take()) pending_.push_back(std::move(activity));
     step(now);
     if (stopping_) break;
+    if (options_.beside && options_.beside(sessions_, screen_.has_value(), now)) break;
 
     double wait = timing.tick;
     {
@@ -116,6 +117,7 @@ void Watcher::step(Time now) {
     auto enabled = enabledAgents(environment_, home_);
     changed = changed || enabled != enabled_;
     enabled_ = std::move(enabled);
+    if (screen_) view_.places = WatchedPlaces::look(environment_, home_, data_);
   }
   changed = reports_.refresh(data_, settingsDue) || changed;
   // An agent that quit ends its session, whatever its last report said.

@@ -50,6 +50,16 @@ foreach(header IN LISTS source_headers)
   endforeach()
 endforeach()
 
+# lumbra-watch's user unit runs the program installed beside it; the status
+# bar script is installed as a program.
+set(unit ${prefix}/${DATADIR}/systemd/user/lumbra-watch.service)
+expect_file(${unit})
+expect_file(${prefix}/${BINDIR}/lumbra-watch-status)
+file(STRINGS ${unit} exec_start REGEX "^ExecStart=")
+if(NOT exec_start STREQUAL "ExecStart=${prefix}/${BINDIR}/lumbra-watch --json")
+  message(FATAL_ERROR "the installed unit runs \"${exec_start}\"")
+endif()
+
 # The installed program runs from its new place.
 run("installed lumbra-hook --help" ${prefix}/${BINDIR}/lumbra-hook --help)
 

@@ -541,7 +541,7 @@ struct CommandLineCase {
 class WatchProgramCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
 const std::string usage =
-    "Usage: lumbra-watch [--json] [--no-notify]\n"
+    "Usage: lumbra-watch [--json] [--no-notify] [--demo]\n"
     "       lumbra-watch --help\n"
     "       lumbra-watch hooks status|install|uninstall claude|codex\n"
     "       lumbra-watch mcp status|connect|disconnect claude|codex|opencode|cursor|pi\n"
@@ -550,6 +550,9 @@ const std::string usage =
     "table on a terminal, one JSON object a line otherwise or with --json.\n"
     "  --json       write JSON lines even on a terminal\n"
     "  --no-notify  no bell and no desktop notifications (notice lines stay)\n"
+    "  --demo       watch a recorded Claude Code session play in a home of its own\n"
+    "               (your sessions, data and game are not touched); as JSON lines\n"
+    "               it ends once the session is idle\n"
     "In the table: up and down select a session, Enter goes to it, 1-9 or t answer\n"
     "its question, q quits; a permission request takes y (allow once), a (always),\n"
     "n (deny), its option's number, or Esc (ask in Claude Code).\n";

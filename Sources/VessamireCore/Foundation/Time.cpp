@@ -1,7 +1,9 @@
 #include "Foundation/Time.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace vessamire {
 
@@ -132,6 +134,26 @@ std::optional<Time> parseInternetDateTime(std::string_view text, bool fractional
 std::optional<Time> parseISO8601(std::string_view text) {
   if (auto time = parseInternetDateTime(text, true)) return time;
   return parseInternetDateTime(text, false);
+}
+
+std::string internetDateTimeText(Time time) {
+  const double milliseconds = std::floor(TimeBase::toUnixSeconds(time) * 1000);
+  // 0000-01-01 and 10000-01-01 in Unix milliseconds bound the four-digit years.
+  if (!std::isfinite(milliseconds) || milliseconds < -62167219200000.0 || milliseconds >= 253402300800000.0) {
+    return "";
+  }
+  const auto whole = static_cast<long long>(milliseconds);
+  long long days = whole / 86400000;
+  long long ofDay = whole % 86400000;
+  if (ofDay < 0) {
+    ofDay += 86400000;
+    days -= 1;
+  }
+  const CivilDate date = civilFromDays(days);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ", date.year, date.month, date.day,
+                ofDay / 3600000, ofDay / 60000 % 60, ofDay / 1000 % 60, ofDay % 1000);
+  return text;
 }
 
 }  // namespace vessamire

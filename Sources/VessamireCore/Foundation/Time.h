@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vessamire {
@@ -46,5 +47,10 @@ std::optional<Time> parseInternetDateTime(std::string_view text, bool fractional
 
 // Fractional form first, then the plain form: what transcripts carry.
 std::optional<Time> parseISO8601(std::string_view text);
+
+// The UTC form agents stamp their lines with, to the millisecond (rounded
+// down): "2026-12-13T09:17:36.492Z". Years outside 0000-9999, NaN and
+// infinities give "".
+std::string internetDateTimeText(Time time);
 
 }  // namespace vessamire

@@ -1,0 +1,288 @@
+// lumbra-watch --demo as a newcomer runs it, and what the empty table says:
+// the built program as a child, as JSON lines and on a pseudo-terminal,
+// with a home, data directory and TMPDIR of the test's own, so the test can
+// tell that the demo leaves them as they were.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Demo/DemoPace.h"
+#include "Demo/DemoRecording.h"
+#include "FileSystemFixtures.h"
+#include "Foundation/TerminalText.h"
+#include "Foundation/Time.h"
+#include "ProgramRun.h"
+#include "PseudoTerminalProgram.h"
+#include "WatchProgram.h"
+#include "WatchedPlaces.h"
+
+namespace vessamire {
+namespace {
+
+using testing::PseudoTerminalProgram;
+using testing::ProgramRun;
+using testing::WatchHome;
+using testing::watchProgram;
+using watch::DemoPace;
+using watch::WatchedPlaces;
+
+// Every file below `root` with its bytes, and every folder (as "<path>/").
+std::map<std::string, std::string> tree(const std::string& root) {
+  std::map<std::string, std::string> files;
+  if (!std::filesystem::exists(root)) return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string path = entry.path().string();
+    if (entry.is_directory()) {
+      files[path + "/"] = "";
+    } else {
+      files[path] = testing::contents(path);
+    }
+  }
+  return files;
+}
+
+// The user's own machine as the demo finds it: a Claude Code session of
+// their own (another session id) running now, and a game state.
+struct UsersOwnPlaces {
+  WatchHome home;
+  std::string tmp = home.dir / "tmp";
+  const std::string ownSession = "0b7d4c1e-2222-4333-8444-955566667777";
+
+  UsersOwnPlaces() {
+    for (std::string line : testing::questionTurnLines()) {
+      for (size_t at = line.find(testing::fixtureSession); at != std::string::npos;
+           at = line.find(testing::fixtureSession, at)) {
+        line.replace(at, testing::fixtureSession.size(), ownSession);
+      }
+      home.appendTranscriptLine(testing::stampedNow(line), ownSession, "-home-u-projA");
+    }
+    home.dir.write("data/vessamire.json", R"({"schemaVersion":1,"state":"the user's own"})");
+    std::filesystem::create_directories(tmp);
+  }
+
+  std::map<std::string, std::string> environment() const { return home.environment({{"TMPDIR", tmp}}); }
+  std::map<std::string, std::string> everything() const { return tree(home.dir.path()); }
+};
+
+size_t indexOf(const std::vector<Json>& lines, size_t from, const std::function<bool(const Json&)>& matches) {
+  for (size_t i = from; i < lines.size(); ++i) {
+    if (matches(lines[i])) return i;
+  }
+  return lines.size();
+}
+
+bool sessionWithStatus(const Json& line, const std::string& status) {
+  return line.value("kind", "") == "session" && line.at("session").value("id", "") == testing::fixtureSessionID &&
+         line.at("session").value("status", "") == status;
+}
+
+// As JSON lines the recording plays to its end and the program ends by
+// itself: the session works, waits with the recorded question and its two
+// options, is noticed while it waits, works on and ends idle. The user's
+// own session, data directory and game state are neither read nor changed,
+// and the demo's folder is gone.
+TEST(WatchDemo, PlaysTheRecordedSessionAsJSONLinesAndLeavesTheUsersPlacesAlone) {
+  const UsersOwnPlaces user;
+  const auto before = user.everything();
+
+  ProgramRun run(watchProgram(), {"lumbra-watch", "--demo", "--json"}, "", {.environment = user.environment()});
+  ASSERT_EQ(run.wait(std::chrono::seconds(120)), 0) << run.error();
+  EXPECT_EQ(run.error(), "");
+  const std::vector<Json> lines = testing::jsonLines(run.output());
+
+  const size_t working = indexOf(lines, 0, [](const Json& line) { return sessionWithStatus(line, "working"); });
+  const size_t waiting =
+      indexOf(lines, working, [](const Json& line) { return sessionWithStatus(line, "waitingForUser"); });
+  const size_t notice = indexOf(lines, waiting, [](const Json& line) {
+    return line.value("kind", "") == "notice" && line.value("sessionID", "") == testing::fixtureSessionID;
+  });
+  const size_t idle = indexOf(lines, notice, [](const Json& line) { return sessionWithStatus(line, "idle"); });
+  ASSERT_LT(idle, lines.size()) << run.output();
+
+  const Json part = lines[waiting].at("session").at("question").at("parts").at(0);
+  EXPECT_EQ(part.at("text"), "Which name should the file get?");
+  EXPECT_EQ(part.at("options").at(0).at("label"), "notes.txt");
+  EXPECT_EQ(part.at("options").at(1).at("label"), "NOTES.md");
+  EXPECT_EQ(lines[notice].at("title"), "Claude Code needs you");
+  // It ends idle, and nothing but the recorded session was ever seen.
+  const auto sessions = testing::sessionLines(lines, testing::fixtureSessionID);
+  EXPECT_EQ(testing::statusesOf(sessions).back(), "idle");
+  for (const Json& line : lines) {
+    if (line.value("kind", "") == "session") {
+      EXPECT_EQ(line.at("session").value("id", ""), testing::fixtureSessionID);
+    }
+  }
+  EXPECT_EQ(user.everything(), before);
+}
+
+// The last frame drawn in `output`: its lines, colours and all.
+std::vector<std::string> lastFrame(const std::string& output) {
+  const size_t start = output.rfind("\x1b[H");
+  const size_t end = start == std::string::npos ? std::string::npos : output.find("\x1b[J", start);
+  if (end == std::string::npos) return {};
+  std::vector<std::string> lines;
+  const std::string body = output.substr(start + 3, end - start - 3);
+  for (size_t at = 0;;) {
+    const size_t next = body.find("\r\n", at);
+    lines.push_back(body.substr(at, next - at));
+    if (next == std::string::npos) break;
+    at = next + 2;
+  }
+  return lines;
+}
+
+std::string trimmedRight(std::string line) {
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+// On a terminal the table says where it looks until the session starts,
+// then shows it working, waiting with its question (its options once the
+// row is selected) and the notice, then idle; it stays until q, and the
+// demo's folder goes with it.
+TEST(WatchDemo, ShowsTheSessionWorkWaitAndGoIdleInTheTable) {
+  const UsersOwnPlaces user;
+  const auto before = user.everything();
+
+  PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--demo", "--no-notify"},
+                              {.environment = user.environment(), .columns = 160, .rows = 30});
+  ASSERT_TRUE(watch.started());
+  ASSERT_TRUE(watch.awaitOutput("Looking for sessions in:"));
+  ASSERT_TRUE(watch.awaitOutput("working"));
+  const size_t working = watch.output().find("working");
+  ASSERT_TRUE(watch.awaitOutput("waiting for you", working));
+  const size_t waiting = watch.output().find("waiting for you", working);
+  ASSERT_TRUE(watch.awaitOutput("Which name should the file get?", waiting));
+  ASSERT_TRUE(watch.awaitOutput("Claude Code needs you: projB: Question for you", waiting));
+  watch.send("\x1b[B");  // selects the row, whose options then show
+  ASSERT_TRUE(watch.awaitOutput("1. notes.txt   2. NOTES.md", waiting));
+  ASSERT_TRUE(watch.awaitOutput("idle", waiting));
+  watch.send("q");
+  EXPECT_EQ(watch.waitForExit(), 0);
+  EXPECT_EQ(user.everything(), before);
+}
+
+// With no session the table lists the listening loop's places with
+// whether each is there, the data directory, and the lifecycle hooks with
+// the command that installs those that are not.
+TEST(WatchProgramTable, WithNoSessionsSaysWhereItLooksAndWhichHooksAreInstalled) {
+  WatchHome home;
+  home.dir.write("home/.codex/sessions/2026/.keep", "");
+  ProgramRun install(watchProgram(), {"lumbra-watch", "hooks", "install", "claude"}, "",
+                     {.environment = home.environment()});
+  ASSERT_EQ(install.wait(), 0) << install.error();
+
+  PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch"},
+                              {.environment = home.environment(), .columns = 200, .rows = 30});
+  ASSERT_TRUE(watch.started());
+  ASSERT_TRUE(watch.awaitOutput("lumbra-watch hooks install codex"));
+  std::vector<std::string> frame;
+  for (const std::string& line : lastFrame(watch.output())) frame.push_back(trimmedRight(line));
+  const std::vector<std::string> expected = {
+      "No agent sessions right now.",
+      "Looking for sessions in:",
+      "  Claude Code  not found  ~/.claude/projects",
+      "  Codex        found      ~/.codex/sessions",
+      "  OpenCode     not found  ~/.local/share/opencode/opencode.db",
+      "  Cursor       not found  ~/.cursor/projects",
+      "  Grok Bot     not found  ~/Library/Application Support/Grok Bot/sand-client-persistence",
+      "  Warp         not found  ~/Library/Group Containers/2BBY89MBSN.dev.warp/Library/Application "
+      "Support/dev.warp.Warp-Stable/warp.sqlite",
+      "  Pi           not found  ~/.pi/agent/sessions",
+      "  Data         found      " + home.data,
+      "Hooks:",
+      "  Claude Code  Installed.",
+      "  Codex        Not installed. Install them with: lumbra-watch hooks install codex",
+  };
+  ASSERT_GE(frame.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(frame.begin(), frame.begin() + static_cast<long>(expected.size())), expected);
+  watch.send("q");
+  EXPECT_EQ(watch.waitForExit(), 0);
+}
+
+// Paths are outside text: whatever they hold, each line is the width asked
+// and carries no control character; a long one is cut with "…".
+TEST(WatchedPlaces, FitsEveryLineToTheWidthWithoutControlCharacters) {
+  WatchedPlaces places;
+  places.places = {{"Claude Code", "~/\x1b]0;retitled\x07/\x1b[2Jprojects\tand more", true},
+                   {"Data", "/a/very/long/path/that/does/not/fit/in/the/width/at/all", false}};
+  places.hooks = {{AgentKind::codex, LifecycleHookSettings::State::notInstalled, "~/.codex/hooks.json"},
+                  {AgentKind::claudeCode, std::nullopt, "~/.claude/\x1b[31msettings.json"}};
+  for (const int width : {1, 20, 47, 120}) {
+    const auto lines = places.lines(width);
+    ASSERT_EQ(lines.size(), 6u);
+    for (const std::string& line : lines) {
+      EXPECT_EQ(TerminalText::columns(line), width) << line;
+      for (const unsigned char c : line) EXPECT_FALSE(c < 0x20 || c == 0x7f) << width << ": " << line;
+    }
+  }
+  const auto wide = places.lines(120);
+  EXPECT_EQ(trimmedRight(wide[1]), "  Claude Code  found      ~//projects and more");
+  EXPECT_EQ(trimmedRight(wide[5]), "  Claude Code  Cannot read ~/.claude/settings.json.");
+  EXPECT_EQ(trimmedRight(places.lines(40)[2]), "  Data         not found  /a/very/long/…");
+  EXPECT_TRUE(places.lines(0).empty());
+}
+
+// The recording keeps its recorded pauses, cut to the longest pause, and
+// leaves its question open long enough for the notice; each line is
+// written with its stamps made now and nothing else changed.
+TEST(DemoPace, KeepsTheRecordedPacesCutsLongPausesAndHoldsTheQuestion) {
+  const DemoPace::Timing timing = DemoPace::Timing::standard;
+  const auto steps = DemoPace::plan(watch::demoRecording());
+  ASSERT_EQ(steps.size(), 41u);
+  EXPECT_EQ(steps.front().delay, timing.leadIn);
+  double total = 0;
+  size_t question = steps.size();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    total += steps[i].delay;
+    if (steps[i].line.find(R"("name":"AskUserQuestion")") != std::string::npos) question = i;
+    if (i > 0) {
+      EXPECT_LE(steps[i].delay, std::max(timing.longestPause, timing.questionOpen)) << i;
+    }
+  }
+  ASSERT_LT(question + 1, steps.size());
+  EXPECT_EQ(steps[question + 1].delay, timing.questionOpen);
+  // Two lines after the answer the turn's last text came 3 s later, as recorded.
+  EXPECT_NEAR(steps[question + 3].delay, 2.996, 1e-6);
+  // The 16 s between the turns is cut short.
+  EXPECT_EQ(std::ranges::count(steps, timing.longestPause, &DemoPace::Step::delay), 1);
+  EXPECT_GT(total, 15);
+  EXPECT_LT(total, 40);
+
+  const std::string snapshot = steps[4].line;
+  const Time now = TimeBase::fromUnixSeconds(1797160000.25);
+  const std::string stamped = DemoPace::stamped(snapshot, now);
+  std::string expected = snapshot;
+  const size_t at = expected.find("2026-12-13T09:17:36.500Z");
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at, 24, "2026-12-13T11:06:40.250Z");
+  EXPECT_EQ(stamped, expected);
+  EXPECT_EQ(DemoPace::recordedAt(stamped), now);
+  EXPECT_EQ(DemoPace::stamped(steps[0].line, now), steps[0].line);
+}
+
+TEST(InternetDateTimeText, WritesTheMillisecondStampAgentsUse) {
+  struct Case {
+    double unix;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{{0, "1970-01-01T00:00:00.000Z"},
+                                         {1797153456.4929, "2026-12-13T09:17:36.492Z"},
+                                         {-0.0005, "1969-12-31T23:59:59.999Z"},
+                                         {253402300799.999, "9999-12-31T23:59:59.999Z"},
+                                         {253402300800, ""},
+                                         {-62167219201, ""}}) {
+    EXPECT_EQ(internetDateTimeText(TimeBase::fromUnixSeconds(c.unix)), c.text) << c.unix;
+  }
+  EXPECT_EQ(internetDateTimeText(std::nan("")), "");
+}
+
+}  // namespace
+}  // namespace vessamire
