@@ -80,6 +80,11 @@ void playQuestionTurn(const WatchHome& home, const std::function<std::string()>&
   for (const auto& step : steps) {
     for (const auto line : step.appended) home.appendTranscriptLine(stampedNow(lines[line]));
     ASSERT_TRUE(awaitStatus(output, fixtureSessionID, step.status)) << "never " << step.status << ":\n" << output();
+    // The user answers after the second a question must stay open to alert.
+    if (std::string(step.status) == "waitingForUser") {
+      ASSERT_TRUE(eventually([&] { return output().find(R"({"kind":"notice")") != std::string::npos; }))
+          << "no notice:\n" << output();
+    }
   }
 }
 
