@@ -79,7 +79,7 @@ int Watcher::run() {
 
   while (!stopping_) {
     const Time now = platform::wallClockNow();
-    for (auto& activity : batches.take()) pending_.push_back(std::move(activity));
+    appendBatch(pending_, batches.take());
     step(now);
     if (stopping_) break;
 
@@ -136,7 +136,7 @@ void Watcher::step(Time now) {
   {
     std::lock_guard guard(hostLock_);
     if (changed) {
-      auto outcome = host_.pass({std::move(listened), reports_.reports(), std::move(answers), prompts, enabled_, now});
+      auto outcome = host_.pass({std::move(listened), reports_.reports(), std::move(answers), prompts, enabled_, {}, now});
       sessionsChanged = outcome.sessions != sessions_;
       sessions_ = std::move(outcome.sessions);
       notices = std::move(outcome.notices);
