@@ -9,10 +9,12 @@
 //    the loop's thread, the hooks' settings and reports, the host's fold
 //    with the game's engine and the state the store loaded, the panel, the
 //    session lines, the room snapshot written and the game state saved.
-// Both report cpu_s (per pass) and activities; WatchFirstPass adds
-// fold_cpu_s, the share of the host's fold (HostPass::pass), and
-// watch_over_listening, its CPU time over ListeningFirstPass's of the same
-// run (run both, listening first), and prints it as a line.
+// Both report cpu_s (per pass) and activities. WatchFirstPass adds
+// listening_cpu_s (its own passes' listening alone), fold_cpu_s (the host's
+// fold, HostPass::pass) and watch_over_listening, its CPU time over its own
+// listening, and prints them as a line; watch_over_listening_alone divides
+// by ListeningFirstPass's instead (run both, listening first). On a busy
+// machine the ratio within one run is the steadier of the two.
 // The argument is the number of transcripts (about 2 MB each). The home is
 // generated under $TMPDIR (or /tmp) and removed at exit.
 #include <benchmark/benchmark.h>
@@ -409,6 +411,7 @@ void WatchFirstPass(benchmark::State& state) {
   const auto transcripts = static_cast<std::size_t>(state.range(0));
   const auto& home = generatedHome(transcripts);
   double cpu = 0;
+  double listening = 0;  // the same iterations' listening alone
   double fold = 0;
   std::size_t activities = 0;
   std::size_t printed = 0;
@@ -426,11 +429,14 @@ void WatchFirstPass(benchmark::State& state) {
     // then taken whole by the main loop.
     std::vector<AgentActivity> arrived;
     watch::appendBatch(arrived, loop.pass());
+    const double listened = processCPUSeconds();
     std::vector<AgentActivity> pending;
     watch::appendBatch(pending, std::exchange(arrived, {}));
     activities = pending.size();
     printed = watch.step(home, std::exchange(pending, {}), now);
-    cpu += processCPUSeconds() - before;
+    const double after = processCPUSeconds();
+    cpu += after - before;
+    listening += listened - before;
     fold += watch.foldSeconds;
   }
   const double perPass = cpu / static_cast<double>(state.iterations());
@@ -438,10 +444,13 @@ void WatchFirstPass(benchmark::State& state) {
   state.counters["activities"] = static_cast<double>(activities);
   state.counters["fold_cpu_s"] = fold / static_cast<double>(state.iterations());
   state.counters["printed_bytes"] = static_cast<double>(printed);
-  if (const auto listening = listeningSeconds.find(transcripts); listening != listeningSeconds.end()) {
-    state.counters["watch_over_listening"] = perPass / listening->second;
-    std::printf("%zu transcripts: listening %.3f s, watch %.3f s of CPU: watch/listening = %.3f\n", transcripts,
-                listening->second, perPass, perPass / listening->second);
+  const double ownListening = listening / static_cast<double>(state.iterations());
+  state.counters["listening_cpu_s"] = ownListening;
+  state.counters["watch_over_listening"] = perPass / ownListening;
+  std::printf("%zu transcripts: listening %.3f s, watch %.3f s of CPU (fold %.3f s): watch/listening = %.3f\n",
+              transcripts, ownListening, perPass, state.counters["fold_cpu_s"].value, perPass / ownListening);
+  if (const auto alone = listeningSeconds.find(transcripts); alone != listeningSeconds.end()) {
+    state.counters["watch_over_listening_alone"] = perPass / alone->second;
   }
 }
 
