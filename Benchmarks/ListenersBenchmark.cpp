@@ -45,6 +45,7 @@
 #include "Listeners/TranscriptListener.h"
 #include "Platform/Clock.h"
 #include "Sessions/ToolCatalog.h"
+#include "TranscriptText.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ using vessamire::Time;
 using vessamire::ToolCatalog;
 using vessamire::TranscriptListener;
 using Json = nlohmann::json;
+using vessamire::testing::plainText;
+using vessamire::testing::randomToken;
 
 double processCPUSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
@@ -119,14 +122,6 @@ struct GeneratedTree {
     fs::remove_all(path, ignored);
   }
 };
-
-// 24 random lower-case letters and digits: an id as transcripts carry them.
-std::string randomToken(std::mt19937_64& random) {
-  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string out(24, 'x');
-  for (auto& c : out) c = letters[random() % (sizeof letters - 1)];
-  return out;
-}
 
 // Realistic transcript lines: the keys Claude Code writes, in its order.
 class TranscriptWriter {
@@ -203,28 +198,6 @@ class TranscriptWriter {
   std::string previous_ = "";
   long second_ = 0;
 };
-
-// Plain text of about `size` bytes: words, punctuation, a rare escaped
-// line break or quote, a rare non-ASCII word.
-std::string plainText(std::mt19937_64& random, std::size_t size) {
-  static const char* const words[] = {"the", "cache", "eviction", "loop", "returns", "value", "request", "served",
-                                      "function", "parser", "test", "passes", "because", "we", "keep", "an",
-                                      "index", "of", "lines", "read", "so", "far", "and", "then", "check",
-                                      "whether", "it", "changed", "since", "last", "poll", "before", "after"};
-  std::string out;
-  out.reserve(size + 32);
-  while (out.size() < size) {
-    out += words[random() % std::size(words)];
-    const auto roll = random() % 400;
-    if (roll == 0) out += "\\n";
-    else if (roll == 2) out += " café";
-    else if (roll == 1) out += " \\\"quoted\\\"";
-    else if (roll < 30) out += ", ";
-    else if (roll < 50) out += ". ";
-    else out += ' ';
-  }
-  return out;
-}
 
 // Lines in the shape Claude Code 2.1 writes them, keys in its order.
 class ShapedWriter {

@@ -14,14 +14,21 @@ std::set<AgentKind> enabledAgents(const Environment& environment, const std::str
   return enabled;
 }
 
+void appendBatch(std::vector<AgentActivity>& queue, std::vector<AgentActivity> batch) {
+  if (queue.empty()) {
+    queue = std::move(batch);
+    return;
+  }
+  queue.insert(queue.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+}
+
 ListenedBatches::ListenedBatches(AgentListeners::Configuration configuration, const platform::sockets::Wakeup& wake)
     : stream_(std::move(configuration)), wake_(wake) {
   reader_ = std::thread([this] {
     while (auto batch = stream_.next()) {
       {
         std::lock_guard guard(lock_);
-        arrived_.insert(arrived_.end(), std::make_move_iterator(batch->begin()),
-                        std::make_move_iterator(batch->end()));
+        appendBatch(arrived_, std::move(*batch));
       }
       wake_.signal();
     }

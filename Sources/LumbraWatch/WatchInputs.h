@@ -26,6 +26,10 @@ namespace vessamire::watch {
 // as the installers read the agents' settings; their reports count.
 std::set<AgentKind> enabledAgents(const Environment& environment, const std::string& home);
 
+// Appends a batch to a queue of activities without copying any: a batch
+// arriving at an empty queue becomes the queue.
+void appendBatch(std::vector<AgentActivity>& queue, std::vector<AgentActivity> batch);
+
 // The listening loop on its own thread; each batch wakes `wake`.
 class ListenedBatches {
  public:

@@ -80,7 +80,7 @@ int Watcher::run() {
 
   while (!stopping_) {
     const Time now = platform::wallClockNow();
-    for (auto& activity : batches.take()) pending_.push_back(std::move(activity));
+    appendBatch(pending_, batches.take());
     step(now);
     if (stopping_) break;
     if (options_.beside && options_.beside(sessions_, screen_.has_value(), now)) break;

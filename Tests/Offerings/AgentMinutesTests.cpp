@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 
 #include "Foundation/JsonCoding.h"
@@ -184,6 +185,41 @@ TEST(AgentMinutes, JsonReading) {
                           R"({"sessionsByKind":[],"tracks":[]})"}) {
     EXPECT_FALSE(read(bad).hasValue()) << bad;
   }
+}
+
+// The meter keeps what it derives from its tracks in step as it goes; a
+// meter read back from its JSON before every activity derives it afresh.
+// Both must count the same minutes through overlapping work, waits, ends,
+// late activities and quiet days that forget tracks.
+TEST(AgentMinutes, CountsAlikeWhetherOrNotReadBackBetweenActivities) {
+  std::mt19937 random(11);
+  AgentMinutes kept;
+  AgentMinutes reread;
+  Time clock = ten;
+  double minutes = 0;
+  for (int step = 0; step < 4000; ++step) {
+    const auto roll = random() % 100;
+    if (roll < 2) clock += 1.5 * 86400;                                  // a quiet day and a half
+    else if (roll < 6) clock -= static_cast<double>(random() % 3600);   // a late activity
+    else clock += static_cast<double>(random() % 300);
+    const std::string session = "codex:s" + std::to_string(random() % 30);
+    AgentEvent event;
+    switch (random() % 6) {
+      case 0: event = events::SessionStarted{AgentKind::codex, std::nullopt, std::nullopt}; break;
+      case 1: case 2: event = events::ToolUsed{"Bash", "ls"}; break;
+      case 3: event = events::TurnCompleted{}; break;
+      case 4: event = events::WaitingForUser{"Question", std::nullopt}; break;
+      default: event = events::SessionEnded{}; break;
+    }
+    reread = json::decode<AgentMinutes>(json::encode(reread)).value();
+    const AgentActivity next = activity(session, clock, event);
+    const double counted = kept.apply(next);
+    ASSERT_EQ(counted, reread.apply(next)) << "step " << step;
+    ASSERT_EQ(kept, reread) << "step " << step;
+    ASSERT_EQ(kept.working(clock), reread.working(clock)) << "step " << step;
+    minutes += counted;
+  }
+  EXPECT_GT(minutes, 0);
 }
 
 }  // namespace

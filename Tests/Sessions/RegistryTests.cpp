@@ -337,6 +337,18 @@ SessionRegistry threeAgents() {
   return registry;
 }
 
+TEST(SessionRegistry, FindsEachSessionAsStoredAndNoOrphan) {
+  const SessionRegistry registry = threeAgents();
+  for (const AgentSession& session : registry.sessions()) {
+    const AgentSession* found = registry.find(session.id);
+    ASSERT_NE(found, nullptr) << session.id;
+    EXPECT_EQ(*found, session);
+    EXPECT_EQ(found, registry.find(session.id));  // the stored one, not a copy
+  }
+  EXPECT_EQ(registry.find("codex:later"), nullptr);  // sub-agents held for a start
+  EXPECT_EQ(registry.find("codex:none"), nullptr);
+}
+
 TEST(SessionRegistry, CountsSessionsByStatus) {
   const SessionRegistry registry = threeAgents();
   EXPECT_EQ(registry.count(SessionStatus::ended), 2u);

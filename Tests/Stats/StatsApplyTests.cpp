@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
+#include "Foundation/JsonCoding.h"
 #include "Stats/Stats.h"
 #include "StatsTestSupport.h"
 
@@ -269,6 +271,42 @@ TEST(StatsApply, DayNumbersAreLocalDates) {
   }
   EXPECT_EQ(Stats::dayNumber(at("2024-03-05T12:00:00Z"), utc), 20240305);
   EXPECT_EQ(Stats::dayNumber(std::numeric_limits<double>::quiet_NaN(), utc), 0);
+}
+
+// The counters keep what they derive from their tracks in step as they go;
+// counters read back from their JSON before every activity derive it afresh.
+// Both must count alike through starts, work, waits, ends, milestones,
+// repeats, late activities and quiet days that forget sessions.
+TEST(StatsApply, CountsAlikeWhetherOrNotReadBackBetweenActivities) {
+  std::mt19937 random(7);
+  Stats kept;
+  Stats reread;
+  Time clock = at("2024-03-05T08:00:00Z");
+  for (int step = 0; step < 4000; ++step) {
+    const auto roll = random() % 100;
+    if (roll < 2) clock += 1.5 * 86400;                                  // a quiet day and a half
+    else if (roll < 6) clock -= static_cast<double>(random() % 7200);   // a late activity
+    else clock += static_cast<double>(random() % 400);
+    const std::string session = "claude-code:s" + std::to_string(random() % 40);
+    const std::string id = session + ":" + std::to_string(random() % 3 == 0 ? step / 2 : step);
+    AgentEvent event;
+    switch (random() % 10) {
+      case 0: event = events::SessionStarted{AgentKind::claudeCode, "/w/p" + std::to_string(random() % 5), std::nullopt}; break;
+      case 1: event = events::PromptSubmitted{"go"}; break;
+      case 2: case 3: case 4: event = events::ToolUsed{"Bash", "ls"}; break;
+      case 5: event = events::TurnCompleted{}; break;
+      case 6: event = events::WaitingForUser{"Question", std::nullopt}; break;
+      case 7: event = events::QuestionAnswered{}; break;
+      case 8: event = random() % 2 ? AgentEvent(events::CodePushed{}) : AgentEvent(events::ResearchPerformed{}); break;
+      default: event = events::SessionEnded{}; break;
+    }
+    const AgentActivity next = activity(id, session, clock, event);
+    reread = *json::decode<Stats>(json::encode(reread));
+    ASSERT_EQ(kept.apply(next, utc), reread.apply(next, utc)) << "step " << step;
+    ASSERT_EQ(kept, reread) << "step " << step;
+  }
+  EXPECT_GT(kept.peakWorkingSessions, 2);
+  EXPECT_LT(kept.tracks.size(), 40u);  // some were forgotten
 }
 
 }  // namespace

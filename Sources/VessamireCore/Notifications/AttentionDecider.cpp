@@ -39,10 +39,10 @@ std::vector<AttentionNotice> AttentionDecider::observe(const std::vector<AgentAc
 std::optional<AttentionNotice> AttentionDecider::observeOne(const AgentActivity& activity, Time now) {
   const std::string& id = activity.sessionID;
   std::optional<SessionStatus> previous;
-  if (auto before = registry_.session(id)) previous = before->status;
+  if (const AgentSession* before = registry_.find(id)) previous = before->status;
 
   if (!isApplied(registry_.apply(activity))) return std::nullopt;
-  const auto session = registry_.session(id);
+  const AgentSession* session = registry_.find(id);
   if (!session) return std::nullopt;
 
   const Time timestamp = activity.timestamp;
@@ -119,7 +119,7 @@ std::vector<AttentionNotice> AttentionDecider::collectDue(Time now) {
       ++entry;
       continue;
     }
-    const auto session = registry_.session(entry->first);
+    const AgentSession* session = registry_.find(entry->first);
     const bool question = std::holds_alternative<attentionReason::Question>(entry->second.notice.reason);
     const SessionStatus still = question ? SessionStatus::waitingForUser : SessionStatus::idle;
     if (session && session->status == still) due.push_back(std::move(entry->second.notice));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -26,6 +27,56 @@ std::optional<AgentKind> AgentMinutes::favouriteKind() const {
   return favourite;
 }
 
+std::optional<Time> AgentMinutes::workEnd(const Track& track) {
+  if (!track.isWorking || !track.lastWork) return std::nullopt;
+  return *track.lastWork + workWindow;
+}
+
+void AgentMinutes::buildIndex() {
+  Index& index = index_.value;
+  index.earliestLatest = std::numeric_limits<Time>::infinity();
+  index.workEnds.clear();
+  for (const auto& [sessionID, track] : tracks_) {
+    index.earliestLatest = std::min(index.earliestLatest, track.latest);
+    if (const auto end = workEnd(track)) index.workEnds.push_back(*end);
+  }
+  std::sort(index.workEnds.begin(), index.workEnds.end());
+  index.built = true;
+}
+
+void AgentMinutes::reindex(std::optional<Time> endBefore, const Track& after) {
+  Index& index = index_.value;
+  index.earliestLatest = std::min(index.earliestLatest, after.latest);
+  const std::optional<Time> end = workEnd(after);
+  if (endBefore == end) return;
+  auto& ends = index.workEnds;
+  if (endBefore) {
+    const auto at = std::lower_bound(ends.begin(), ends.end(), *endBefore);
+    if (at != ends.end() && *at == *endBefore) ends.erase(at);
+  }
+  if (end) ends.insert(std::upper_bound(ends.begin(), ends.end(), *end), *end);
+}
+
+void AgentMinutes::forgetBefore(Time oldest) {
+  Index& index = index_.value;
+  // Nothing to forget: no track's newest event is at or before `oldest`.
+  if (index.earliestLatest > oldest) return;
+  Time earliest = std::numeric_limits<Time>::infinity();
+  std::erase_if(tracks_, [&](const auto& entry) {
+    const Track& track = entry.second;
+    if (!(track.latest > oldest)) return true;
+    earliest = std::min(earliest, track.latest);
+    return false;
+  });
+  index.earliestLatest = earliest;
+  // Forgotten tracks may have been working: the ends are taken again.
+  index.workEnds.clear();
+  for (const auto& [sessionID, track] : tracks_) {
+    if (const auto end = workEnd(track)) index.workEnds.push_back(*end);
+  }
+  std::sort(index.workEnds.begin(), index.workEnds.end());
+}
+
 int64_t AgentMinutes::working(Time time) const {
   int64_t count = 0;
   for (const auto& [sessionID, track] : tracks_) {
@@ -41,27 +92,24 @@ double AgentMinutes::advance(Time time) {
     return 0;
   }
   if (!(time > *through_)) return 0;
+  if (!index_.value.built) buildIndex();
+  const std::vector<Time>& ends = index_.value.workEnds;
 
-  // Where a session stops working inside the span, the weight may change.
-  std::vector<Time> points;
-  for (const auto& [sessionID, track] : tracks_) {
-    if (!track.isWorking || !track.lastWork) continue;
-    const Time end = *track.lastWork + workWindow;
-    if (end > *through_ && end < time) points.push_back(end);
-  }
-  std::sort(points.begin(), points.end());
-  points.erase(std::unique(points.begin(), points.end()), points.end());
-  points.push_back(time);
-
+  // Where a session stops working inside the span, the weight may change:
+  // at each end after `through` and before `time`. A track works until its
+  // end, so the tracks working from a point on are the ends after it.
   double sum = 0;
   Time cursor = *through_;
-  for (Time point : points) {
-    const auto weight = static_cast<double>(std::min(working(cursor), maxWeight));
-    sum += (point - cursor) * weight;
+  for (auto next = std::upper_bound(ends.begin(), ends.end(), cursor);;) {
+    const Time point = next != ends.end() && *next < time ? *next : time;
+    const auto working = static_cast<int64_t>(ends.end() - next);
+    sum += (point - cursor) * static_cast<double>(std::min(working, maxWeight));
     cursor = point;
+    if (point == time) break;
+    next = std::upper_bound(next, ends.end(), point);
   }
   through_ = time;
-  std::erase_if(tracks_, [&](const auto& entry) { return !(entry.second.latest > time - trackLifetime); });
+  forgetBefore(time - trackLifetime);
   return sum / 60;
 }
 
@@ -70,6 +118,7 @@ double AgentMinutes::apply(const AgentActivity& activity) {
   const Time at = activity.timestamp;
   if (!std::isfinite(at)) return 0;
   const double minutes = advance(at);
+  if (!index_.value.built) buildIndex();
 
   auto found = tracks_.find(activity.sessionID);
   Track track = found != tracks_.end() ? found->second : Track{std::nullopt, false, std::nullopt, at};
@@ -103,6 +152,7 @@ double AgentMinutes::apply(const AgentActivity& activity) {
         activity.event);
   }
 
+  reindex(found != tracks_.end() ? workEnd(found->second) : std::nullopt, track);
   if (found != tracks_.end()) {
     found->second = std::move(track);
   } else {

@@ -19,7 +19,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "Foundation/DerivedValue.h"
 #include "Foundation/Json.h"
 #include "Foundation/Time.h"
 #include "Sessions/AgentKind.h"
@@ -81,9 +83,26 @@ class AgentMinutes {
  private:
   friend struct JsonCoding<AgentMinutes>;
 
+  // Derived from `tracks_`, so that an advance costs no walk over every
+  // track: a time no track's `latest` is earlier than, and the ends of the
+  // working tracks' windows (`lastWork + workWindow`), ascending. Built at
+  // the first advance after the meter was read; `apply` and `advance` keep
+  // it in step. Equality ignores it.
+  struct Index {
+    bool built = false;
+    Time earliestLatest = 0;
+    std::vector<Time> workEnds;
+  };
+  void buildIndex();
+  void reindex(std::optional<Time> endBefore, const Track& after);
+  // Forgets the tracks whose newest event is at or before `oldest`.
+  void forgetBefore(Time oldest);
+  static std::optional<Time> workEnd(const Track& track);
+
   std::optional<Time> through_;
   std::map<AgentKind, int64_t> sessionsByKind_;
   std::map<std::string, Track, std::less<>> tracks_;  // by session id
+  DerivedValue<Index> index_;
 };
 
 // JSON: {"through" (left out when none), "sessionsByKind", "tracks"}.

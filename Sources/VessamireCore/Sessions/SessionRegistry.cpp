@@ -177,6 +177,11 @@ std::optional<AgentSession> SessionRegistry::session(std::string_view id) const 
   return found->second.session;
 }
 
+const AgentSession* SessionRegistry::find(std::string_view id) const {
+  const auto found = entries_.find(id);
+  return found == entries_.end() ? nullptr : &found->second.session;
+}
+
 std::vector<AgentSession> SessionRegistry::sessions() const {
   std::vector<AgentSession> result;
   result.reserve(entries_.size());

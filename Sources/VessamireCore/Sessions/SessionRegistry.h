@@ -58,6 +58,8 @@ class SessionRegistry {
   Outcome apply(const AgentActivity& activity);
 
   std::optional<AgentSession> session(std::string_view id) const;
+  // The same without a copy: null when none; valid until the next change.
+  const AgentSession* find(std::string_view id) const;
   // Newest lastActivityAt first; equal times by ascending id (byte order).
   std::vector<AgentSession> sessions() const;
   // No session (held sub-agents do not count).

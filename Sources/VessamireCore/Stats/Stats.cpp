@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <variant>
 
 #include "Foundation/Calendar.h"
@@ -32,6 +33,8 @@ bool Stats::apply(const AgentActivity& activity, const Calendar& calendar, const
   // would make the whole counters unreadable once saved.
   if (!std::isfinite(instant)) return false;
 
+  if (!trackIndex.value.built) buildTrackIndex();
+
   const auto existing = tracks.find(activity.sessionID);
   const Track fresh;
   const Track& known = existing == tracks.end() ? fresh : existing->second;
@@ -42,6 +45,7 @@ bool Stats::apply(const AgentActivity& activity, const Calendar& calendar, const
   if (!milestone && !isNew) return false;
 
   Track& track = existing == tracks.end() ? tracks.try_emplace(activity.sessionID).first->second : existing->second;
+  const std::optional<Time> workedBefore = track.isWorking ? track.lastWork : std::nullopt;
   if (milestone) {
     switch (*milestone) {
       case Milestone::codePushed:
@@ -58,13 +62,22 @@ bool Stats::apply(const AgentActivity& activity, const Calendar& calendar, const
         break;
     }
     if (!isNew) {
+      trackIndex.value.earliestThrough = std::min(trackIndex.value.earliestThrough, track.through);
       forgetQuietSessions(instant - rules.sessionMemory, activity.sessionID);
       return true;
     }
   }
 
-  if (instant > track.through) track.idsAtThrough.clear();
-  track.idsAtThrough.insert(activity.id);
+  auto& ids = track.idsAtThrough;
+  if (instant > track.through && !ids.empty()) {
+    // A later moment: the set holds this id alone. Reuse one node rather than allocate.
+    auto node = ids.extract(ids.begin());
+    ids.clear();
+    node.value() = activity.id;
+    ids.insert(std::move(node));
+  } else {
+    ids.insert(activity.id);
+  }
   track.through = instant;
 
   std::visit(Overloaded{
@@ -96,7 +109,9 @@ bool Stats::apply(const AgentActivity& activity, const Calendar& calendar, const
              },
              activity.event);
 
-  updatePeak(instant, activity.sessionID, rules);
+  reindexWork(workedBefore, track);
+  trackIndex.value.earliestThrough = std::min(trackIndex.value.earliestThrough, track.through);
+  updatePeak(instant, track, rules);
   forgetQuietSessions(instant - rules.sessionMemory, activity.sessionID);
   return true;
 }
@@ -135,19 +150,59 @@ void Stats::work(Time instant, Track& track, const Calendar& calendar, bool isAc
   }
 }
 
-void Stats::updatePeak(Time instant, std::string_view sessionID, const Rules& rules) {
-  const auto own = tracks.find(sessionID);
-  if (own == tracks.end() || !own->second.isWorking) return;
-  int64_t working = 1;  // the session itself
-  for (const auto& [id, track] : tracks) {
-    if (id == sessionID || !track.isWorking || !track.lastWork) continue;
-    if (instant - *track.lastWork <= rules.workingTimeout || *track.lastWork > instant) ++working;
-  }
-  peakWorkingSessions = std::max(peakWorkingSessions, working);
+void Stats::updatePeak(Time instant, const Track& own, const Rules& rules) {
+  if (!own.isWorking) return;
+  // Working at once: a working track whose last work is at most the timeout
+  // before the instant, or after it. Along the ascending last works that
+  // test turns true once and stays true.
+  const auto counts = [&](Time lastWork) { return instant - lastWork <= rules.workingTimeout || lastWork > instant; };
+  const auto& working = trackIndex.value.working;
+  const auto first = std::partition_point(working.begin(), working.end(), [&](Time lastWork) { return !counts(lastWork); });
+  auto others = static_cast<int64_t>(working.end() - first);
+  if (own.lastWork && counts(*own.lastWork)) --others;  // the session itself counts once, below
+  peakWorkingSessions = std::max(peakWorkingSessions, others + 1);
 }
 
 void Stats::forgetQuietSessions(Time before, std::string_view keeping) {
-  std::erase_if(tracks, [&](const auto& entry) { return entry.second.through < before && entry.first != keeping; });
+  TrackIndex& index = trackIndex.value;
+  if (!(index.earliestThrough < before)) return;
+  Time earliest = std::numeric_limits<Time>::infinity();
+  std::erase_if(tracks, [&](const auto& entry) {
+    const Track& track = entry.second;
+    if (track.through < before && entry.first != keeping) {
+      if (track.isWorking && track.lastWork) {
+        const auto at = std::lower_bound(index.working.begin(), index.working.end(), *track.lastWork);
+        if (at != index.working.end() && *at == *track.lastWork) index.working.erase(at);
+      }
+      return true;
+    }
+    earliest = std::min(earliest, track.through);
+    return false;
+  });
+  index.earliestThrough = earliest;
+}
+
+void Stats::buildTrackIndex() {
+  TrackIndex& index = trackIndex.value;
+  index.earliestThrough = std::numeric_limits<Time>::infinity();
+  index.working.clear();
+  for (const auto& [id, track] : tracks) {
+    index.earliestThrough = std::min(index.earliestThrough, track.through);
+    if (track.isWorking && track.lastWork) index.working.push_back(*track.lastWork);
+  }
+  std::sort(index.working.begin(), index.working.end());
+  index.built = true;
+}
+
+void Stats::reindexWork(std::optional<Time> before, const Track& after) {
+  const std::optional<Time> now = after.isWorking ? after.lastWork : std::nullopt;
+  if (before == now) return;
+  auto& working = trackIndex.value.working;
+  if (before) {
+    const auto at = std::lower_bound(working.begin(), working.end(), *before);
+    if (at != working.end() && *at == *before) working.erase(at);
+  }
+  if (now) working.insert(std::upper_bound(working.begin(), working.end(), *now), *now);
 }
 
 Stats::SessionInfo Stats::session(std::string_view sessionID) const {

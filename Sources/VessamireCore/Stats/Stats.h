@@ -20,7 +20,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "Foundation/DerivedValue.h"
 #include "Foundation/Json.h"
 #include "Foundation/Time.h"
 #include "Sessions/AgentKind.h"
@@ -87,6 +89,18 @@ struct Stats {
   std::set<std::string> dayProjects;
   std::map<std::string, Track, std::less<>> tracks;
 
+  // Derived from `tracks`, so that an activity costs no walk over every
+  // session of the last day: a time no track's `through` is earlier than,
+  // and the `lastWork` of every working track, ascending. Built at the first
+  // activity after the tracks were read or copied in whole; `apply` keeps it
+  // in step. Not part of the value: equality and JSON ignore it.
+  struct TrackIndex {
+    bool built = false;
+    Time earliestThrough = 0;
+    std::vector<Time> working;
+  };
+  DerivedValue<TrackIndex> trackIndex;
+
   // Takes one activity in. False when it was ignored: a sub-agent update, an
   // activity without a finite timestamp, or one other than a milestone that
   // is not new to its session (earlier than the latest taken in, or the same
@@ -113,8 +127,12 @@ struct Stats {
 
  private:
   void work(Time instant, Track& track, const Calendar& calendar, bool isActivity, const Rules& rules);
-  void updatePeak(Time instant, std::string_view sessionID, const Rules& rules);
+  void updatePeak(Time instant, const Track& own, const Rules& rules);
   void forgetQuietSessions(Time before, std::string_view keeping);
+  void buildTrackIndex();
+  // The track's entry among the working ones: `before` its lastWork when it
+  // was working before the change, none otherwise.
+  void reindexWork(std::optional<Time> before, const Track& after);
 };
 
 inline const Stats::Rules Stats::Rules::standard{600, 1800, 600, 86400};

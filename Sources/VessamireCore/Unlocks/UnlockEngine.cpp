@@ -77,7 +77,7 @@ UnlockEngine::Result UnlockEngine::apply(const AgentActivity& activity, Vessamir
   if (!counters.apply(activity, calendar_)) return ignored(IgnoreReason::duplicate);
 
   const Stats::SessionInfo recorded = counters.session(activity.sessionID);
-  Context context{activity.event, recorded.kind, recorded.project};
+  Context context{&activity.event, recorded.kind, recorded.project};
   if (session) {
     context.agent = session->kind;
     if (auto project = session->projectName()) context.project = std::move(project);
@@ -92,10 +92,12 @@ UnlockEngine::Award UnlockEngine::award(VessamireState& state, Time at, const Co
   for (bool earnedInPass = true; earnedInPass;) {
     earnedInPass = false;
     for (const Achievement& achievement : achievements_.achievements) {
-      if (state.hasEarned(achievement.id)) continue;
+      // The condition first: it is cheaper than the look among the earned
+      // ones, and most achievements not yet earned do not hold.
       const auto earnedCount = static_cast<int64_t>(state.achievements.size());
       const bool holds = achievement.condition.holds(state.stats, earnedCount);
       if (!holds && !(achievement.isFirst && achievement.condition.holds(state.history, earnedCount))) continue;
+      if (state.hasEarned(achievement.id)) continue;
       std::string text = detail(achievement, context);
       state.achievements.push_back(EarnedAchievement{achievement.id, at, text, !holds});
       std::vector<Piece> placed = place(achievement.pieceIDs, state);
@@ -118,7 +120,7 @@ std::string UnlockEngine::detail(const Achievement& achievement, const Context* 
   if (!metric || !isDecorated(*metric)) return achievement.detail;
   std::string parts;
   if (context->project) {
-    parts += preposition(context->event);
+    parts += preposition(*context->event);
     parts += ' ';
     parts += *context->project;
   }

@@ -114,7 +114,7 @@ class UnlockEngine {
  private:
   // What a detail text is decorated with.
   struct Context {
-    AgentEvent event;
+    const AgentEvent* event = nullptr;  // the counted activity's, which outlives the award
     std::optional<AgentKind> agent;
     std::optional<std::string> project;
   };

@@ -1,5 +1,7 @@
 #include "Unlocks/VessamireState.h"
 
+#include <algorithm>
+
 #include "Foundation/JsonCoding.h"
 #include "Foundation/Saturating.h"
 #include "Offerings/OfferingEngine.h"
@@ -36,6 +38,11 @@ std::vector<std::string> VessamireState::unlockedPieceIDs() const {
   ids.reserve(pieces.size());
   for (const auto& piece : pieces) ids.push_back(piece.pieceID);
   return ids;
+}
+
+bool VessamireState::hasEarned(std::string_view achievementID) const {
+  return std::any_of(achievements.begin(), achievements.end(),
+                     [&](const EarnedAchievement& achievement) { return achievement.id == achievementID; });
 }
 
 std::optional<EarnedAchievement> VessamireState::earned(std::string_view achievementID) const {

@@ -88,7 +88,7 @@ struct VessamireState {
   // The id of every placed piece, in `pieces` order.
   std::vector<std::string> unlockedPieceIDs() const;
 
-  bool hasEarned(std::string_view achievementID) const { return earned(achievementID).has_value(); }
+  bool hasEarned(std::string_view achievementID) const;
   // The first earned achievement with that id; none when none.
   std::optional<EarnedAchievement> earned(std::string_view achievementID) const;
 
