@@ -43,6 +43,7 @@
 #include "Platform/Clock.h"
 #include "RoomPicture.h"
 #include "SessionEvents.h"
+#include "SessionProcesses.h"
 #include "TranscriptText.h"
 #include "Unlocks/PieceCatalogue.h"
 #include "Unlocks/VessamireStore.h"
@@ -369,11 +370,13 @@ struct Watch {
   watch::RoomPicture picture{"bench-salt"};
   watch::SessionEvents events;
   watch::ReportWatch reports;
+  watch::SessionProcesses processes;
 
   Watch(const GeneratedHome& home, Time now)
       : calendar(watch::localCalendar(environment)),
         store(home.data),
-        host(setup(now)) {}
+        host(setup(now)),
+        processes(watch::SessionProcesses::Probes::machine(environment, home.home)) {}
 
   HostPass::Setup setup(Time now) {
     UnlockEngine engine(PieceCatalogue::standard(), AchievementCatalogue::standard(), calendar);
@@ -392,15 +395,21 @@ struct Watch {
     input.listened = std::move(listened);
     input.reports = reports.reports();
     input.now = now;
+    (void)processes.check(input.reports, input.enabled, now);
+    input.gone = processes.gone();
     const double foldStart = processCPUSeconds();
-    auto outcome = host.pass(input);
+    auto outcome = host.pass(std::move(input));
     foldSeconds += processCPUSeconds() - foldStart;
     std::vector<AgentSession> sessions = std::move(outcome.sessions);
     const AgentPanelModel panel(sessions, now);
     std::size_t printed = 0;
     for (const std::string& line : events.update(shownSessions(sessions, panel))) printed += line.size() + 1;
     for (const AttentionNotice& notice : outcome.notices) printed += watch::SessionEvents::noticeLine(notice).size() + 1;
-    const RoomSnapshot snapshot = picture.snapshot(panel, reports.reports(), host.engine(), host.game(), calendar, now);
+    for (const auto& step : outcome.game) {
+      for (const auto& moment : step.unlocked.moments) printed += watch::SessionEvents::momentLine(moment).size() + 1;
+    }
+    (void)processes.match(shownSessions(sessions, panel), now);
+    const RoomSnapshot snapshot = picture.snapshot(panel, processes.ties(), host.engine(), host.game(), calendar, now);
     if (!RoomSnapshotFile::write(snapshot, home.data)) std::abort();
     if (!store.save(host.game(), now)) std::abort();
     return printed;

@@ -333,7 +333,7 @@ TEST_F(WatchAnswer, WithTheHooksAQuestionLeftToClaudeCodeIsAnsweredFromTheTable)
       question.at(Json::json_pointer("/message/content/0/input")).dump() + "}";
   vessamire::testing::ProgramRun relayed(vessamire::testing::reportingHookProgram(), {"lumbra-hook"}, request,
                                          {.environment = watchHome.environment()});
-  ASSERT_TRUE(watch->awaitOutput("[Esc] ask in Claude Code")) << screen();
+  ASSERT_TRUE(watch->awaitOutput("[Esc] answer in Claude Code")) << screen();
 
   watch->send("t");
   EXPECT_TRUE(awaitLine("Answer: _")) << screen();

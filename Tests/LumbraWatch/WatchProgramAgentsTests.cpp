@@ -93,7 +93,8 @@ const std::string questionNotice = R"({"kind":"notice","sessionID":")" + fixture
 
 // The lines of a played turn: one object a line; the session when it
 // appeared and at each change, never twice the same; the question's notice
-// right after the session's line that asks it.
+// after the session's line that asks it, while it still asks (what the
+// game earned may come between).
 void expectQuestionTurnLines(const std::string& output) {
   const auto lines = jsonLines(output);
   const auto raw = rawLines(output);
@@ -114,7 +115,9 @@ void expectQuestionTurnLines(const std::string& output) {
     }
   }
   ASSERT_TRUE(asked && *asked + 1 < raw.size()) << output;
-  EXPECT_EQ(raw[*asked + 1], questionNotice);
+  size_t next = *asked + 1;
+  while (next + 1 < raw.size() && lines[next].value("kind", "") == "moment") ++next;
+  EXPECT_EQ(raw[next], questionNotice) << output;
   EXPECT_EQ(
       std::count_if(lines.begin(), lines.end(), [](const Json& line) { return line.value("kind", "") == "notice"; }),
       1);

@@ -17,6 +17,7 @@
 #include "FileSystemFixtures.h"
 #include "Lifecycle/LifecycleReportFile.h"
 #include "Platform/Clock.h"
+#include "PipedWatch.h"
 #include "ProgramRun.h"
 #include "WatchProgram.h"
 
@@ -145,6 +146,64 @@ TEST(WatchProgramHooked, TheQuestionAndTheCountsAreTheTranscripts) {
   EXPECT_EQ(hooked.stats.value("prompts", 0), 2);
   EXPECT_EQ(hooked.stats.value("toolCalls", 0), 2);
   EXPECT_EQ(hooked.stats.value("sessions", 0), 1);
+}
+
+// Codex 0.171 asks with request_user_input and, in its default mode, answers
+// itself 10 ms later: nobody was asked, so nothing alerts. The same question
+// left open alerts once, after a second.
+TEST(WatchProgramCodexQuestion, AlertsOnlyForAQuestionThatStaysOpen) {
+  const char* thread = "01a26e14-a12a-7123-811c-8aaabdd486cd";
+  const char* root = std::getenv("VESSAMIRE_SOURCE_DIR");
+  std::ifstream file(std::string(root ? root : ".") + "/Tests/Host/Fixtures/codex-0.171-question-unavailable.jsonl",
+                     std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 20u);
+  // Stamped as Codex writes them: now.
+  const auto linesOf = [&](size_t from, size_t to) {
+    std::string text;
+    for (size_t number = from; number <= to; ++number) text += testing::stampedNow(lines[number - 1]) + "\n";
+    return text;
+  };
+  const std::string rollout =
+      "home/.codex/sessions/2026/12/13/rollout-2026-12-13T06-26-00-" + std::string(thread) + ".jsonl";
+  const std::string id = "codex:" + std::string(thread);
+  const auto notices = [](const std::string& output) {
+    size_t count = 0;
+    for (const Json& line : jsonLines(testing::wholeLines(output))) count += line.value("kind", "") == "notice";
+    return count;
+  };
+
+  {
+    SCOPED_TRACE("answered by itself");
+    WatchHome home;
+    testing::PipedWatch watch(home);
+    // The turn begins once the watch runs: what came before its start never alerts.
+    home.dir.write(rollout, linesOf(1, 11));
+    ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "working")) << watch.output();
+    home.dir.append(rollout, linesOf(12, 14));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    home.dir.append(rollout, linesOf(15, 20));
+    ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
+    EXPECT_EQ(watch.stop(), 0);
+    EXPECT_EQ(notices(watch.output()), 0u) << watch.output();
+  }
+  {
+    SCOPED_TRACE("left open");
+    WatchHome home;
+    testing::PipedWatch watch(home);
+    home.dir.write(rollout, linesOf(1, 11));
+    ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "working")) << watch.output();
+    home.dir.append(rollout, linesOf(12, 13));
+    ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "waitingForUser")) << watch.output();
+    EXPECT_TRUE(eventually([&] { return notices(watch.output()) == 1; })) << watch.output();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    home.dir.append(rollout, linesOf(14, 20));
+    ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
+    EXPECT_EQ(watch.stop(), 0);
+    EXPECT_EQ(notices(watch.output()), 1u) << watch.output();
+    EXPECT_NE(watch.output().find(R"("title":"Codex needs you")"), std::string::npos) << watch.output();
+  }
 }
 
 }  // namespace

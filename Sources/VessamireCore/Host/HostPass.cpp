@@ -9,9 +9,12 @@ namespace vessamire {
 
 namespace {
 
+// A batch of one agent is in time order already: no sort to pay for.
 void byTime(std::vector<AgentActivity>& activities) {
-  std::stable_sort(activities.begin(), activities.end(),
-                   [](const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; });
+  const auto earlier = [](const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; };
+  if (!std::is_sorted(activities.begin(), activities.end(), earlier)) {
+    std::stable_sort(activities.begin(), activities.end(), earlier);
+  }
 }
 
 // A session the hooks cover shows what its transcript last told (the tool
@@ -37,12 +40,12 @@ HostPass::HostPass(Setup setup)
       game_(std::move(setup.game)),
       decider_(setup.launchedAt, setup.rules, true) {}
 
-std::vector<AgentActivity> HostPass::ordered(const Input& input) {
-  std::vector<AgentActivity> activities = hooks_.passive(input.listened);
+std::vector<AgentActivity> HostPass::ordered(Input& input) {
+  std::vector<AgentActivity> activities = hooks_.passive(std::move(input.listened));
   // A report's wait takes its question from the transcript, which the
   // hooks' own fold may not have applied (it holds the transcript's waits).
-  const auto reported =
-      hooks_.receive(input.reports, input.enabled, input.reports.empty() ? std::vector<AgentSession>{} : transcripts_.sessions());
+  const auto reported = hooks_.receive(input.reports, input.enabled,
+                                       input.reports.empty() ? std::vector<AgentSession>{} : transcripts_.sessions());
   activities.insert(activities.end(), reported.begin(), reported.end());
   for (const Answer& answer : input.answers) {
     const auto ended = hooks_.answered(answer.sessionID, answer.at);
@@ -56,22 +59,20 @@ std::vector<AgentActivity> HostPass::ordered(const Input& input) {
 // tool running) can no longer come true, and what it did in this pass
 // alerts nobody. The end is an activity like any other, so the decider
 // drops the finished notice it may have due.
-void HostPass::endGone(const Input& input, std::vector<AgentActivity>& activities, Outcome& outcome) {
-  gone_ = input.gone;
-  if (gone_.empty()) return;
-  std::erase_if(activities, [&](const AgentActivity& activity) { return gone_.contains(activity.sessionID); });
+std::vector<AgentActivity> HostPass::endGone(const Input& input) {
+  std::vector<AgentActivity> ends;
   for (const std::string& id : gone_) {
-    const auto session = registry_.session(id);
+    const AgentSession* session = registry_.find(id);
     if (!session || session->status == SessionStatus::ended) continue;
     AgentActivity end{"gone:" + id, id, std::max(input.now, session->lastActivityAt), events::SessionEnded{}};
-    if (!isApplied(registry_.apply(end))) continue;
-    outcome.applied.push_back(end);
-    activities.push_back(std::move(end));
+    if (isApplied(registry_.apply(end))) ends.push_back(std::move(end));
   }
+  return ends;
 }
 
-HostPass::Outcome HostPass::pass(const Input& input) {
+HostPass::Outcome HostPass::pass(Input input) {
   Outcome outcome;
+  gone_ = std::move(input.gone);
   // The game as it was, kept only once something reaches it: a batch read
   // again (every activity a duplicate) copies nothing.
   std::optional<VessamireState> before;
@@ -81,25 +82,42 @@ HostPass::Outcome HostPass::pass(const Input& input) {
   std::vector<const AgentActivity*> listened;
   listened.reserve(input.listened.size());
   for (const AgentActivity& activity : input.listened) listened.push_back(&activity);
-  std::stable_sort(listened.begin(), listened.end(),
-                   [](const AgentActivity* a, const AgentActivity* b) { return a->timestamp < b->timestamp; });
+  const auto earlier = [](const AgentActivity* a, const AgentActivity* b) { return a->timestamp < b->timestamp; };
+  if (!std::is_sorted(listened.begin(), listened.end(), earlier)) {
+    std::stable_sort(listened.begin(), listened.end(), earlier);
+  }
   for (const AgentActivity* activity : listened) {
     if (!isApplied(transcripts_.apply(*activity))) continue;
     if (!before) before = game_;
     play(*activity, input.now, outcome);
   }
+  outcome.gameChanged = before && !(game_ == *before);
 
   std::vector<AgentActivity> activities = ordered(input);
-  for (const AgentActivity& activity : activities) {
-    if (isApplied(registry_.apply(activity))) outcome.applied.push_back(activity);
+  // The decider keeps a fold of its own: it reads the activities before the
+  // applied ones move into the outcome.
+  if (gone_.empty()) {
+    outcome.notices = decider_.observe(activities, input.now);
+  } else {
+    std::vector<AgentActivity> alerting;
+    for (const AgentActivity& activity : activities) {
+      if (!gone_.contains(activity.sessionID)) alerting.push_back(activity);
+    }
+    outcome.notices = decider_.observe(alerting, input.now);
   }
-  endGone(input, activities, outcome);
-  outcome.gameChanged = before && !(game_ == *before);
+  outcome.applied.reserve(activities.size());
+  for (AgentActivity& activity : activities) {
+    if (isApplied(registry_.apply(activity))) outcome.applied.push_back(std::move(activity));
+  }
+  if (!gone_.empty()) {
+    auto ends = endGone(input);
+    for (AttentionNotice& notice : decider_.observe(ends, input.now)) outcome.notices.push_back(std::move(notice));
+    for (AgentActivity& end : ends) outcome.applied.push_back(std::move(end));
+  }
 
   presentation_.receive(input.reports);
   presentation_.observe(outcome.applied);
   outcome.sessions = told(input);
-  outcome.notices = decider_.observe(activities, input.now);
   return outcome;
 }
 
@@ -116,9 +134,7 @@ std::vector<AgentSession> HostPass::told(const Input& input) const {
       continue;
     }
     if (!hooks_.reports.contains(session.id)) continue;
-    const auto transcript = transcripts_.session(session.id);
-    if (!transcript) continue;
-    tellFromTranscript(session, *transcript);
+    if (const AgentSession* transcript = transcripts_.find(session.id)) tellFromTranscript(session, *transcript);
   }
   return sessions;
 }
@@ -126,8 +142,7 @@ std::vector<AgentSession> HostPass::told(const Input& input) const {
 // The game counts what the transcripts' fold applied, with the session as
 // it stands there right after the activity.
 void HostPass::play(const AgentActivity& activity, Time now, Outcome& outcome) {
-  const auto session = transcripts_.session(activity.sessionID);
-  GameStep step{activity.id, engine_.apply(activity, game_, session ? &*session : nullptr, now), {}};
+  GameStep step{activity.id, engine_.apply(activity, game_, transcripts_.find(activity.sessionID), now), {}};
   step.offerings = OfferingEngine::apply(activity, step.unlocked.earned, game_, now);
   if (step.unlocked.isCounted() || !step.offerings.empty()) outcome.game.push_back(std::move(step));
 }

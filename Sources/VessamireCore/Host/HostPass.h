@@ -111,7 +111,7 @@ class HostPass {
 
   explicit HostPass(Setup setup);
 
-  [[nodiscard]] Outcome pass(const Input& input);
+  [[nodiscard]] Outcome pass(Input input);
   // The "finished" notices due at `now`; for the time between passes.
   [[nodiscard]] std::vector<AttentionNotice> collectDue(Time now) { return decider_.collectDue(now); }
   // When `collectDue` can next give something.
@@ -124,8 +124,8 @@ class HostPass {
   VessamireState& game() { return game_; }
 
  private:
-  std::vector<AgentActivity> ordered(const Input& input);
-  void endGone(const Input& input, std::vector<AgentActivity>& activities, Outcome& outcome);
+  std::vector<AgentActivity> ordered(Input& input);
+  std::vector<AgentActivity> endGone(const Input& input);
   std::vector<AgentSession> told(const Input& input) const;
   void play(const AgentActivity& activity, Time now, Outcome& outcome);
 

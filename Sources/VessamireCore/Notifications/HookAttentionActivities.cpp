@@ -114,18 +114,20 @@ std::vector<AgentActivity> HookAttentionActivities::receive(const std::vector<Li
   return activities;
 }
 
-std::vector<AgentActivity> HookAttentionActivities::passive(const std::vector<AgentActivity>& activities) {
+std::vector<AgentActivity> HookAttentionActivities::passive(std::vector<AgentActivity> activities) {
+  // Without a stored report every activity stays, in its order.
+  if (reports.empty()) return activities;
   std::vector<AgentActivity> kept;
   kept.reserve(activities.size());
-  for (const auto& activity : activities) {
+  for (auto& activity : activities) {
     const auto stored = reports.find(activity.sessionID);
     if (stored == reports.end()) {
-      kept.push_back(activity);
+      kept.push_back(std::move(activity));
       continue;
     }
     listened.insert(activity.sessionID);
     if (!setsStatus(activity.event) || endsWait(stored->second, activity)) {
-      kept.push_back(activity);
+      kept.push_back(std::move(activity));
     } else if (isWaitEnd(activity.event) && activity.timestamp > stored->second.observedAt) {
       // Held for a waiting report that is read after it.
       const auto held = waitEnds.find(activity.sessionID);

@@ -57,7 +57,7 @@ struct HookAttentionActivities {
   // these, one newer than a stored waiting report passes: it shows the
   // wait's end (the answer to a question, an interruption, the turn's end).
   // Notes the sessions it saw with a stored report in `listened`.
-  [[nodiscard]] std::vector<AgentActivity> passive(const std::vector<AgentActivity>& activities);
+  [[nodiscard]] std::vector<AgentActivity> passive(std::vector<AgentActivity> activities);
 
   // The app answered a prompt of the session at `at`: a questionAnswered
   // activity at `at` that ends the wait the hooks gave, even when the
