@@ -1,6 +1,7 @@
 #include "Host/HostPass.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "Offerings/OfferingEngine.h"
@@ -9,12 +10,21 @@ namespace vessamire {
 
 namespace {
 
-// A batch of one agent is in time order already: no sort to pay for.
-void byTime(std::vector<AgentActivity>& activities) {
-  const auto earlier = [](const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; };
-  if (!std::is_sorted(activities.begin(), activities.end(), earlier)) {
-    std::stable_sort(activities.begin(), activities.end(), earlier);
-  }
+bool earlier(const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; }
+
+// The activities in timestamp order, equal times in their given order. A
+// batch of one agent is in order already; another is ordered through
+// pointers and moved once, not shuffled about by the sort.
+std::vector<AgentActivity> byTime(std::vector<AgentActivity> activities) {
+  if (std::is_sorted(activities.begin(), activities.end(), earlier)) return activities;
+  std::vector<AgentActivity*> order;
+  order.reserve(activities.size());
+  for (AgentActivity& activity : activities) order.push_back(&activity);
+  std::stable_sort(order.begin(), order.end(), [](const AgentActivity* a, const AgentActivity* b) { return earlier(*a, *b); });
+  std::vector<AgentActivity> sorted;
+  sorted.reserve(activities.size());
+  for (AgentActivity* activity : order) sorted.push_back(std::move(*activity));
+  return sorted;
 }
 
 // A session the hooks cover shows what its transcript last told (the tool
@@ -40,19 +50,35 @@ HostPass::HostPass(Setup setup)
       game_(std::move(setup.game)),
       decider_(setup.launchedAt, setup.rules, true) {}
 
-std::vector<AgentActivity> HostPass::ordered(Input& input) {
-  std::vector<AgentActivity> activities = hooks_.passive(std::move(input.listened));
+// The transcripts' activities as the hooks leave them, with what the hooks
+// and the user's answers add, in timestamp order (the transcripts' first at
+// equal times).
+std::vector<AgentActivity> HostPass::ordered(std::vector<AgentActivity> listened, const Input& input) {
+  std::vector<AgentActivity> kept = hooks_.passive(std::move(listened));
   // A report's wait takes its question from the transcript, which the
   // hooks' own fold may not have applied (it holds the transcript's waits).
-  const auto reported = hooks_.receive(input.reports, input.enabled,
-                                       input.reports.empty() ? std::vector<AgentSession>{} : transcripts_.sessions());
-  activities.insert(activities.end(), reported.begin(), reported.end());
+  std::vector<AgentActivity> added = hooks_.receive(
+      input.reports, input.enabled, input.reports.empty() ? std::vector<AgentSession>{} : transcripts_.sessions());
   for (const Answer& answer : input.answers) {
-    const auto ended = hooks_.answered(answer.sessionID, answer.at);
-    activities.insert(activities.end(), ended.begin(), ended.end());
+    auto ended = hooks_.answered(answer.sessionID, answer.at);
+    std::move(ended.begin(), ended.end(), std::back_inserter(added));
   }
-  byTime(activities);
-  return activities;
+  if (added.empty()) return kept;
+  added = byTime(std::move(added));
+  std::vector<AgentActivity> merged;
+  merged.reserve(kept.size() + added.size());
+  std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
+             std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()), std::back_inserter(merged),
+             earlier);
+  return merged;
+}
+
+// Whether the hooks or the host have a word of their own on the sessions
+// this pass: until then the sessions as shown are the transcripts'.
+bool HostPass::speaks(const Input& input) const {
+  if (!input.answers.empty() || !gone_.empty()) return true;
+  return std::any_of(input.reports.begin(), input.reports.end(),
+                     [&](const LifecycleReport& report) { return input.enabled.contains(report.agent); });
 }
 
 // A session whose agent has gone ends as of now: its last report (a wait, a
@@ -73,29 +99,43 @@ std::vector<AgentActivity> HostPass::endGone(const Input& input) {
 HostPass::Outcome HostPass::pass(Input input) {
   Outcome outcome;
   gone_ = std::move(input.gone);
+  if (shared_ && speaks(input)) {
+    // From here on the shown sessions go their own way, from the
+    // transcripts' fold as it stands before this pass.
+    registry_ = transcripts_;
+    shared_ = false;
+  }
+  std::vector<AgentActivity> listened = byTime(std::move(input.listened));
+  // The decider keeps a fold of its own and reads the activities before the
+  // applied ones move into the outcome.
+  if (shared_) outcome.notices = decider_.observe(listened, input.now);
+
   // The game as it was, kept only once something reaches it: a batch read
   // again (every activity a duplicate) copies nothing.
   std::optional<VessamireState> before;
   // The transcripts' own fold first: the game counts what they hold, once,
   // whether or not hooks report the same session, and whichever of a report
   // and its transcript line was read first.
-  std::vector<const AgentActivity*> listened;
-  listened.reserve(input.listened.size());
-  for (const AgentActivity& activity : input.listened) listened.push_back(&activity);
-  const auto earlier = [](const AgentActivity* a, const AgentActivity* b) { return a->timestamp < b->timestamp; };
-  if (!std::is_sorted(listened.begin(), listened.end(), earlier)) {
-    std::stable_sort(listened.begin(), listened.end(), earlier);
-  }
-  for (const AgentActivity* activity : listened) {
-    if (!isApplied(transcripts_.apply(*activity))) continue;
+  if (shared_) outcome.applied.reserve(listened.size());
+  for (AgentActivity& activity : listened) {
+    if (!isApplied(transcripts_.apply(activity))) continue;
     if (!before) before = game_;
-    play(*activity, input.now, outcome);
+    play(activity, input.now, outcome);
+    if (shared_) outcome.applied.push_back(std::move(activity));
   }
   outcome.gameChanged = before && !(game_ == *before);
+  if (!shared_) foldShown(std::move(listened), input, outcome);
 
-  std::vector<AgentActivity> activities = ordered(input);
-  // The decider keeps a fold of its own: it reads the activities before the
-  // applied ones move into the outcome.
+  presentation_.receive(input.reports);
+  presentation_.observe(outcome.applied);
+  outcome.sessions = told(input);
+  return outcome;
+}
+
+// The sessions as shown once the hooks speak: the transcripts' activities
+// they leave, theirs and the answers, then the ends of the gone sessions.
+void HostPass::foldShown(std::vector<AgentActivity> listened, const Input& input, Outcome& outcome) {
+  std::vector<AgentActivity> activities = ordered(std::move(listened), input);
   if (gone_.empty()) {
     outcome.notices = decider_.observe(activities, input.now);
   } else {
@@ -109,23 +149,17 @@ HostPass::Outcome HostPass::pass(Input input) {
   for (AgentActivity& activity : activities) {
     if (isApplied(registry_.apply(activity))) outcome.applied.push_back(std::move(activity));
   }
-  if (!gone_.empty()) {
-    auto ends = endGone(input);
-    for (AttentionNotice& notice : decider_.observe(ends, input.now)) outcome.notices.push_back(std::move(notice));
-    for (AgentActivity& end : ends) outcome.applied.push_back(std::move(end));
-  }
-
-  presentation_.receive(input.reports);
-  presentation_.observe(outcome.applied);
-  outcome.sessions = told(input);
-  return outcome;
+  if (gone_.empty()) return;
+  auto ends = endGone(input);
+  for (AttentionNotice& notice : decider_.observe(ends, input.now)) outcome.notices.push_back(std::move(notice));
+  for (AgentActivity& end : ends) outcome.applied.push_back(std::move(end));
 }
 
 // The sessions as shown: the hooks' word on the status and the wait, the
 // pending prompts over it, and the rest as the transcripts tell it.
 std::vector<AgentSession> HostPass::told(const Input& input) const {
   std::vector<AgentSession> sessions =
-      PermissionPrompt::presenting(presentation_.presenting(registry_.sessions(), input.enabled), input.prompts);
+      PermissionPrompt::presenting(presentation_.presenting(registry().sessions(), input.enabled), input.prompts);
   for (AgentSession& session : sessions) {
     if (gone_.contains(session.id)) {
       // The reports' last word does not outlive their agent.
@@ -142,9 +176,11 @@ std::vector<AgentSession> HostPass::told(const Input& input) const {
 // The game counts what the transcripts' fold applied, with the session as
 // it stands there right after the activity.
 void HostPass::play(const AgentActivity& activity, Time now, Outcome& outcome) {
-  GameStep step{activity.id, engine_.apply(activity, game_, transcripts_.find(activity.sessionID), now), {}};
-  step.offerings = OfferingEngine::apply(activity, step.unlocked.earned, game_, now);
-  if (step.unlocked.isCounted() || !step.offerings.empty()) outcome.game.push_back(std::move(step));
+  auto unlocked = engine_.apply(activity, game_, transcripts_.find(activity.sessionID), now);
+  auto offerings = OfferingEngine::apply(activity, unlocked.earned, game_, now);
+  // Most activities only count; the outcome keeps what has something to show.
+  if (unlocked.earned.empty() && unlocked.newlyUnlocked.empty() && offerings.empty()) return;
+  outcome.game.push_back(GameStep{activity.id, std::move(unlocked), std::move(offerings)});
 }
 
 }  // namespace vessamire

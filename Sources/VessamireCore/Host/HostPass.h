@@ -25,6 +25,10 @@
 //      attention decider, which raises
 //      notices at once or a moment later and hands over the due ones.
 //
+// Until a report of an enabled agent, an answer or a gone agent first
+// comes, steps 2 to 4 would fold the same activities into the same
+// sessions again: the transcripts' registry stands for the shown one.
+//
 // A value a host keeps for its whole run and guards like any state; it
 // reads no clock, file or environment.
 //
@@ -105,7 +109,7 @@ class HostPass {
     std::vector<AgentActivity> applied;     // what the registry applied, in order
     std::vector<AgentSession> sessions;     // as shown: latest activity first
     std::vector<AttentionNotice> notices;   // raised by the pass, then those due
-    std::vector<GameStep> game;             // one per activity the game counted or paid for
+    std::vector<GameStep> game;             // one per activity that earned, unlocked or placed something
     bool gameChanged = false;               // the game state differs from before the pass
   };
 
@@ -117,14 +121,17 @@ class HostPass {
   // When `collectDue` can next give something.
   std::optional<Time> nextDueAt() const { return decider_.nextDueAt(); }
 
-  const SessionRegistry& registry() const { return registry_; }
+  // The sessions as shown.
+  const SessionRegistry& registry() const { return shared_ ? transcripts_ : registry_; }
   const UnlockEngine& engine() const { return engine_; }
   const VessamireState& game() const { return game_; }
   // For changes the host makes itself (a room request an agent sent).
   VessamireState& game() { return game_; }
 
  private:
-  std::vector<AgentActivity> ordered(Input& input);
+  bool speaks(const Input& input) const;
+  std::vector<AgentActivity> ordered(std::vector<AgentActivity> listened, const Input& input);
+  void foldShown(std::vector<AgentActivity> listened, const Input& input, Outcome& outcome);
   std::vector<AgentActivity> endGone(const Input& input);
   std::vector<AgentSession> told(const Input& input) const;
   void play(const AgentActivity& activity, Time now, Outcome& outcome);
@@ -133,6 +140,9 @@ class HostPass {
   VessamireState game_;
   SessionRegistry registry_;     // as shown: the hooks' word over the transcripts'
   SessionRegistry transcripts_;  // the listeners' activities alone, as without hooks
+  // No report, answer or gone agent yet: the sessions as shown are the
+  // transcripts', and `registry_` is not kept.
+  bool shared_ = true;
   HookAttentionActivities hooks_;
   HookSessionPresentation presentation_;
   AttentionDecider decider_;
