@@ -23,6 +23,7 @@
 #include "Foundation/Calendar.h"
 #include "Foundation/Json.h"
 #include "Host/HostPass.h"
+#include "HostFixtures.h"
 #include "Lifecycle/LifecycleReport.h"
 #include "Listeners/ClaudeCodeTranscriptParser.h"
 #include "Listeners/CodexSessionParser.h"
@@ -39,13 +40,11 @@ using testing::TemporaryDirectory;
 const std::string claudeSession = "claude-code:67308d64-a83a-41ba-a100-46516eb451c6";
 const std::string askedQuestion = "Which name should the file get?";
 
-std::string recorded(const std::string& name) {
-  const char* root = std::getenv("VESSAMIRE_SOURCE_DIR");
-  std::ifstream file(std::string(root ? root : ".") + "/Tests/Host/Fixtures/" + name, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
+using testing::find;
+using testing::freshHost;
+using testing::linesOf;
+
+std::string recorded(const std::string& name) { return testing::hostFixture(name); }
 
 // One thing the agent wrote, `at` seconds into the recording.
 struct Written {
@@ -73,24 +72,6 @@ std::vector<Written> liveRecording() {
     written.push_back(std::move(item));
   }
   return written;
-}
-
-UnlockEngine gameEngine() {
-  return UnlockEngine(PieceCatalogue::standard(), AchievementCatalogue::standard(),
-                      Calendar(TimeZone::utc(), WeekendRule::saturdayAndSunday()));
-}
-
-HostPass freshHost(Time launchedAt) {
-  UnlockEngine engine = gameEngine();
-  VessamireState game = engine.starterState(launchedAt - 86400);
-  return HostPass(HostPass::Setup{launchedAt, std::move(engine), std::move(game)});
-}
-
-const AgentSession* find(const std::vector<AgentSession>& sessions, const std::string& id) {
-  for (const auto& session : sessions) {
-    if (session.id == id) return &session;
-  }
-  return nullptr;
 }
 
 // The recording written into a temporary home as it happened, passes run
@@ -272,19 +253,6 @@ TEST(HookedReplay, ASessionWhoseAgentHasGoneEnds) {
 
 // ---- Codex ----
 
-std::vector<std::string> codexLines(const std::string& name) {
-  std::vector<std::string> lines;
-  std::istringstream bytes(recorded(name));
-  for (std::string line; std::getline(bytes, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string codexLinesOf(const std::vector<std::string>& lines, size_t from, size_t to) {
-  std::string text;
-  for (size_t number = from; number <= to; ++number) text += lines.at(number - 1) + "\n";
-  return text;
-}
-
 const std::string codexThread = "01a26e14-cd49-7362-a428-9e3b3accefef";
 
 LifecycleReport codexReport(LifecycleEvent event, Time observedAt, uint8_t tag) {
@@ -302,7 +270,7 @@ LifecycleReport codexReport(LifecycleEvent event, Time observedAt, uint8_t tag) 
 // Codex's hooks report the prompt before its rollout shows it, and the
 // turn's end: the game counts the one prompt once.
 TEST(HookedReplay, CodexWithItsHooksCountsItsPromptOnce) {
-  const auto lines = codexLines("codex-0.171-question-answered.jsonl");
+  const auto lines = testing::hostFixtureLines("codex-0.171-question-answered.jsonl");
   const std::string file = "sessions/2026/12/13/rollout-2026-12-13T06-26-00-" + codexThread + ".jsonl";
   const Time prompted = testing::at("2026-12-13T06:26:27.2Z");
   const Time ended = testing::at("2026-12-13T06:26:31.3Z");
@@ -316,10 +284,10 @@ TEST(HookedReplay, CodexWithItsHooksCountsItsPromptOnce) {
     TemporaryDirectory home;
     TranscriptListener listener(home / "sessions", std::make_unique<CodexSessionParser>(ToolCatalog::standard()), 1e12);
     HostPass host = freshHost(prompted - 60);
-    home.write(file, codexLinesOf(lines, 1, 3));
+    home.write(file, linesOf(lines, 1, 3));
     (void)host.pass({listener.poll(prompted), {codexReport(LifecycleEvent::userPromptSubmit, prompted, 1)}, {}, {},
                      c.enabled, prompted});
-    home.append(file, codexLinesOf(lines, 4, 20));
+    home.append(file, linesOf(lines, 4, 20));
     (void)host.pass({listener.poll(ended), {codexReport(LifecycleEvent::stop, ended, 2)}, {}, {}, c.enabled, ended});
     const Counted now = counted(host.game());
     EXPECT_EQ(now.prompts, 1);

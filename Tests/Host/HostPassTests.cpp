@@ -14,6 +14,7 @@
 #include "Achievements/AchievementCatalogue.h"
 #include "Foundation/Calendar.h"
 #include "Host/HostPass.h"
+#include "HostFixtures.h"
 #include "Listeners/ClaudeCodeTranscriptParser.h"
 #include "Listeners/CodexSessionParser.h"
 #include "Listeners/OpenCodeListener.h"
@@ -28,44 +29,12 @@ namespace {
 
 using testing::TemporaryDirectory;
 
-std::string fixture(const std::string& name) {
-  const char* root = std::getenv("VESSAMIRE_SOURCE_DIR");
-  std::ifstream file(std::string(root ? root : ".") + "/Tests/Host/Fixtures/" + name, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
+using testing::find;
+using testing::freshHost;
+using testing::linesOf;
 
-std::vector<std::string> fixtureLines(const std::string& name) {
-  std::vector<std::string> lines;
-  std::istringstream bytes(fixture(name));
-  for (std::string line; std::getline(bytes, line);) lines.push_back(line);
-  return lines;
-}
-
-// Lines `from` to `to` (numbered from 1), each with its line feed.
-std::string linesOf(const std::vector<std::string>& lines, size_t from, size_t to) {
-  std::string text;
-  for (size_t number = from; number <= to; ++number) text += lines.at(number - 1) + "\n";
-  return text;
-}
-
-UnlockEngine gameEngine() {
-  return UnlockEngine(PieceCatalogue::standard(), AchievementCatalogue::standard(),
-                      Calendar(TimeZone::utc(), WeekendRule::saturdayAndSunday()));
-}
-
-HostPass freshHost(Time launchedAt) {
-  UnlockEngine engine = gameEngine();
-  VessamireState game = engine.starterState(launchedAt - 86400);
-  return HostPass(HostPass::Setup{launchedAt, std::move(engine), std::move(game)});
-}
-
-const AgentSession* find(const std::vector<AgentSession>& sessions, const std::string& id) {
-  const auto found =
-      std::find_if(sessions.begin(), sessions.end(), [&](const AgentSession& session) { return session.id == id; });
-  return found == sessions.end() ? nullptr : &*found;
-}
+std::string fixture(const std::string& name) { return testing::hostFixture(name); }
+std::vector<std::string> fixtureLines(const std::string& name) { return testing::hostFixtureLines(name); }
 
 // Codex 0.171 asks with request_user_input; its output comes 0.26 s later
 // (answered) or 10 ms later (unavailable in its default mode). Here the

@@ -78,17 +78,7 @@ inline std::vector<std::string> pushTurnLines() {
 }
 
 // Now as Claude Code writes its stamps: "2026-12-13T09:17:36.492Z".
-inline std::string isoStampNow() {
-  const double unix = TimeBase::toUnixSeconds(platform::wallClockNow());
-  const auto milliseconds = static_cast<long long>(unix * 1000);
-  const long long days = milliseconds / 86400000;
-  const long long ofDay = milliseconds % 86400000;
-  const CivilDate date = civilFromDays(days);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ", date.year, date.month, date.day,
-                ofDay / 3600000, ofDay / 60000 % 60, ofDay / 1000 % 60, ofDay % 1000);
-  return text;
-}
+inline std::string isoStampNow() { return internetDateTimeText(platform::wallClockNow()); }
 
 // The line with every "timestamp" value made now, the rest byte for byte,
 // so the watch takes it for what an agent writes at this moment.

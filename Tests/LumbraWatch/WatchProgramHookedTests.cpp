@@ -56,15 +56,7 @@ std::vector<Recorded> recording() {
 // "2026-12-13T14:08:31.270Z" moved by `shift` seconds.
 std::string shifted(const std::string& stamp, double shift) {
   const auto parsed = parseISO8601(stamp);
-  if (!parsed) return stamp;
-  const double unix = TimeBase::toUnixSeconds(*parsed + shift);
-  const auto milliseconds = static_cast<long long>(unix * 1000);
-  const CivilDate date = civilFromDays(milliseconds / 86400000);
-  const long long ofDay = milliseconds % 86400000;
-  char text[40];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ", date.year, date.month, date.day,
-                ofDay / 3600000, ofDay / 60000 % 60, ofDay / 1000 % 60, ofDay % 1000);
-  return text;
+  return parsed ? internetDateTimeText(*parsed + shift) : stamp;
 }
 
 // Writes the recording into the home: the transcript's lines and the report
