@@ -349,17 +349,6 @@ void ListeningFirstPass(benchmark::State& state) {
   state.counters["activities_per_MB"] = static_cast<double>(activities) / (static_cast<double>(home.bytes) / 1e6);
 }
 
-// Every session that has a panel row, in the panel's order (as the watch
-// picks the sessions its lines show).
-std::vector<AgentSession> shownSessions(const std::vector<AgentSession>& sessions, const AgentPanelModel& panel) {
-  std::map<std::string, const AgentSession*> byID;
-  for (const auto& session : sessions) byID.try_emplace(session.id, &session);
-  std::vector<AgentSession> shown;
-  for (const auto& row : panel.rows) {
-    if (const auto found = byID.find(row.id); found != byID.end()) shown.push_back(*found->second);
-  }
-  return shown;
-}
 
 // The watch's state as it stands before its first step.
 struct Watch {
@@ -403,12 +392,12 @@ struct Watch {
     std::vector<AgentSession> sessions = std::move(outcome.sessions);
     const AgentPanelModel panel(sessions, now);
     std::size_t printed = 0;
-    for (const std::string& line : events.update(shownSessions(sessions, panel))) printed += line.size() + 1;
+    for (const std::string& line : events.update(watch::shownSessions(sessions, panel))) printed += line.size() + 1;
     for (const AttentionNotice& notice : outcome.notices) printed += watch::SessionEvents::noticeLine(notice).size() + 1;
     for (const auto& step : outcome.game) {
       for (const auto& moment : step.unlocked.moments) printed += watch::SessionEvents::momentLine(moment).size() + 1;
     }
-    (void)processes.match(shownSessions(sessions, panel), now);
+    (void)processes.match(watch::shownSessions(sessions, panel), now);
     const RoomSnapshot snapshot = picture.snapshot(panel, processes.ties(), host.engine(), host.game(), calendar, now);
     if (!RoomSnapshotFile::write(snapshot, home.data)) std::abort();
     if (!store.save(host.game(), now)) std::abort();

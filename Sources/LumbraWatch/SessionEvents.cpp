@@ -8,6 +8,16 @@
 
 namespace vessamire::watch {
 
+std::vector<AgentSession> shownSessions(const std::vector<AgentSession>& sessions, const AgentPanelModel& panel) {
+  std::map<std::string, const AgentSession*> byID;
+  for (const auto& session : sessions) byID.try_emplace(session.id, &session);
+  std::vector<AgentSession> shown;
+  for (const auto& row : panel.rows) {
+    if (const auto found = byID.find(row.id); found != byID.end()) shown.push_back(*found->second);
+  }
+  return shown;
+}
+
 namespace {
 
 // A script may print the lines on a terminal: every control character an

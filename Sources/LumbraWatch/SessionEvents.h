@@ -19,11 +19,16 @@
 #include <vector>
 
 #include "Achievements/AchievementMoment.h"
+#include "Agents/AgentPanelModel.h"
 #include "Notifications/AttentionNotice.h"
 #include "Offerings/Offering.h"
 #include "Sessions/AgentSession.h"
 
 namespace vessamire::watch {
+
+// Every session that has a panel row, in the panel's order: those the
+// lines tell of.
+std::vector<AgentSession> shownSessions(const std::vector<AgentSession>& sessions, const AgentPanelModel& panel);
 
 class SessionEvents {
  public:

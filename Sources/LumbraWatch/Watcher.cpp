@@ -25,17 +25,6 @@ struct Timing {
 };
 constexpr Timing timing{};
 
-// Every session that has a panel row, in the panel's order.
-std::vector<AgentSession> shownSessions(const std::vector<AgentSession>& sessions, const AgentPanelModel& panel) {
-  std::map<std::string, const AgentSession*> byID;
-  for (const auto& session : sessions) byID.try_emplace(session.id, &session);
-  std::vector<AgentSession> shown;
-  for (const auto& row : panel.rows) {
-    if (const auto found = byID.find(row.id); found != byID.end()) shown.push_back(*found->second);
-  }
-  return shown;
-}
-
 }  // namespace
 
 Watcher::Watcher(const WatchOptions& options, const Environment& environment, std::string home, std::string data,
