@@ -10,6 +10,8 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <mutex>
 #include <string_view>
 
 #include "Foundation/Text.h"
@@ -93,7 +95,7 @@ std::optional<std::string_view> statField(const StatLine& line, size_t number) {
   return line.fields[index];
 }
 
-std::optional<long long> bootTime() {
+std::optional<long long> readBootTime() {
   const auto stat = readProcFile("/proc/stat", 1 << 22);
   if (!stat) return std::nullopt;
   std::string_view text(*stat);
@@ -106,6 +108,23 @@ std::optional<long long> bootTime() {
     at = end + 1;
   }
   return std::nullopt;
+}
+
+// The boot time, read again at most once a second: the kernel writes all
+// of /proc/stat (every CPU's counters) to say it, and a table of the
+// machine's processes asks it once a process. Within that second every
+// start time is computed from the same value.
+std::optional<long long> bootTime() {
+  static std::mutex lock;
+  static std::optional<long long> known;
+  static std::chrono::steady_clock::time_point readAt;
+  const std::lock_guard guard(lock);
+  const auto now = std::chrono::steady_clock::now();
+  if (!known || now - readAt >= std::chrono::seconds(1)) {
+    known = readBootTime();
+    readAt = now;
+  }
+  return known;
 }
 
 std::optional<double> startTimeFromTicks(std::string_view ticksText) {
