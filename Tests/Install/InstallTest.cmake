@@ -63,6 +63,20 @@ endif()
 # The installed program runs from its new place.
 run("installed lumbra-hook --help" ${prefix}/${BINDIR}/lumbra-hook --help)
 
+# lumbra-watch's demo plays from the installed program alone, its recording
+# built in: the session waits with its question, then goes idle.
+file(MAKE_DIRECTORY ${WORK_DIR}/demo-home)
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env HOME=${WORK_DIR}/demo-home TMPDIR=${WORK_DIR}
+    ${prefix}/${BINDIR}/lumbra-watch --demo --json
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+string(FIND "${out}" "\"status\":\"waitingForUser\"" waiting)
+string(FIND "${out}" "Which name should the file get?" asked)
+string(FIND "${out}" "\"status\":\"idle\"" idle)
+if(NOT status EQUAL 0 OR waiting EQUAL -1 OR asked EQUAL -1 OR idle EQUAL -1)
+  message(FATAL_ERROR "the installed lumbra-watch --demo --json (${status}):\n${out}\n${err}")
+endif()
+
 # The consumer finds the package through the prefix alone.
 run("configuring the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${consumer_build} -G ${GENERATOR}
   -DCMAKE_PREFIX_PATH=${prefix}
