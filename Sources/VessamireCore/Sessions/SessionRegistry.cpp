@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Foundation/JsonCoding.h"
+#include "Foundation/MomentIDs.h"
 #include "Foundation/Overloaded.h"
 
 namespace vessamire {
@@ -124,16 +125,7 @@ SessionRegistry::Outcome SessionRegistry::apply(const AgentActivity& activity) {
   } else {
     applyEvent(session, activity.event, time);
   }
-  auto& ids = entry.newestActivityIDs;
-  if (time > last && !ids.empty()) {
-    // A newer moment: the set holds this id alone. Reuse one node rather than allocate.
-    auto node = ids.extract(ids.begin());
-    ids.clear();
-    node.value() = activity.id;
-    ids.insert(std::move(node));
-  } else {
-    ids.insert(activity.id);
-  }
+  noteAtMoment(entry.newestActivityIDs, activity.id, time > last);
   session.lastActivityAt = time;
   return Applied{};
 }

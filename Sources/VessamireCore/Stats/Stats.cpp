@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "Foundation/Calendar.h"
+#include "Foundation/MomentIDs.h"
 #include "Foundation/Overloaded.h"
 #include "Foundation/Saturating.h"
 #include "Sessions/AgentActivity.h"
@@ -68,16 +69,7 @@ bool Stats::apply(const AgentActivity& activity, const Calendar& calendar, const
     }
   }
 
-  auto& ids = track.idsAtThrough;
-  if (instant > track.through && !ids.empty()) {
-    // A later moment: the set holds this id alone. Reuse one node rather than allocate.
-    auto node = ids.extract(ids.begin());
-    ids.clear();
-    node.value() = activity.id;
-    ids.insert(std::move(node));
-  } else {
-    ids.insert(activity.id);
-  }
+  noteAtMoment(track.idsAtThrough, activity.id, instant > track.through);
   track.through = instant;
 
   std::visit(Overloaded{
