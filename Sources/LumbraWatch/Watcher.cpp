@@ -152,14 +152,16 @@ void Watcher::step(Time now) {
   for (const std::string& sentence : desk_.takeNotices()) view_.notice(sentence);
   // One panel for the lines and the room: which sessions are shown, in which order.
   const AgentPanelModel panel(sessions_, now);
-  show(notices, game, panel, prompts, now);
-  const bool tiesChanged = processes_.match(shownSessions(sessions_, panel), now);
+  const std::vector<AgentSession> shown = shownSessions(sessions_, panel);
+  show(notices, game, shown, prompts, now);
+  const bool tiesChanged = processes_.match(shown, now);
   keepRoom(panel, now, sessionsChanged, tiesChanged);
   save(now);
 }
 
 void Watcher::show(const std::vector<AttentionNotice>& notices, const std::vector<HostPass::GameStep>& game,
-                   const AgentPanelModel& panel, const std::vector<PermissionPrompt>& prompts, Time now) {
+                   const std::vector<AgentSession>& shown,
+                   const std::vector<PermissionPrompt>& prompts, Time now) {
   // What the game earned goes first, so that the pass's alerts are the
   // latest lines and the last to make room. No bell: nobody is waited for.
   if (screen_) view_.earned(game);
@@ -175,7 +177,7 @@ void Watcher::show(const std::vector<AttentionNotice>& notices, const std::vecto
     screen_->draw(view_.lines(AgentPanelModel(presented(now), now), prompts, now, screen_->size()));
     return;
   }
-  for (const std::string& line : events_.update(shownSessions(sessions_, panel))) emit(line);
+  for (const std::string& line : events_.update(shown)) emit(line);
   for (const AttentionNotice& notice : notices) emit(SessionEvents::noticeLine(notice));
   // A script gets each achievement and offering on its own.
   for (const auto& step : game) {

@@ -48,7 +48,8 @@ class Watcher {
   HostPass::Setup setup();
   void step(Time now);
   void show(const std::vector<AttentionNotice>& notices, const std::vector<HostPass::GameStep>& game,
-            const AgentPanelModel& panel, const std::vector<PermissionPrompt>& prompts, Time now);
+            const std::vector<AgentSession>& shown,
+            const std::vector<PermissionPrompt>& prompts, Time now);
   void press(const Key& key, Time now);
   bool pressPrompt(const Key& key, Time now);
   void pressTyping(const Key& key, const AgentPanelModel& panel, Time now);
