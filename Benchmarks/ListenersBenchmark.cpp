@@ -293,18 +293,7 @@ const GeneratedTree& shapedTree(std::size_t files) {
       }
       put(writer.reply(size()));
     }
-    // Written through to the disk here, so that no write-back runs while
-    // the passes are measured.
-    const std::string path = project + "/" + writer.token() + ".jsonl";
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptor < 0) std::abort();
-    for (std::size_t written = 0; written < bytes.size();) {
-      const ssize_t n = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-      if (n <= 0) std::abort();
-      written += static_cast<std::size_t>(n);
-    }
-    ::fdatasync(descriptor);
-    ::close(descriptor);
+    vessamire::testing::writeThrough(project + "/" + writer.token() + ".jsonl", bytes);
     generated.bytes += bytes.size();
     ++generated.files;
   }

@@ -238,18 +238,6 @@ class SessionWriter {
   int promptIndex_ = 0;
 };
 
-void writeWhole(const std::string& path, const std::string& bytes) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (descriptor < 0) std::abort();
-  for (std::size_t written = 0; written < bytes.size();) {
-    const ssize_t n = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-    if (n <= 0) std::abort();
-    written += static_cast<std::size_t>(n);
-  }
-  // Through to the disk here, so that no write-back runs while measured.
-  ::fdatasync(descriptor);
-  ::close(descriptor);
-}
 
 // A home with `transcripts` recent Claude Code transcripts of about 2 MB,
 // in 24 project folders; the sessions began within the last two days and
@@ -303,7 +291,7 @@ struct GeneratedHome {
         bytes += writer.turnDuration();
         bytes += writer.closing(lastPrompt);
       }
-      writeWhole(folder + "/" + writer.sessionID() + ".jsonl", bytes);
+      testing::writeThrough(folder + "/" + writer.sessionID() + ".jsonl", bytes);
       this->bytes += bytes.size();
     }
   }

@@ -1,13 +1,32 @@
 // Random text for generated transcripts (benchmarks): ids as agents write
-// them and plain prose with the rare escape and non-ASCII word.
+// them and plain prose with the rare escape and non-ASCII word; and the
+// generated file written through to the disk.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdlib>
 #include <iterator>
 #include <random>
 #include <string>
 
 namespace vessamire::testing {
+
+// Writes a generated file and syncs it to the disk, so that no write-back
+// runs while what reads it is measured. A failure ends the benchmark.
+inline void writeThrough(const std::string& path, const std::string& bytes) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0) std::abort();
+  for (std::size_t written = 0; written < bytes.size();) {
+    const ssize_t n = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+    if (n <= 0) std::abort();
+    written += static_cast<std::size_t>(n);
+  }
+  ::fdatasync(descriptor);
+  ::close(descriptor);
+}
 
 // 24 random lower-case letters and digits: an id as transcripts carry them.
 inline std::string randomToken(std::mt19937_64& random) {
