@@ -85,15 +85,13 @@ bool HostPass::speaks(const Input& input) const {
 // tool running) can no longer come true, and what it did in this pass
 // alerts nobody. The end is an activity like any other, so the decider
 // drops the finished notice it may have due.
-std::vector<AgentActivity> HostPass::endGone(const Input& input) {
-  std::vector<AgentActivity> ends;
+void HostPass::endGone(const Input& input, Outcome& outcome) {
   for (const std::string& id : gone_) {
     const AgentSession* session = registry_.find(id);
     if (!session || session->status == SessionStatus::ended) continue;
     AgentActivity end{"gone:" + id, id, std::max(input.now, session->lastActivityAt), events::SessionEnded{}};
-    if (isApplied(registry_.apply(end))) ends.push_back(std::move(end));
+    if (decider_.fold(end, registry_, input.now, outcome.notices)) outcome.applied.push_back(std::move(end));
   }
-  return ends;
 }
 
 HostPass::Outcome HostPass::pass(Input input) {
@@ -106,25 +104,26 @@ HostPass::Outcome HostPass::pass(Input input) {
     shared_ = false;
   }
   std::vector<AgentActivity> listened = byTime(std::move(input.listened));
-  // The decider keeps a fold of its own and reads the activities before the
-  // applied ones move into the outcome.
-  if (shared_) outcome.notices = decider_.observe(listened, input.now);
 
   // The game as it was, kept only once something reaches it: a batch read
   // again (every activity a duplicate) copies nothing.
   std::optional<VessamireState> before;
   // The transcripts' own fold first: the game counts what they hold, once,
   // whether or not hooks report the same session, and whichever of a report
-  // and its transcript line was read first.
+  // and its transcript line was read first. While it is also the fold shown,
+  // the decider judges each activity as it goes in.
   if (shared_) outcome.applied.reserve(listened.size());
   for (AgentActivity& activity : listened) {
-    if (!isApplied(transcripts_.apply(activity))) continue;
+    const bool applied = shared_ ? decider_.fold(activity, transcripts_, input.now, outcome.notices)
+                                 : isApplied(transcripts_.apply(activity));
+    if (!applied) continue;
     if (!before) before = game_;
     play(activity, input.now, outcome);
     if (shared_) outcome.applied.push_back(std::move(activity));
   }
   outcome.gameChanged = before && !(game_ == *before);
   if (!shared_) foldShown(std::move(listened), input, outcome);
+  for (AttentionNotice& due : decider_.collectDue(input.now, registry())) outcome.notices.push_back(std::move(due));
 
   presentation_.receive(input.reports);
   presentation_.observe(outcome.applied);
@@ -136,23 +135,14 @@ HostPass::Outcome HostPass::pass(Input input) {
 // they leave, theirs and the answers, then the ends of the gone sessions.
 void HostPass::foldShown(std::vector<AgentActivity> listened, const Input& input, Outcome& outcome) {
   std::vector<AgentActivity> activities = ordered(std::move(listened), input);
-  if (gone_.empty()) {
-    outcome.notices = decider_.observe(activities, input.now);
-  } else {
-    std::vector<AgentActivity> alerting;
-    for (const AgentActivity& activity : activities) {
-      if (!gone_.contains(activity.sessionID)) alerting.push_back(activity);
-    }
-    outcome.notices = decider_.observe(alerting, input.now);
-  }
   outcome.applied.reserve(activities.size());
   for (AgentActivity& activity : activities) {
-    if (isApplied(registry_.apply(activity))) outcome.applied.push_back(std::move(activity));
+    const bool applied = gone_.contains(activity.sessionID)
+                             ? isApplied(registry_.apply(activity))
+                             : decider_.fold(activity, registry_, input.now, outcome.notices);
+    if (applied) outcome.applied.push_back(std::move(activity));
   }
-  if (gone_.empty()) return;
-  auto ends = endGone(input);
-  for (AttentionNotice& notice : decider_.observe(ends, input.now)) outcome.notices.push_back(std::move(notice));
-  for (AgentActivity& end : ends) outcome.applied.push_back(std::move(end));
+  endGone(input, outcome);
 }
 
 // The sessions as shown: the hooks' word on the status and the wait, the

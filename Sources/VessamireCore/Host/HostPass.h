@@ -16,18 +16,19 @@
 //      already counts);
 //   4. all of it in timestamp order (stable) to the session registry, which
 //      refuses what is older than a session's newest, then the end of each
-//      session whose agent has gone;
+//      session whose agent has gone; each through the attention decider,
+//      which folds it into that registry and raises notices at once or a
+//      moment later (a gone session's activities go in without it), then
+//      hands over the due ones;
 //   5. the reports to HookSessionPresentation::receive, what the registry
 //      applied to `observe`, and the sessions through `presenting`, then the
 //      pending permission prompts over them; a covered session keeps what
-//      its transcript tells beyond the status and the wait;
-//   6. the ordered activities (of a gone session only its end) to the
-//      attention decider, which raises
-//      notices at once or a moment later and hands over the due ones.
+//      its transcript tells beyond the status and the wait.
 //
 // Until a report of an enabled agent, an answer or a gone agent first
 // comes, steps 2 to 4 would fold the same activities into the same
-// sessions again: the transcripts' registry stands for the shown one.
+// sessions again: the transcripts' registry stands for the shown one, and
+// the decider judges each activity as step 1 folds it.
 //
 // A value a host keeps for its whole run and guards like any state; it
 // reads no clock, file or environment.
@@ -117,7 +118,7 @@ class HostPass {
 
   [[nodiscard]] Outcome pass(Input input);
   // The "finished" notices due at `now`; for the time between passes.
-  [[nodiscard]] std::vector<AttentionNotice> collectDue(Time now) { return decider_.collectDue(now); }
+  [[nodiscard]] std::vector<AttentionNotice> collectDue(Time now) { return decider_.collectDue(now, registry()); }
   // When `collectDue` can next give something.
   std::optional<Time> nextDueAt() const { return decider_.nextDueAt(); }
 
@@ -132,7 +133,7 @@ class HostPass {
   bool speaks(const Input& input) const;
   std::vector<AgentActivity> ordered(std::vector<AgentActivity> listened, const Input& input);
   void foldShown(std::vector<AgentActivity> listened, const Input& input, Outcome& outcome);
-  std::vector<AgentActivity> endGone(const Input& input);
+  void endGone(const Input& input, Outcome& outcome);
   std::vector<AgentSession> told(const Input& input) const;
   void play(const AgentActivity& activity, Time now, Outcome& outcome);
 

@@ -29,27 +29,32 @@ void AttentionDecider::setEnabled(bool enabled) {
 
 std::vector<AttentionNotice> AttentionDecider::observe(const std::vector<AgentActivity>& activities, Time now) {
   std::vector<AttentionNotice> notices;
-  for (const AgentActivity& activity : activities) {
-    if (auto notice = observeOne(activity, now)) notices.push_back(std::move(*notice));
-  }
+  for (const AgentActivity& activity : activities) (void)fold(activity, registry_, now, notices);
   for (AttentionNotice& due : collectDue(now)) notices.push_back(std::move(due));
   return notices;
 }
 
-std::optional<AttentionNotice> AttentionDecider::observeOne(const AgentActivity& activity, Time now) {
+bool AttentionDecider::fold(const AgentActivity& activity, SessionRegistry& registry, Time now,
+                            std::vector<AttentionNotice>& notices) {
   const std::string& id = activity.sessionID;
   std::optional<SessionStatus> previous;
-  if (const AgentSession* before = registry_.find(id)) previous = before->status;
+  if (const AgentSession* before = registry.find(id)) previous = before->status;
+  if (!isApplied(registry.apply(activity))) return false;
+  if (const AgentSession* session = registry.find(id)) {
+    if (auto notice = decide(activity, previous, *session, now)) notices.push_back(std::move(*notice));
+  }
+  return true;
+}
 
-  if (!isApplied(registry_.apply(activity))) return std::nullopt;
-  const AgentSession* session = registry_.find(id);
-  if (!session) return std::nullopt;
-
+std::optional<AttentionNotice> AttentionDecider::decide(const AgentActivity& activity,
+                                                        std::optional<SessionStatus> previous,
+                                                        const AgentSession& session, Time now) {
+  const std::string& id = activity.sessionID;
   const Time timestamp = activity.timestamp;
-  if (previous == SessionStatus::waitingForUser && session->status != SessionStatus::waitingForUser) {
+  if (previous == SessionStatus::waitingForUser && session.status != SessionStatus::waitingForUser) {
     attendedAt_[id] = timestamp;  // the user has dealt with the session
   }
-  const bool notifies = !agentKind::hasInferredStatus(session->kind) && isEnabled_ && isFresh(timestamp, now);
+  const bool notifies = !agentKind::hasInferredStatus(session.kind) && isEnabled_ && isFresh(timestamp, now);
 
   return std::visit(
       Overloaded{
@@ -91,7 +96,7 @@ std::optional<AttentionNotice> AttentionDecider::observeOne(const AgentActivity&
           [&](const events::WaitingForUser& waiting) -> std::optional<AttentionNotice> {
             pending_.erase(id);
             if (!notifies || previous == SessionStatus::waitingForUser) return std::nullopt;
-            auto notice = noticeFor(activity, *session, attentionReason::Question{waiting.reason});
+            auto notice = noticeFor(activity, session, attentionReason::Question{waiting.reason});
             // The hooks report a wait that is really there; a transcript shows
             // a question that may be answered before anyone could read it.
             if (HookAttentionActivities::isHookActivity(activity.id) || !(rules_.questionSettleDelay > 0)) return notice;
@@ -101,10 +106,10 @@ std::optional<AttentionNotice> AttentionDecider::observeOne(const AgentActivity&
           [&](const events::TurnCompleted&) -> std::optional<AttentionNotice> {
             if (!notifies || previous != SessionStatus::working) return std::nullopt;
             const auto attended = attendedAt_.find(id);
-            const Time reference = attended != attendedAt_.end() ? attended->second : session->startedAt;
+            const Time reference = attended != attendedAt_.end() ? attended->second : session.startedAt;
             if (timestamp - reference >= rules_.minimumTurnDuration) {
               pending_.insert_or_assign(
-                  id, Pending{noticeFor(activity, *session, attentionReason::TurnFinished{}), now + rules_.settleDelay});
+                  id, Pending{noticeFor(activity, session, attentionReason::TurnFinished{}), now + rules_.settleDelay});
             }
             return std::nullopt;
           },
@@ -112,14 +117,14 @@ std::optional<AttentionNotice> AttentionDecider::observeOne(const AgentActivity&
       activity.event);
 }
 
-std::vector<AttentionNotice> AttentionDecider::collectDue(Time now) {
+std::vector<AttentionNotice> AttentionDecider::collectDue(Time now, const SessionRegistry& registry) {
   std::vector<AttentionNotice> due;
   for (auto entry = pending_.begin(); entry != pending_.end();) {
     if (!(entry->second.dueAt <= now)) {
       ++entry;
       continue;
     }
-    const AgentSession* session = registry_.find(entry->first);
+    const AgentSession* session = registry.find(entry->first);
     const bool question = std::holds_alternative<attentionReason::Question>(entry->second.notice.reason);
     const SessionStatus still = question ? SessionStatus::waitingForUser : SessionStatus::idle;
     if (session && session->status == still) due.push_back(std::move(entry->second.notice));

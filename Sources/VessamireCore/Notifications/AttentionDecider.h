@@ -5,12 +5,18 @@
 // then: Codex answers some of its own questions within milliseconds), and
 // a "finished" notice a settle delay after a turn of some length completed,
 // if the session is still idle then. It folds every activity it observes
-// into a session registry of its own, so it knows each session's status
-// before and after an activity. No clock of its own: every call takes `now`.
+// into a session registry, so it knows each session's status before and
+// after an activity: one of its own, or one its caller keeps and shows (a
+// host then folds each activity once, not twice). No clock of its own:
+// every call takes `now`.
 //
 //   AttentionDecider decider(launchedAt, AttentionDecider::Rules::standard, true);
 //   for (const auto& notice : decider.observe(batch, now)) show(notice);
 //   // and at decider.nextDueAt(): show(decider.collectDue(now))
+//
+// With the caller's registry, always the same one for a session:
+//   for (const auto& activity : batch) decider.fold(activity, shown, now, notices);
+//   append(notices, decider.collectDue(now, shown));
 #pragma once
 
 #include <map>
@@ -56,7 +62,14 @@ class AttentionDecider {
   // The notices due at `now`, oldest first (ties by id): "finished" ones
   // whose session is idle, question ones whose session still waits; the
   // other due notices are dropped.
-  [[nodiscard]] std::vector<AttentionNotice> collectDue(Time now);
+  [[nodiscard]] std::vector<AttentionNotice> collectDue(Time now) { return collectDue(now, registry_); }
+
+  // One activity folded into `registry` instead of the decider's own:
+  // whether the registry applied it. A notice it raises at once is appended
+  // to `notices`.
+  bool fold(const AgentActivity& activity, SessionRegistry& registry, Time now, std::vector<AttentionNotice>& notices);
+  // As `collectDue(now)`, judged by the sessions of `registry`.
+  [[nodiscard]] std::vector<AttentionNotice> collectDue(Time now, const SessionRegistry& registry);
   // When `collectDue` can next return something; none when nothing waits.
   std::optional<Time> nextDueAt() const;
 
@@ -66,13 +79,14 @@ class AttentionDecider {
     Time dueAt = 0;
   };
 
-  std::optional<AttentionNotice> observeOne(const AgentActivity& activity, Time now);
+  std::optional<AttentionNotice> decide(const AgentActivity& activity, std::optional<SessionStatus> previous,
+                                       const AgentSession& session, Time now);
   bool isFresh(Time date, Time now) const { return rules_.isFresh(date, launchedAt_, now); }
 
   Time launchedAt_;
   Rules rules_;
   bool isEnabled_;
-  SessionRegistry registry_;
+  SessionRegistry registry_;  // for `observe`; `fold` uses its caller's
   std::map<std::string, Time> attendedAt_;
   std::map<std::string, Pending> pending_;
 };
