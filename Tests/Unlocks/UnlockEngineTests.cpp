@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Sessions/AgentSession.h"
 #include "UnlockEngineTestSupport.h"
 
@@ -198,6 +200,75 @@ TEST(UnlockEngine, DetailsNameTheProjectAndTheAgentOfCountedMeasuresOnly) {
     EXPECT_EQ(result.moments[0].detail, c.detail);
     EXPECT_EQ(state.earned("x")->detail, c.detail);
   }
+}
+
+// Every achievement whose condition holds (a first also on the history) is
+// earned: what an award must leave behind, however it gets there.
+void expectNothingHoldsUnearned(const UnlockEngine& engine, const VessamireState& state, const std::string& step) {
+  const auto earned = static_cast<int64_t>(state.achievements.size());
+  for (const Achievement& achievement : engine.achievements().achievements) {
+    const bool holds = achievement.condition.holds(state.stats, earned) ||
+                       (achievement.isFirst && achievement.condition.holds(state.history, earned));
+    EXPECT_TRUE(!holds || state.hasEarned(achievement.id)) << achievement.id << " after " << step;
+  }
+}
+
+TEST(UnlockEngine, AfterEachActivityEveryAchievementThatHoldsIsEarned) {
+  const UnlockEngine engine = standardEngine();
+  VessamireState state = installedAt(at("2026-03-06T09:00:00Z"));
+  std::vector<AgentActivity> activities;
+  // Four agents in five projects over nine days, nights and a weekend
+  // among them, with history from before the installation.
+  const std::vector<std::pair<AgentKind, std::string>> agents = {{AgentKind::codex, "codex:"},
+                                                                 {AgentKind::claudeCode, "claude-code:"},
+                                                                 {AgentKind::openCode, "opencode:"},
+                                                                 {AgentKind::pi, "pi:"}};
+  Time time = at("2026-03-01T22:30:00Z");
+  for (int day = 0; day < 9; ++day, time += 86400 - 7 * 3600) {
+    for (int index = 0; index < 4; ++index) {
+      const auto& [kind, prefix] = agents[(day + index) % agents.size()];
+      const std::string session = prefix + std::to_string(day) + "-" + std::to_string(index);
+      const std::string project = "/work/p" + std::to_string((day * 3 + index) % 5);
+      activities.push_back({session + ":start", session, time, events::SessionStarted{kind, project, std::nullopt}});
+      activities.push_back({session + ":prompt", session, time + 1, events::PromptSubmitted{"go"}});
+      for (int tool = 0; tool < 6 + day; ++tool) {
+        activities.push_back({session + ":tool" + std::to_string(tool), session, time + 2 + tool * 60,
+                              events::ToolUsed{"Bash", "make"}});
+      }
+      if ((day + index) % 3 == 0) activities.push_back(push(session, time + 900, session));
+      if ((day + index) % 4 == 1) activities.push_back(research(session, time + 901, session));
+      activities.push_back({session + ":done", session, time + 1000, events::TurnCompleted{}});
+      time += 1800;
+    }
+  }
+  for (const AgentActivity& activity : activities) {
+    (void)engine.apply(activity, state, nullptr, later);
+    expectNothingHoldsUnearned(engine, state, activity.id);
+  }
+  EXPECT_GT(state.achievements.size(), 10u);
+}
+
+TEST(UnlockEngine, AnEarnedAchievementLostElsewhereOrAnotherCatalogueIsLookedAtWhole) {
+  const UnlockEngine engine = standardEngine();
+  VessamireState state = installedAt(at("2026-03-01T09:00:00Z"));
+  (void)engine.apply(push("p1", at("2026-03-01T10:00:00Z")), state, nullptr, later);
+  ASSERT_TRUE(state.hasEarned("ship-it"));
+  // Dropped from the state by something other than the engine: the next
+  // activity, which moves no measure of it, earns it again.
+  std::erase_if(state.achievements, [](const EarnedAchievement& earned) { return earned.id == "ship-it"; });
+  const auto again = engine.apply(research("r1", at("2026-03-01T11:00:00Z")), state, nullptr, later);
+  EXPECT_TRUE(state.hasEarned("ship-it"));
+  EXPECT_TRUE(std::any_of(again.earned.begin(), again.earned.end(),
+                          [](const Achievement& earned) { return earned.id == "ship-it"; }));
+
+  // An engine of another catalogue looks at everything of it at once,
+  // its `always` too.
+  const UnlockEngine other = engineWith({achievement("x", Condition::always()),
+                                         achievement("y", Condition::atLeast(1, Metric::pushes))});
+  const auto result = other.apply(research("r2", at("2026-03-01T12:00:00Z")), state, nullptr, later);
+  ASSERT_EQ(result.earned.size(), 2u);
+  EXPECT_EQ(result.earned[0].id, "x");
+  EXPECT_EQ(result.earned[1].id, "y");
 }
 
 TEST(UnlockEngine, GrantEarnsOnceWithThePlainDetail) {

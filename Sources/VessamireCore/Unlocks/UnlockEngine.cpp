@@ -1,10 +1,12 @@
 #include "Unlocks/UnlockEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <compare>
 #include <utility>
 
+#include "Foundation/Overloaded.h"
 #include "Sessions/AgentSession.h"
 #include "Unlocks/RoomArrangement.h"
 
@@ -40,6 +42,48 @@ std::string_view preposition(const AgentEvent& event) {
              : "in";
 }
 
+using Measures = std::array<int64_t, VessamireState::AwardedMeasures::count>;
+constexpr size_t flagBase = EnumNames<AchievementMetric>::names.size();
+static_assert(flagBase + EnumNames<AchievementFlag>::names.size() == VessamireState::AwardedMeasures::count);
+
+uint32_t bit(Achievement::Metric metric) { return 1u << static_cast<unsigned>(metric); }
+uint32_t bit(Achievement::Flag flag) { return 1u << (flagBase + static_cast<unsigned>(flag)); }
+
+// The measures a condition reads, as bits; none for `always`.
+uint32_t reads(const Achievement::Condition& condition) {
+  using Condition = Achievement::Condition;
+  return std::visit(Overloaded{[](const Condition::AtLeast& c) { return bit(c.metric); },
+                               [](const Condition::IsSet& c) { return bit(c.flag); },
+                               [](const Condition::All& c) {
+                                 uint32_t all = 0;
+                                 for (const Condition& part : c.conditions) all |= reads(part);
+                                 return all;
+                               },
+                               [](const Condition::Always&) { return uint32_t{0}; }},
+                    condition.value);
+}
+
+Measures measures(const Stats& stats, int64_t earned) {
+  Measures values{};
+  for (size_t metric = 0; metric < flagBase; ++metric) {
+    values[metric] = achievementMetric::value(static_cast<Achievement::Metric>(metric), stats, earned);
+  }
+  values[flagBase + static_cast<size_t>(Achievement::Flag::lateNight)] = stats.workedLateAtNight;
+  values[flagBase + static_cast<size_t>(Achievement::Flag::earlyMorning)] = stats.workedEarlyMorning;
+  values[flagBase + static_cast<size_t>(Achievement::Flag::weekend)] = stats.workedOnWeekend;
+  return values;
+}
+
+uint32_t moved(const Measures& before, const Measures& now) {
+  uint32_t bits = 0;
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (before[i] != now[i]) bits |= 1u << i;
+  }
+  return bits;
+}
+
+std::atomic<uint64_t> engines{0};
+
 }  // namespace
 
 UnlockEngine::UnlockEngine(PieceCatalogue catalogue, AchievementCatalogue achievements, Calendar calendar,
@@ -48,7 +92,11 @@ UnlockEngine::UnlockEngine(PieceCatalogue catalogue, AchievementCatalogue achiev
       achievements_(std::move(achievements)),
       calendar_(std::move(calendar)),
       countedMilestoneLimit_(countedMilestoneLimit < 2 ? 1 : countedMilestoneLimit),
-      timing_(timing) {}
+      timing_(timing),
+      identity_(++engines) {
+  reads_.reserve(achievements_.achievements.size());
+  for (const Achievement& achievement : achievements_.achievements) reads_.push_back(reads(achievement.condition));
+}
 
 UnlockEngine::Result UnlockEngine::apply(const AgentActivity& activity, VessamireState& state,
                                          const AgentSession* session, Time now) const {
@@ -82,16 +130,27 @@ UnlockEngine::Result UnlockEngine::apply(const AgentActivity& activity, Vessamir
     context.agent = session->kind;
     if (auto project = session->projectName()) context.project = std::move(project);
   }
-  Award awarded = award(state, timestamp, &context);
+  Award awarded = award(state, timestamp, &context, false);
   return Result{std::nullopt, std::move(awarded.earned), std::move(awarded.placed), std::move(awarded.moments)};
 }
 
-UnlockEngine::Award UnlockEngine::award(VessamireState& state, Time at, const Context* context) const {
+UnlockEngine::Award UnlockEngine::award(VessamireState& state, Time at, const Context* context,
+                                       bool everything) const {
   Award result;
   if (achievements_.achievements.empty()) return result;
-  for (bool earnedInPass = true; earnedInPass;) {
+  // An achievement whose measures did not move since the last award still
+  // does not hold, or was earned then: only the others are looked at.
+  auto& last = state.awarded.value;
+  const auto earnedAtStart = static_cast<int64_t>(state.achievements.size());
+  everything = everything || last.engine != identity_ || last.earned != state.achievements.size();
+  uint32_t movedMeasures = everything ? ~uint32_t{0}
+                                      : moved(last.stats, measures(state.stats, earnedAtStart)) |
+                                            moved(last.history, measures(state.history, earnedAtStart));
+  for (bool earnedInPass = movedMeasures != 0; earnedInPass;) {
     earnedInPass = false;
-    for (const Achievement& achievement : achievements_.achievements) {
+    for (size_t index = 0; index < achievements_.achievements.size(); ++index) {
+      if (!everything && !(reads_[index] & movedMeasures)) continue;
+      const Achievement& achievement = achievements_.achievements[index];
       // The condition first: it is cheaper than the look among the earned
       // ones, and most achievements not yet earned do not hold.
       const auto earnedCount = static_cast<int64_t>(state.achievements.size());
@@ -110,7 +169,12 @@ UnlockEngine::Award UnlockEngine::award(VessamireState& state, Time at, const Co
       result.placed.insert(result.placed.end(), placed.begin(), placed.end());
       earnedInPass = true;
     }
+    // What one earned can make others due through the earned count alone.
+    movedMeasures |= bit(Achievement::Metric::achievements);
   }
+  const auto earned = static_cast<int64_t>(state.achievements.size());
+  last = VessamireState::AwardedMeasures{identity_, state.achievements.size(), measures(state.stats, earned),
+                                         measures(state.history, earned)};
   return result;
 }
 

@@ -124,7 +124,9 @@ class UnlockEngine {
     std::vector<AchievementMoment> moments;
   };
 
-  Award award(VessamireState& state, Time at, const Context* context) const;
+  // Awards what holds; without `everything`, only among the achievements
+  // whose measures moved since the state's last award by this engine.
+  Award award(VessamireState& state, Time at, const Context* context, bool everything) const;
   static std::string detail(const Achievement& achievement, const Context* context);
   std::vector<Piece> place(const std::vector<std::string>& pieceIDs, VessamireState& state) const;
   void recordInLedger(Milestone milestone, const AgentActivity& activity, const AgentSession* session,
@@ -136,6 +138,10 @@ class UnlockEngine {
   Calendar calendar_;
   int64_t countedMilestoneLimit_;
   Timing timing_;
+  // Per catalogue achievement, the measures its condition reads, as bits.
+  std::vector<uint32_t> reads_;
+  // Which engine's award a state last had; copies read the same catalogue.
+  uint64_t identity_;
 };
 
 inline const UnlockEngine::Timing UnlockEngine::Timing::standard{86400};

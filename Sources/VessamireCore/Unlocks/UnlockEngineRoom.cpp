@@ -13,13 +13,13 @@ namespace vessamire {
 VessamireState UnlockEngine::starterState(std::optional<Time> installedAt) const {
   VessamireState state = VessamireState::make(installedAt, Stats(), Stats(), {}, {}, {}, std::nullopt, std::nullopt,
                                               OfferingEngine::newState(installedAt, 0), Desk());
-  (void)award(state, installedAt.value_or(TimeBase::distantPast), nullptr);
+  (void)award(state, installedAt.value_or(TimeBase::distantPast), nullptr, true);
   return state;
 }
 
 std::vector<Piece> UnlockEngine::reconcile(VessamireState& state, Time now) const {
   RoomArrangement::standardSettings(catalogue_).settle(state);
-  std::vector<Piece> placed = award(state, now, nullptr).placed;
+  std::vector<Piece> placed = award(state, now, nullptr, true).placed;
   // Restores pieces missing from the room, e.g. after the catalogue gave an
   // achievement earned long ago a new piece. Indexes, not references: placing
   // never adds achievements, but the loop should not depend on that.

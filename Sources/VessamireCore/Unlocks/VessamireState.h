@@ -14,12 +14,15 @@
 // first entry with an id is the one that counts everywhere.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Foundation/DerivedValue.h"
 #include "Foundation/Json.h"
 #include "Foundation/Time.h"
 #include "Achievements/Achievement.h"
@@ -61,6 +64,19 @@ struct VessamireState {
   std::optional<MilestoneLedger> ledger;
   OfferingState offerings;
   Desk desk;
+
+  // What the unlock engine's last award read (each metric, then each flag,
+  // of `stats` and of `history`), so the next award looks only at the
+  // achievements whose measures moved since. Never written; a state whose
+  // earned achievements changed elsewhere is looked at whole.
+  struct AwardedMeasures {
+    static constexpr size_t count = 16;
+    uint64_t engine = 0;  // the engine that read them; 0 for none yet
+    size_t earned = 0;    // the earned achievements then
+    std::array<int64_t, count> stats{};
+    std::array<int64_t, count> history{};
+  };
+  DerivedValue<AwardedMeasures> awarded;
 
   // Every field; without an offering state, the fresh one of `installedAt`
   // and 0 milestones.
