@@ -68,6 +68,14 @@ int64_t value(AchievementMetric metric, const Stats& stats, int64_t earned) {
   return 0;
 }
 
+std::array<int64_t, EnumNames<AchievementMetric>::names.size()> values(const Stats& stats, int64_t earned) {
+  std::array<int64_t, EnumNames<AchievementMetric>::names.size()> all{};
+  for (size_t metric = 0; metric < all.size(); ++metric) {
+    all[metric] = value(static_cast<AchievementMetric>(metric), stats, earned);
+  }
+  return all;
+}
+
 std::string describe(AchievementMetric metric, int64_t count) {
   const Nouns& noun = nouns[static_cast<size_t>(metric)];
   return std::to_string(count) + " " + std::string(count == 1 ? noun.one : noun.other);

@@ -62,6 +62,8 @@ namespace achievementMetric {
 // already earned. The stretch counts whole minutes, and a stretch that is not
 // finite or whose minutes do not fit 64 bits counts 0.
 int64_t value(AchievementMetric metric, const Stats& stats, int64_t earned);
+// Every metric's value, in the enumeration's order.
+std::array<int64_t, EnumNames<AchievementMetric>::names.size()> values(const Stats& stats, int64_t earned);
 // The count and the noun: "1 push", "0 pushes", "4 day streak".
 std::string describe(AchievementMetric metric, int64_t count);
 }  // namespace achievementMetric

@@ -90,7 +90,7 @@ void HostPass::endGone(const Input& input, Outcome& outcome) {
     const AgentSession* session = registry_.find(id);
     if (!session || session->status == SessionStatus::ended) continue;
     AgentActivity end{"gone:" + id, id, std::max(input.now, session->lastActivityAt), events::SessionEnded{}};
-    if (decider_.fold(end, registry_, input.now, outcome.notices)) outcome.applied.push_back(std::move(end));
+    if (decider_.fold(end, registry_, input.now, outcome.notices) != nullptr) outcome.applied.push_back(std::move(end));
   }
 }
 
@@ -114,11 +114,15 @@ HostPass::Outcome HostPass::pass(Input input) {
   // the decider judges each activity as it goes in.
   if (shared_) outcome.applied.reserve(listened.size());
   for (AgentActivity& activity : listened) {
-    const bool applied = shared_ ? decider_.fold(activity, transcripts_, input.now, outcome.notices)
-                                 : isApplied(transcripts_.apply(activity));
-    if (!applied) continue;
+    const AgentSession* session = nullptr;
+    if (shared_) {
+      session = decider_.fold(activity, transcripts_, input.now, outcome.notices);
+    } else if (isApplied(transcripts_.apply(activity))) {
+      session = transcripts_.find(activity.sessionID);
+    }
+    if (!session) continue;
     if (!before) before = game_;
-    play(activity, input.now, outcome);
+    play(activity, session, input.now, outcome);
     if (shared_) outcome.applied.push_back(std::move(activity));
   }
   outcome.gameChanged = before && !(game_ == *before);
@@ -139,7 +143,7 @@ void HostPass::foldShown(std::vector<AgentActivity> listened, const Input& input
   for (AgentActivity& activity : activities) {
     const bool applied = gone_.contains(activity.sessionID)
                              ? isApplied(registry_.apply(activity))
-                             : decider_.fold(activity, registry_, input.now, outcome.notices);
+                             : decider_.fold(activity, registry_, input.now, outcome.notices) != nullptr;
     if (applied) outcome.applied.push_back(std::move(activity));
   }
   endGone(input, outcome);
@@ -165,8 +169,8 @@ std::vector<AgentSession> HostPass::told(const Input& input) const {
 
 // The game counts what the transcripts' fold applied, with the session as
 // it stands there right after the activity.
-void HostPass::play(const AgentActivity& activity, Time now, Outcome& outcome) {
-  auto unlocked = engine_.apply(activity, game_, transcripts_.find(activity.sessionID), now);
+void HostPass::play(const AgentActivity& activity, const AgentSession* session, Time now, Outcome& outcome) {
+  auto unlocked = engine_.apply(activity, game_, session, now);
   auto offerings = OfferingEngine::apply(activity, unlocked.earned, game_, now);
   // Most activities only count; the outcome keeps what has something to show.
   if (unlocked.earned.empty() && unlocked.newlyUnlocked.empty() && offerings.empty()) return;

@@ -135,7 +135,7 @@ class HostPass {
   void foldShown(std::vector<AgentActivity> listened, const Input& input, Outcome& outcome);
   void endGone(const Input& input, Outcome& outcome);
   std::vector<AgentSession> told(const Input& input) const;
-  void play(const AgentActivity& activity, Time now, Outcome& outcome);
+  void play(const AgentActivity& activity, const AgentSession* session, Time now, Outcome& outcome);
 
   UnlockEngine engine_;
   VessamireState game_;

@@ -34,16 +34,17 @@ std::vector<AttentionNotice> AttentionDecider::observe(const std::vector<AgentAc
   return notices;
 }
 
-bool AttentionDecider::fold(const AgentActivity& activity, SessionRegistry& registry, Time now,
-                            std::vector<AttentionNotice>& notices) {
-  const std::string& id = activity.sessionID;
+const AgentSession* AttentionDecider::fold(const AgentActivity& activity, SessionRegistry& registry, Time now,
+                                           std::vector<AttentionNotice>& notices) {
+  const AgentSession* session = registry.find(activity.sessionID);
   std::optional<SessionStatus> previous;
-  if (const AgentSession* before = registry.find(id)) previous = before->status;
-  if (!isApplied(registry.apply(activity))) return false;
-  if (const AgentSession* session = registry.find(id)) {
-    if (auto notice = decide(activity, previous, *session, now)) notices.push_back(std::move(*notice));
-  }
-  return true;
+  if (session) previous = session->status;
+  if (!isApplied(registry.apply(activity))) return nullptr;
+  // Applying changes a known session in place.
+  if (!session) session = registry.find(activity.sessionID);
+  if (!session) return nullptr;
+  if (auto notice = decide(activity, previous, *session, now)) notices.push_back(std::move(*notice));
+  return session;
 }
 
 std::optional<AttentionNotice> AttentionDecider::decide(const AgentActivity& activity,

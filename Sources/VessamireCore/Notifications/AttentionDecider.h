@@ -15,7 +15,7 @@
 //   // and at decider.nextDueAt(): show(decider.collectDue(now))
 //
 // With the caller's registry, always the same one for a session:
-//   for (const auto& activity : batch) decider.fold(activity, shown, now, notices);
+//   for (const auto& activity : batch) (void)decider.fold(activity, shown, now, notices);
 //   append(notices, decider.collectDue(now, shown));
 #pragma once
 
@@ -64,10 +64,11 @@ class AttentionDecider {
   // other due notices are dropped.
   [[nodiscard]] std::vector<AttentionNotice> collectDue(Time now) { return collectDue(now, registry_); }
 
-  // One activity folded into `registry` instead of the decider's own:
-  // whether the registry applied it. A notice it raises at once is appended
-  // to `notices`.
-  bool fold(const AgentActivity& activity, SessionRegistry& registry, Time now, std::vector<AttentionNotice>& notices);
+  // One activity folded into `registry` instead of the decider's own: its
+  // session as it stands after it, or null when the registry did not apply
+  // it. A notice it raises at once is appended to `notices`.
+  const AgentSession* fold(const AgentActivity& activity, SessionRegistry& registry, Time now,
+                           std::vector<AttentionNotice>& notices);
   // As `collectDue(now)`, judged by the sessions of `registry`.
   [[nodiscard]] std::vector<AttentionNotice> collectDue(Time now, const SessionRegistry& registry);
   // When `collectDue` can next return something; none when nothing waits.

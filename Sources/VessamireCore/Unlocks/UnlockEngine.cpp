@@ -65,9 +65,8 @@ uint32_t reads(const Achievement::Condition& condition) {
 
 Measures measures(const Stats& stats, int64_t earned) {
   Measures values{};
-  for (size_t metric = 0; metric < flagBase; ++metric) {
-    values[metric] = achievementMetric::value(static_cast<Achievement::Metric>(metric), stats, earned);
-  }
+  const auto metrics = achievementMetric::values(stats, earned);
+  std::copy(metrics.begin(), metrics.end(), values.begin());
   values[flagBase + static_cast<size_t>(Achievement::Flag::lateNight)] = stats.workedLateAtNight;
   values[flagBase + static_cast<size_t>(Achievement::Flag::earlyMorning)] = stats.workedEarlyMorning;
   values[flagBase + static_cast<size_t>(Achievement::Flag::weekend)] = stats.workedOnWeekend;
@@ -124,12 +123,7 @@ UnlockEngine::Result UnlockEngine::apply(const AgentActivity& activity, Vessamir
   Stats& counters = beforeInstallation ? state.history : state.stats;
   if (!counters.apply(activity, calendar_)) return ignored(IgnoreReason::duplicate);
 
-  const Stats::SessionInfo recorded = counters.session(activity.sessionID);
-  Context context{&activity.event, recorded.kind, recorded.project};
-  if (session) {
-    context.agent = session->kind;
-    if (auto project = session->projectName()) context.project = std::move(project);
-  }
+  const Context context{&activity, &counters, session};
   Award awarded = award(state, timestamp, &context, false);
   return Result{std::nullopt, std::move(awarded.earned), std::move(awarded.placed), std::move(awarded.moments)};
 }
@@ -142,10 +136,12 @@ UnlockEngine::Award UnlockEngine::award(VessamireState& state, Time at, const Co
   // does not hold, or was earned then: only the others are looked at.
   auto& last = state.awarded.value;
   const auto earnedAtStart = static_cast<int64_t>(state.achievements.size());
+  // The counters do not change while achievements are earned, only the
+  // earned count does.
+  Measures stats = measures(state.stats, earnedAtStart);
+  Measures history = measures(state.history, earnedAtStart);
   everything = everything || last.engine != identity_ || last.earned != state.achievements.size();
-  uint32_t movedMeasures = everything ? ~uint32_t{0}
-                                      : moved(last.stats, measures(state.stats, earnedAtStart)) |
-                                            moved(last.history, measures(state.history, earnedAtStart));
+  uint32_t movedMeasures = everything ? ~uint32_t{0} : moved(last.stats, stats) | moved(last.history, history);
   for (bool earnedInPass = movedMeasures != 0; earnedInPass;) {
     earnedInPass = false;
     for (size_t index = 0; index < achievements_.achievements.size(); ++index) {
@@ -172,9 +168,9 @@ UnlockEngine::Award UnlockEngine::award(VessamireState& state, Time at, const Co
     // What one earned can make others due through the earned count alone.
     movedMeasures |= bit(Achievement::Metric::achievements);
   }
-  const auto earned = static_cast<int64_t>(state.achievements.size());
-  last = VessamireState::AwardedMeasures{identity_, state.achievements.size(), measures(state.stats, earned),
-                                         measures(state.history, earned)};
+  const auto earnedSlot = static_cast<size_t>(Achievement::Metric::achievements);
+  stats[earnedSlot] = history[earnedSlot] = static_cast<int64_t>(state.achievements.size());
+  last = VessamireState::AwardedMeasures{identity_, state.achievements.size(), stats, history};
   return result;
 }
 
@@ -182,16 +178,24 @@ std::string UnlockEngine::detail(const Achievement& achievement, const Context* 
   if (!context) return achievement.detail;
   const auto metric = achievement.condition.metric();
   if (!metric || !isDecorated(*metric)) return achievement.detail;
-  std::string parts;
-  if (context->project) {
-    parts += preposition(*context->event);
-    parts += ' ';
-    parts += *context->project;
+  // The session's own agent and project, else what the counters recorded.
+  const Stats::SessionInfo recorded = context->counters->session(context->activity->sessionID);
+  std::optional<AgentKind> agent = recorded.kind;
+  std::optional<std::string> project = recorded.project;
+  if (const AgentSession* session = context->session) {
+    agent = session->kind;
+    if (auto named = session->projectName()) project = std::move(named);
   }
-  if (context->agent) {
+  std::string parts;
+  if (project) {
+    parts += preposition(context->activity->event);
+    parts += ' ';
+    parts += *project;
+  }
+  if (agent) {
     if (!parts.empty()) parts += ' ';
     parts += "from ";
-    parts += agentKind::displayName(*context->agent);
+    parts += agentKind::displayName(*agent);
   }
   if (parts.empty()) return achievement.detail;
   return achievement.detail + ", " + parts;

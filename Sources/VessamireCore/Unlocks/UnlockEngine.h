@@ -113,10 +113,11 @@ class UnlockEngine {
 
  private:
   // What a detail text is decorated with.
+  // Read only for what is earned: most activities earn nothing.
   struct Context {
-    const AgentEvent* event = nullptr;  // the counted activity's, which outlives the award
-    std::optional<AgentKind> agent;
-    std::optional<std::string> project;
+    const AgentActivity* activity = nullptr;  // the counted one, which outlives the award
+    const Stats* counters = nullptr;          // that counted it
+    const AgentSession* session = nullptr;    // its session, when known
   };
   struct Award {
     std::vector<Achievement> earned;
