@@ -9,18 +9,22 @@
 //    the loop's thread, the hooks' settings and reports, the host's fold
 //    with the game's engine and the state the store loaded, the panel, the
 //    session lines, the room snapshot written and the game state saved.
-// Both report cpu_s (per pass) and activities. WatchFirstPass adds
-// listening_cpu_s (its own passes' listening alone), fold_cpu_s (the host's
-// fold, HostPass::pass) and watch_over_listening, its CPU time over its own
-// listening, and prints them as a line; watch_over_listening_alone divides
-// by ListeningFirstPass's instead (run both, listening first). On a busy
-// machine the ratio within one run is the steadier of the two.
+// Both report cpu_s (per pass, the median in WatchFirstPass) and
+// activities. Each WatchFirstPass iteration runs the listening loop's first
+// pass alone right before the watch's, and reports the medians of
+// listening_alone_cpu_s, listening_cpu_s (the watch's own listening),
+// fold_cpu_s (the host's fold, HostPass::pass), watch_over_listening_alone
+// (the watch over the listening alone) and watch_over_listening (the
+// median of each iteration's watch over its own listening), and prints
+// them as a line. On a busy machine a single pass varies by a tenth: read
+// the medians.
 // The argument is the number of transcripts (about 2 MB each). The home is
 // generated under $TMPDIR (or /tmp) and removed at exit.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -313,9 +317,6 @@ const GeneratedHome& generatedHome(std::size_t transcripts) {
   return *slot;
 }
 
-// The listening CPU seconds of the last ListeningFirstPass, by argument.
-std::map<std::size_t, double> listeningSeconds;
-
 void ListeningFirstPass(benchmark::State& state) {
   const auto transcripts = static_cast<std::size_t>(state.range(0));
   const auto& home = generatedHome(transcripts);
@@ -330,7 +331,6 @@ void ListeningFirstPass(benchmark::State& state) {
     benchmark::DoNotOptimize(batch.data());
   }
   const double perPass = cpu / static_cast<double>(state.iterations());
-  listeningSeconds[transcripts] = perPass;
   state.counters["cpu_s"] = perPass;
   state.counters["activities"] = static_cast<double>(activities);
   state.counters["MB"] = static_cast<double>(home.bytes) / 1e6;
@@ -393,21 +393,35 @@ struct Watch {
   }
 };
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void WatchFirstPass(benchmark::State& state) {
   const auto transcripts = static_cast<std::size_t>(state.range(0));
   const auto& home = generatedHome(transcripts);
-  double cpu = 0;
-  double listening = 0;  // the same iterations' listening alone
-  double fold = 0;
+  // Per iteration: the listening loop's first pass alone, then lumbra-watch's
+  // first step with the listening it rests on, one right after the other so
+  // that both meet the same machine.
+  std::vector<double> alone, watch, listening, fold, ratios;
   std::size_t activities = 0;
   std::size_t printed = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    {
+      AgentListeners::ListeningLoop loop(home.configuration(), home.surroundings());
+      const double before = processCPUSeconds();
+      auto batch = loop.pass();
+      alone.push_back(processCPUSeconds() - before);
+      benchmark::DoNotOptimize(batch.data());
+    }
     std::error_code ignored;
     fs::remove_all(home.data, ignored);
     fs::create_directories(home.data);
     const Time now = platform::wallClockNow();
-    Watch watch(home, now);
+    Watch watched(home, now);
     AgentListeners::ListeningLoop loop(home.configuration(), home.surroundings());
     state.ResumeTiming();
     const double before = processCPUSeconds();
@@ -419,28 +433,30 @@ void WatchFirstPass(benchmark::State& state) {
     std::vector<AgentActivity> pending;
     watch::appendBatch(pending, std::exchange(arrived, {}));
     activities = pending.size();
-    printed = watch.step(home, std::exchange(pending, {}), now);
+    printed = watched.step(home, std::exchange(pending, {}), now);
     const double after = processCPUSeconds();
-    cpu += after - before;
-    listening += listened - before;
-    fold += watch.foldSeconds;
+    watch.push_back(after - before);
+    listening.push_back(listened - before);
+    fold.push_back(watched.foldSeconds);
+    ratios.push_back((after - before) / (listened - before));
   }
-  const double perPass = cpu / static_cast<double>(state.iterations());
-  state.counters["cpu_s"] = perPass;
+  const double watchSeconds = median(watch);
+  state.counters["cpu_s"] = watchSeconds;
   state.counters["activities"] = static_cast<double>(activities);
-  state.counters["fold_cpu_s"] = fold / static_cast<double>(state.iterations());
+  state.counters["fold_cpu_s"] = median(fold);
   state.counters["printed_bytes"] = static_cast<double>(printed);
-  const double ownListening = listening / static_cast<double>(state.iterations());
-  state.counters["listening_cpu_s"] = ownListening;
-  state.counters["watch_over_listening"] = perPass / ownListening;
-  std::printf("%zu transcripts: listening %.3f s, watch %.3f s of CPU (fold %.3f s): watch/listening = %.3f\n",
-              transcripts, ownListening, perPass, state.counters["fold_cpu_s"].value, perPass / ownListening);
-  if (const auto alone = listeningSeconds.find(transcripts); alone != listeningSeconds.end()) {
-    state.counters["watch_over_listening_alone"] = perPass / alone->second;
-  }
+  state.counters["listening_cpu_s"] = median(listening);
+  state.counters["listening_alone_cpu_s"] = median(alone);
+  state.counters["watch_over_listening"] = median(ratios);
+  state.counters["watch_over_listening_alone"] = watchSeconds / median(alone);
+  std::printf(
+      "%zu transcripts, medians of %zu: listening alone %.3f s; watch %.3f s of CPU (its listening %.3f s, fold "
+      "%.3f s): watch/listening alone = %.3f, watch/its own listening = %.3f\n",
+      transcripts, watch.size(), median(alone), watchSeconds, median(listening), median(fold),
+      watchSeconds / median(alone), median(ratios));
 }
 
 BENCHMARK(ListeningFirstPass)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(WatchFirstPass)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WatchFirstPass)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
