@@ -83,6 +83,19 @@ std::string describe(AchievementMetric metric, int64_t count) {
 
 }  // namespace achievementMetric
 
+namespace achievementFlag {
+
+bool isSet(AchievementFlag flag, const Stats& stats) {
+  switch (flag) {
+    case AchievementFlag::lateNight: return stats.workedLateAtNight;
+    case AchievementFlag::earlyMorning: return stats.workedEarlyMorning;
+    case AchievementFlag::weekend: return stats.workedOnWeekend;
+  }
+  return false;
+}
+
+}  // namespace achievementFlag
+
 double Achievement::Progress::fraction() const {
   return static_cast<double>(current) / static_cast<double>(std::max<int64_t>(target, 1));
 }
@@ -103,14 +116,7 @@ bool Achievement::Condition::holds(const Stats& stats, int64_t earned) const {
     const Stats& stats;
     int64_t earned;
     bool operator()(const AtLeast& c) const { return achievementMetric::value(c.metric, stats, earned) >= c.target; }
-    bool operator()(const IsSet& c) const {
-      switch (c.flag) {
-        case Flag::lateNight: return stats.workedLateAtNight;
-        case Flag::earlyMorning: return stats.workedEarlyMorning;
-        case Flag::weekend: return stats.workedOnWeekend;
-      }
-      return false;
-    }
+    bool operator()(const IsSet& c) const { return achievementFlag::isSet(c.flag, stats); }
     bool operator()(const All& c) const {
       return std::all_of(c.conditions.begin(), c.conditions.end(),
                          [&](const Condition& part) { return part.holds(stats, earned); });

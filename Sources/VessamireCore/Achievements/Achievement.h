@@ -68,6 +68,11 @@ std::array<int64_t, EnumNames<AchievementMetric>::names.size()> values(const Sta
 std::string describe(AchievementMetric metric, int64_t count);
 }  // namespace achievementMetric
 
+namespace achievementFlag {
+// Whether the counters have the flag set.
+bool isSet(AchievementFlag flag, const Stats& stats);
+}  // namespace achievementFlag
+
 struct Achievement {
   using Metric = AchievementMetric;
   using Flag = AchievementFlag;

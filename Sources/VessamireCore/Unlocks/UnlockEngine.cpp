@@ -67,9 +67,9 @@ Measures measures(const Stats& stats, int64_t earned) {
   Measures values{};
   const auto metrics = achievementMetric::values(stats, earned);
   std::copy(metrics.begin(), metrics.end(), values.begin());
-  values[flagBase + static_cast<size_t>(Achievement::Flag::lateNight)] = stats.workedLateAtNight;
-  values[flagBase + static_cast<size_t>(Achievement::Flag::earlyMorning)] = stats.workedEarlyMorning;
-  values[flagBase + static_cast<size_t>(Achievement::Flag::weekend)] = stats.workedOnWeekend;
+  for (size_t flag = 0; flag < EnumNames<AchievementFlag>::names.size(); ++flag) {
+    values[flagBase + flag] = achievementFlag::isSet(static_cast<AchievementFlag>(flag), stats);
+  }
   return values;
 }
 

@@ -112,8 +112,8 @@ class UnlockEngine {
   std::optional<NextAchievement> nextAchievement(const VessamireState& state) const;
 
  private:
-  // What a detail text is decorated with.
-  // Read only for what is earned: most activities earn nothing.
+  // What a detail text is decorated with, read only for what is earned:
+  // most activities earn nothing.
   struct Context {
     const AgentActivity* activity = nullptr;  // the counted one, which outlives the award
     const Stats* counters = nullptr;          // that counted it
