@@ -25,7 +25,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +40,7 @@
 #include "Achievements/AchievementCatalogue.h"
 #include "Agents/AgentPanelModel.h"
 #include "Awareness/RoomSnapshotFile.h"
+#include "Foundation/Time.h"
 #include "Host/HostPass.h"
 #include "Listeners/ListeningLoop.h"
 #include "LocalCalendar.h"
@@ -64,21 +64,6 @@ double processCPUSeconds() {
   timespec spent{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
   return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) / 1e9;
-}
-
-std::string iso(double unixSeconds) {
-  using namespace std::chrono;
-  const auto whole = static_cast<long long>(std::floor(unixSeconds));
-  const sys_seconds instant{seconds(whole)};
-  const auto day = floor<days>(instant);
-  const year_month_day date{day};
-  const hh_mm_ss time{instant - day};
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()), static_cast<int>((unixSeconds - whole) * 1000));
-  return text;
 }
 
 // One Claude Code 2.1 session's lines, keys in the order it writes them.
@@ -223,7 +208,7 @@ class SessionWriter {
   }
   std::string stamp() {
     clock_ += 0.5 + static_cast<double>(random_() % 12000) / 1000.0;
-    return iso(clock_);
+    return internetDateTimeText(TimeBase::fromUnixSeconds(clock_));
   }
   std::string uuid() {
     std::string id = token() + token();
