@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Foundation/FloorDivision.h"
+
 namespace vessamire {
 
 long long daysFromCivil(long long year, unsigned month, unsigned day) {
@@ -143,12 +145,8 @@ std::string internetDateTimeText(Time time) {
     return "";
   }
   const auto whole = static_cast<long long>(milliseconds);
-  long long days = whole / 86400000;
-  long long ofDay = whole % 86400000;
-  if (ofDay < 0) {
-    ofDay += 86400000;
-    days -= 1;
-  }
+  const long long days = floorDivide(whole, 86400000);
+  const long long ofDay = whole - days * 86400000;
   const CivilDate date = civilFromDays(days);
   char text[40];
   std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ", date.year, date.month, date.day,

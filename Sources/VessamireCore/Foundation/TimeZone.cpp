@@ -16,6 +16,7 @@ using date::hh_mm_ss;
 #include <map>
 #include <mutex>
 
+#include "Foundation/FloorDivision.h"
 #include "Platform/Files.h"
 
 namespace vessamire {
@@ -26,11 +27,6 @@ namespace {
 
 constexpr long long unixEpochOffset = 978307200LL;
 constexpr int maximumFixedOffset = 18 * 3600;
-
-long long floorDivide(long long value, long long divisor) {
-  const long long quotient = value / divisor;
-  return quotient * divisor > value ? quotient - 1 : quotient;
-}
 
 // Whole seconds since 1970 and the part of a second, or none out of range.
 struct Split {

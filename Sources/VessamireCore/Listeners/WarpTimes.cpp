@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "Foundation/FloorDivision.h"
+
 namespace vessamire::warpTimes {
 
 namespace {
@@ -131,12 +133,8 @@ std::string text(Time time) {
   // 2^63 is exactly representable; anything at or beyond it does not fit.
   if (!std::isfinite(unix) || unix < -9223372036854775808.0 || unix >= 9223372036854775808.0) return {};
   const auto seconds = static_cast<long long>(unix);
-  long long days = seconds / 86400;
-  long long rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    days -= 1;
-  }
+  const long long days = floorDivide(seconds, 86400);
+  const long long rest = seconds - days * 86400;
   const CivilDate civil = civilFromDays(days);
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u %02lld:%02lld:%02lld", civil.year, civil.month, civil.day,

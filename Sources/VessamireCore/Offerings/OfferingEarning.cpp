@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Achievements/Achievement.h"
+#include "Foundation/FloorDivision.h"
 #include "Foundation/Saturating.h"
 #include "Offerings/OfferingEngine.h"
 #include "Sessions/AgentActivity.h"
@@ -52,12 +53,6 @@ void feed(double minutes, OfferingState& state) {
 
 bool hasFreeSlot(const OfferingState& state) {
   return std::any_of(state.slots.begin(), state.slots.end(), [](const auto& slot) { return !slot.has_value(); });
-}
-
-// Floor division, for milestone counters that a file may have made negative.
-int64_t floorDivide(int64_t value, int64_t divisor) {
-  const int64_t quotient = value / divisor;
-  return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
 }
 
 int64_t saturatingProduct(uint64_t count, int64_t each) {
