@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/Time.h"
 #include "Listeners/ListeningLoop.h"
 #include "Listeners/OpenCodeListener.h"
 #include "Listeners/WarpAgentListener.h"
@@ -72,18 +73,9 @@ void execute(const std::string& database, const std::string& sql) {
   sqlite3_close(handle);
 }
 
+// Whole seconds, as the generated lines have always been stamped.
 std::string iso(double unixSeconds) {
-  using namespace std::chrono;
-  const sys_seconds instant{seconds(static_cast<long long>(unixSeconds))};
-  const auto day = floor<days>(instant);
-  const year_month_day date{day};
-  const hh_mm_ss time{instant - day};
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.000Z", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
-  return text;
+  return internetDateTimeText(TimeBase::fromUnixSeconds(std::floor(unixSeconds)));
 }
 
 // A Claude Code line of session `session`.
