@@ -13,6 +13,7 @@
 // activities. Each WatchFirstPass iteration runs the listening loop's first
 // pass alone right before the watch's, and reports the medians of
 // listening_alone_cpu_s, listening_cpu_s (the watch's own listening),
+// beyond_listening_cpu_s (what the watch spent past its own listening),
 // fold_cpu_s (the host's fold, HostPass::pass), watch_over_listening_alone
 // (the watch over the listening alone) and watch_over_listening (the
 // median of each iteration's watch over its own listening), and prints
@@ -390,7 +391,7 @@ void WatchFirstPass(benchmark::State& state) {
   // Per iteration: the listening loop's first pass alone, then lumbra-watch's
   // first step with the listening it rests on, one right after the other so
   // that both meet the same machine.
-  std::vector<double> alone, watch, listening, fold, ratios;
+  std::vector<double> alone, watch, listening, fold, ratios, beyond;
   std::size_t activities = 0;
   std::size_t printed = 0;
   for (auto _ : state) {
@@ -424,20 +425,22 @@ void WatchFirstPass(benchmark::State& state) {
     listening.push_back(listened - before);
     fold.push_back(watched.foldSeconds);
     ratios.push_back((after - before) / (listened - before));
+    beyond.push_back(after - listened);
   }
   const double watchSeconds = median(watch);
   state.counters["cpu_s"] = watchSeconds;
   state.counters["activities"] = static_cast<double>(activities);
   state.counters["fold_cpu_s"] = median(fold);
+  state.counters["beyond_listening_cpu_s"] = median(beyond);
   state.counters["printed_bytes"] = static_cast<double>(printed);
   state.counters["listening_cpu_s"] = median(listening);
   state.counters["listening_alone_cpu_s"] = median(alone);
   state.counters["watch_over_listening"] = median(ratios);
   state.counters["watch_over_listening_alone"] = watchSeconds / median(alone);
   std::printf(
-      "%zu transcripts, medians of %zu: listening alone %.3f s; watch %.3f s of CPU (its listening %.3f s, fold "
-      "%.3f s): watch/listening alone = %.3f, watch/its own listening = %.3f\n",
-      transcripts, watch.size(), median(alone), watchSeconds, median(listening), median(fold),
+      "%zu transcripts, medians of %zu: listening alone %.3f s; watch %.3f s of CPU (its listening %.3f s, beyond it "
+      "%.4f s, fold %.4f s): watch/listening alone = %.3f, watch/its own listening = %.3f\n",
+      transcripts, watch.size(), median(alone), watchSeconds, median(listening), median(beyond), median(fold),
       watchSeconds / median(alone), median(ratios));
 }
 

@@ -359,6 +359,8 @@ TEST(SessionRegistry, CountsSessionsByStatus) {
 
 TEST(SessionRegistry, RemovesTheSessionsOfOneAgentOnly) {
   SessionRegistry registry = threeAgents();
+  // The session the registry went to last is among the removed ones.
+  ASSERT_EQ(registry.apply(act("p", 2, prompt("go"), "codex:one")), applied);
   registry.removeSessions(AgentKind::codex);
   std::vector<std::string> ids;
   for (const auto& session : registry.sessions()) ids.push_back(session.id);

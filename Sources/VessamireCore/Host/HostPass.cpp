@@ -117,8 +117,8 @@ HostPass::Outcome HostPass::pass(Input input) {
     const AgentSession* session = nullptr;
     if (shared_) {
       session = decider_.fold(activity, transcripts_, input.now, outcome.notices);
-    } else if (isApplied(transcripts_.apply(activity))) {
-      session = transcripts_.find(activity.sessionID);
+    } else if (SessionRegistry::Change change; isApplied(transcripts_.apply(activity, change))) {
+      session = change.session;
     }
     if (!session) continue;
     if (!before) before = game_;

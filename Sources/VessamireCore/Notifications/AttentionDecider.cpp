@@ -36,15 +36,10 @@ std::vector<AttentionNotice> AttentionDecider::observe(const std::vector<AgentAc
 
 const AgentSession* AttentionDecider::fold(const AgentActivity& activity, SessionRegistry& registry, Time now,
                                            std::vector<AttentionNotice>& notices) {
-  const AgentSession* session = registry.find(activity.sessionID);
-  std::optional<SessionStatus> previous;
-  if (session) previous = session->status;
-  if (!isApplied(registry.apply(activity))) return nullptr;
-  // Applying changes a known session in place.
-  if (!session) session = registry.find(activity.sessionID);
-  if (!session) return nullptr;
-  if (auto notice = decide(activity, previous, *session, now)) notices.push_back(std::move(*notice));
-  return session;
+  SessionRegistry::Change change;
+  if (!isApplied(registry.apply(activity, change)) || !change.session) return nullptr;
+  if (auto notice = decide(activity, change.previous, *change.session, now)) notices.push_back(std::move(*notice));
+  return change.session;
 }
 
 std::optional<AttentionNotice> AttentionDecider::decide(const AgentActivity& activity,

@@ -62,6 +62,7 @@ void AgentMinutes::forgetBefore(Time oldest) {
   // Nothing to forget: no track's newest event is at or before `oldest`.
   if (index.earliestLatest > oldest) return;
   Time earliest = std::numeric_limits<Time>::infinity();
+  lastTrack_.forget();
   std::erase_if(tracks_, [&](const auto& entry) {
     const Track& track = entry.second;
     if (!(track.latest > oldest)) return true;
@@ -120,8 +121,13 @@ double AgentMinutes::apply(const AgentActivity& activity) {
   const double minutes = advance(at);
   if (!index_.value.built) buildIndex();
 
-  auto found = tracks_.find(activity.sessionID);
-  Track track = found != tracks_.end() ? found->second : Track{std::nullopt, false, std::nullopt, at};
+  auto* found = lastTrack_.find(tracks_, activity.sessionID);
+  if (!found) {
+    found = lastTrack_.remember(
+        *tracks_.try_emplace(activity.sessionID, Track{std::nullopt, false, std::nullopt, at}).first);
+  }
+  Track& track = found->second;
+  const std::optional<Time> endBefore = workEnd(track);
 
   if (const auto* started = std::get_if<events::SessionStarted>(&activity.event)) {
     if (!track.kind) {
@@ -152,12 +158,7 @@ double AgentMinutes::apply(const AgentActivity& activity) {
         activity.event);
   }
 
-  reindex(found != tracks_.end() ? workEnd(found->second) : std::nullopt, track);
-  if (found != tracks_.end()) {
-    found->second = std::move(track);
-  } else {
-    tracks_.emplace(activity.sessionID, std::move(track));
-  }
+  reindex(endBefore, track);
   return minutes;
 }
 

@@ -23,6 +23,8 @@
 
 #include "Foundation/DerivedValue.h"
 #include "Foundation/Json.h"
+#include "Foundation/LastFound.h"
+#include "Foundation/StringKeyed.h"
 #include "Foundation/Time.h"
 #include "Sessions/AgentKind.h"
 
@@ -101,8 +103,10 @@ class AgentMinutes {
 
   std::optional<Time> through_;
   std::map<AgentKind, int64_t> sessionsByKind_;
-  std::map<std::string, Track, std::less<>> tracks_;  // by session id
+  StringKeyedMap<Track> tracks_;  // by session id
   DerivedValue<Index> index_;
+  // The track the last activity went to; copies and equality ignore it.
+  LastFound<StringKeyedMap<Track>> lastTrack_;
 };
 
 // JSON: {"through" (left out when none), "sessionsByKind", "tracks"}.

@@ -90,16 +90,21 @@ void applyStart(AgentSession& session, const events::SessionStarted& start) {
 }  // namespace
 
 SessionRegistry::Outcome SessionRegistry::apply(const AgentActivity& activity) {
+  Change ignored;
+  return apply(activity, ignored);
+}
+
+SessionRegistry::Outcome SessionRegistry::apply(const AgentActivity& activity, Change& change) {
   const Time time = activity.timestamp;
   if (!std::isfinite(time)) return Ignored{IgnoreReason::stale};
   const std::string& sessionID = activity.sessionID;
   if (const auto* update = std::get_if<events::SubAgentUpdated>(&activity.event)) {
-    return applySubAgentUpdate(update->update, time, sessionID);
+    return applySubAgentUpdate(update->update, time, sessionID, change);
   }
   const auto* start = std::get_if<events::SessionStarted>(&activity.event);
 
-  const auto found = entries_.find(sessionID);
-  if (found == entries_.end()) {
+  auto* found = lastEntry_.find(entries_, sessionID);
+  if (!found) {
     if (!start) return Ignored{IgnoreReason::unknownSession};
     std::vector<SubAgent> subAgents;
     if (const auto orphans = orphanSubAgents_.find(sessionID); orphans != orphanSubAgents_.end()) {
@@ -109,7 +114,8 @@ SessionRegistry::Outcome SessionRegistry::apply(const AgentActivity& activity) {
     AgentSession session{sessionID,   start->agent, start->workingDirectory, start->title,
                          SessionStatus::idle, time, time, std::nullopt, std::move(subAgents),
                          std::nullopt, std::nullopt};
-    entries_.emplace(sessionID, Entry{std::move(session), {activity.id}});
+    auto* made = lastEntry_.remember(*entries_.emplace(sessionID, Entry{std::move(session), {activity.id}}).first);
+    change = Change{std::nullopt, &made->second.session};
     return Applied{};
   }
 
@@ -120,6 +126,7 @@ SessionRegistry::Outcome SessionRegistry::apply(const AgentActivity& activity) {
   if (time < last) return Ignored{IgnoreReason::stale};
   if (!start && session.status == SessionStatus::ended) return Ignored{IgnoreReason::sessionEnded};
 
+  const SessionStatus previous = session.status;
   if (start) {
     applyStart(session, *start);
   } else {
@@ -127,13 +134,17 @@ SessionRegistry::Outcome SessionRegistry::apply(const AgentActivity& activity) {
   }
   noteAtMoment(entry.newestActivityIDs, activity.id, time > last);
   session.lastActivityAt = time;
+  change = Change{previous, &session};
   return Applied{};
 }
 
 SessionRegistry::Outcome SessionRegistry::applySubAgentUpdate(const SubAgentUpdate& update, Time time,
-                                                              const std::string& sessionID) {
+                                                              const std::string& sessionID, Change& change) {
   if (const auto found = entries_.find(sessionID); found != entries_.end()) {
-    return merge(update, time, found->second.session.subAgents);
+    AgentSession& session = found->second.session;
+    const Outcome outcome = merge(update, time, session.subAgents);
+    if (isApplied(outcome)) change = Change{session.status, &session};
+    return outcome;
   }
   // Held for the session's start, whatever the merge made of it.
   (void)merge(update, time, orphanSubAgents_[sessionID]);
@@ -191,6 +202,7 @@ size_t SessionRegistry::count(SessionStatus status) const {
 }
 
 void SessionRegistry::removeSessions(AgentKind kind) {
+  lastEntry_.forget();
   std::erase_if(entries_, [&](const auto& item) { return item.second.session.kind == kind; });
 }
 

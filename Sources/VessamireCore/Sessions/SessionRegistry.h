@@ -23,6 +23,8 @@
 
 #include "Foundation/Enum.h"
 #include "Foundation/Json.h"
+#include "Foundation/LastFound.h"
+#include "Foundation/StringKeyed.h"
 #include "Foundation/Time.h"
 #include "Sessions/AgentActivity.h"
 #include "Sessions/AgentSession.h"
@@ -52,10 +54,20 @@ class SessionRegistry {
 
   SessionRegistry() = default;
 
+  // What an applied activity found and left: its session's status before
+  // (none when the activity started the session) and the session after,
+  // valid until the next change. Untouched when the activity is ignored.
+  struct Change {
+    std::optional<SessionStatus> previous;
+    const AgentSession* session = nullptr;
+  };
+
   // The one way to change the registry. Callers may disregard the outcome.
   // An activity whose timestamp is not a finite number can be ordered
   // against nothing and could not be written back: it is ignored as stale.
   Outcome apply(const AgentActivity& activity);
+  // The same, telling what the activity changed without another look up.
+  Outcome apply(const AgentActivity& activity, Change& change);
 
   std::optional<AgentSession> session(std::string_view id) const;
   // The same without a copy: null when none; valid until the next change.
@@ -79,12 +91,14 @@ class SessionRegistry {
   };
 
   template <class Value>
-  using ByID = std::unordered_map<std::string, Value, TransparentStringHash, std::equal_to<>>;
+  using ByID = StringKeyedMap<Value>;
 
-  Outcome applySubAgentUpdate(const SubAgentUpdate& update, Time time, const std::string& sessionID);
+  Outcome applySubAgentUpdate(const SubAgentUpdate& update, Time time, const std::string& sessionID, Change& change);
   static Outcome merge(const SubAgentUpdate& update, Time time, std::vector<SubAgent>& subAgents);
 
   ByID<Entry> entries_;
+  // The entry the last activity went to; copies and equality ignore it.
+  LastFound<ByID<Entry>> lastEntry_;
   ByID<std::vector<SubAgent>> orphanSubAgents_;
 
   friend struct JsonCoding<SessionRegistry>;

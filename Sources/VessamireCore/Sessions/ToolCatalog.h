@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Foundation/Enum.h"
+#include "Foundation/StringKeyed.h"
 #include "Sessions/AgentActivity.h"
 #include "Sessions/AgentKind.h"
 
@@ -25,12 +26,6 @@ enum class ToolCategory { shellCommand, webResearch, other };
 template <>
 struct EnumNames<ToolCategory> {
   static constexpr std::array<std::string_view, 3> names = {"shellCommand", "webResearch", "other"};
-};
-
-// Hashes std::string and std::string_view alike, so lookups by view need no copy.
-struct TransparentStringHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
 class ToolCatalog {

@@ -36,16 +36,18 @@ bool Stats::apply(const AgentActivity& activity, const Calendar& calendar, const
 
   if (!trackIndex.value.built) buildTrackIndex();
 
-  const auto existing = tracks.find(activity.sessionID);
-  const Track fresh;
-  const Track& known = existing == tracks.end() ? fresh : existing->second;
-  const bool isNew = instant > known.through ||
-                     (instant == known.through && !known.idsAtThrough.contains(activity.id));
+  auto* existing = lastTrack.find(tracks, activity.sessionID);
+  // A session not tracked yet has taken in nothing, as of the distant past.
+  const bool isNew = existing ? instant > existing->second.through ||
+                                    (instant == existing->second.through &&
+                                     !existing->second.idsAtThrough.contains(activity.id))
+                              : instant >= TimeBase::distantPast;
 
   const auto milestone = activity.milestone();
   if (!milestone && !isNew) return false;
 
-  Track& track = existing == tracks.end() ? tracks.try_emplace(activity.sessionID).first->second : existing->second;
+  if (!existing) existing = lastTrack.remember(*tracks.try_emplace(activity.sessionID).first);
+  Track& track = existing->second;
   const std::optional<Time> workedBefore = track.isWorking ? track.lastWork : std::nullopt;
   if (milestone) {
     switch (*milestone) {
@@ -160,6 +162,7 @@ void Stats::forgetQuietSessions(Time before, std::string_view keeping) {
   TrackIndex& index = trackIndex.value;
   if (!(index.earliestThrough < before)) return;
   Time earliest = std::numeric_limits<Time>::infinity();
+  lastTrack.forget();
   std::erase_if(tracks, [&](const auto& entry) {
     const Track& track = entry.second;
     if (track.through < before && entry.first != keeping) {

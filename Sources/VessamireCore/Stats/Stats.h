@@ -24,6 +24,8 @@
 
 #include "Foundation/DerivedValue.h"
 #include "Foundation/Json.h"
+#include "Foundation/LastFound.h"
+#include "Foundation/StringKeyed.h"
 #include "Foundation/Time.h"
 #include "Sessions/AgentKind.h"
 
@@ -87,7 +89,7 @@ struct Stats {
   // collected, those projects, and the tracks by session id.
   std::optional<int64_t> day;
   std::set<std::string> dayProjects;
-  std::map<std::string, Track, std::less<>> tracks;
+  StringKeyedMap<Track> tracks;
 
   // Derived from `tracks`, so that an activity costs no walk over every
   // session of the last day: a time no track's `through` is earlier than,
@@ -100,6 +102,9 @@ struct Stats {
     std::vector<Time> working;
   };
   DerivedValue<TrackIndex> trackIndex;
+  // The track the last activity went to: a session's activities mostly come
+  // one after another. Copies and equality ignore it.
+  LastFound<StringKeyedMap<Track>> lastTrack;
 
   // Takes one activity in. False when it was ignored: a sub-agent update, an
   // activity without a finite timestamp, or one other than a milestone that

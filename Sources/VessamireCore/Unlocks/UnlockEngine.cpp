@@ -133,25 +133,36 @@ UnlockEngine::Award UnlockEngine::award(VessamireState& state, Time at, const Co
   Award result;
   if (achievements_.achievements.empty()) return result;
   // An achievement whose measures did not move since the last award still
-  // does not hold, or was earned then: only the others are looked at.
+  // does not hold, or was earned then: only the others are looked at, and
+  // of those only the ones not earned yet, known by their index.
   auto& last = state.awarded.value;
   const auto earnedAtStart = static_cast<int64_t>(state.achievements.size());
+  const size_t count = achievements_.achievements.size();
+  everything = everything || last.engine != identity_ || last.earned != state.achievements.size() ||
+               last.isEarned.size() != count;
+  if (everything) {
+    last.isEarned.assign(count, false);
+    for (size_t index = 0; index < count; ++index) {
+      last.isEarned[index] = state.hasEarned(achievements_.achievements[index].id);
+    }
+  }
   // The counters do not change while achievements are earned, only the
   // earned count does.
   Measures stats = measures(state.stats, earnedAtStart);
   Measures history = measures(state.history, earnedAtStart);
-  everything = everything || last.engine != identity_ || last.earned != state.achievements.size();
   uint32_t movedMeasures = everything ? ~uint32_t{0} : moved(last.stats, stats) | moved(last.history, history);
   for (bool earnedInPass = movedMeasures != 0; earnedInPass;) {
     earnedInPass = false;
-    for (size_t index = 0; index < achievements_.achievements.size(); ++index) {
-      if (!everything && !(reads_[index] & movedMeasures)) continue;
+    for (size_t index = 0; index < count; ++index) {
+      if (last.isEarned[index] || (!everything && !(reads_[index] & movedMeasures))) continue;
       const Achievement& achievement = achievements_.achievements[index];
       // The condition first: it is cheaper than the look among the earned
       // ones, and most achievements not yet earned do not hold.
       const auto earnedCount = static_cast<int64_t>(state.achievements.size());
       const bool holds = achievement.condition.holds(state.stats, earnedCount);
       if (!holds && !(achievement.isFirst && achievement.condition.holds(state.history, earnedCount))) continue;
+      last.isEarned[index] = true;
+      // The same id may stand twice in a catalogue.
       if (state.hasEarned(achievement.id)) continue;
       std::string text = detail(achievement, context);
       state.achievements.push_back(EarnedAchievement{achievement.id, at, text, !holds});
@@ -170,7 +181,10 @@ UnlockEngine::Award UnlockEngine::award(VessamireState& state, Time at, const Co
   }
   const auto earnedSlot = static_cast<size_t>(Achievement::Metric::achievements);
   stats[earnedSlot] = history[earnedSlot] = static_cast<int64_t>(state.achievements.size());
-  last = VessamireState::AwardedMeasures{identity_, state.achievements.size(), stats, history};
+  last.engine = identity_;
+  last.earned = state.achievements.size();
+  last.stats = stats;
+  last.history = history;
   return result;
 }
 

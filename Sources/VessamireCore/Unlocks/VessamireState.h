@@ -75,6 +75,7 @@ struct VessamireState {
     size_t earned = 0;    // the earned achievements then
     std::array<int64_t, count> stats{};
     std::array<int64_t, count> history{};
+    std::vector<bool> isEarned;  // by the engine's achievement index
   };
   DerivedValue<AwardedMeasures> awarded;
 
