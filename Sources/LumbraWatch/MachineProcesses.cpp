@@ -35,8 +35,12 @@ std::set<int32_t> windowApplications(const std::vector<RunningProcess>& processe
 }
 
 ProcessTable read() {
-  const AncestorWalk::Details details{
-      .userID = platform::effectiveUserID(), .terminal = true, .workingDirectory = true};
+  // Kernel threads run no agent and hold no terminal, and they are most of
+  // the pids there are.
+  const AncestorWalk::Details details{.userID = platform::effectiveUserID(),
+                                      .terminal = true,
+                                      .workingDirectory = true,
+                                      .kernelThreads = false};
   ProcessTable table;
   for (const int32_t pid : platform::processIDs()) {
     if (auto process = AncestorWalk::read(pid, details)) table.processes.push_back(std::move(*process));

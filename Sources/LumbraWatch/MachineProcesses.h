@@ -1,7 +1,8 @@
 // The process table of this machine as lumbra-watch sees it: the current
-// user's processes read from /proc, in pid order, each built the way the
-// library builds processes (name from the executable's path, arguments,
-// working directory, start time, terminal; `readsTerminal` false).
+// user's processes read from /proc (not the kernel's threads), in pid
+// order, each built the way the library builds processes (name from the
+// executable's path, arguments, working directory, start time, terminal;
+// `readsTerminal` false).
 //
 // Linux has no list of windowed applications, so the processes that hold
 // terminals for others stand in for them: a process without a terminal of

@@ -2,8 +2,11 @@
 // processes stand for windowed applications.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "AgentPanes.h"
 #include "MachineProcesses.h"
+#include "ProcessTables.h"
 
 namespace vessamire::watch {
 namespace {
@@ -91,6 +94,13 @@ TEST_F(MachineProcessesTmux, ReadsTheAgentInItsPaneAndTheClientsTerminal) {
   ASSERT_NE(script, 0) << "the client's script was not read";
   EXPECT_TRUE(table.guiApplicationPIDs.contains(script));
   EXPECT_FALSE(table.guiApplicationPIDs.contains(*serverPID));
+
+  // The kernel's threads, which run no agent and hold no terminal, are not read.
+  for (const int32_t thread : vessamire::testing::kernelThreadIDs()) {
+    EXPECT_FALSE(std::any_of(table.processes.begin(), table.processes.end(),
+                             [&](const RunningProcess& process) { return process.pid == thread; }))
+        << thread;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Jump/AncestorWalk.h"
 #include "Lifecycle/LifecycleProcessContext.h"
 #include "Platform/Processes.h"
+#include "ProcessTables.h"
 #include "SpawnedProcess.h"
 #include "TemporaryDirectory.h"
 
@@ -135,6 +136,28 @@ TEST(ProcessRecord, RunningStartEndsWhenTheProcessExitsUncollected) {
 
   EXPECT_EQ(child.wait(), 0);
   EXPECT_EQ(platform::runningProcessStartTime(child.pid()), std::nullopt);
+}
+
+// Most pids of a machine are the kernel's threads: their record comes from
+// /proc/<pid>/stat alone, and says what their status and executable would.
+TEST(ProcessRecord, KnowsTheKernelsThreads) {
+  const auto self = platform::processRecord(platform::currentProcessID());
+  ASSERT_TRUE(self.has_value());
+  EXPECT_FALSE(self->isKernelThread);
+  const std::vector<int32_t> threads = testing::kernelThreadIDs();
+  if (threads.empty()) GTEST_SKIP() << "this pid namespace shows no kernel threads";
+  for (const int32_t pid : threads) {
+    const auto record = platform::processRecord(pid);
+    if (!record) continue;  // ended meanwhile
+    SCOPED_TRACE(record->shortName);
+    EXPECT_TRUE(record->isKernelThread);
+    EXPECT_EQ(record->effectiveUserID, 0u);
+    EXPECT_EQ(record->executablePath, "");
+    EXPECT_EQ(record->terminal, std::nullopt);
+    EXPECT_TRUE(platform::processArguments(pid).empty());
+    EXPECT_EQ(AncestorWalk::read(pid, {.kernelThreads = false}), std::nullopt);
+    EXPECT_TRUE(AncestorWalk::read(pid, {}).has_value() || !platform::processRecord(pid));
+  }
 }
 
 TEST(ProcessRecord, TreatsAnOversizedArgumentVectorAsUnreadable) {

@@ -30,4 +30,21 @@ ProcessTable liveProcessTable(int32_t root) {
   return table;
 }
 
+std::vector<int32_t> kernelThreadIDs() {
+  std::optional<int32_t> kthreadd;
+  std::vector<platform::ProcessRecord> records;
+  for (const int32_t pid : platform::processIDs()) {
+    auto record = platform::processRecord(pid);
+    if (!record) continue;
+    if (record->shortName == "kthreadd" && record->parentPID == 0) kthreadd = pid;
+    records.push_back(std::move(*record));
+  }
+  std::vector<int32_t> threads;
+  if (!kthreadd) return threads;
+  for (const auto& record : records) {
+    if (record.pid == *kthreadd || record.parentPID == *kthreadd) threads.push_back(record.pid);
+  }
+  return threads;
+}
+
 }  // namespace vessamire::testing

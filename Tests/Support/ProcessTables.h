@@ -37,4 +37,9 @@ inline RunningProcess runningProcess(int32_t pid, int32_t parentPID, std::string
 // processes that vanish while the snapshot is taken are left out.
 ProcessTable liveProcessTable(int32_t root);
 
+// The kernel's threads as the system names them: kthreadd and the
+// processes it started, found by their names and parents in /proc, not by
+// their flags; none in a pid namespace that does not show them.
+std::vector<int32_t> kernelThreadIDs();
+
 }  // namespace vessamire::testing

@@ -25,6 +25,7 @@ std::vector<RunningProcess> walk(int32_t first, std::set<int32_t> seen, const Re
 std::optional<RunningProcess> read(int32_t pid, const Details& details) {
   const auto record = platform::processRecord(pid);
   if (!record || (details.userID && record->effectiveUserID != *details.userID)) return std::nullopt;
+  if (record->isKernelThread && !details.kernelThreads) return std::nullopt;
   const auto components = pathComponents(record->executablePath);
   std::string name = components.empty() ? record->shortName : std::string(components.back());
   if (name.empty()) name = record->shortName;

@@ -39,6 +39,8 @@ struct Details {
   std::optional<uint32_t> userID;
   bool terminal = false;
   bool workingDirectory = false;
+  // Kernel threads are unreadable when false.
+  bool kernelThreads = true;
 };
 
 // One process from the system: name the last component of its executable's

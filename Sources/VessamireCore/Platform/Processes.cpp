@@ -88,6 +88,10 @@ std::optional<StatLine> splitStatLine(const std::string& line) {
   return result;
 }
 
+// The flag of field 9 of /proc/<pid>/stat that marks a kernel thread
+// (PF_KTHREAD).
+constexpr unsigned long kernelThreadFlag = 0x00200000;
+
 // Field numbers of proc(5), counted from 1 (pid is 1, comm is 2).
 std::optional<std::string_view> statField(const StatLine& line, size_t number) {
   const size_t index = number - 3;
@@ -220,22 +224,31 @@ std::optional<ProcessRecord> processRecord(int32_t pid) {
   if (!stat) return std::nullopt;
   const auto parent = statField(*stat, 4);
   const auto terminal = statField(*stat, 7);
+  const auto flags = statField(*stat, 9);
   const auto start = statField(*stat, 22);
-  if (!parent || !terminal || !start) return std::nullopt;
+  if (!parent || !terminal || !flags || !start) return std::nullopt;
   const auto parentPID = parseInteger<int32_t>(*parent);
   const auto terminalNumber = parseInteger<long long>(*terminal);
+  const auto flagBits = parseInteger<unsigned long>(*flags);
   const auto startedAt = startTimeFromTicks(*start);
-  const auto owner = effectiveUserOf(pid);
-  if (!parentPID || !terminalNumber || !startedAt || !owner) return std::nullopt;
+  if (!parentPID || !terminalNumber || !flagBits || !startedAt) return std::nullopt;
 
   ProcessRecord record;
   record.pid = pid;
   record.parentPID = *parentPID;
-  record.effectiveUserID = *owner;
   record.startedAt = *startedAt;
   record.shortName = text::repairUTF8(stat->command);
-  record.executablePath = executablePathOf(pid);
   record.terminal = terminalName(*terminalNumber);
+  // Most of a machine's pids are the kernel's threads, and their status
+  // and executable say nothing /proc/<pid>/stat did not: root's, none.
+  if (*flagBits & kernelThreadFlag) {
+    record.isKernelThread = true;
+    return record;
+  }
+  const auto owner = effectiveUserOf(pid);
+  if (!owner) return std::nullopt;
+  record.effectiveUserID = *owner;
+  record.executablePath = executablePathOf(pid);
   return record;
 }
 

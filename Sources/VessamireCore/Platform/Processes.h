@@ -28,6 +28,9 @@ struct ProcessRecord {
   // The controlling terminal's name below /dev ("pts/3", "tty1"); none
   // when the process has no terminal or the device is not found.
   std::optional<std::string> terminal;
+  // A thread of the kernel's own: root's, with no executable, arguments or
+  // terminal. Its record is read from /proc/<pid>/stat alone.
+  bool isKernelThread = false;
 
   struct Limits {
     // Argument vectors beyond this size are treated as unreadable.
