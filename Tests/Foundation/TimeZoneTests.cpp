@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
+#include <thread>
 
 #include "Foundation/Time.h"
 #include "Foundation/TimeZone.h"
@@ -131,6 +134,34 @@ TEST(TimeZone, KeepsDaylightSavingPastTheZoneFilesLastTransition) {
   EXPECT_EQ(newYork.kind({2090, 3, 12, 2, 30, 0}), LocalTimeKind::skipped);
   EXPECT_EQ(newYork.instant({2090, 3, 12, 2, 30, 0}, LocalTimeChoice::later), at("2090-03-12T07:30:00Z"));
   EXPECT_EQ(newYork.instant({2090, 7, 1, 8, 0, 0}), at("2090-07-01T12:00:00Z"));
+}
+
+// An answer is remembered for the span it holds for: whatever was asked
+// before, each instant reads as it does in a thread that asked nothing yet.
+TEST(TimeZone, AnswersAlikeWhateverWasAskedBefore) {
+  const std::vector<const char*> instants = {
+      "2024-03-10T06:59:59Z", "2024-03-10T07:00:00Z", "2024-11-03T05:59:59Z", "2024-11-03T06:00:00Z",
+      "2037-11-01T05:59:59Z", "2037-11-01T06:00:00Z", "2038-03-14T06:59:59Z", "2038-03-14T07:00:00Z",
+      "2090-07-01T12:00:00Z", "1900-01-01T00:00:00Z"};
+  for (const char* name : {"America/New_York", "Pacific/Chatham", "Europe/Paris"}) {
+    const auto tz = zone(name);
+    std::vector<std::optional<LocalDateTime>> fresh;
+    for (const char* instant : instants) {
+      std::thread([&] { fresh.push_back(tz.localDateTime(at(instant))); }).join();
+    }
+    const auto other = zone("Asia/Kolkata");
+    for (size_t before = 0; before < instants.size(); ++before) {
+      for (size_t asked = 0; asked < instants.size(); ++asked) {
+        (void)tz.localDateTime(at(instants[before]));
+        EXPECT_EQ(tz.localDateTime(at(instants[asked])), fresh[asked])
+            << name << " " << instants[asked] << " after " << instants[before];
+        // Another zone's answer for the same instant is not this one's.
+        (void)other.localDateTime(at(instants[asked]));
+        EXPECT_EQ(tz.localDateTime(at(instants[asked])), fresh[asked])
+            << name << " " << instants[asked] << " after Kolkata";
+      }
+    }
+  }
 }
 
 TEST(TimeZone, UnknownIdentifierIsAnErrorNeverUTC) {

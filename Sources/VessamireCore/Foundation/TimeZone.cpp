@@ -157,17 +157,45 @@ std::optional<TimeZone> TimeZone::fixed(int offsetSeconds) {
 
 TimeZone TimeZone::utc() { return TimeZone("UTC", nullptr, 0); }
 
+namespace {
+
+// The span one zone's last answer holds for, per thread: a run of instants
+// close together (a batch of activities) asks the database once. A zone of
+// the database is never freed, so its address names it.
+struct KnownSpan {
+  const date::time_zone* zone = nullptr;
+  long long begin = 0;  // seconds since 1970, the first the answer holds for
+  long long end = 0;    // the first it no longer holds for
+  int offset = 0;
+  bool daylightSaving = false;
+};
+thread_local KnownSpan knownSpan;
+
+long long secondsOf(date::sys_seconds instant) { return instant.time_since_epoch().count(); }
+
+}  // namespace
+
 std::optional<TimeZone::Info> TimeZone::info(long long unixSeconds) const {
   if (zone_ == nullptr) return Info{fixedOffset_, false};
+  if (knownSpan.zone == zone_ && unixSeconds >= knownSpan.begin && unixSeconds < knownSpan.end) {
+    return Info{knownSpan.offset, knownSpan.daylightSaving};
+  }
   try {
     if (tail_ && unixSeconds >= tail_->lastTransition) {
       const auto info = tail_->rule.get_info(sysSeconds(unixSeconds));
       // Without a daylight-saving part the rule leaves `save` unset.
-      return Info{static_cast<int>(info.offset.count()),
-                  tail_->observesDaylightSaving && info.save != std::chrono::minutes{0}};
+      const Info answer{static_cast<int>(info.offset.count()),
+                        tail_->observesDaylightSaving && info.save != std::chrono::minutes{0}};
+      knownSpan = {zone_, std::max(secondsOf(info.begin), tail_->lastTransition), secondsOf(info.end),
+                   answer.offset, answer.daylightSaving};
+      return answer;
     }
     const auto info = zone_->get_info(sysSeconds(unixSeconds));
-    return Info{static_cast<int>(info.offset.count()), info.save != std::chrono::minutes{0}};
+    const Info answer{static_cast<int>(info.offset.count()), info.save != std::chrono::minutes{0}};
+    // Past the file's last transition the rule answers instead.
+    const long long end = tail_ ? std::min(secondsOf(info.end), tail_->lastTransition) : secondsOf(info.end);
+    knownSpan = {zone_, secondsOf(info.begin), end, answer.offset, answer.daylightSaving};
+    return answer;
   } catch (...) {
     return std::nullopt;
   }

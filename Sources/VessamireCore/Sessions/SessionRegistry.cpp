@@ -32,23 +32,14 @@ SessionStatus statusAfter(const AgentEvent& event, SessionStatus current) {
       event);
 }
 
-std::optional<std::string> summaryOf(const AgentEvent& event) {
-  using Result = std::optional<std::string>;
+// The text the session's summary becomes; null when the event has none.
+const std::string* summaryOf(const AgentEvent& event) {
   return std::visit(
       Overloaded{
-          [](const events::PromptSubmitted& e) -> Result {
-            return e.summary.empty() ? std::nullopt : Result(e.summary);
-          },
-          [](const events::ToolUsed& e) -> Result { return e.summary.empty() ? e.name : e.summary; },
-          [](const events::WaitingForUser& e) -> Result { return e.reason; },
-          [](const events::SessionStarted&) -> Result { return std::nullopt; },
-          [](const events::SessionEnded&) -> Result { return std::nullopt; },
-          [](const events::TurnCompleted&) -> Result { return std::nullopt; },
-          [](const events::QuestionAnswered&) -> Result { return std::nullopt; },
-          [](const events::CodePushed&) -> Result { return std::nullopt; },
-          [](const events::PullRequestOpened&) -> Result { return std::nullopt; },
-          [](const events::ResearchPerformed&) -> Result { return std::nullopt; },
-          [](const events::SubAgentUpdated&) -> Result { return std::nullopt; },
+          [](const events::PromptSubmitted& e) { return e.summary.empty() ? nullptr : &e.summary; },
+          [](const events::ToolUsed& e) { return e.summary.empty() ? &e.name : &e.summary; },
+          [](const events::WaitingForUser& e) { return e.reason ? &*e.reason : nullptr; },
+          [](const auto&) -> const std::string* { return nullptr; },
       },
       event);
 }
@@ -66,7 +57,8 @@ void applyEvent(AgentSession& session, const AgentEvent& event, Time time) {
   } else if (session.status != SessionStatus::waitingForUser) {
     session.question.reset();
   }
-  if (auto summary = summaryOf(event)) session.lastActivitySummary = std::move(summary);
+  // Copied into the summary's own room: most summaries fit the last one's.
+  if (const std::string* summary = summaryOf(event)) session.lastActivitySummary = *summary;
   // The wait's reason no longer says what the session does: the next
   // activity with a summary of its own will.
   if (endsWait) session.lastActivitySummary.reset();

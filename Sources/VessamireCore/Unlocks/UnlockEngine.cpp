@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <utility>
@@ -95,6 +96,11 @@ UnlockEngine::UnlockEngine(PieceCatalogue catalogue, AchievementCatalogue achiev
       identity_(++engines) {
   reads_.reserve(achievements_.achievements.size());
   for (const Achievement& achievement : achievements_.achievements) reads_.push_back(reads(achievement.condition));
+  for (uint32_t index = 0; index < reads_.size(); ++index) {
+    for (size_t measure = 0; measure < readers_.size(); ++measure) {
+      if (reads_[index] & (1u << measure)) readers_[measure].push_back(index);
+    }
+  }
 }
 
 UnlockEngine::Result UnlockEngine::apply(const AgentActivity& activity, VessamireState& state,
@@ -153,7 +159,13 @@ UnlockEngine::Award UnlockEngine::award(VessamireState& state, Time at, const Co
   uint32_t movedMeasures = everything ? ~uint32_t{0} : moved(last.stats, stats) | moved(last.history, history);
   for (bool earnedInPass = movedMeasures != 0; earnedInPass;) {
     earnedInPass = false;
-    for (size_t index = 0; index < count; ++index) {
+    // Mostly one measure moved (a tool use, a prompt's day): its readers
+    // are all there is to look at, in the catalogue's order.
+    const std::vector<uint32_t>* readers =
+        !everything && std::has_single_bit(movedMeasures) ? &readers_[std::countr_zero(movedMeasures)] : nullptr;
+    const size_t looked = readers ? readers->size() : count;
+    for (size_t position = 0; position < looked; ++position) {
+      const size_t index = readers ? (*readers)[position] : position;
       if (last.isEarned[index] || (!everything && !(reads_[index] & movedMeasures))) continue;
       const Achievement& achievement = achievements_.achievements[index];
       // The condition first: it is cheaper than the look among the earned

@@ -20,6 +20,7 @@
 // of reach. Ids the catalogues lack are skipped; nothing throws.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -141,6 +142,8 @@ class UnlockEngine {
   Timing timing_;
   // Per catalogue achievement, the measures its condition reads, as bits.
   std::vector<uint32_t> reads_;
+  // By measure, the achievements whose condition reads it, ascending.
+  std::array<std::vector<uint32_t>, VessamireState::AwardedMeasures::count> readers_;
   // Which engine's award a state last had; copies read the same catalogue.
   uint64_t identity_;
 };
