@@ -1,5 +1,6 @@
 #include "Foundation/Digest.h"
 
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 namespace vessamire::digest {
@@ -7,8 +8,17 @@ namespace vessamire::digest {
 SHA256Digest sha256(std::string_view bytes) {
   SHA256Digest result{};
   static_assert(std::tuple_size_v<SHA256Digest> == SHA256_DIGEST_LENGTH);
-  // The one-shot form works on the caller's buffer and has no failure path.
-  ::SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), result.data());
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  // The library looks the algorithm up anew for each one-shot digest, which
+  // costs far more than hashing a short text: it is looked up once.
+  static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  unsigned int length = 0;
+  if (algorithm && EVP_Digest(data, bytes.size(), result.data(), &length, algorithm, nullptr) == 1 &&
+      length == result.size()) {
+    return result;
+  }
+  // The one-shot form, whose only failure is the look-up that just failed.
+  ::SHA256(data, bytes.size(), result.data());
   return result;
 }
 
