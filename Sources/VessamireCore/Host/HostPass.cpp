@@ -111,8 +111,9 @@ HostPass::Outcome HostPass::pass(Input input) {
   // The transcripts' own fold first: the game counts what they hold, once,
   // whether or not hooks report the same session, and whichever of a report
   // and its transcript line was read first. While it is also the fold shown,
-  // the decider judges each activity as it goes in.
-  if (shared_) outcome.applied.reserve(listened.size());
+  // the decider judges each activity as it goes in, and what it applied is
+  // the batch itself with what it left taken out.
+  size_t kept = 0;
   for (AgentActivity& activity : listened) {
     const AgentSession* session = nullptr;
     if (shared_) {
@@ -123,10 +124,18 @@ HostPass::Outcome HostPass::pass(Input input) {
     if (!session) continue;
     if (!before) before = game_;
     play(activity, session, input.now, outcome);
-    if (shared_) outcome.applied.push_back(std::move(activity));
+    if (shared_) {
+      if (&listened[kept] != &activity) listened[kept] = std::move(activity);
+      ++kept;
+    }
   }
   outcome.gameChanged = before && !(game_ == *before);
-  if (!shared_) foldShown(std::move(listened), input, outcome);
+  if (shared_) {
+    listened.erase(listened.begin() + static_cast<std::ptrdiff_t>(kept), listened.end());
+    outcome.applied = std::move(listened);
+  } else {
+    foldShown(std::move(listened), input, outcome);
+  }
   for (AttentionNotice& due : decider_.collectDue(input.now, registry())) outcome.notices.push_back(std::move(due));
 
   presentation_.receive(input.reports);
