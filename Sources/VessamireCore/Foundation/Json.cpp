@@ -13,10 +13,17 @@ void writeString(std::string& out, const std::string& value, const WriteOptions&
   // JSON text is UTF-8; bytes from outside that are none must not make it unreadable.
   const std::string repaired = text::isValidUTF8(value) ? std::string() : text::repairUTF8(value);
   const std::string& bytes = repaired.empty() ? value : repaired;
-  const auto escape = [&](unsigned char code) {
-    out += "\\u00";
-    out += hex[code >> 4];
-    out += hex[code & 0xF];
+  // Runs of bytes written as they are go out whole; `written` is where the
+  // bytes not yet in `out` begin.
+  size_t written = 0;
+  const auto replace = [&](size_t at, size_t count, std::string_view with) {
+    out.append(bytes, written, at - written);
+    out += with;
+    written = at + count;
+  };
+  const auto escape = [&](size_t at, size_t count, unsigned char code) {
+    const char escaped[] = {'\\', 'u', '0', '0', hex[code >> 4], hex[code & 0xF]};
+    replace(at, count, std::string_view(escaped, sizeof escaped));
   };
   out += '"';
   for (size_t at = 0; at < bytes.size(); ++at) {
@@ -25,32 +32,31 @@ void writeString(std::string& out, const std::string& value, const WriteOptions&
       const auto next = at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : 0;
       // U+0080–U+009F are 0xC2 0x80–0x9F in UTF-8.
       if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-        escape(next);
+        escape(at, 2, next);
         ++at;
         continue;
       }
       if (c == 0x7F) {
-        escape(c);
+        escape(at, 1, c);
         continue;
       }
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '/': out += options.escapeSlashes ? "\\/" : "/"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"': replace(at, 1, "\\\""); break;
+      case '\\': replace(at, 1, "\\\\"); break;
+      case '/':
+        if (options.escapeSlashes) replace(at, 1, "\\/");
+        break;
+      case '\b': replace(at, 1, "\\b"); break;
+      case '\f': replace(at, 1, "\\f"); break;
+      case '\n': replace(at, 1, "\\n"); break;
+      case '\r': replace(at, 1, "\\r"); break;
+      case '\t': replace(at, 1, "\\t"); break;
       default:
-        if (c < 0x20) {
-          escape(c);
-        } else {
-          out += static_cast<char>(c);
-        }
+        if (c < 0x20) escape(at, 1, c);
     }
   }
+  out.append(bytes, written, bytes.size() - written);
   out += '"';
 }
 

@@ -162,7 +162,8 @@ UnlockEngine::Award UnlockEngine::award(VessamireState& state, Time at, const Co
     // Mostly one measure moved (a tool use, a prompt's day): its readers
     // are all there is to look at, in the catalogue's order.
     const std::vector<uint32_t>* readers =
-        !everything && std::has_single_bit(movedMeasures) ? &readers_[std::countr_zero(movedMeasures)] : nullptr;
+        !everything && (movedMeasures & (movedMeasures - 1)) == 0 ? &readers_[std::countr_zero(movedMeasures)]
+                                                                  : nullptr;
     const size_t looked = readers ? readers->size() : count;
     for (size_t position = 0; position < looked; ++position) {
       const size_t index = readers ? (*readers)[position] : position;
