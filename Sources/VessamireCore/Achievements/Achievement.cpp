@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Foundation/JsonCoding.h"
 #include "Foundation/Saturating.h"
@@ -68,12 +69,19 @@ int64_t value(AchievementMetric metric, const Stats& stats, int64_t earned) {
   return 0;
 }
 
+namespace {
+
+// Every metric spelled out, so that each reads its field directly: the
+// unlock engine asks for all of them after every activity.
+template <size_t... Metric>
+std::array<int64_t, sizeof...(Metric)> valuesOf(const Stats& stats, int64_t earned, std::index_sequence<Metric...>) {
+  return {value(static_cast<AchievementMetric>(Metric), stats, earned)...};
+}
+
+}  // namespace
+
 std::array<int64_t, EnumNames<AchievementMetric>::names.size()> values(const Stats& stats, int64_t earned) {
-  std::array<int64_t, EnumNames<AchievementMetric>::names.size()> all{};
-  for (size_t metric = 0; metric < all.size(); ++metric) {
-    all[metric] = value(static_cast<AchievementMetric>(metric), stats, earned);
-  }
-  return all;
+  return valuesOf(stats, earned, std::make_index_sequence<EnumNames<AchievementMetric>::names.size()>{});
 }
 
 std::string describe(AchievementMetric metric, int64_t count) {

@@ -12,7 +12,11 @@ namespace vessamire {
 
 template <class Ids>
 void noteAtMoment(Ids& ids, const std::string& id, bool later) {
-  if (later && !ids.empty()) {
+  if (later && ids.size() == 1) {
+    // Mostly one id stood for the last moment: it is overwritten where it
+    // stands, as a set of one is in order whatever it holds.
+    const_cast<std::string&>(*ids.begin()) = id;
+  } else if (later && !ids.empty()) {
     auto node = ids.extract(ids.begin());
     ids.clear();
     node.value() = id;

@@ -35,7 +35,7 @@ std::optional<std::string> readProcFile(const std::string& path, size_t limit) {
   Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return std::nullopt;
   std::string bytes;
-  std::array<char, 16384> buffer{};
+  std::array<char, 16384> buffer;  // only what `read` fills is used
   for (;;) {
     const ssize_t count = ::read(file.fd, buffer.data(), buffer.size());
     if (count < 0) {
@@ -76,6 +76,7 @@ std::optional<StatLine> splitStatLine(const std::string& line) {
   if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
   StatLine result;
   result.command = line.substr(open + 1, close - open - 1);
+  result.fields.reserve(52);  // the fields after the name, as proc(5) lists them
   std::string_view rest(line);
   rest.remove_prefix(close + 1);
   size_t at = 0;

@@ -139,9 +139,12 @@ void Stats::work(Time instant, Track& track, const Calendar& calendar, bool isAc
     dayProjects.clear();
   }
   if (*day > number) return;  // a late activity of an earlier day
-  if (track.project) {
+  NotedProject& noted = notedProject.value;
+  if (track.project && (noted.count == 0 || noted.count != dayProjects.size() || noted.project != *track.project)) {
     dayProjects.insert(*track.project);
     mostProjectsInADay = std::max(mostProjectsInADay, static_cast<int64_t>(dayProjects.size()));
+    noted.project = *track.project;
+    noted.count = dayProjects.size();
   }
 }
 

@@ -102,6 +102,14 @@ struct Stats {
     std::vector<Time> working;
   };
   DerivedValue<TrackIndex> trackIndex;
+  // The project work last noted among `dayProjects`, and how many the day
+  // had then: while it has as many, that project is among them and a
+  // session's next work needs no look. Equality and JSON ignore it.
+  struct NotedProject {
+    std::string project;
+    size_t count = 0;
+  };
+  DerivedValue<NotedProject> notedProject;
   // The track the last activity went to: a session's activities mostly come
   // one after another. Copies and equality ignore it.
   LastFound<StringKeyedMap<Track>> lastTrack;
