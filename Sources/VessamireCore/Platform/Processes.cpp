@@ -53,6 +53,23 @@ std::string procPath(int32_t pid, const char* entry) {
   return "/proc/" + std::to_string(pid) + "/" + entry;
 }
 
+// /proc/<pid>/stat, a line the kernel writes whole on the first read: one
+// that leaves room in the buffer has all of it, and no second read is
+// needed to learn so. A table of the machine's processes reads one per pid.
+std::optional<std::string> readStatLine(int32_t pid) {
+  Descriptor file{::open(procPath(pid, "stat").c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return std::nullopt;
+  std::array<char, 4096> buffer;  // only what `read` fills is used
+  ssize_t count;
+  do {
+    count = ::read(file.fd, buffer.data(), buffer.size());
+  } while (count < 0 && errno == EINTR);
+  if (count <= 0) return std::nullopt;
+  if (static_cast<size_t>(count) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(count));
+  // A line longer than the buffer (never seen): read the way any other file is.
+  return readProcFile(procPath(pid, "stat"), 1 << 16);
+}
+
 template <class Integer>
 std::optional<Integer> parseInteger(std::string_view text) {
   Integer value{};
@@ -219,7 +236,7 @@ std::string executablePathOf(int32_t pid) {
 
 std::optional<ProcessRecord> processRecord(int32_t pid) {
   if (pid <= 0) return std::nullopt;
-  const auto line = readProcFile(procPath(pid, "stat"), 1 << 16);
+  const auto line = readStatLine(pid);
   if (!line) return std::nullopt;
   const auto stat = splitStatLine(*line);
   if (!stat) return std::nullopt;
@@ -280,7 +297,7 @@ namespace {
 
 std::optional<double> startTimeOf(int32_t pid, bool runningOnly) {
   if (pid <= 0) return std::nullopt;
-  const auto line = readProcFile(procPath(pid, "stat"), 1 << 16);
+  const auto line = readStatLine(pid);
   if (!line) return std::nullopt;
   const auto stat = splitStatLine(*line);
   if (!stat) return std::nullopt;
