@@ -43,6 +43,9 @@ ProcessTable read() {
                                       .kernelThreads = false};
   ProcessTable table;
   for (const int32_t pid : platform::processIDs()) {
+    // A pid without an executable (a kernel thread, a process that ended)
+    // is passed over at the cost of one look instead of its record's three.
+    if (!platform::mayHaveExecutable(pid)) continue;
     if (auto process = AncestorWalk::read(pid, details)) table.processes.push_back(std::move(*process));
   }
   table.guiApplicationPIDs = windowApplications(table.processes);

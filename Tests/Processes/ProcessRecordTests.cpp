@@ -160,6 +160,25 @@ TEST(ProcessRecord, KnowsTheKernelsThreads) {
   }
 }
 
+// A process table passes over pids without an executable at one look.
+TEST(ProcessRecord, MayHaveAnExecutableWhileItRuns) {
+  EXPECT_TRUE(platform::mayHaveExecutable(platform::currentProcessID()));
+  EXPECT_FALSE(platform::mayHaveExecutable(0));
+  for (const int32_t pid : testing::kernelThreadIDs()) EXPECT_FALSE(platform::mayHaveExecutable(pid)) << pid;
+
+  TemporaryDirectory directory;
+  SpawnedProcess child(shellNamed(directory, "codex"), {"codex", "-c", "echo $$; read _; exit 0"});
+  ASSERT_TRUE(child.started());
+  ASSERT_EQ(parsePID(child.readLine()), child.pid());
+  EXPECT_TRUE(platform::mayHaveExecutable(child.pid()));
+  child.closeInput();
+  siginfo_t exited{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid()), &exited, WEXITED | WNOWAIT), 0);
+  EXPECT_FALSE(platform::mayHaveExecutable(child.pid()));  // a zombie
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_FALSE(platform::mayHaveExecutable(child.pid()));  // no process
+}
+
 TEST(ProcessRecord, TreatsAnOversizedArgumentVectorAsUnreadable) {
   TemporaryDirectory directory;
   SpawnedProcess child(shellNamed(directory, "node"), {"node", "-c", "echo $$; read _", std::string(3000, 'a')});

@@ -270,6 +270,12 @@ std::optional<ProcessRecord> processRecord(int32_t pid) {
   return record;
 }
 
+bool mayHaveExecutable(int32_t pid) {
+  if (pid <= 0) return false;
+  std::array<char, 1> target;  // what the link names does not matter here
+  return ::readlink(procPath(pid, "exe").c_str(), target.data(), target.size()) >= 0 || errno != ENOENT;
+}
+
 std::vector<std::string> processArguments(int32_t pid, const ProcessRecord::Limits& limits) {
   if (pid <= 0) return {};
   const auto area = readProcFile(procPath(pid, "cmdline"), limits.maximumArgumentBytes);

@@ -48,6 +48,12 @@ std::optional<ProcessRecord> processRecord(int32_t pid);
 std::vector<std::string> processArguments(int32_t pid,
                                           const ProcessRecord::Limits& limits = ProcessRecord::Limits::standard);
 
+// Whether `pid` may have an executable: false when /proc/<pid>/exe names
+// nothing at all, as for a kernel thread, a process that has ended (a
+// zombie included) and a pid with no process; true when it names a file or
+// cannot be read (another user's process). One look, without the record.
+bool mayHaveExecutable(int32_t pid);
+
 // The process's current directory (the target of /proc/<pid>/cwd),
 // repaired UTF-8; none when it cannot be read (another user's process, a
 // process that ended) or is empty.
