@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/StringKeyed.h"
 #include "Foundation/Time.h"
 #include "Notifications/AttentionNotice.h"
 #include "Sessions/AgentActivity.h"
@@ -88,7 +89,7 @@ class AttentionDecider {
   Rules rules_;
   bool isEnabled_;
   SessionRegistry registry_;  // for `observe`; `fold` uses its caller's
-  std::map<std::string, Time> attendedAt_;
+  StringKeyedMap<Time> attendedAt_;
   std::map<std::string, Pending> pending_;
 };
 

@@ -64,20 +64,18 @@ uint32_t reads(const Achievement::Condition& condition) {
                     condition.value);
 }
 
-Measures measures(const Stats& stats, int64_t earned) {
-  Measures values{};
-  const auto metrics = achievementMetric::values(stats, earned);
-  std::copy(metrics.begin(), metrics.end(), values.begin());
-  for (size_t flag = 0; flag < EnumNames<AchievementFlag>::names.size(); ++flag) {
-    values[flagBase + flag] = achievementFlag::isSet(static_cast<AchievementFlag>(flag), stats);
-  }
-  return values;
-}
-
-uint32_t moved(const Measures& before, const Measures& now) {
+// Reads the counters' measures into `last`; the bits of those that changed.
+uint32_t reread(Measures& last, const Stats& stats, int64_t earned) {
   uint32_t bits = 0;
-  for (size_t i = 0; i < now.size(); ++i) {
-    if (before[i] != now[i]) bits |= 1u << i;
+  const auto note = [&](size_t slot, int64_t value) {
+    if (last[slot] == value) return;
+    last[slot] = value;
+    bits |= 1u << slot;
+  };
+  const auto metrics = achievementMetric::values(stats, earned);
+  for (size_t metric = 0; metric < metrics.size(); ++metric) note(metric, metrics[metric]);
+  for (size_t flag = 0; flag < EnumNames<AchievementFlag>::names.size(); ++flag) {
+    note(flagBase + flag, achievementFlag::isSet(static_cast<AchievementFlag>(flag), stats));
   }
   return bits;
 }
@@ -154,9 +152,9 @@ UnlockEngine::Award UnlockEngine::award(VessamireState& state, Time at, const Co
   }
   // The counters do not change while achievements are earned, only the
   // earned count does.
-  Measures stats = measures(state.stats, earnedAtStart);
-  Measures history = measures(state.history, earnedAtStart);
-  uint32_t movedMeasures = everything ? ~uint32_t{0} : moved(last.stats, stats) | moved(last.history, history);
+  const uint32_t moved =
+      reread(last.stats, state.stats, earnedAtStart) | reread(last.history, state.history, earnedAtStart);
+  uint32_t movedMeasures = everything ? ~uint32_t{0} : moved;
   for (bool earnedInPass = movedMeasures != 0; earnedInPass;) {
     earnedInPass = false;
     // Mostly one measure moved (a tool use, a prompt's day): its readers
@@ -193,11 +191,9 @@ UnlockEngine::Award UnlockEngine::award(VessamireState& state, Time at, const Co
     movedMeasures |= bit(Achievement::Metric::achievements);
   }
   const auto earnedSlot = static_cast<size_t>(Achievement::Metric::achievements);
-  stats[earnedSlot] = history[earnedSlot] = static_cast<int64_t>(state.achievements.size());
+  last.stats[earnedSlot] = last.history[earnedSlot] = static_cast<int64_t>(state.achievements.size());
   last.engine = identity_;
   last.earned = state.achievements.size();
-  last.stats = stats;
-  last.history = history;
   return result;
 }
 
