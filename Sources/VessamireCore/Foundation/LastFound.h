@@ -1,15 +1,18 @@
-// The entry a map's owner found last, so that a run of look-ups of one key
-// (a session's activities, one after another) walks the map once. Copies
-// start empty, since the entry belongs to the map it was found in, and
-// equality ignores it. Its owner forgets it whenever it erases from the map;
-// inserting keeps it valid (a std::map's or std::unordered_map's entries
-// stay where they are).
+// The entries a map's owner found last, so that look-ups of the few keys
+// in use (the sessions working at once, their activities interleaved) walk
+// the map only for a key not among them. Copies start empty, since the
+// entries belong to the map they were found in, and equality ignores them.
+// Its owner forgets them whenever it erases from the map; inserting keeps
+// them valid (a std::map's or std::unordered_map's entries stay where they
+// are).
 //
 //   auto* entry = lastTrack.find(tracks, activity.sessionID);
 //   if (!entry) entry = lastTrack.remember(*tracks.try_emplace(activity.sessionID).first);
 //   std::erase_if(tracks, old);  lastTrack.forget();
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace vessamire {
@@ -18,27 +21,39 @@ template <class Map>
 class LastFound {
  public:
   using Entry = typename Map::value_type;
+  static constexpr size_t capacity = 4;
 
   LastFound() = default;
   LastFound(const LastFound&) {}
   LastFound& operator=(const LastFound&) {
-    entry_ = nullptr;
+    forget();
     return *this;
   }
   friend bool operator==(const LastFound&, const LastFound&) { return true; }
 
   // The entry of `key` in `map`; null when there is none.
   Entry* find(Map& map, std::string_view key) {
-    if (entry_ && entry_->first == key) return entry_;
+    for (Entry* entry : entries_) {
+      if (entry && std::string_view(entry->first) == key) return entry;
+    }
     const auto found = map.find(key);
     if (found == map.end()) return nullptr;
-    return entry_ = &*found;
+    return remember(*found);
   }
-  Entry* remember(Entry& entry) { return entry_ = &entry; }
-  void forget() { entry_ = nullptr; }
+  // Keeps `entry` in place of the one remembered longest.
+  Entry* remember(Entry& entry) {
+    entries_[next_] = &entry;
+    next_ = (next_ + 1) % capacity;
+    return &entry;
+  }
+  void forget() {
+    entries_.fill(nullptr);
+    next_ = 0;
+  }
 
  private:
-  Entry* entry_ = nullptr;
+  std::array<Entry*, capacity> entries_{};
+  size_t next_ = 0;
 };
 
 }  // namespace vessamire
