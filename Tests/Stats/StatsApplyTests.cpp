@@ -309,5 +309,33 @@ TEST(StatsApply, CountsAlikeWhetherOrNotReadBackBetweenActivities) {
   EXPECT_LT(kept.tracks.size(), 40u);  // some were forgotten
 }
 
+// The counters keep the projects a day's work last noted, so that the
+// sessions working at once need no look among the day's projects: over
+// interleaved sessions of many projects, across days and with late
+// activities of earlier days, they count what a look each time counts.
+TEST(StatsApply, NotingADaysProjectsCountsWhatALookEachTimeCounts) {
+  std::mt19937 random(20261213);
+  Stats noted;
+  Stats looked;
+  const Time start = at("2024-03-04T22:00:00Z");
+  for (int session = 0; session < 12; ++session) {
+    const std::string id = "codex:s" + std::to_string(session);
+    const auto begin = started(id + ":0", id, start + session, "/w/p" + std::to_string(session % 7));
+    ASSERT_EQ(noted.apply(begin, utc), looked.apply(begin, utc));
+  }
+  for (int step = 1; step < 3000; ++step) {
+    const std::string id = "codex:s" + std::to_string(random() % 12);
+    // Mostly forward in time over three days, now and then an hour back.
+    const Time instant = start + step * 60.0 - (random() % 20 == 0 ? 3600.0 : 0.0);
+    const auto work = prompt(id + ":" + std::to_string(step), id, instant);
+    looked.notedProjects = {};
+    ASSERT_EQ(noted.apply(work, utc), looked.apply(work, utc)) << step;
+    ASSERT_EQ(noted.dayProjects, looked.dayProjects) << step;
+    ASSERT_EQ(noted.mostProjectsInADay, looked.mostProjectsInADay) << step;
+  }
+  EXPECT_EQ(noted, looked);
+  EXPECT_GE(noted.mostProjectsInADay, 5);
+}
+
 }  // namespace
 }  // namespace vessamire

@@ -139,11 +139,16 @@ void Stats::work(Time instant, Track& track, const Calendar& calendar, bool isAc
     dayProjects.clear();
   }
   if (*day > number) return;  // a late activity of an earlier day
-  NotedProject& noted = notedProject.value;
-  if (track.project && (noted.count == 0 || noted.count != dayProjects.size() || noted.project != *track.project)) {
+  NotedProjects& noted = notedProjects.value;
+  // The day's projects were cleared for a new day, or changed elsewhere.
+  if (noted.count != dayProjects.size()) noted = NotedProjects{};
+  const auto notedEnd = noted.projects.begin() + static_cast<std::ptrdiff_t>(noted.filled);
+  if (track.project && std::find(noted.projects.begin(), notedEnd, *track.project) == notedEnd) {
     dayProjects.insert(*track.project);
     mostProjectsInADay = std::max(mostProjectsInADay, static_cast<int64_t>(dayProjects.size()));
-    noted.project = *track.project;
+    noted.projects[noted.next] = *track.project;
+    noted.next = (noted.next + 1) % noted.projects.size();
+    noted.filled = std::min(noted.filled + 1, noted.projects.size());
     noted.count = dayProjects.size();
   }
 }

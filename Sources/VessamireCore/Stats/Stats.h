@@ -14,6 +14,7 @@
 // without a finite timestamp are ignored.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -102,14 +103,17 @@ struct Stats {
     std::vector<Time> working;
   };
   DerivedValue<TrackIndex> trackIndex;
-  // The project work last noted among `dayProjects`, and how many the day
-  // had then: while it has as many, that project is among them and a
-  // session's next work needs no look. Equality and JSON ignore it.
-  struct NotedProject {
-    std::string project;
-    size_t count = 0;
+  // The projects work last noted among `dayProjects`, and how many the day
+  // had then: while it has as many, those are among them, and the next work
+  // of the sessions working at once needs no look. Equality and JSON ignore
+  // it.
+  struct NotedProjects {
+    std::array<std::string, 4> projects;
+    size_t filled = 0;  // the slots in use
+    size_t next = 0;    // the slot the next project takes
+    size_t count = 0;   // the size of `dayProjects` they were noted at
   };
-  DerivedValue<NotedProject> notedProject;
+  DerivedValue<NotedProjects> notedProjects;
   // The track the last activity went to: a session's activities mostly come
   // one after another. Copies and equality ignore it.
   LastFound<StringKeyedMap<Track>> lastTrack;
