@@ -361,14 +361,23 @@ struct Watch {
     (void)processes.check(input.reports, input.enabled, now);
     input.gone = processes.gone();
     const double foldStart = processCPUSeconds();
-    auto outcome = host.pass(std::move(input));
-    foldSeconds += processCPUSeconds() - foldStart;
-    std::vector<AgentSession> sessions = std::move(outcome.sessions);
+    std::vector<AgentSession> sessions;
+    std::vector<AttentionNotice> notices;
+    std::vector<HostPass::GameStep> game;
+    {
+      // As lumbra-watch does, what it shows is taken and the rest of the
+      // outcome (the applied batch) dropped right after the pass.
+      auto outcome = host.pass(std::move(input));
+      foldSeconds += processCPUSeconds() - foldStart;
+      sessions = std::move(outcome.sessions);
+      notices = std::move(outcome.notices);
+      game = std::move(outcome.game);
+    }
     const AgentPanelModel panel(sessions, now);
     std::size_t printed = 0;
     for (const std::string& line : events.update(watch::shownSessions(sessions, panel))) printed += line.size() + 1;
-    for (const AttentionNotice& notice : outcome.notices) printed += watch::SessionEvents::noticeLine(notice).size() + 1;
-    for (const auto& step : outcome.game) {
+    for (const AttentionNotice& notice : notices) printed += watch::SessionEvents::noticeLine(notice).size() + 1;
+    for (const auto& step : game) {
       for (const auto& moment : step.unlocked.moments) printed += watch::SessionEvents::momentLine(moment).size() + 1;
     }
     (void)processes.match(watch::shownSessions(sessions, panel), now);
