@@ -383,7 +383,7 @@ struct Watch {
     (void)processes.match(watch::shownSessions(sessions, panel), now);
     const RoomSnapshot snapshot = picture.snapshot(panel, processes.ties(), host.engine(), host.game(), calendar, now);
     if (!RoomSnapshotFile::write(snapshot, home.data)) std::abort();
-    if (!store.save(host.game(), now)) std::abort();
+    if (!store.saveEncoded(VessamireStore::encode(host.game()), now)) std::abort();
     return printed;
   }
 };

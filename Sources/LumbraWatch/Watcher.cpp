@@ -208,13 +208,14 @@ void Watcher::keepRoom(const AgentPanelModel& panel, Time now, bool sessionsChan
 void Watcher::save(Time now) {
   if (!gameDirty_) return;
   if (savedAt_ && now - *savedAt_ < timing.saveEvery && now >= *savedAt_) return;
-  VessamireState state;
+  // Encoded while the desk's thread waits, rather than copied whole first.
+  std::string bytes;
   {
     std::lock_guard guard(hostLock_);
-    state = host_.game();
+    bytes = VessamireStore::encode(host_.game());
   }
   savedAt_ = now;
-  if (store_.save(state, now)) gameDirty_ = false;
+  if (store_.saveEncoded(bytes, now)) gameDirty_ = false;
 }
 
 void Watcher::emit(const std::string& line) {

@@ -140,9 +140,12 @@ TEST(VessamireStore, AStoreThatDidNotLoadSetsAnUnusableFileAsideBeforeSaving) {
       "not json at all",
       R"({"schemaVersion": 1, "state": {"achievements": []}})",
   };
+  // Saved as a state, or as the bytes a caller encoded while it held the state.
   for (const std::string& original : unusable) {
-    for (const bool nameFree : {true, false}) {
-      SCOPED_TRACE(original + (nameFree ? ", a name is free" : ", every name is taken"));
+    for (const auto& [nameFree, encoded] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true},
+                                            std::pair{false, true}}) {
+      SCOPED_TRACE(original + (nameFree ? ", a name is free" : ", every name is taken") +
+                   (encoded ? ", encoded" : ""));
       TemporaryDirectory directory;
       for (int n = 0; n < 100; ++n) directory.write(Store::setAsideName(march7, n), "taken");
       directory.write("vessamire.json", original);
@@ -153,7 +156,8 @@ TEST(VessamireStore, AStoreThatDidNotLoadSetsAnUnusableFileAsideBeforeSaving) {
 
       const Store other(directory.path());
       const Time now = nameFree ? march7 + 1 : march7 + 0.5;
-      const auto saved = other.save(loaded.state, now);
+      const auto saved =
+          encoded ? other.saveEncoded(Store::encode(loaded.state), now) : other.save(loaded.state, now);
       if (nameFree) {
         ASSERT_TRUE(saved);
         EXPECT_EQ(read(directory / Store::setAsideName(now, 0)), original);

@@ -111,7 +111,11 @@ Expected<VessamireState, VessamireStore::UnusableReason> VessamireStore::readFro
 
 Expected<VessamireStore::Saved, VessamireStore::SaveFailure> VessamireStore::save(const VessamireState& state,
                                                                                   Time now) const {
-  const std::string bytes = encode(state);
+  return saveEncoded(encode(state), now);
+}
+
+Expected<VessamireStore::Saved, VessamireStore::SaveFailure> VessamireStore::saveEncoded(const std::string& bytes,
+                                                                                         Time now) const {
   const std::string file = filePath();
   // Whichever store value saves (also one that never loaded), a file no
   // store can use is the user's only copy of what it holds: it goes aside

@@ -98,6 +98,10 @@ class VessamireStore {
   // `setAside`, writing nothing, when it cannot. A failed write leaves the
   // previous file as it was.
   [[nodiscard]] Expected<Saved, SaveFailure> save(const VessamireState& state, Time now) const;
+  // The same with a state already encoded (`encode`): a caller that shares
+  // its state with other threads encodes it while it holds it, and writes
+  // after.
+  [[nodiscard]] Expected<Saved, SaveFailure> saveEncoded(const std::string& bytes, Time now) const;
 
   // The file's bytes as the store writes them.
   static std::string encode(const VessamireState& state);
