@@ -105,7 +105,7 @@ class AgentMinutes {
   std::map<AgentKind, int64_t> sessionsByKind_;
   StringKeyedMap<Track> tracks_;  // by session id
   DerivedValue<Index> index_;
-  // The track the last activity went to; copies and equality ignore it.
+  // The tracks the last activities went to; copies and equality ignore them.
   LastFound<StringKeyedMap<Track>> lastTrack_;
 };
 

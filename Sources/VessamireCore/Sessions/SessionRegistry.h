@@ -97,7 +97,7 @@ class SessionRegistry {
   static Outcome merge(const SubAgentUpdate& update, Time time, std::vector<SubAgent>& subAgents);
 
   ByID<Entry> entries_;
-  // The entry the last activity went to; copies and equality ignore it.
+  // The entries the last activities went to; copies and equality ignore them.
   LastFound<ByID<Entry>> lastEntry_;
   ByID<std::vector<SubAgent>> orphanSubAgents_;
 

@@ -114,8 +114,8 @@ struct Stats {
     size_t count = 0;   // the size of `dayProjects` they were noted at
   };
   DerivedValue<NotedProjects> notedProjects;
-  // The track the last activity went to: a session's activities mostly come
-  // one after another. Copies and equality ignore it.
+  // The tracks the last activities went to: the sessions working at once
+  // interleave theirs. Copies and equality ignore them.
   LastFound<StringKeyedMap<Track>> lastTrack;
 
   // Takes one activity in. False when it was ignored: a sub-agent update, an
