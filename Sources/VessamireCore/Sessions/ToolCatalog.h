@@ -12,7 +12,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "Foundation/Enum.h"
@@ -30,7 +29,7 @@ struct EnumNames<ToolCategory> {
 
 class ToolCatalog {
  public:
-  using Names = std::unordered_map<std::string, ToolCategory, TransparentStringHash, std::equal_to<>>;
+  using Names = StringKeyedMap<ToolCategory>;
   using Categories = std::map<AgentKind, Names>;
 
   ToolCatalog() = default;

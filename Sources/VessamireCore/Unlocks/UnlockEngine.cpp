@@ -142,8 +142,7 @@ UnlockEngine::Award UnlockEngine::award(VessamireState& state, Time at, const Co
   auto& last = state.awarded.value;
   const auto earnedAtStart = static_cast<int64_t>(state.achievements.size());
   const size_t count = achievements_.achievements.size();
-  everything = everything || last.engine != identity_ || last.earned != state.achievements.size() ||
-               last.isEarned.size() != count;
+  everything = everything || last.engine != identity_ || last.earned != state.achievements.size();
   if (everything) {
     last.isEarned.assign(count, false);
     for (size_t index = 0; index < count; ++index) {
