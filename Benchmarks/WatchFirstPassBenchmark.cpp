@@ -339,7 +339,7 @@ struct Watch {
       : calendar(watch::localCalendar(environment)),
         store(home.data),
         host(setup(now)),
-        processes(watch::SessionProcesses::Probes::machine(environment, home.home)) {}
+        processes(watch::SessionProcesses::Probes::machine(environment, home.home, home.data)) {}
 
   HostPass::Setup setup(Time now) {
     UnlockEngine engine(PieceCatalogue::standard(), AchievementCatalogue::standard(), calendar);

@@ -4,18 +4,25 @@
 
 #include "Jump/ClaudeSessionRecord.h"
 #include "Jump/ClaudeSessionRecords.h"
+#include "Jump/JumpResolver.h"
 #include "MachineProcesses.h"
+#include "MatchedProcesses.h"
 #include "ProcessLiveness.h"
 
 namespace vessamire::watch {
 
 const SessionProcesses::Timing SessionProcesses::Timing::standard{};
 
-SessionProcesses::Probes SessionProcesses::Probes::machine(const Environment& environment, const std::string& home) {
+SessionProcesses::Probes SessionProcesses::Probes::machine(const Environment& environment, const std::string& home,
+                                                           const std::string& dataDirectory) {
   return Probes{.processes = [] { return MachineProcesses::read(); },
                 .known = [records = ClaudeSessionRecord::directory(environment, home)](
                              const ProcessTable& table) { return ClaudeSessionRecords::sessionOfAgent(table, records); },
-                .runs = [](const ProcessReference& process) { return ProcessLiveness::runs(process); }};
+                .runs = [](const ProcessReference& process) { return ProcessLiveness::runs(process); },
+                .recall = [dataDirectory] { return MatchedProcesses::read(dataDirectory); },
+                .keep = [dataDirectory](const MatchedProcesses::Known& known) {
+                  (void)MatchedProcesses::write(dataDirectory, known);
+                }};
 }
 
 namespace {
@@ -24,7 +31,38 @@ bool due(const std::optional<Time>& last, double every, Time now) {
   return !last || now - *last >= every || now < *last;
 }
 
+// The agents that run as a process of their own in the session's folder;
+// the others (Cursor, Grok Bot, Warp) run inside an application.
+bool runsInItsFolder(AgentKind kind) {
+  switch (kind) {
+    case AgentKind::claudeCode:
+    case AgentKind::codex:
+    case AgentKind::openCode:
+    case AgentKind::pi: return true;
+    case AgentKind::cursor:
+    case AgentKind::grokBot:
+    case AgentKind::warp: return false;
+  }
+  return false;
+}
+
+// The same folder, or one inside the other: an agent started a folder up
+// or down still works on the session.
+bool related(const std::string& a, const std::string& b) {
+  const auto inside = [](const std::string& inner, const std::string& outer) {
+    return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+           (outer.ends_with('/') || inner[outer.size()] == '/');
+  };
+  return a == b || inside(a, b) || inside(b, a);
+}
+
 }  // namespace
+
+SessionProcesses::SessionProcesses(Probes probes, Timing timing) : probes_(std::move(probes)), timing_(timing) {
+  if (probes_.recall) matched_ = probes_.recall();
+  kept_ = matched_;
+  for (const auto& entry : matched_) recalled_.insert(entry.first);
+}
 
 std::optional<ProcessReference> SessionProcesses::named(const std::string& id) const {
   if (const auto reported = reported_.find(id); reported != reported_.end()) return reported->second;
@@ -46,47 +84,101 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
   // A session that names another process than the one found gone is no
   // longer gone (an agent resumed the session), until that one goes too.
   std::erase_if(missing_, [&](const auto& entry) { return named(entry.first) != entry.second; });
+  std::erase_if(outlived_, [&](const auto& entry) { return named(entry.first) != entry.second; });
+  // Nor is one its agent's process or report now names.
+  std::erase_if(unseen_, [&](const std::string& id) { return named(id).has_value(); });
 
   if (due(checkedAt_, timing_.checkEvery, now)) {
     const bool first = !checkedAt_;
     checkedAt_ = now;
+    if (first) firstCheckAt_ = now;
     const auto look = [&](const std::string& id) {
       const auto process = named(id);
       if (!process || missing_.contains(id)) return;
+      if (const auto old = outlived_.find(id); old != outlived_.end() && old->second == *process) return;
       if (!probes_.runs(*process)) missing_.emplace(id, *process);
     };
-    // The first pass shows no session yet: every recently reported one is looked at.
+    // The first pass shows no session yet: every recently reported one, and
+    // every one an earlier watch matched, is looked at.
     if (first) {
       for (const auto& [id, at] : reportedAt_) {
         if (now - at < timing_.reportsShownFor) look(id);
       }
+      for (const auto& entry : matched_) look(entry.first);
     }
     for (const auto& entry : shown_) look(entry.first);
   }
+  return settleGone();
+}
 
-  std::set<std::string> gone;
+// `gone` anew from what was found; true when it changed.
+bool SessionProcesses::settleGone() {
+  std::set<std::string> gone = unseen_;
   for (const auto& entry : missing_) gone.insert(entry.first);
   if (gone == gone_) return false;
   gone_ = std::move(gone);
   return true;
 }
 
+bool SessionProcesses::revived(const std::vector<std::string>& ids) {
+  for (const std::string& id : ids) {
+    if (const auto missing = missing_.find(id); missing != missing_.end()) {
+      outlived_.insert_or_assign(id, missing->second);
+      missing_.erase(missing);
+    }
+    unseen_.erase(id);
+    // Its old process is no answer to which process runs it now.
+    matched_.erase(id);
+    rematch_ = true;
+  }
+  return settleGone();
+}
+
+// The sessions shown for the first time that were mid-turn, and quiet, since
+// before the first check and have no process: with no process of their
+// agent in their folder either, their agent went while nobody watched.
+void SessionProcesses::judgeUnseen(const std::vector<AgentSession>& shown, const ProcessTable& table) {
+  for (const AgentSession& session : shown) {
+    if (!judged_.insert(session.id).second) continue;
+    const bool midTurn =
+        session.status == SessionStatus::working || session.status == SessionStatus::waitingForUser;
+    if (!midTurn || !firstCheckAt_ || session.lastActivityAt > *firstCheckAt_ - timing_.unseenAfter) continue;
+    if (!runsInItsFolder(session.kind) || !session.workingDirectory) continue;
+    if (named(session.id) || matches_.contains(session.id)) continue;
+    const bool agentThere = std::ranges::any_of(table.processes, [&](const RunningProcess& process) {
+      return JumpResolver::isAgent(process, session.kind) && process.workingDirectory &&
+             related(*process.workingDirectory, *session.workingDirectory);
+    });
+    if (!agentThere) unseen_.insert(session.id);
+  }
+}
+
 bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
   std::vector<std::pair<std::string, std::optional<std::string>>> sessions;
   for (const AgentSession& session : shown) sessions.emplace_back(session.id, session.workingDirectory);
   std::sort(sessions.begin(), sessions.end());
-  if (sessions != shown_ || due(matchedAt_, timing_.matchEvery, now)) {
+  if (sessions != shown_ || rematch_ || due(matchedAt_, timing_.matchEvery, now)) {
     shown_ = std::move(sessions);
     matchedAt_ = now;
+    rematch_ = false;
     matches_.clear();
     // Nothing shown, nothing to match: an idle watch reads no process.
     if (!shown.empty()) {
       const ProcessTable table = probes_.processes();
       matches_ = AgentProcessMatcher::match(shown, table, probes_.known(table));
+      judgeUnseen(shown, table);
     }
     std::set<std::string> ids;
     for (const AgentSession& session : shown) ids.insert(session.id);
-    std::erase_if(matched_, [&](const auto& entry) { return !ids.contains(entry.first); });
+    // What an earlier watch matched stays a while for a session not shown
+    // yet (the listeners' first batch may come later), so it can be missed.
+    std::erase_if(recalled_, [&](const std::string& id) {
+      return ids.contains(id) || !firstCheckAt_ || now - *firstCheckAt_ >= timing_.reportsShownFor;
+    });
+    std::erase_if(matched_, [&](const auto& entry) {
+      return !ids.contains(entry.first) && !recalled_.contains(entry.first);
+    });
+    std::erase_if(judged_, [&](const std::string& id) { return !ids.contains(id); });
     for (const auto& [id, match] : matches_) {
       if (match.process) {
         matched_.insert_or_assign(id, *match.process);
@@ -95,11 +187,19 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
         matched_.erase(id);
       }
     }
+    keepMatches();
   }
+  (void)settleGone();
   auto tied = ties();
   if (tied == tied_) return false;
   tied_ = std::move(tied);
   return true;
+}
+
+void SessionProcesses::keepMatches() {
+  if (matched_ == kept_ || !probes_.keep) return;
+  probes_.keep(matched_);
+  kept_ = matched_;
 }
 
 std::map<std::string, AgentProcessMatcher::Match> SessionProcesses::ties() const {

@@ -5,7 +5,14 @@
 // machine's process table, kept once found, so an agent without hooks
 // that later quits still has a process to miss. A session whose process
 // no longer runs is gone; a process found gone stays gone (a pid and start
-// time never come back), until the session names another.
+// time never come back), until the session names another, or its agent
+// writes to it again (`revived`: a second run continues it) and it is
+// matched anew.
+//
+// A watch started later knows what an earlier one matched (`Probes::recall`
+// and `keep`, the data directory's MatchedProcesses), and a session that
+// was mid-turn before the watch started, with no process of its agent in
+// its folder at its first match, has lost its agent unseen: it is gone too.
 //
 // Matching reads every process there is, so it runs only when the shown
 // sessions change (another session, another folder) and at the room's
@@ -51,9 +58,14 @@ class SessionProcesses {
     std::function<AgentProcessMatcher::SessionOfAgent(const ProcessTable&)> known;
     // Whether a process still runs.
     std::function<bool(const ProcessReference&)> runs;
+    // The matches an earlier watch kept, and keeping the current ones; none
+    // keeps nothing.
+    std::function<std::map<std::string, ProcessReference>()> recall;
+    std::function<void(const std::map<std::string, ProcessReference>&)> keep;
 
-    // /proc, and Claude Code's records where `environment` and `home` put them.
-    static Probes machine(const Environment& environment, const std::string& home);
+    // /proc, Claude Code's records where `environment` and `home` put them,
+    // and the matches kept in `dataDirectory`.
+    static Probes machine(const Environment& environment, const std::string& home, const std::string& dataDirectory);
   };
 
   struct Timing {
@@ -62,23 +74,36 @@ class SessionProcesses {
     // A report this old names a session too quiet to be shown: the first
     // check passes over it rather than bring the session back as ended.
     double reportsShownFor = AgentPanelModel::Thresholds::standard.expiresAfter;
+    // A session whose agent wrote this shortly before the first check may
+    // have a process that is still starting or not listed yet: only one
+    // quiet for longer is judged to have lost its agent unseen.
+    double unseenAfter = 10;
     static const Timing standard;
   };
 
-  explicit SessionProcesses(Probes probes, Timing timing = Timing::standard)
-      : probes_(std::move(probes)), timing_(timing) {}
+  explicit SessionProcesses(Probes probes, Timing timing = Timing::standard);
 
   // Looks, when due, at whether the processes the sessions name still run:
   // those of the shown sessions, and the first time those of every session
-  // reported within `reportsShownFor`. Reports of agents outside `enabled`
-  // name nothing. True when the gone sessions changed.
+  // reported within `reportsShownFor` and every match an earlier watch
+  // kept. Reports of agents outside `enabled` name nothing. True when the
+  // gone sessions changed.
   bool check(const std::vector<LifecycleReport>& reports, const std::set<AgentKind>& enabled, Time now);
   // The sessions whose agent process has gone.
   const std::set<std::string>& gone() const { return gone_; }
 
+  // Sessions whose agent wrote again after they were gone: the process
+  // found gone no longer counts against them, and they are matched anew at
+  // the next `match`. True when the gone sessions changed.
+  bool revived(const std::vector<std::string>& ids);
+
   // Ties the shown sessions to processes when they changed (another
-  // session, another folder) or the last match is `matchEvery` old. True
-  // when what `ties` gives changed.
+  // session, another folder), one was revived, or the last match is
+  // `matchEvery` old. A session shown for the first time that was working
+  // or waiting since `unseenAfter` before the first check, has no process,
+  // and has no process of its agent in its folder is gone from then on
+  // (see `gone`).
+  // True when what `ties` gives changed.
   bool match(const std::vector<AgentSession>& shown, Time now);
   // Each shown session's process for the room, keyed by session id: the
   // reported one, else the match (a process, or that several could be);
@@ -87,6 +112,9 @@ class SessionProcesses {
 
  private:
   std::optional<ProcessReference> named(const std::string& id) const;
+  void judgeUnseen(const std::vector<AgentSession>& shown, const ProcessTable& table);
+  bool settleGone();
+  void keepMatches();
 
   Probes probes_;
   Timing timing_;
@@ -94,6 +122,15 @@ class SessionProcesses {
   std::map<std::string, Time> reportedAt_;            // when that report was observed
   std::map<std::string, ProcessReference> matched_;   // the process matched once, by session
   std::map<std::string, ProcessReference> missing_;   // processes found gone, by session
+  // Processes found gone that no longer count against their session: its
+  // agent wrote again since, from another process.
+  std::map<std::string, ProcessReference> outlived_;
+  std::set<std::string> unseen_;  // gone before the first check, with no process to name
+  std::set<std::string> judged_;  // shown sessions already looked at for that
+  std::map<std::string, ProcessReference> kept_;  // what `keep` was last given
+  std::set<std::string> recalled_;  // matched by an earlier watch, not shown yet
+  std::optional<Time> firstCheckAt_;
+  bool rematch_ = false;
   std::map<std::string, AgentProcessMatcher::Match> matches_;  // the last match
   // The shown sessions' ids and folders, sorted, as last matched.
   std::vector<std::pair<std::string, std::optional<std::string>>> shown_;

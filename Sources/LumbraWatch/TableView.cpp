@@ -26,7 +26,8 @@ std::vector<std::string> textLines(std::string_view text, size_t limit) {
 std::string keysOf(const PermissionPrompt& prompt) {
   const auto& part = prompt.question.parts.front();
   if (std::holds_alternative<PermissionPrompt::Questions>(prompt.tool)) {
-    return "[1-" + std::to_string(part.options.size()) + "] choose  [Esc] answer in Claude Code";
+    const std::string type = part.allowsFreeText ? "  [t] type an answer" : "";
+    return "[1-" + std::to_string(part.options.size()) + "] choose" + type + "  [Esc] answer in Claude Code";
   }
   std::string keys;
   if (const auto yes = PromptDesk::option(prompt, PromptDesk::Choice::allowOnce)) {
@@ -118,6 +119,17 @@ const AgentPanelModel::Row* TableView::choose(const AgentPanelModel& panel) {
   return row;
 }
 
+std::string TableView::asker(AgentKind kind, std::string_view title) {
+  const std::string_view agent = agentKind::displayName(kind);
+  if (title.empty() || title == agent) return std::string(agent);
+  return std::string(agent) + " in " + TerminalText::sanitized(title);
+}
+
+std::string TableView::asker(const AgentSession& session) {
+  if (const auto project = session.projectName()) return asker(session.kind, *project);
+  return asker(session.kind, session.title.value_or(""));
+}
+
 std::vector<std::string> TableView::promptLines(const PermissionPrompt& prompt, const std::string& asker,
                                                 size_t behind) {
   std::vector<std::string> lines;
@@ -141,14 +153,16 @@ std::vector<std::string> TableView::promptLines(const PermissionPrompt& prompt, 
 
 std::vector<std::string> TableView::footer(const AgentPanelModel& panel,
                                            const std::vector<PermissionPrompt>& prompts) const {
-  if (typing) return {"Answer: " + TerminalText::sanitized(*typing) + "_", "[Enter] send  [Esc] cancel"};
+  if (typing) {
+    return {"Answer to " + typingTo + ": " + TerminalText::sanitized(*typing) + "_", "[Enter] send  [Esc] cancel"};
+  }
   if (!prompts.empty()) {
     const PermissionPrompt& front = prompts.front();
-    std::string asker = "Claude Code";
+    std::string who = asker(AgentKind::claudeCode, "");
     for (const auto& row : panel.rows) {
-      if (row.id == front.sessionID) asker += " in " + row.title;
+      if (row.id == front.sessionID) who = asker(row.kind, row.title);
     }
-    return promptLines(front, asker, prompts.size() - 1);
+    return promptLines(front, who, prompts.size() - 1);
   }
   std::string help = "[q] quit  [↑↓] select  [Enter] go to the session";
   const auto* row = target(panel);

@@ -57,13 +57,20 @@ class TableView {
   // `target`, made the selection so what follows (a typed answer) stays with it.
   const AgentPanelModel::Row* choose(const AgentPanelModel& panel);
 
-  // The answer being typed for the selected session; none when not typing.
+  // The answer being typed; none when not typing. `typingTo` names whom
+  // it goes to, as `asker` does.
   std::optional<std::string> typing;
+  std::string typingTo;
   // Where the watch looks, said under the table while it has no rows.
   std::optional<WatchedPlaces> places;
 
   std::vector<std::string> lines(const AgentPanelModel& panel, const std::vector<PermissionPrompt>& prompts,
                                  Time now, platform::TerminalSize size);
+
+  // Who a session is to the user: "Claude Code in charlie", the agent and
+  // the row's title; the agent alone when there is no title. Safe to show.
+  static std::string asker(AgentKind kind, std::string_view title);
+  static std::string asker(const AgentSession& session);
 
   // The lines of a prompt: who asks, what, and the keys that answer.
   static std::vector<std::string> promptLines(const PermissionPrompt& prompt, const std::string& asker,

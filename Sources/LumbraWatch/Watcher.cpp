@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
 
 #include "Achievements/AchievementCatalogue.h"
 #include "Awareness/RoomSnapshotFile.h"
@@ -41,13 +43,24 @@ Watcher::Watcher(const WatchOptions& options, const Environment& environment, st
       notifier_(options.notify ? DesktopNotifier::program(environment, home_) : std::nullopt,
                 std::make_shared<ProcessCommandRunner>(5.0)),
       desk_(data_, host_, hostLock_, wake_),
-      processes_(SessionProcesses::Probes::machine(environment, home_)) {}
+      processes_(SessionProcesses::Probes::machine(environment, home_, data_)) {}
 
 
 HostPass::Setup Watcher::setup() {
   const Time now = platform::wallClockNow();
   UnlockEngine engine(PieceCatalogue::standard(), AchievementCatalogue::standard(), calendar_);
   auto loaded = store_.load(engine, now);
+  // A state made new here (none on disk, or one set aside) earned its
+  // welcome just now: it shows once, as every achievement does, and is
+  // saved at once so that a later start does not earn it again.
+  if (!std::holds_alternative<VessamireStore::FromFile>(loaded.source)) {
+    UnlockEngine::Result welcome;
+    for (const EarnedAchievement& earned : loaded.state.achievements) {
+      if (auto moment = engine.moment(earned)) welcome.moments.push_back(std::move(*moment));
+    }
+    if (!welcome.moments.empty()) welcome_.push_back(HostPass::GameStep{"", std::move(welcome), {}});
+    gameDirty_ = true;
+  }
   return HostPass::Setup{now, std::move(engine), std::move(loaded.state)};
 }
 
@@ -125,38 +138,51 @@ void Watcher::step(Time now) {
   }
   changed = changed || !listened.empty() || !answers.empty();
 
-  std::vector<AttentionNotice> notices;
-  std::vector<HostPass::GameStep> game;
-  bool sessionsChanged = false;
-  {
-    std::lock_guard guard(hostLock_);
-    if (changed) {
-      auto outcome = host_.pass({.listened = std::move(listened),
-                                 .reports = reports_.reports(),
-                                 .answers = std::move(answers),
-                                 .prompts = prompts,
-                                 .enabled = enabled_,
-                                 .now = now,
-                                 .gone = processes_.gone()});
-      sessionsChanged = outcome.sessions != sessions_;
-      sessions_ = std::move(outcome.sessions);
-      notices = std::move(outcome.notices);
-      game = std::move(outcome.game);
-      gameDirty_ = gameDirty_ || outcome.gameChanged;
-    } else if (const auto due = host_.nextDueAt(); due && *due <= now) {
-      notices = host_.collectDue(now);
-    }
-    gameDirty_ = desk_.takeChanged() || gameDirty_;
-  }
+  Folded folded;
+  folded.game = std::exchange(welcome_, {});
+  fold(changed, {.listened = std::move(listened), .answers = std::move(answers), .prompts = prompts, .now = now},
+       folded);
   first_ = false;
   for (const std::string& sentence : desk_.takeNotices()) view_.notice(sentence);
   // One panel for the lines and the room: which sessions are shown, in which order.
-  const AgentPanelModel panel(sessions_, now);
-  const std::vector<AgentSession> shown = shownSessions(sessions_, panel);
-  show(notices, game, shown, prompts, now);
+  auto panel = std::make_unique<AgentPanelModel>(sessions_, now);
+  std::vector<AgentSession> shown = shownSessions(sessions_, *panel);
+  // Matched before they show: a session whose agent went while nobody
+  // watched ends before anyone sees it working.
   const bool tiesChanged = processes_.match(shown, now);
-  keepRoom(panel, now, sessionsChanged, tiesChanged);
+  if (processes_.gone() != foldedGone_) {
+    fold(true, {.prompts = prompts, .now = now}, folded);
+    panel = std::make_unique<AgentPanelModel>(sessions_, now);
+    shown = shownSessions(sessions_, *panel);
+  }
+  show(folded.notices, folded.game, shown, prompts, now);
+  keepRoom(*panel, now, folded.sessionsChanged, tiesChanged);
   save(now);
+}
+
+// A pass of the host over what arrived, when anything did, else the due
+// notices; what it gives is added to `folded`.
+void Watcher::fold(bool changed, HostPass::Input input, Folded& folded) {
+  std::lock_guard guard(hostLock_);
+  if (changed) {
+    input.reports = reports_.reports();
+    input.enabled = enabled_;
+    input.gone = processes_.gone();
+    foldedGone_ = input.gone;
+    auto outcome = host_.pass(std::move(input));
+    // A session its agent continues is matched to its new process at once.
+    if (!outcome.revived.empty()) (void)processes_.revived(outcome.revived);
+    foldedGone_ = processes_.gone();
+    folded.sessionsChanged = folded.sessionsChanged || outcome.sessions != sessions_;
+    sessions_ = std::move(outcome.sessions);
+    std::move(outcome.notices.begin(), outcome.notices.end(), std::back_inserter(folded.notices));
+    std::move(outcome.game.begin(), outcome.game.end(), std::back_inserter(folded.game));
+    gameDirty_ = gameDirty_ || outcome.gameChanged;
+  } else if (const auto due = host_.nextDueAt(); due && *due <= input.now) {
+    auto notices = host_.collectDue(input.now);
+    std::move(notices.begin(), notices.end(), std::back_inserter(folded.notices));
+  }
+  gameDirty_ = desk_.takeChanged() || gameDirty_;
 }
 
 void Watcher::show(const std::vector<AttentionNotice>& notices, const std::vector<HostPass::GameStep>& game,

@@ -38,6 +38,8 @@ namespace vessamire::watch {
 
 class Watcher {
  public:
+  static constexpr std::string_view noLongerShown = "The session is no longer shown; nothing was sent.";
+
   Watcher(const WatchOptions& options, const Environment& environment, std::string home, std::string data,
           platform::SignalInbox& signals);
 
@@ -47,14 +49,22 @@ class Watcher {
  private:
   HostPass::Setup setup();
   void step(Time now);
+  // What the passes of one step gave.
+  struct Folded {
+    std::vector<AttentionNotice> notices;
+    std::vector<HostPass::GameStep> game;
+    bool sessionsChanged = false;
+  };
+  void fold(bool changed, HostPass::Input input, Folded& folded);
   void show(const std::vector<AttentionNotice>& notices, const std::vector<HostPass::GameStep>& game,
             const std::vector<AgentSession>& shown,
             const std::vector<PermissionPrompt>& prompts, Time now);
   void press(const Key& key, Time now);
   bool pressPrompt(const Key& key, Time now);
-  void pressTyping(const Key& key, const AgentPanelModel& panel, Time now);
-  void answerKey(const AgentPanelModel::Row* row, const std::string& key, const AgentPanelModel& panel, Time now);
-  void reply(const AgentPanelModel& panel, const ReplyChoice& choice, Time now);
+  void pressTyping(const Key& key, Time now);
+  void answerKey(const AgentPanelModel::Row* row, const std::string& key, Time now);
+  void startTyping(const std::string& sessionID);
+  void reply(const std::string& sessionID, const ReplyChoice& choice, Time now);
   std::vector<AgentSession> presented(Time now);
   const AgentSession* find(const std::string& id) const;
   void keepRoom(const AgentPanelModel& panel, Time now, bool sessionsChanged, bool tiesChanged);
@@ -70,6 +80,9 @@ class Watcher {
   platform::SignalInbox& signals_;
   Calendar calendar_;
   VessamireStore store_;
+  // Set while the host is made (before it): what a new game state earned.
+  std::vector<HostPass::GameStep> welcome_;
+  bool gameDirty_ = false;
   std::mutex hostLock_;  // the fold and its game state, shared with the room desk
   HostPass host_;
   platform::sockets::Wakeup wake_;
@@ -83,6 +96,7 @@ class Watcher {
   TableView view_;
   AnsweredQuestions answeredQuestions_;
   std::optional<SessionReply> replies_;
+  std::optional<std::string> answering_;  // the session the answer being typed goes to
   std::optional<SessionJump> jumps_;
   SessionEvents events_;
   ReportWatch reports_;
@@ -90,13 +104,13 @@ class Watcher {
   std::set<AgentKind> enabled_;
   std::optional<Time> settingsReadAt_;
   std::vector<AgentSession> sessions_;
+  std::set<std::string> foldedGone_;  // the gone sessions as the host last folded them
   std::vector<std::pair<std::string, AgentPanelModel::Status>> roomRows_;
   std::vector<AgentActivity> pending_;
   bool first_ = true;
   bool keysOpen_ = true;
   bool stopping_ = false;
   bool outputClosed_ = false;
-  bool gameDirty_ = false;
   std::optional<Time> savedAt_;
   std::optional<Time> roomWrittenAt_;
 };

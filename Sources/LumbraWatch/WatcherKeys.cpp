@@ -41,15 +41,20 @@ std::vector<AgentSession> Watcher::presented(Time now) {
   auto presentation = answeredQuestions_.presenting(sessions_, {}, now);
   for (const std::string& id : presentation.stillAsking) {
     for (const auto& session : presentation.sessions) {
-      if (session.id == id) view_.notice(std::string(agentKind::displayName(session.kind)) + " is still asking.");
+      if (session.id == id) view_.notice(TableView::asker(session) + " is still asking.");
     }
   }
   return std::move(presentation.sessions);
 }
 
-// The front permission prompt takes y, a, n, a question's digits and Esc.
+// The front permission prompt takes every key that answers: y, a, n, a
+// question's digits, `t` and Esc act on its session and no other, whatever
+// row is selected.
 bool Watcher::pressPrompt(const Key& key, Time now) {
-  if (!prompts_ || prompts_->waiting().empty()) return false;
+  if (!prompts_) return false;
+  const auto waiting = prompts_->waiting();
+  if (waiting.empty()) return false;
+  const PermissionPrompt& front = waiting.front().prompt;
   std::optional<HostPass::Answer> answer;
   const bool character = key.kind == Key::Kind::character;
   if (key.kind == Key::Kind::escape) {
@@ -67,6 +72,8 @@ bool Watcher::pressPrompt(const Key& key, Time now) {
   } else if (character && key.text == "t") {
     // A typed answer goes to the agent's own dialog, which shows the same
     // question while its hook waits here.
+    startTyping(front.sessionID);
+  } else {
     return false;
   }
   if (answer) answers_.push_back(*answer);
@@ -78,7 +85,7 @@ void Watcher::press(const Key& key, Time now) {
   // An answer being typed keeps its keys even when a prompt arrives meanwhile:
   // the "y" of "yes" must not allow a tool.
   if (view_.typing) {
-    pressTyping(key, panel, now);
+    pressTyping(key, now);
     return;
   }
   if (pressPrompt(key, now)) return;
@@ -105,17 +112,16 @@ void Watcher::press(const Key& key, Time now) {
       if (key.text == "q") stopping_ = true;
       if (key.text == "k") view_.select(-1, panel);
       if (key.text == "j") view_.select(+1, panel);
-      if (key.text == "t" || digit) answerKey(row, key.text, panel, now);
+      if (key.text == "t" || digit) answerKey(row, key.text, now);
       break;
     case Key::Kind::escape:
     case Key::Kind::backspace: break;
   }
 }
 
-// A digit answers the selected session's question with that option, `t`
-// starts an answer to type; without a question to answer a line says why.
-void Watcher::answerKey(const AgentPanelModel::Row* row, const std::string& key, const AgentPanelModel& panel,
-                        Time now) {
+// A digit answers the row's question with that option, `t` starts an
+// answer to type; without a question to answer a line says why.
+void Watcher::answerKey(const AgentPanelModel::Row* row, const std::string& key, Time now) {
   if (!row) return;
   if (!row->question) {
     view_.notice(row->status == AgentPanelModel::Status::waiting ? SessionReply::noTypedAnswer
@@ -123,14 +129,38 @@ void Watcher::answerKey(const AgentPanelModel::Row* row, const std::string& key,
     return;
   }
   if (key == "t") {
-    view_.typing = "";
+    startTyping(row->id);
   } else {
-    reply(panel, ReplyChoice::option(key[0] - '0'), now);
+    reply(row->id, ReplyChoice::option(key[0] - '0'), now);
   }
 }
 
+// The line of a typed answer for the session, when its question takes one;
+// else why not, naming the session.
+void Watcher::startTyping(const std::string& sessionID) {
+  const AgentSession* session = find(sessionID);
+  if (!session) {
+    view_.notice(std::string(noLongerShown));
+    return;
+  }
+  const std::string asker = TableView::asker(*session);
+  if (session->status != SessionStatus::waitingForUser) {
+    view_.notice(asker + ": " + SessionReply::notWaiting);
+    return;
+  }
+  const bool takesText = session->question && !session->question->parts.empty() &&
+                         session->question->parts.front().allowsFreeText;
+  if (!takesText) {
+    view_.notice(asker + ": " + SessionReply::noTypedAnswer);
+    return;
+  }
+  answering_ = sessionID;
+  view_.typing = "";
+  view_.typingTo = asker;
+}
+
 // The line of a typed answer: Enter sends it, Esc drops it.
-void Watcher::pressTyping(const Key& key, const AgentPanelModel& panel, Time now) {
+void Watcher::pressTyping(const Key& key, Time now) {
   switch (key.kind) {
     case Key::Kind::character: *view_.typing += key.text; break;
     case Key::Kind::backspace: {
@@ -140,11 +170,15 @@ void Watcher::pressTyping(const Key& key, const AgentPanelModel& panel, Time now
       if (!typed.empty()) typed.pop_back();
       break;
     }
-    case Key::Kind::escape: view_.typing.reset(); break;
+    case Key::Kind::escape:
+      view_.typing.reset();
+      answering_.reset();
+      break;
     case Key::Kind::enter: {
       const std::string text = std::move(*view_.typing);
       view_.typing.reset();
-      reply(panel, ReplyChoice::text(text), now);
+      const std::string to = std::exchange(answering_, std::nullopt).value_or("");
+      reply(to, ReplyChoice::text(text), now);
       break;
     }
     case Key::Kind::up:
@@ -152,18 +186,25 @@ void Watcher::pressTyping(const Key& key, const AgentPanelModel& panel, Time now
   }
 }
 
-// Types the answer into the selected session's pane, or says why not.
-void Watcher::reply(const AgentPanelModel& panel, const ReplyChoice& choice, Time now) {
-  const auto* row = view_.selected(panel);
-  const auto* session = row ? find(row->id) : nullptr;
+// Types the answer into the session's own pane, or says why not; either
+// line names the session.
+void Watcher::reply(const std::string& sessionID, const ReplyChoice& choice, Time now) {
+  const auto* session = find(sessionID);
   if (!session || !replies_) {
-    view_.notice("The session is no longer shown; nothing was sent.");
+    view_.notice(std::string(noLongerShown));
     return;
   }
+  const std::string asker = TableView::asker(*session);
   const auto outcome = replies_->answer(*session, sessions_, choice);
-  view_.notice(outcome.line);
-  if (outcome.result == ReplyOutcome::Result::delivered) {
-    answeredQuestions_.answered(*session, outcome.receipt ? outcome.receipt->at : now);
+  switch (outcome.result) {
+    case ReplyOutcome::Result::delivered: {
+      const auto& to = outcome.receipt ? outcome.receipt->destination : std::nullopt;
+      view_.notice("Sent to " + asker + (to ? " (" + *to + ")." : "."));
+      answeredQuestions_.answered(*session, outcome.receipt ? outcome.receipt->at : now);
+      break;
+    }
+    case ReplyOutcome::Result::refused:
+    case ReplyOutcome::Result::failed: view_.notice(asker + ": " + outcome.line); break;
   }
 }
 

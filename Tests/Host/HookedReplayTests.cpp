@@ -224,7 +224,13 @@ TEST(HookedReplay, TheGameCountsWhatTheTranscriptHolds) {
 // is known gone the session ends, without a notice, and a host started
 // afterwards never shows it waiting.
 TEST(HookedReplay, ASessionWhoseAgentHasGoneEnds) {
-  Replay replay(liveRecording(), claudeHooks);
+  // Killed at 78.5 s: the rest of the recording is written 30 s later, by
+  // a second run that continues the session under its id (claude --continue).
+  std::vector<Written> killed = liveRecording();
+  for (Written& item : killed) {
+    if (item.at > 78.5) item.at += 30;
+  }
+  Replay replay(killed, claudeHooks);
   (void)replay.passAt(77.9);
   const size_t noticesBefore = replay.notices().size();
   const auto waiting = replay.passAt(78.5);
@@ -239,6 +245,14 @@ TEST(HookedReplay, ASessionWhoseAgentHasGoneEnds) {
   EXPECT_EQ(replay.notices().size(), noticesBefore);
   EXPECT_EQ(find(replay.passAt(90, {claudeSession}).sessions, claudeSession)->status, SessionStatus::ended);
   EXPECT_FALSE(replay.host().nextDueAt().has_value());
+
+  // The second run's first report or line brings it back, before the
+  // watch has matched its new process.
+  const auto continued = replay.passAt(killed.back().at, {claudeSession});
+  EXPECT_EQ(continued.revived, std::vector<std::string>{claudeSession});
+  session = find(continued.sessions, claudeSession);
+  ASSERT_NE(session, nullptr);
+  EXPECT_NE(session->status, SessionStatus::ended);
 
   // A host started later reads the same files at once.
   std::vector<Written> recording = liveRecording();

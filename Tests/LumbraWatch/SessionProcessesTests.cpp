@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "Eventually.h"
+#include "FileSystemFixtures.h"
+#include "MatchedProcesses.h"
+#include "TemporaryDirectory.h"
 #include "Platform/Processes.h"
 #include "ProcessLiveness.h"
 #include "ProcessTables.h"
@@ -83,6 +86,8 @@ struct FakeMachine {
   std::set<int32_t> running;
   int tablesRead = 0;
   std::vector<int32_t> looked;
+  std::map<std::string, ProcessReference> kept;  // as an earlier watch left them, and as this one keeps them
+  int keeps = 0;
 
   SessionProcesses::Probes probes() {
     return {.processes =
@@ -95,6 +100,12 @@ struct FakeMachine {
                 [this](const ProcessReference& process) {
                   looked.push_back(process.pid);
                   return running.contains(process.pid);
+                },
+            .recall = [this] { return kept; },
+            .keep =
+                [this](const std::map<std::string, ProcessReference>& known) {
+                  kept = known;
+                  ++keeps;
                 }};
   }
 };
@@ -255,6 +266,176 @@ TEST(SessionProcesses, AnAmbiguousMatchIsToldAndMissesNothing) {
   EXPECT_FALSE(processes.check({}, hooked, t0));
   EXPECT_TRUE(machine.looked.empty());
   EXPECT_TRUE(processes.gone().empty());
+}
+
+// The first run's agent quits; a second run continues the session in the
+// same folder. Told so, the watch matches the new process at once, not at
+// the next heartbeat, and misses it when it goes in turn.
+TEST(SessionProcesses, AContinuedSessionIsMatchedAnewAndMissedWhenItsNewProcessGoes) {
+  FakeMachine machine;
+  machine.table = codexIn("/w/x", 31);
+  machine.running = {31};
+  SessionProcesses processes(machine.probes());
+  auto x = session("codex:x", AgentKind::codex, "/w/x");
+  EXPECT_FALSE(processes.check({}, hooked, t0));
+  EXPECT_TRUE(processes.match({x}, t0));
+  machine.table = {};
+  machine.running = {};
+  EXPECT_TRUE(processes.check({}, hooked, t0 + 2));
+  EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
+
+  // The second run, started after the first went, writes to the session.
+  machine.table = ProcessTable{{runningProcess(32, 1, "codex", {"codex", "exec", "resume", "--last"}, std::string("/w/x"),
+                                               t0 + 3)},
+                               {}};
+  machine.running = {32};
+  x.status = SessionStatus::working;
+  x.lastActivityAt = t0 + 4;
+  EXPECT_TRUE(processes.revived({"codex:x"}));
+  EXPECT_TRUE(processes.gone().empty());
+  const int tablesBefore = machine.tablesRead;
+  EXPECT_TRUE(processes.match({x}, t0 + 4.5));
+  EXPECT_EQ(machine.tablesRead, tablesBefore + 1);
+  EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
+                                  {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(32, t0 + 3), false}}}));
+  EXPECT_FALSE(processes.check({}, hooked, t0 + 5));
+  EXPECT_TRUE(processes.gone().empty());
+
+  machine.table = {};
+  machine.running = {};
+  EXPECT_TRUE(processes.check({}, hooked, t0 + 7));
+  EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
+}
+
+// With the hooks, a continued session's old report names the process that
+// went until the new run reports: its continuation is not ended again meanwhile.
+TEST(SessionProcesses, AContinuedSessionIsNotEndedAgainByItsOldReport) {
+  FakeMachine machine;
+  SessionProcesses processes(machine.probes());
+  const std::vector<LifecycleReport> reports = {report(AgentKind::claudeCode, "a", ProcessReference{11, 1.0e9})};
+  EXPECT_TRUE(processes.check(reports, hooked, t0));
+  EXPECT_TRUE(processes.match({session("claude-code:a", AgentKind::claudeCode, "/w/a")}, t0));
+  EXPECT_TRUE(processes.revived({"claude-code:a"}));
+  EXPECT_FALSE(processes.check(reports, hooked, t0 + 2));
+  EXPECT_FALSE(processes.check(reports, hooked, t0 + 4));
+  EXPECT_TRUE(processes.gone().empty());
+}
+
+// What one watch matched, the next one knows: a session whose matched
+// agent quit while no watch ran is gone at the first check.
+TEST(SessionProcesses, AMatchAnEarlierWatchKeptIsMissedAtTheFirstCheck) {
+  FakeMachine machine;
+  machine.table = codexIn("/w/x", 31);
+  machine.running = {31};
+  {
+    SessionProcesses first(machine.probes());
+    EXPECT_FALSE(first.check({}, hooked, t0));
+    EXPECT_TRUE(first.match({session("codex:x", AgentKind::codex, "/w/x")}, t0));
+  }
+  EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", ProcessReference::started(31, t0 - 60)}}));
+  EXPECT_EQ(machine.keeps, 1);
+
+  machine.table = {};
+  machine.running = {};
+  SessionProcesses later(machine.probes());
+  EXPECT_TRUE(later.check({}, hooked, t0 + 100));
+  EXPECT_EQ(later.gone(), (std::set<std::string>{"codex:x"}));
+  // Still known while the listeners have not shown the session yet.
+  EXPECT_FALSE(later.match({}, t0 + 100));
+  EXPECT_FALSE(later.check({}, hooked, t0 + 102));
+  EXPECT_EQ(later.gone(), (std::set<std::string>{"codex:x"}));
+}
+
+struct UnseenCase {
+  const char* name;
+  AgentKind kind;
+  SessionStatus status;
+  double lastActivity;           // seconds after t0; the first check is at t0 + 20
+  std::optional<std::string> agentIn;  // where a Codex or Claude Code agent of the session's kind runs
+  bool gone;
+};
+
+void PrintTo(const UnseenCase& c, std::ostream* out) { *out << c.name; }
+
+class UnseenAgentTest : public ::testing::TestWithParam<UnseenCase> {};
+
+// A session mid-turn since before the watch started, whose agent runs
+// nowhere in its folder, lost its agent while nobody watched.
+TEST_P(UnseenAgentTest, ASessionMidTurnBeforeTheWatchWithNoAgentInItsFolderIsGone) {
+  const UnseenCase& c = GetParam();
+  FakeMachine machine;
+  const char* program = c.kind == AgentKind::claudeCode ? "claude" : "codex";
+  if (c.agentIn) machine.table.processes.push_back(runningProcess(41, 1, program, {program}, *c.agentIn, t0 - 600));
+  // Another agent in the folder is no agent of this session.
+  machine.table.processes.push_back(runningProcess(42, 1, "pi", {"pi"}, std::string("/w/x"), t0 - 600));
+  machine.running = {41, 42};
+  SessionProcesses processes(machine.probes());
+  EXPECT_FALSE(processes.check({}, hooked, t0 + 20));
+  auto x = session(std::string(c.kind == AgentKind::claudeCode ? "claude-code:" : "codex:") + "x", c.kind, "/w/x");
+  if (c.kind == AgentKind::cursor) x.id = "cursor:x";
+  x.status = c.status;
+  x.lastActivityAt = t0 + c.lastActivity;
+  (void)processes.match({x}, t0 + 21);
+  EXPECT_EQ(processes.gone().contains(x.id), c.gone);
+  // Judged once: an agent that starts later brings nothing back by itself,
+  // and one found later is no reason to end it afterwards.
+  EXPECT_EQ(processes.check({}, hooked, t0 + 22), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SessionProcesses, UnseenAgentTest,
+    ::testing::Values(
+        UnseenCase{"WorkingWithNoAgent", AgentKind::codex, SessionStatus::working, 5, std::nullopt, true},
+        UnseenCase{"WaitingWithNoAgent", AgentKind::claudeCode, SessionStatus::waitingForUser, 5, std::nullopt, true},
+        UnseenCase{"AgentInAnotherFolder", AgentKind::codex, SessionStatus::working, 5, "/w/y", true},
+        UnseenCase{"AgentInItsFolder", AgentKind::codex, SessionStatus::working, 5, "/w/x", false},
+        UnseenCase{"AgentInASubfolder", AgentKind::claudeCode, SessionStatus::working, 5, "/w/x/src", false},
+        UnseenCase{"IdleWithNoAgent", AgentKind::codex, SessionStatus::idle, 5, std::nullopt, false},
+        UnseenCase{"WroteSinceTheWatchStarted", AgentKind::codex, SessionStatus::working, 20.5, std::nullopt, false},
+        UnseenCase{"WroteMomentsBeforeTheWatchStarted", AgentKind::codex, SessionStatus::working, 12, std::nullopt, false},
+        UnseenCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, 5, std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct KeptFileCase {
+  const char* name;
+  std::string text;
+  MatchedProcesses::Known known;
+};
+
+void PrintTo(const KeptFileCase& c, std::ostream* out) { *out << c.name; }
+
+class MatchedProcessesFile : public ::testing::TestWithParam<KeptFileCase> {};
+
+TEST_P(MatchedProcessesFile, ReadsWhatItCanAndPassesOverTheRest) {
+  EXPECT_EQ(MatchedProcesses::parse(GetParam().text), GetParam().known);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MatchedProcesses, MatchedProcessesFile,
+    ::testing::Values(
+        KeptFileCase{"Whole",
+                     R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":42,"startedAt":1765500000.25},"pi:b":{"pid":7}}})",
+                     {{"codex:a", ProcessReference{42, 1765500000.25}}, {"pi:b", ProcessReference{7, std::nullopt}}}},
+        KeptFileCase{"AnEntryItCannotReadAlone",
+                     R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":"42"},"pi:b":{"pid":7,"startedAt":null},"c":[]}})",
+                     {{"pi:b", ProcessReference{7, std::nullopt}}}},
+        KeptFileCase{"APidBeyond32Bits", R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":4294967338}}})", {}},
+        KeptFileCase{"AnotherSchema", R"({"schemaVersion":2,"sessions":{"codex:a":{"pid":42}}})", {}},
+        KeptFileCase{"NoSchema", R"({"sessions":{"codex:a":{"pid":42}}})", {}},
+        KeptFileCase{"SessionsNotAnObject", R"({"schemaVersion":1,"sessions":[]})", {}},
+        KeptFileCase{"NotJson", R"({"schemaVersion":1,"sessions":{)", {}},
+        KeptFileCase{"Empty", "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MatchedProcesses, WritesTheFileWholeAndReadsItBack) {
+  testing::TemporaryDirectory data;
+  EXPECT_TRUE(MatchedProcesses::read(data.path()).empty());
+  const MatchedProcesses::Known known = {{"codex:a", ProcessReference{42, 1765500000.25}},
+                                         {"pi:b", ProcessReference{7, std::nullopt}}};
+  ASSERT_TRUE(MatchedProcesses::write(data.path(), known));
+  EXPECT_EQ(MatchedProcesses::read(data.path()), known);
+  EXPECT_EQ(testing::contents(data / std::string(MatchedProcesses::fileName)), MatchedProcesses::encode(known));
+  EXPECT_FALSE(MatchedProcesses::write(data / "missing/folder", known));
 }
 
 }  // namespace

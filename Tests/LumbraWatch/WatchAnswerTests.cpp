@@ -12,6 +12,8 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +37,8 @@ using testing::eventually;
 using vessamire::testing::PseudoTerminalProgram;
 using vessamire::testing::WatchHome;
 
-const std::string delivered = "Sent to Claude Code in tmux.";
+const std::string delivered = "Sent to Claude Code in alpha (tmux).";
+const std::string typing = "Answer to Claude Code in alpha: ";
 const std::string shellInFront = "Something else is in front of the agent in its terminal. Answer there.";
 const std::string choosing = "[1-9] choose  [t] type an answer";  // the help under a selected question
 const std::string down = "\x1b[B";
@@ -228,18 +231,18 @@ TEST_F(WatchAnswer, ATypedAnswerIsSentWithEnterAndDroppedWithEsc) {
 
   // Begun, then dropped: the digit goes into the answer, nothing is sent.
   watch->send("t");
-  ASSERT_TRUE(awaitLine("Answer: _")) << screen();
+  ASSERT_TRUE(awaitLine(typing + "_")) << screen();
   watch->send("no 1");
-  ASSERT_TRUE(awaitLine("Answer: no 1_")) << screen();
+  ASSERT_TRUE(awaitLine(typing + "no 1_")) << screen();
   watch->send("\x1b");
   ASSERT_TRUE(awaitHelp()) << screen();
 
   watch->send("t");
-  ASSERT_TRUE(awaitLine("Answer: _")) << screen();
+  ASSERT_TRUE(awaitLine(typing + "_")) << screen();
   watch->send("yess");
-  ASSERT_TRUE(awaitLine("Answer: yess_")) << screen();
+  ASSERT_TRUE(awaitLine(typing + "yess_")) << screen();
   watch->send("\x7f");
-  ASSERT_TRUE(awaitLine("Answer: yes_")) << screen();
+  ASSERT_TRUE(awaitLine(typing + "yes_")) << screen();
   watch->send("\r");
   EXPECT_TRUE(awaitLine(delivered)) << screen();
 
@@ -272,7 +275,7 @@ TEST_F(WatchAnswer, AShellInFrontOfTheAgentIsRefusedAndNothingTyped) {
 
   ASSERT_NO_FATAL_FAILURE(startWatchAndSelect());
   watch->send("2");
-  EXPECT_TRUE(awaitLine(shellInFront)) << screen();
+  EXPECT_TRUE(awaitLine("Claude Code in alpha: " + shellInFront)) << screen();
   EXPECT_FALSE(hasLine(screenOf(watch->output()), delivered));
   EXPECT_EQ(receivedBeforeMarker(pane, shellRecord), "");
   EXPECT_EQ(contents(agentRecord), "");
@@ -336,9 +339,9 @@ TEST_F(WatchAnswer, WithTheHooksAQuestionLeftToClaudeCodeIsAnsweredFromTheTable)
   ASSERT_TRUE(watch->awaitOutput("[Esc] answer in Claude Code")) << screen();
 
   watch->send("t");
-  EXPECT_TRUE(awaitLine("Answer: _")) << screen();
+  EXPECT_TRUE(awaitLine(typing + "_")) << screen();
   watch->send("\x1b");
-  ASSERT_TRUE(awaitScreen([](const auto& screen) { return !hasLine(screen, "Answer: _"); })) << screen();
+  ASSERT_TRUE(awaitScreen([](const auto& screen) { return !hasLine(screen, typing + "_"); })) << screen();
   watch->send("\x1b");
   EXPECT_EQ(relayed.wait(), 0);
   EXPECT_EQ(relayed.output(), "") << "left to Claude Code's dialog";
@@ -349,6 +352,117 @@ TEST_F(WatchAnswer, WithTheHooksAQuestionLeftToClaudeCodeIsAnsweredFromTheTable)
   EXPECT_EQ(receivedBeforeMarker(pane, record), "2");
   stopWatch();
 }
+
+// Two sessions wait at once: alpha's question in Claude Code's own dialog,
+// its row selected, and charlie's relayed by lumbra-hook and shown in
+// front. Every key that answers acts on charlie's prompt, and alpha's agent
+// receives nothing.
+struct FrontKeyCase {
+  const char* name;
+  bool permission;  // charlie asks for a Bash permission, else the fixture's question
+  // What is typed, each with the line the screen then shows ("" for none awaited).
+  std::vector<std::pair<std::string, std::string>> steps;
+  std::string hookPrints;    // part of what lumbra-hook prints for charlie ("" for nothing at all)
+  std::string charlieReads;  // what charlie's agent receives in its pane
+};
+
+void PrintTo(const FrontKeyCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string charlieSession = "5a0c7c2e-2f1d-4b8e-9d3a-7e6f5b4c3a21";
+
+class WatchFrontPrompt : public WatchAnswer, public ::testing::WithParamInterface<FrontKeyCase> {
+ protected:
+  // Charlie's transcript: the fixture's turn in its own folder and session,
+  // up to the question or, for a permission, to the text before it.
+  void charlieWrites(bool question) const {
+    const auto lines = vessamire::testing::questionTurnLines();
+    std::vector<size_t> wanted = {vessamire::testing::prompt, vessamire::testing::textBeforeQuestion};
+    if (question) wanted.push_back(vessamire::testing::question);
+    for (const size_t index : wanted) {
+      std::string line = writtenIn(lines[index], charlie);
+      for (size_t at = line.find(vessamire::testing::fixtureSession); at != std::string::npos;
+           at = line.find(vessamire::testing::fixtureSession, at)) {
+        line.replace(at, vessamire::testing::fixtureSession.size(), charlieSession);
+      }
+      watchHome.appendTranscriptLine(line, charlieSession, transcriptFolder(charlie));
+    }
+  }
+
+  std::string request(bool permission) const {
+    std::string tool;
+    if (permission) {
+      tool = R"("tool_name":"Bash","tool_input":{"command":"touch for-charlie.txt","description":"Touch a file"},"permission_suggestions":[{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"touch for-charlie.txt"}],"behavior":"allow","destination":"localSettings"}])";
+    } else {
+      const auto question = Json::parse(vessamire::testing::questionTurnLines()[vessamire::testing::question]);
+      tool = R"("tool_name":"AskUserQuestion","tool_input":)" +
+             question.at(Json::json_pointer("/message/content/0/input")).dump();
+    }
+    return R"({"session_id":")" + charlieSession + R"(","transcript_path":")" + watchHome.home +
+           "/.claude/projects/" + transcriptFolder(charlie) + "/" + charlieSession + R"(.jsonl","cwd":")" + charlie +
+           R"(","permission_mode":"default","hook_event_name":"PermissionRequest",)" + tool + "}";
+  }
+
+  std::string charlie;
+};
+
+TEST_P(WatchFrontPrompt, EveryAnsweringKeyActsOnThePromptInFront) {
+  const FrontKeyCase& c = GetParam();
+  charlie = folder("projects/charlie");
+  const std::string charlieRecord = home + "/charlie-read.bin";
+  const std::string charliePane = openPane(charlie, recordingAgent(charlieRecord));
+  ASSERT_FALSE(charliePane.empty());
+  charlieWrites(!c.permission);
+  ASSERT_NO_FATAL_FAILURE(askFromARecordingAgent());
+  ASSERT_TRUE(awaitScreen([](const auto& screen) {
+    return std::any_of(screen.begin(), screen.end(),
+                       [](const std::string& line) { return line.starts_with("Claude Code  charlie  "); });
+  })) << screen();
+
+  vessamire::testing::ProgramRun relayed(vessamire::testing::reportingHookProgram(), {"lumbra-hook"},
+                                         request(c.permission), {.environment = watchHome.environment()});
+  ASSERT_TRUE(watch->awaitOutput("Claude Code in charlie asks")) << screen();
+
+  for (const auto& [keys, line] : c.steps) {
+    watch->send(keys);
+    if (!line.empty()) {
+      ASSERT_TRUE(awaitLine(line)) << screen();
+    }
+  }
+  if (c.hookPrints.empty()) {
+    watch->send("\x1b");  // what charlie's dialog took needs no decision here
+  }
+  EXPECT_EQ(relayed.wait(), 0);
+  if (c.hookPrints.empty()) {
+    EXPECT_EQ(relayed.output(), "");
+  } else {
+    EXPECT_NE(relayed.output().find(c.hookPrints), std::string::npos) << relayed.output();
+  }
+  EXPECT_EQ(receivedBeforeMarker(charliePane, charlieRecord), c.charlieReads);
+  EXPECT_EQ(receivedBeforeMarker(pane, record), "") << "alpha's agent received an answer meant for charlie";
+  stopWatch();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WatchAnswer, WatchFrontPrompt,
+    ::testing::Values(
+        FrontKeyCase{"DigitChoosesCharliesOption", false, {{"2", ""}}, R"("behavior":"allow")", ""},
+        FrontKeyCase{"TypedAnswerGoesToCharliesDialog",
+                     false,
+                     {{"t", "Answer to Claude Code in charlie: _"},
+                      {"For charlie", "Answer to Claude Code in charlie: For charlie_"},
+                      {"\r", "Sent to Claude Code in charlie (tmux)."}},
+                     "",
+                     "3For charlie\r"},
+        FrontKeyCase{"EscLeavesCharliesQuestionToClaudeCode", false, {{"\x1b", ""}}, "", ""},
+        FrontKeyCase{"TOnAPermissionSaysItTakesNoTypedAnswer",
+                     true,
+                     {{"t", std::string("Claude Code in charlie: ") + SessionReply::noTypedAnswer}},
+                     "",
+                     ""},
+        FrontKeyCase{"YAllowsCharliesTool", true, {{"y", ""}}, R"({"behavior":"allow"})", ""},
+        FrontKeyCase{"AAlwaysAllowsCharliesTool", true, {{"a", ""}}, R"("updatedPermissions")", ""},
+        FrontKeyCase{"NDeniesCharliesTool", true, {{"n", ""}}, R"("behavior":"deny")", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vessamire::watch

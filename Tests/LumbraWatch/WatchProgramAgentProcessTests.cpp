@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <optional>
@@ -223,6 +225,148 @@ TEST(WatchProgramAgentGone, EndsTheSessionOfATiedAgentThatWasKilled) {
   EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, codex.sessionID, "ended")) << watch.output();
   EXPECT_EQ(watch.stop(), 0);
   EXPECT_TRUE(noticesAfter(watch.output(), codex.sessionID, "ended").empty()) << watch.output();
+}
+
+// ---- A session its agent continues, and a restart after its agent went ----
+
+// Codex 0.171's rollout of `codex exec` (lines 1-14, then the process
+// exits) and `codex exec resume --last` (lines 15-31) appending to the same
+// file, each line written as the agent would write it now in `project`.
+// The line with every "timestamp" value made `stamp`.
+std::string stamped(std::string line, const std::string& stamp) {
+  static const std::string key = R"("timestamp":")";
+  for (size_t at = line.find(key); at != std::string::npos; at = line.find(key, at)) {
+    const size_t value = at + key.size();
+    const size_t end = line.find('"', value);
+    if (end == std::string::npos) break;
+    line.replace(value, end - value, stamp);
+    at = value + stamp.size();
+  }
+  return line;
+}
+
+class ResumedRollout {
+ public:
+  static constexpr size_t firstRunEnds = 14;
+  static constexpr size_t lineCount = 31;
+  static inline const std::string sessionID = "codex:01a271a9-7dea-7221-8297-c3ffe2a746c9";
+
+  ResumedRollout(const WatchHome& home, std::string project) : home_(home), project_(std::move(project)) {
+    const char* root = std::getenv("VESSAMIRE_SOURCE_DIR");
+    std::ifstream file(std::string(root ? root : ".") + "/Tests/Host/Fixtures/codex-0.171-exec-resumed.jsonl");
+    for (std::string line; std::getline(file, line);) lines_.push_back(line);
+    EXPECT_EQ(lines_.size(), lineCount) << "the fixture is missing";
+    lines_.resize(lineCount);
+  }
+
+  // Lines `from` to `to` (numbered from 1), stamped `at` (now when none).
+  void write(size_t from, size_t to, std::optional<Time> at = std::nullopt) const {
+    std::string text;
+    for (size_t number = from; number <= to; ++number) {
+      std::string line = lines_[number - 1];
+      for (size_t found = line.find(fixtureFolder); found != std::string::npos;
+           found = line.find(fixtureFolder, found + project_.size())) {
+        line.replace(found, fixtureFolder.size(), project_);
+      }
+      line = stamped(std::move(line), at ? internetDateTimeText(*at) : testing::isoStampNow());
+      text += line + "\n";
+    }
+    const std::string date = today();
+    home_.dir.append("home/.codex/sessions/" + date.substr(0, 4) + "/" + date.substr(5, 2) + "/" + date.substr(8, 2) +
+                         "/rollout-" + date + "T00-00-00-01a271a9-7dea-7221-8297-c3ffe2a746c9.jsonl",
+                     text);
+  }
+
+ private:
+  static inline const std::string fixtureFolder = "/home/u/project/work";
+  const WatchHome& home_;
+  std::string project_;
+  std::vector<std::string> lines_;
+};
+
+// The statuses the watch has shown the session in, in order, each once.
+std::vector<std::string> shownStatuses(const std::string& output, const std::string& id) {
+  auto statuses = statusesOf(sessionLines(jsonLines(testing::wholeLines(output)), id));
+  statuses.erase(std::unique(statuses.begin(), statuses.end()), statuses.end());
+  return statuses;
+}
+
+// The first run quits and the session ends; `codex exec resume --last`
+// continues it: it works again from its next line, its new process is
+// its guardian's, and it ends again when that process goes.
+TEST(WatchProgramAgentGone, ASessionItsAgentContinuesWorksAgainAndEndsWhenTheNewRunGoes) {
+  WatchHome home;
+  PipedWatch watch(home);
+  const std::string project = home.dir / "shop";
+  std::filesystem::create_directories(project);
+  const ResumedRollout rollout(home, project);
+  const std::string& id = ResumedRollout::sessionID;
+
+  StandInAgent first(home, codex, project, "echo done");
+  ASSERT_TRUE(first.process->started());
+  ASSERT_EQ(first.process->readLine(), "ready");
+  rollout.write(1, ResumedRollout::firstRunEnds);
+  ASSERT_TRUE(eventually([&] { return roomNames(home, first.process->pid()); })) << watch.output();
+  ::kill(first.process->pid(), SIGKILL);
+  first.process->wait();
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
+
+  StandInAgent second(home, codex, project, "echo done");
+  ASSERT_TRUE(second.process->started());
+  ASSERT_EQ(second.process->readLine(), "ready");
+  rollout.write(ResumedRollout::firstRunEnds + 1, 22);
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "working")) << watch.output();
+  EXPECT_TRUE(eventually([&] { return roomNames(home, second.process->pid()); }))
+      << contents(home.dataFile("room.json"));
+  rollout.write(23, ResumedRollout::lineCount);
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
+
+  ::kill(second.process->pid(), SIGKILL);
+  second.process->wait();
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_EQ(shownStatuses(watch.output(), id),
+            (std::vector<std::string>{"idle", "ended", "working", "idle", "ended"}))
+      << watch.output();
+}
+
+// A watch started after a session's agent went mid-turn never shows it
+// working: whether an earlier watch had matched the agent, or no agent of
+// its kind runs in its folder; and it has been ended since its last line.
+TEST(WatchProgramAgentGone, AWatchStartedAfterTheAgentWentMidTurnShowsItEnded) {
+  for (const bool matchedBefore : {true, false}) {
+    SCOPED_TRACE(matchedBefore ? "matched by an earlier watch" : "no agent in its folder");
+    WatchHome home;
+    const std::string project = home.dir / "shop";
+    std::filesystem::create_directories(project);
+    const ResumedRollout rollout(home, project);
+    const std::string& id = ResumedRollout::sessionID;
+    // Mid-turn: the prompt is in, no answer yet. Without a match, only a
+    // session quiet for a while is taken for one whose agent went.
+    const Time wroteAt = platform::wallClockNow() - (matchedBefore ? 0 : 30);
+    if (matchedBefore) {
+      StandInAgent agent(home, codex, project, "echo done");
+      ASSERT_TRUE(agent.process->started());
+      ASSERT_EQ(agent.process->readLine(), "ready");
+      rollout.write(1, 10, wroteAt);
+      PipedWatch earlier(home);
+      ASSERT_TRUE(eventually([&] { return roomNames(home, agent.process->pid()); })) << earlier.output();
+      EXPECT_EQ(earlier.stop(), 0);
+      ::kill(agent.process->pid(), SIGKILL);
+      agent.process->wait();
+    } else {
+      rollout.write(1, 10, wroteAt);
+    }
+
+    PipedWatch watch(home);
+    EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
+    EXPECT_EQ(watch.stop(), 0);
+    const auto sessions = sessionLines(jsonLines(watch.output()), id);
+    EXPECT_EQ(shownStatuses(watch.output(), id), std::vector<std::string>{"ended"}) << watch.output();
+    ASSERT_FALSE(sessions.empty());
+    EXPECT_NEAR(sessions.back().value("lastActivityAt", 0.0), wroteAt, 0.01) << watch.output();
+    EXPECT_EQ(watch.output().find(R"("kind":"notice")"), std::string::npos) << watch.output();
+  }
 }
 
 }  // namespace

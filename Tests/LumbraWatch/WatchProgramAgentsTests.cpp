@@ -445,16 +445,28 @@ TEST(WatchProgramRoom, NamesTheGuardianOfTheCallingSession) {
 }
 
 // With nothing to watch, the loop still hears a termination at once: the
-// generous patience is only there to fail instead of hanging.
+// generous patience is only there to fail instead of hanging. The first
+// start says only what the new game state earned; a later one says nothing.
 TEST(WatchProgramIdle, EndsOnTerminateWhileNothingHappens) {
   WatchHome home;
-  PipedWatch watch(home);
-  ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); }));
-  EXPECT_EQ(watch.stop(std::chrono::seconds(10)), 0);
-  EXPECT_FALSE(watch.killedByFailsafe());
-  EXPECT_EQ(watch.output(), "");
-  EXPECT_EQ(watch.error(), "");
-  EXPECT_FALSE(exists(home.dataFile("room.json")));
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first start" : "later start");
+    PipedWatch watch(home);
+    ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); }));
+    EXPECT_EQ(watch.stop(std::chrono::seconds(10)), 0);
+    EXPECT_FALSE(watch.killedByFailsafe());
+    if (first) {
+      const auto lines = jsonLines(watch.output());
+      ASSERT_EQ(lines.size(), 1u) << watch.output();
+      EXPECT_EQ(lines[0].value("kind", ""), "moment");
+      EXPECT_EQ(lines[0].value("achievement", ""), "moving-in");
+      EXPECT_EQ(lines[0].value("detail", ""), "Welcome home");
+    } else {
+      EXPECT_EQ(watch.output(), "");
+    }
+    EXPECT_EQ(watch.error(), "");
+    EXPECT_FALSE(exists(home.dataFile("room.json")));
+  }
 }
 
 // What the watch cannot read it passes over: a transcript that is a pipe

@@ -531,6 +531,27 @@ TEST(WatchProgramSafety, WhatTheGameEarnsShowsWithoutABell) {
   EXPECT_THAT(foreignControls(watch.output(), true, 0), IsEmpty());
 }
 
+// A new game state earns its welcome at the first start: it shows under
+// the table once, as every achievement does, and never on a later start.
+TEST(WatchProgramSafety, TheFirstStartShowsTheWelcomeItEarnedOnce) {
+  WatchHome home;
+  const std::string welcome = "Earned Moving In · Welcome home";
+  {
+    PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch"}, onTerminal(home, 120, 24));
+    ASSERT_TRUE(watch.started());
+    EXPECT_TRUE(watch.awaitOutput([&](const std::string& output) { return shows(lastFrame(output), welcome); }))
+        << tail(watch.output());
+    watch.signal(SIGTERM);
+    EXPECT_EQ(watch.waitForExit(), 0);
+  }
+  PseudoTerminalProgram again(watchProgram(), {"lumbra-watch"}, onTerminal(home, 120, 24));
+  ASSERT_TRUE(again.started());
+  ASSERT_TRUE(again.awaitOutput(frameEnd));
+  again.signal(SIGTERM);
+  EXPECT_EQ(again.waitForExit(), 0);
+  EXPECT_EQ(again.output().find("Moving In"), std::string::npos) << tail(again.output());
+}
+
 struct CommandLineCase {
   const char* name;
   std::vector<std::string> arguments;

@@ -48,7 +48,8 @@ void tellFromTranscript(AgentSession& shown, const AgentSession& transcript) {
 HostPass::HostPass(Setup setup)
     : engine_(std::move(setup.engine)),
       game_(std::move(setup.game)),
-      decider_(setup.launchedAt, setup.rules, true) {}
+      decider_(setup.launchedAt, setup.rules, true),
+      launchedAt_(setup.launchedAt) {}
 
 // The transcripts' activities as the hooks leave them, with what the hooks
 // and the user's answers add, in timestamp order (the transcripts' first at
@@ -81,22 +82,35 @@ bool HostPass::speaks(const Input& input) const {
                      [&](const LifecycleReport& report) { return input.enabled.contains(report.agent); });
 }
 
-// A session whose agent has gone ends as of now: its last report (a wait, a
-// tool running) can no longer come true, and what it did in this pass
-// alerts nobody. The end is an activity like any other, so the decider
-// drops the finished notice it may have due.
+// The sessions gone as of this pass, each with when the host first heard
+// of it; one that is no longer named is forgotten, so naming it again is a
+// new loss.
+void HostPass::noteGone(std::set<std::string> gone, Time now) {
+  gone_ = std::move(gone);
+  std::erase_if(goneSince_, [&](const auto& entry) { return !gone_.contains(entry.first); });
+  for (const std::string& id : gone_) goneSince_.try_emplace(id, now);
+}
+
+// A session whose agent has gone ends: its last report (a wait, a tool
+// running) can no longer come true, and what it did in this pass alerts
+// nobody. It ends as of now, or, when its agent was last heard of before
+// the host started, as of that: it went unseen, and its time in the table
+// counts from its last word, not from the restart. The end is an activity
+// like any other, so the decider drops the finished notice it may have due.
 void HostPass::endGone(const Input& input, Outcome& outcome) {
   for (const std::string& id : gone_) {
     const AgentSession* session = registry_.find(id);
     if (!session || session->status == SessionStatus::ended) continue;
-    AgentActivity end{"gone:" + id, id, std::max(input.now, session->lastActivityAt), events::SessionEnded{}};
+    const Time at = session->lastActivityAt < launchedAt_ ? session->lastActivityAt
+                                                          : std::max(input.now, session->lastActivityAt);
+    AgentActivity end{"gone:" + id, id, at, events::SessionEnded{}};
     if (decider_.fold(end, registry_, input.now, outcome.notices) != nullptr) outcome.applied.push_back(std::move(end));
   }
 }
 
 HostPass::Outcome HostPass::pass(Input input) {
   Outcome outcome;
-  gone_ = std::move(input.gone);
+  noteGone(std::move(input.gone), input.now);
   if (shared_ && speaks(input)) {
     // From here on the shown sessions go their own way, from the
     // transcripts' fold as it stands before this pass.
@@ -150,9 +164,24 @@ void HostPass::foldShown(std::vector<AgentActivity> listened, const Input& input
   std::vector<AgentActivity> activities = ordered(std::move(listened), input);
   outcome.applied.reserve(activities.size());
   for (AgentActivity& activity : activities) {
-    const bool applied = gone_.contains(activity.sessionID)
-                             ? isApplied(registry_.apply(activity))
-                             : decider_.fold(activity, registry_, input.now, outcome.notices) != nullptr;
+    const std::string& id = activity.sessionID;
+    if (gone_.contains(id) && activity.timestamp > goneSince_.at(id)) {
+      // Written after its agent was found gone: another run continues it,
+      // which starts the ended session again (the registry takes nothing
+      // else after an end).
+      gone_.erase(id);
+      goneSince_.erase(id);
+      outcome.revived.push_back(id);
+      if (const AgentSession* session = registry_.find(id); session && session->status == SessionStatus::ended) {
+        AgentActivity start{"continued:" + activity.id, id, activity.timestamp,
+                            events::SessionStarted{session->kind, session->workingDirectory, std::nullopt}};
+        if (decider_.fold(start, registry_, input.now, outcome.notices) != nullptr) {
+          outcome.applied.push_back(std::move(start));
+        }
+      }
+    }
+    const bool applied = gone_.contains(id) ? isApplied(registry_.apply(activity))
+                                            : decider_.fold(activity, registry_, input.now, outcome.notices) != nullptr;
     if (applied) outcome.applied.push_back(std::move(activity));
   }
   endGone(input, outcome);

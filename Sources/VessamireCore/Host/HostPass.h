@@ -19,7 +19,9 @@
 //      session whose agent has gone; each through the attention decider,
 //      which folds it into that registry and raises notices at once or a
 //      moment later (a gone session's activities go in without it), then
-//      hands over the due ones;
+//      hands over the due ones. A gone session its agent writes to again,
+//      stamped after the host first heard it was gone (a second run that
+//      continues it), is gone no more: it folds and alerts like any other;
 //   5. the reports to HookSessionPresentation::receive, what the registry
 //      applied to `observe`, and the sessions through `presenting`, then the
 //      pending permission prompts over them; a covered session keeps what
@@ -39,6 +41,7 @@
 //   // between passes, at host.nextDueAt(): host.collectDue(now)
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -94,7 +97,11 @@ class HostPass {
     Time now = 0;
     // Sessions whose agent process is known to have gone (the process its
     // reports name, or the one matched to it, no longer runs): they end at
-    // once, without a notice, whatever their reports last said.
+    // once, without a notice, whatever their reports last said; as of now,
+    // or as of the last thing their agent wrote when that was before the
+    // host started (nobody saw when it went). A session named here that its
+    // agent writes to afterwards comes back in `Outcome::revived`: the
+    // caller stops naming it until its new process goes too.
     std::set<std::string> gone;
   };
 
@@ -112,6 +119,9 @@ class HostPass {
     std::vector<AttentionNotice> notices;   // raised by the pass, then those due
     std::vector<GameStep> game;             // one per activity that earned, unlocked or placed something
     bool gameChanged = false;               // the game state differs from before the pass
+    // Sessions of `Input::gone` whose agent wrote again after the host
+    // ended them: a new run continues them, so they show and alert again.
+    std::vector<std::string> revived;
   };
 
   explicit HostPass(Setup setup);
@@ -133,6 +143,7 @@ class HostPass {
   bool speaks(const Input& input) const;
   std::vector<AgentActivity> ordered(std::vector<AgentActivity> listened, const Input& input);
   void foldShown(std::vector<AgentActivity> listened, const Input& input, Outcome& outcome);
+  void noteGone(std::set<std::string> gone, Time now);
   void endGone(const Input& input, Outcome& outcome);
   std::vector<AgentSession> told(const Input& input) const;
   void play(const AgentActivity& activity, const AgentSession* session, Time now, Outcome& outcome);
@@ -147,7 +158,11 @@ class HostPass {
   HookAttentionActivities hooks_;
   HookSessionPresentation presentation_;
   AttentionDecider decider_;
+  Time launchedAt_ = 0;
   std::set<std::string> gone_;  // ended by the host, until their agent runs again
+  // When the host first heard that each gone session's agent had gone:
+  // what the agent stamped later comes from a run that continues it.
+  std::map<std::string, Time> goneSince_;
 };
 
 }  // namespace vessamire
