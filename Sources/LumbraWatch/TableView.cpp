@@ -6,6 +6,7 @@
 #include "Prompts/PermissionSuggestions.h"
 #include "PromptDesk.h"
 #include "SessionTable.h"
+#include "WrappedText.h"
 
 namespace vessamire::watch {
 
@@ -49,6 +50,11 @@ std::string keysOf(const PermissionPrompt& prompt) {
 void TableView::notice(std::string line) {
   notices_.push_back({std::move(line), std::nullopt});
   if (notices_.size() > noticeLimit) notices_.erase(notices_.begin(), notices_.end() - noticeLimit);
+}
+
+void TableView::noticeOnce(std::string line) {
+  if (std::ranges::any_of(notices_, [&](const Notice& shown) { return shown.line == line; })) return;
+  notice(std::move(line));
 }
 
 void TableView::notice(const AttentionNotice& notice) {
@@ -150,6 +156,8 @@ std::vector<std::string> TableView::footer(const AgentPanelModel& panel,
     }
     return promptLines(front, asker, prompts.size() - 1);
   }
+  // With no session to select or go to, quitting is all a key does.
+  if (panel.rows.empty()) return {"[q] quit"};
   std::string help = "[q] quit  [↑↓] select  [Enter] go to the session";
   const auto* row = target(panel);
   if (!row || !row->question || row->question->parts.empty()) return {help};
@@ -176,7 +184,11 @@ std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const st
   forgetAnswered(panel);
   std::vector<std::string> noticeLines;
   for (const Notice& notice : notices_) noticeLines.push_back(notice.line);
-  std::vector<std::string> below = footer(panel, prompts);
+  std::vector<std::string> below;
+  for (const std::string& sentence : caption) {
+    for (std::string& line : WrappedText::lines("", sentence, size.columns)) below.push_back(std::move(line));
+  }
+  for (std::string& line : footer(panel, prompts)) below.push_back(std::move(line));
   const int tableHeight = std::max(1, size.rows - static_cast<int>(below.size()));
   std::vector<std::string> out = renderTable(rows, noticeLines, size.columns, tableHeight, true);
   if (panel.rows.empty() && places && !out.empty()) {

@@ -55,6 +55,7 @@ class Watcher {
   void pressTyping(const Key& key, const AgentPanelModel& panel, Time now);
   void answerKey(const AgentPanelModel::Row* row, const std::string& key, const AgentPanelModel& panel, Time now);
   void reply(const AgentPanelModel& panel, const ReplyChoice& choice, Time now);
+  bool declined(WatchOptions::SessionKey key);
   std::vector<AgentSession> presented(Time now);
   const AgentSession* find(const std::string& id) const;
   void keepRoom(const AgentPanelModel& panel, Time now, bool sessionsChanged, bool tiesChanged);
