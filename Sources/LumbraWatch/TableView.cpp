@@ -1,6 +1,7 @@
 #include "TableView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Foundation/TerminalText.h"
 #include "Prompts/PermissionSuggestions.h"
@@ -13,6 +14,9 @@ namespace vessamire::watch {
 namespace {
 
 // The text's lines, each made safe to show; at most `limit` of them.
+// How the key help under the table begins.
+constexpr std::string_view keyHelpStart = "[q] quit";
+
 std::vector<std::string> textLines(std::string_view text, size_t limit) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -43,6 +47,25 @@ std::string keysOf(const PermissionPrompt& prompt) {
     keys += "[n] " + part.options[static_cast<size_t>(*no)].label + "  ";
   }
   return keys + "[Esc] ask in Claude Code";
+}
+
+// The key help ("[k] what", two spaces apart) broken between its keys
+// rather than cut, so that every key shows whole.
+std::vector<std::string> keyHelpLines(const std::string& help, int width) {
+  std::vector<std::string> out;
+  std::string line;
+  size_t start = 0;
+  while (start != std::string::npos) {
+    const size_t next = help.find("  [", start);
+    const std::string key = help.substr(start, next == std::string::npos ? next : next - start);
+    start = next == std::string::npos ? next : next + 2;
+    if (!line.empty() && TerminalText::columns(line) + 2 + TerminalText::columns(key) > width) {
+      out.push_back(std::exchange(line, {}));
+    }
+    line += (line.empty() ? "" : "  ") + key;
+  }
+  out.push_back(line);
+  return out;
 }
 
 }  // namespace
@@ -157,8 +180,8 @@ std::vector<std::string> TableView::footer(const AgentPanelModel& panel,
     return promptLines(front, asker, prompts.size() - 1);
   }
   // With no session to select or go to, quitting is all a key does.
-  if (panel.rows.empty()) return {"[q] quit"};
-  std::string help = "[q] quit  [↑↓] select  [Enter] go to the session";
+  if (panel.rows.empty()) return {std::string(keyHelpStart)};
+  std::string help = std::string(keyHelpStart) + "  [↑↓] select  [Enter] go to the session";
   const auto* row = target(panel);
   if (!row || !row->question || row->question->parts.empty()) return {help};
   help += "  [1-9] choose  [t] type an answer";
@@ -188,7 +211,13 @@ std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const st
   for (const std::string& sentence : caption) {
     for (std::string& line : WrappedText::lines("", sentence, size.columns)) below.push_back(std::move(line));
   }
-  for (std::string& line : footer(panel, prompts)) below.push_back(std::move(line));
+  for (std::string& line : footer(panel, prompts)) {
+    if (!line.starts_with(keyHelpStart)) {
+      below.push_back(std::move(line));
+      continue;
+    }
+    for (std::string& part : keyHelpLines(line, size.columns)) below.push_back(std::move(part));
+  }
   const int tableHeight = std::max(1, size.rows - static_cast<int>(below.size()));
   std::vector<std::string> out = renderTable(rows, noticeLines, size.columns, tableHeight, true);
   if (panel.rows.empty() && places && !out.empty()) {

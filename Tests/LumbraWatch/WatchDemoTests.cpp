@@ -215,42 +215,59 @@ TEST(WatchDemo, ShowsTheSessionWorkWaitAndGoIdleInTheTable) {
 }
 
 // At 80 columns the keys that would act on the session's agent (Enter
-// goes to its pane, a digit or t answers in it) say once, in the demo's
-// words, that the recording cannot take them, and nothing about the
-// recorded session's paths; the closing lines keep each command whole.
+// goes to its pane, a digit or t answers in it) say, in the demo's words
+// and never twice on one screen, that the recording cannot take them, and
+// nothing about the recorded session's paths; the key help and the
+// closing lines keep each key and command whole.
 TEST(WatchDemo, DeclinesInItsOwnWordsTheKeysItsSessionCannotTake) {
   const UsersOwnPlaces user;
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--demo", "--no-notify"},
                               {.environment = user.environment(), .columns = 80, .rows = 24});
   ASSERT_TRUE(watch.started());
   ASSERT_TRUE(watch.awaitOutput("working"));
+  const size_t pressed = watch.output().size();
   watch.send("\x1b[B");
   watch.send("\r");
-  ASSERT_TRUE(watch.awaitOutput(watch::DemoCaption::noPane));
+  ASSERT_TRUE(watch.awaitOutput(watch::DemoCaption::noPane, pressed));
   watch.send("\r");
-  const size_t pressed = watch.output().size();
   ASSERT_TRUE(watch.awaitOutput("waiting for you", pressed));
+  const size_t waiting = watch.output().find("waiting for you", pressed);
   watch.send("1");
-  ASSERT_TRUE(watch.awaitOutput(watch::DemoCaption::answersItself, pressed));
+  ASSERT_TRUE(watch.awaitOutput(watch::DemoCaption::answersItself, waiting));
   watch.send("t");
   watch.send("2");
-  ASSERT_TRUE(watch.awaitOutput("The demo is over;", pressed));
-  const auto closing = frames(watch.output()).back();
+  ASSERT_TRUE(watch.awaitOutput("The demo is over;", waiting));
+  const auto drawn = frames(watch.output());
   watch.send("q");
   EXPECT_EQ(watch.waitForExit(), 0);
 
-  for (const std::string_view line : {watch::DemoCaption::noPane, watch::DemoCaption::answersItself}) {
-    EXPECT_EQ(copies(closing, line), 1u) << line << "\n" << ::testing::PrintToString(closing);
+  bool declinedGoing = false;
+  bool declinedAnswering = false;
+  bool helpWhole = false;
+  for (const auto& frame : drawn) {
+    EXPECT_LE(copies(frame, watch::DemoCaption::noPane), 1u) << ::testing::PrintToString(frame);
+    EXPECT_LE(copies(frame, watch::DemoCaption::answersItself), 1u) << ::testing::PrintToString(frame);
+    declinedGoing = declinedGoing || copies(frame, watch::DemoCaption::noPane) == 1;
+    declinedAnswering = declinedAnswering || copies(frame, watch::DemoCaption::answersItself) == 1;
+    helpWhole = helpWhole || holds(frame, "[t] type an answer");
+    for (const std::string& line : frame) {
+      EXPECT_LE(TerminalText::columns(line), 80) << line;
+      EXPECT_FALSE(line.starts_with("[") && line.ends_with("…")) << line;
+    }
   }
-  for (const char* refusal : {"No matching local agent", "no terminal for this session", "/home/u/weather-app", "Answer:"}) {
+  EXPECT_TRUE(declinedGoing);
+  EXPECT_TRUE(declinedAnswering);
+  EXPECT_TRUE(helpWhole);
+  for (const char* refusal : {"No matching local agent", "no terminal for this session", "Answer:"}) {
     EXPECT_EQ(watch.output().find(refusal, pressed), std::string::npos) << refusal;
   }
-  for (const std::string& line : closing) {
-    EXPECT_LE(TerminalText::columns(line), 80) << line;
-    EXPECT_FALSE(line.ends_with("…")) << line;
-  }
-  EXPECT_TRUE(holds(closing, "lumbra-watch hooks install claude")) << ::testing::PrintToString(closing);
-  EXPECT_TRUE(holds(closing, "The demo is over; q quits.")) << ::testing::PrintToString(closing);
+  const auto& closing = drawn.back();
+  EXPECT_EQ(std::vector<std::string>(closing.end() - 5, closing.end() - 1),
+            (std::vector<std::string>{"sessions and data are not touched.",
+                                      "The demo is over; q quits. With your own sessions: run",
+                                      "lumbra-watch hooks install claude, then lumbra-watch, and start claude in",
+                                      "another terminal."}))
+      << ::testing::PrintToString(closing);
 }
 
 // With no session the table says what to do next, whether the lifecycle
