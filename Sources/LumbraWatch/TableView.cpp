@@ -13,10 +13,10 @@ namespace vessamire::watch {
 
 namespace {
 
-// The text's lines, each made safe to show; at most `limit` of them.
 // How the key help under the table begins.
 constexpr std::string_view keyHelpStart = "[q] quit";
 
+// The text's lines, each made safe to show; at most `limit` of them.
 std::vector<std::string> textLines(std::string_view text, size_t limit) {
   std::vector<std::string> lines;
   size_t start = 0;
