@@ -180,7 +180,8 @@ struct QuietHome {
   }
 
   AgentListeners::Configuration configuration() const {
-    return AgentListeners::defaults({}, home);  // the default 1 s poll interval and 6 h window
+    // The macOS places, where Warp and Grok Bot are written above.
+    return AgentListeners::defaults({}, home, platform::HostSystem::macOS);  // the default 1 s poll interval and 6 h window
   }
   AgentListeners::Surroundings surroundings() const {
     return AgentListeners::Surroundings{home, root + "/fs", platform::wallClockNow};

@@ -1,15 +1,20 @@
 #include "TableView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Foundation/TerminalText.h"
 #include "Prompts/PermissionSuggestions.h"
 #include "PromptDesk.h"
 #include "SessionTable.h"
+#include "WrappedText.h"
 
 namespace vessamire::watch {
 
 namespace {
+
+// How the key help under the table begins.
+constexpr std::string_view keyHelpStart = "[q] quit";
 
 // The text's lines, each made safe to show; at most `limit` of them.
 std::vector<std::string> textLines(std::string_view text, size_t limit) {
@@ -45,11 +50,35 @@ std::string keysOf(const PermissionPrompt& prompt) {
   return keys + "[Esc] ask in Claude Code";
 }
 
+// The key help ("[k] what", two spaces apart) broken between its keys
+// rather than cut, so that every key shows whole.
+std::vector<std::string> keyHelpLines(const std::string& help, int width) {
+  std::vector<std::string> out;
+  std::string line;
+  size_t start = 0;
+  while (start != std::string::npos) {
+    const size_t next = help.find("  [", start);
+    const std::string key = help.substr(start, next == std::string::npos ? next : next - start);
+    start = next == std::string::npos ? next : next + 2;
+    if (!line.empty() && TerminalText::columns(line) + 2 + TerminalText::columns(key) > width) {
+      out.push_back(std::exchange(line, {}));
+    }
+    line += (line.empty() ? "" : "  ") + key;
+  }
+  out.push_back(line);
+  return out;
+}
+
 }  // namespace
 
 void TableView::notice(std::string line) {
   notices_.push_back({std::move(line), std::nullopt});
   if (notices_.size() > noticeLimit) notices_.erase(notices_.begin(), notices_.end() - noticeLimit);
+}
+
+void TableView::noticeOnce(std::string line) {
+  if (std::ranges::any_of(notices_, [&](const Notice& shown) { return shown.line == line; })) return;
+  notice(std::move(line));
 }
 
 void TableView::notice(const AttentionNotice& notice) {
@@ -164,7 +193,9 @@ std::vector<std::string> TableView::footer(const AgentPanelModel& panel,
     }
     return promptLines(front, who, prompts.size() - 1);
   }
-  std::string help = "[q] quit  [↑↓] select  [Enter] go to the session";
+  // With no session to select or go to, quitting is all a key does.
+  if (panel.rows.empty()) return {std::string(keyHelpStart)};
+  std::string help = std::string(keyHelpStart) + "  [↑↓] select  [Enter] go to the session";
   const auto* row = target(panel);
   if (!row || !row->question || row->question->parts.empty()) return {help};
   help += "  [1-9] choose  [t] type an answer";
@@ -190,7 +221,17 @@ std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const st
   forgetAnswered(panel);
   std::vector<std::string> noticeLines;
   for (const Notice& notice : notices_) noticeLines.push_back(notice.line);
-  std::vector<std::string> below = footer(panel, prompts);
+  std::vector<std::string> below;
+  for (const std::string& sentence : caption) {
+    for (std::string& line : WrappedText::lines("", sentence, size.columns)) below.push_back(std::move(line));
+  }
+  for (std::string& line : footer(panel, prompts)) {
+    if (!line.starts_with(keyHelpStart)) {
+      below.push_back(std::move(line));
+      continue;
+    }
+    for (std::string& part : keyHelpLines(line, size.columns)) below.push_back(std::move(part));
+  }
   const int tableHeight = std::max(1, size.rows - static_cast<int>(below.size()));
   std::vector<std::string> out = renderTable(rows, noticeLines, size.columns, tableHeight, true);
   if (panel.rows.empty() && places && !out.empty()) {

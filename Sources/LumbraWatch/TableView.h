@@ -36,6 +36,9 @@ class TableView {
   // A line under the table (a refusal, where a session runs): it stays
   // until later lines push it out.
   void notice(std::string line);
+  // The same, unless the line is already under the table: a key pressed
+  // again adds no second copy of its refusal.
+  void noticeOnce(std::string line);
   // An alert: its title and body, shown while the session's row has the
   // status it announced (waiting for a question, idle for a finished turn).
   void notice(const AttentionNotice& notice);
@@ -63,6 +66,10 @@ class TableView {
   std::string typingTo;
   // Where the watch looks, said under the table while it has no rows.
   std::optional<WatchedPlaces> places;
+  // Sentences shown on every screen above the key help, each wrapped to the
+  // width (a command between backticks kept whole): the demo says what it
+  // plays. Empty for the watch itself.
+  std::vector<std::string> caption;
 
   std::vector<std::string> lines(const AgentPanelModel& panel, const std::vector<PermissionPrompt>& prompts,
                                  Time now, platform::TerminalSize size);

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Foundation/Environment.h"
@@ -24,6 +26,16 @@ struct WatchOptions {
   // inherits the watch's blocked signals), with the sessions and whether
   // a table shows them. True ends the watch as SIGTERM does.
   std::function<bool(const std::vector<AgentSession>& sessions, bool table, Time now)> beside;
+  // Sentences the table shows on every screen above its key help, asked
+  // before each frame with the sessions shown (the demo says what it plays
+  // and, once it is over, what to do next). A watch with a caption does not
+  // say where it looks: those are its stand-in's places, not the user's.
+  std::function<std::vector<std::string>(const std::vector<AgentSession>& sessions, Time now)> caption;
+  // What the table's keys would do to a session that cannot be done here
+  // (the demo's session runs in no terminal): the sentence said instead,
+  // once; none lets the key go ahead.
+  enum class SessionKey { goTo, answer };
+  std::function<std::optional<std::string>(SessionKey key)> declines;
 };
 
 // Runs until a signal ends it; the exit status (1 when it cannot start).

@@ -7,6 +7,7 @@
 #include "Platform/FileStatus.h"
 #include "Platform/Home.h"
 #include "SettingsVerbSupport.h"
+#include "WrappedText.h"
 
 namespace vessamire::watch {
 
@@ -17,14 +18,26 @@ bool isA(const std::string& path, FileStatus::Kind kind) {
   return status && status->kind == kind;
 }
 
-std::string hookSentence(const WatchedPlaces::Hooks& hooks) {
-  if (!hooks.state) return "Cannot read " + hooks.file + ".";
-  std::string sentence(LifecycleHookSettings::description(hooks.agent, *hooks.state));
-  if (*hooks.state == LifecycleHookSettings::State::notInstalled) {
-    sentence += " Install them with: lumbra-watch hooks install " + std::string(typedName(hooks.agent));
+// The installer's sentence as pieces to wrap: the command is one piece.
+std::vector<std::string> hookSentence(const WatchedPlaces::Hooks& hooks) {
+  if (!hooks.state) {
+    auto pieces = WrappedText::pieces("Cannot read");
+    pieces.push_back(hooks.file + ".");
+    return pieces;
   }
-  return sentence;
+  std::string sentence(LifecycleHookSettings::description(hooks.agent, *hooks.state));
+  auto pieces = WrappedText::pieces(sentence);
+  if (*hooks.state == LifecycleHookSettings::State::notInstalled) {
+    for (auto& piece : WrappedText::pieces("Install them with:")) pieces.push_back(std::move(piece));
+    pieces.push_back("lumbra-watch hooks install " + std::string(typedName(hooks.agent)));
+  }
+  return pieces;
 }
+
+// What a newcomer does next, and why the hooks are worth installing.
+constexpr std::string_view startAnAgent = "Start a coding agent in another terminal and its session shows up here.";
+constexpr std::string_view tryTheDemo = "To see lumbra-watch at work first: `lumbra-watch --demo`";
+constexpr std::string_view whyHooks = "Hooks let you answer permission prompts here and make the status truer:";
 
 }  // namespace
 
@@ -44,11 +57,16 @@ WatchedPlaces WatchedPlaces::look(const Environment& environment, const std::str
       folder(AgentKind::codex, listened.codexSessions),
       database(AgentKind::openCode, listened.openCodeDatabase),
       folder(AgentKind::cursor, listened.cursorProjects),
-      folder(AgentKind::grokBot, listened.grokBotCache),
   };
+  // An agent the loop does not look for here is said to be looked for elsewhere.
+  if (listened.grokBotCache.empty()) {
+    result.places.push_back(Place{std::string(agentKind::displayName(AgentKind::grokBot)), std::nullopt, false});
+  } else {
+    result.places.push_back(folder(AgentKind::grokBot, listened.grokBotCache));
+  }
   if (const auto warp = listened.warpDatabase()) result.places.push_back(database(AgentKind::warp, *warp));
   result.places.push_back(folder(AgentKind::pi, listened.piSessions));
-  result.places.push_back(Place{"Data", shown(dataDirectory), isA(dataDirectory, FileStatus::Kind::directory)});
+  result.data = shown(dataDirectory);
   for (const AgentKind agent : LifecycleHookSettings::agents) {
     const auto settings = LifecycleHookSettings::user(agent, environment, home);
     const auto state = settings.state();
@@ -64,14 +82,19 @@ std::vector<std::string> WatchedPlaces::lines(int width) const {
   for (const Hooks& hook : hooks) nameWidth = std::max(nameWidth, TerminalText::columns(agentKind::displayName(hook.agent)));
   const auto named = [&](std::string_view name) { return "  " + TerminalText::padded(name, nameWidth) + "  "; };
   std::vector<std::string> out;
+  const auto add = [&](std::vector<std::string> lines) { out.insert(out.end(), lines.begin(), lines.end()); };
+  add(WrappedText::lines("", startAnAgent, width));
+  add(WrappedText::lines("", tryTheDemo, width));
+  if (!hooks.empty()) add(WrappedText::lines("", whyHooks, width));
+  for (const Hooks& hook : hooks) add(WrappedText::lines(named(agentKind::displayName(hook.agent)), hookSentence(hook), width));
   out.push_back(TerminalText::padded("Looking for sessions in:", width));
   for (const Place& place : places) {
-    const std::string found = place.found ? "found    " : "not found";
-    out.push_back(TerminalText::padded(named(place.name) + found + "  " + TerminalText::sanitized(place.path), width));
+    const std::string where = place.path ? std::string(place.found ? "found      " : "not found  ") + TerminalText::sanitized(*place.path)
+                                         : "looked for only on macOS";
+    out.push_back(TerminalText::padded(named(place.name) + where, width));
   }
-  out.push_back(TerminalText::padded("Hooks:", width));
-  for (const Hooks& hook : hooks) {
-    out.push_back(TerminalText::padded(named(agentKind::displayName(hook.agent)) + hookSentence(hook), width));
+  if (!data.empty()) {
+    add(WrappedText::lines("", {"lumbra-watch", "keeps", "its", "data", "in", data}, width));
   }
   return out;
 }

@@ -1,10 +1,11 @@
-// Where the watch looks for sessions, for the table to say while it shows
-// none: each agent's folder or database (the listening loop's own default
-// places, from AgentListeners::defaults) and whether it is there, the data
-// directory, and whether the lifecycle hooks of Claude Code and Codex are
-// installed, with the command that installs them. `look` asks the file
-// system and the agents' settings; `lines` is pure and safe for a terminal
-// whatever the paths hold.
+// What the table says while it shows no session: what to do next (start an
+// agent, or try the demo), whether the lifecycle hooks of Claude Code and
+// Codex are installed (with the command that installs them, and why they
+// help), where the watch looks for sessions (each agent's folder or
+// database: the listening loop's own default places, from
+// AgentListeners::defaults, and whether it is there) and where it keeps its
+// data. `look` asks the file system and the agents' settings; `lines` is
+// pure and safe for a terminal whatever the paths hold.
 //
 //   view.places = WatchedPlaces::look(environment, home, data);
 //   for (auto& line : view.places->lines(80)) draw(line);
@@ -22,8 +23,10 @@ namespace vessamire::watch {
 
 struct WatchedPlaces {
   struct Place {
-    std::string name;  // the agent's name, or "Data" for the data directory
-    std::string path;  // inside the home directory written with "~"
+    std::string name;  // the agent's name
+    // Inside the home directory written with "~"; none when the agent is
+    // not looked for on this system (its place is known only on macOS).
+    std::optional<std::string> path;
     bool found = false;
     bool operator==(const Place&) const = default;
   };
@@ -34,16 +37,21 @@ struct WatchedPlaces {
     bool operator==(const Hooks&) const = default;
   };
 
-  std::vector<Place> places;  // the agents in the listening loop's order, then the data directory
+  std::vector<Place> places;  // the agents in the listening loop's order
   std::vector<Hooks> hooks;   // Claude Code, then Codex
+  std::string data;           // the data directory, "~" as above
 
   static WatchedPlaces look(const Environment& environment, const std::string& home,
                             const std::string& dataDirectory);
 
-  // "Looking for sessions in:", a line per place ("  Codex  not found  ~/.codex/sessions"),
-  // "Hooks:" and a line per agent with the installer's own sentence (and,
-  // when not installed, "lumbra-watch hooks install <agent>"). Each line is
-  // exactly `width` columns, cut with "…" when longer; none when `width` <= 0.
+  // What to do next (an agent in another terminal, or "lumbra-watch
+  // --demo"); why the hooks help and a line per agent with the installer's
+  // own sentence (and, when not installed, "lumbra-watch hooks install
+  // <agent>"); "Looking for sessions in:" and a line per place ("  Codex
+  // not found  ~/.codex/sessions"); the data directory. Sentences wrap
+  // between words, and a command never breaks: it goes whole to a line of
+  // its own; only a path or a word wider than the line is cut with "…".
+  // Each line is exactly `width` columns; none when `width` <= 0.
   std::vector<std::string> lines(int width) const;
 
   bool operator==(const WatchedPlaces&) const = default;

@@ -119,7 +119,7 @@ void Watcher::step(Time now) {
     auto enabled = enabledAgents(environment_, home_);
     changed = changed || enabled != enabled_;
     enabled_ = std::move(enabled);
-    if (screen_) view_.places = WatchedPlaces::look(environment_, home_, data_);
+    if (screen_ && !options_.caption) view_.places = WatchedPlaces::look(environment_, home_, data_);
   }
   changed = reports_.refresh(data_, settingsDue) || changed;
   // An agent that quit ends its session, whatever its last report said.
@@ -199,6 +199,7 @@ void Watcher::show(const std::vector<AttentionNotice>& notices, const std::vecto
     }
   }
   if (screen_) {
+    if (options_.caption) view_.caption = options_.caption(shown, now);
     // The table shows answers typed from it as taken (see `presented`).
     screen_->draw(view_.lines(AgentPanelModel(presented(now), now), prompts, now, screen_->size()));
     return;

@@ -65,6 +65,7 @@ class Watcher {
   void answerKey(const AgentPanelModel::Row* row, const std::string& key, Time now);
   void startTyping(const std::string& sessionID);
   void reply(const std::string& sessionID, const ReplyChoice& choice, Time now);
+  bool declined(WatchOptions::SessionKey key);
   std::vector<AgentSession> presented(Time now);
   const AgentSession* find(const std::string& id) const;
   void keepRoom(const AgentPanelModel& panel, Time now, bool sessionsChanged, bool tiesChanged);

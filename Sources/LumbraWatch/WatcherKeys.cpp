@@ -100,6 +100,7 @@ void Watcher::press(const Key& key, Time now) {
     case Key::Kind::up: view_.select(-1, panel); break;
     case Key::Kind::down: view_.select(+1, panel); break;
     case Key::Kind::enter:
+      if (row && declined(WatchOptions::SessionKey::goTo)) break;
       if (row && jumps_) {
         const auto* session = find(row->id);
         if (session) {
@@ -128,6 +129,7 @@ void Watcher::answerKey(const AgentPanelModel::Row* row, const std::string& key,
                                                                   : SessionReply::notWaiting);
     return;
   }
+  if (declined(WatchOptions::SessionKey::answer)) return;
   if (key == "t") {
     startTyping(row->id);
   } else {
@@ -157,6 +159,15 @@ void Watcher::startTyping(const std::string& sessionID) {
   answering_ = sessionID;
   view_.typing = "";
   view_.typingTo = asker;
+}
+
+// A key the watch's stand-in cannot honour: its sentence, shown once.
+bool Watcher::declined(WatchOptions::SessionKey key) {
+  if (!options_.declines) return false;
+  auto sentence = options_.declines(key);
+  if (!sentence) return false;
+  view_.noticeOnce(std::move(*sentence));
+  return true;
 }
 
 // The line of a typed answer: Enter sends it, Esc drops it.

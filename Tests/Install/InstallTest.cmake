@@ -71,7 +71,7 @@ execute_process(
     ${prefix}/${BINDIR}/lumbra-watch --demo --json
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
 string(FIND "${out}" "\"status\":\"waitingForUser\"" waiting)
-string(FIND "${out}" "Which name should the file get?" asked)
+string(FIND "${out}" "Which unit should the forecast show by default?" asked)
 string(FIND "${out}" "\"status\":\"idle\"" idle)
 if(NOT status EQUAL 0 OR waiting EQUAL -1 OR asked EQUAL -1 OR idle EQUAL -1)
   message(FATAL_ERROR "the installed lumbra-watch --demo --json (${status}):\n${out}\n${err}")

@@ -24,7 +24,8 @@ AgentHome::AgentHome()
 }
 
 AgentListeners::Configuration AgentHome::configuration(double pollInterval) const {
-  auto configuration = AgentListeners::defaults({}, home_);
+  // The macOS places: every agent, Grok Bot too, has one there.
+  auto configuration = AgentListeners::defaults({}, home_, platform::HostSystem::macOS);
   configuration.pollInterval = pollInterval;
   return configuration;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Demo/DemoCaption.h"
 #include "Demo/DemoPace.h"
 #include "Demo/DemoRecording.h"
 #include "FileSystemFixtures.h"
@@ -48,6 +49,9 @@ std::map<std::string, std::string> tree(const std::string& root) {
   return files;
 }
 
+// The session the demo plays, as the watch names it.
+const std::string demoSessionID = "claude-code:" + std::string(watch::demoSession);
+
 // The user's own machine as the demo finds it: a Claude Code session of
 // their own (another session id) running now, and a game state.
 struct UsersOwnPlaces {
@@ -79,7 +83,7 @@ size_t indexOf(const std::vector<Json>& lines, size_t from, const std::function<
 }
 
 bool sessionWithStatus(const Json& line, const std::string& status) {
-  return line.value("kind", "") == "session" && line.at("session").value("id", "") == testing::fixtureSessionID &&
+  return line.value("kind", "") == "session" && line.at("session").value("id", "") == demoSessionID &&
          line.at("session").value("status", "") == status;
 }
 
@@ -101,22 +105,22 @@ TEST(WatchDemo, PlaysTheRecordedSessionAsJSONLinesAndLeavesTheUsersPlacesAlone) 
   const size_t waiting =
       indexOf(lines, working, [](const Json& line) { return sessionWithStatus(line, "waitingForUser"); });
   const size_t notice = indexOf(lines, waiting, [](const Json& line) {
-    return line.value("kind", "") == "notice" && line.value("sessionID", "") == testing::fixtureSessionID;
+    return line.value("kind", "") == "notice" && line.value("sessionID", "") == demoSessionID;
   });
   const size_t idle = indexOf(lines, notice, [](const Json& line) { return sessionWithStatus(line, "idle"); });
   ASSERT_LT(idle, lines.size()) << run.output();
 
   const Json part = lines[waiting].at("session").at("question").at("parts").at(0);
-  EXPECT_EQ(part.at("text"), "Which name should the file get?");
-  EXPECT_EQ(part.at("options").at(0).at("label"), "notes.txt");
-  EXPECT_EQ(part.at("options").at(1).at("label"), "NOTES.md");
+  EXPECT_EQ(part.at("text"), "Which unit should the forecast show by default?");
+  EXPECT_EQ(part.at("options").at(0).at("label"), "Celsius");
+  EXPECT_EQ(part.at("options").at(1).at("label"), "Fahrenheit");
   EXPECT_EQ(lines[notice].at("title"), "Claude Code needs you");
   // It ends idle, and nothing but the recorded session was ever seen.
-  const auto sessions = testing::sessionLines(lines, testing::fixtureSessionID);
+  const auto sessions = testing::sessionLines(lines, demoSessionID);
   EXPECT_EQ(testing::statusesOf(sessions).back(), "idle");
   for (const Json& line : lines) {
     if (line.value("kind", "") == "session") {
-      EXPECT_EQ(line.at("session").value("id", ""), testing::fixtureSessionID);
+      EXPECT_EQ(line.at("session").value("id", ""), demoSessionID);
     }
   }
   EXPECT_EQ(user.everything(), before);
@@ -143,10 +147,34 @@ std::string trimmedRight(std::string line) {
   return line;
 }
 
-// On a terminal the table says where it looks until the session starts,
-// then shows it working, waiting with its question (its options once the
-// row is selected) and the notice, then idle; it stays until q, and the
-// demo's folder goes with it.
+// Every frame drawn in `output`, its lines trimmed on the right.
+std::vector<std::vector<std::string>> frames(const std::string& output) {
+  std::vector<std::vector<std::string>> all;
+  for (size_t at = output.find("\x1b[H"); at != std::string::npos; at = output.find("\x1b[H", at + 1)) {
+    std::vector<std::string> frame;
+    for (std::string& line : lastFrame(output.substr(0, output.find("\x1b[J", at) + 3))) {
+      frame.push_back(trimmedRight(std::move(line)));
+    }
+    if (!frame.empty()) all.push_back(std::move(frame));
+  }
+  return all;
+}
+
+bool holds(const std::vector<std::string>& frame, std::string_view text) {
+  return std::ranges::any_of(frame, [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+size_t copies(const std::vector<std::string>& frame, std::string_view line) {
+  return static_cast<size_t>(std::ranges::count(frame, std::string(line)));
+}
+
+// On a terminal the demo says on every screen that it plays a recorded
+// session in a folder of its own, and first that the session starts in a
+// moment (never where its stage looks); then the table shows the session
+// working, waiting with its question (its options once the row is
+// selected) and the notice, then idle, and the demo says it is over, that
+// q quits and what to do with one's own sessions. It stays until q, and
+// the demo's folder goes with it.
 TEST(WatchDemo, ShowsTheSessionWorkWaitAndGoIdleInTheTable) {
   const UsersOwnPlaces user;
   const auto before = user.everything();
@@ -154,24 +182,98 @@ TEST(WatchDemo, ShowsTheSessionWorkWaitAndGoIdleInTheTable) {
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--demo", "--no-notify"},
                               {.environment = user.environment(), .columns = 160, .rows = 30});
   ASSERT_TRUE(watch.started());
-  ASSERT_TRUE(watch.awaitOutput("Looking for sessions in:"));
+  ASSERT_TRUE(watch.awaitOutput(watch::DemoCaption::starting));
   ASSERT_TRUE(watch.awaitOutput("working"));
   const size_t working = watch.output().find("working");
   ASSERT_TRUE(watch.awaitOutput("waiting for you", working));
   const size_t waiting = watch.output().find("waiting for you", working);
-  ASSERT_TRUE(watch.awaitOutput("Which name should the file get?", waiting));
-  ASSERT_TRUE(watch.awaitOutput("Claude Code needs you: projB: Question for you", waiting));
+  ASSERT_TRUE(watch.awaitOutput("Which unit should the forecast show by default?", waiting));
+  ASSERT_TRUE(watch.awaitOutput("Claude Code needs you: weather-app: Question for you", waiting));
   watch.send("\x1b[B");  // selects the row, whose options then show
-  ASSERT_TRUE(watch.awaitOutput("1. notes.txt   2. NOTES.md", waiting));
+  ASSERT_TRUE(watch.awaitOutput("1. Celsius   2. Fahrenheit", waiting));
   ASSERT_TRUE(watch.awaitOutput("idle", waiting));
+  ASSERT_TRUE(watch.awaitOutput("The demo is over; q quits.", waiting));
   watch.send("q");
   EXPECT_EQ(watch.waitForExit(), 0);
   EXPECT_EQ(user.everything(), before);
+
+  const auto drawn = frames(watch.output());
+  ASSERT_FALSE(drawn.empty());
+  for (const auto& frame : drawn) {
+    EXPECT_EQ(copies(frame, watch::DemoCaption::recorded), 1u) << ::testing::PrintToString(frame);
+    EXPECT_FALSE(holds(frame, "Looking for sessions in:")) << ::testing::PrintToString(frame);
+  }
+  EXPECT_EQ(watch.output().find(user.tmp), std::string::npos) << "the demo's folder is shown";
+  EXPECT_EQ(watch.output().find("Hooks"), std::string::npos);
+  EXPECT_TRUE(holds(drawn.front(), watch::DemoCaption::starting));
+  EXPECT_EQ(drawn.front().back(), "[q] quit");
+  EXPECT_EQ(copies(drawn.back(),
+                   "The demo is over; q quits. With your own sessions: run lumbra-watch hooks install claude, then "
+                   "lumbra-watch, and start claude in another terminal."),
+            1u)
+      << ::testing::PrintToString(drawn.back());
 }
 
-// With no session the table lists the listening loop's places with
-// whether each is there, the data directory, and the lifecycle hooks with
-// the command that installs those that are not.
+// At 80 columns the keys that would act on the session's agent (Enter
+// goes to its pane, a digit or t answers in it) say, in the demo's words
+// and never twice on one screen, that the recording cannot take them, and
+// nothing about the recorded session's paths; the key help and the
+// closing lines keep each key and command whole.
+TEST(WatchDemo, DeclinesInItsOwnWordsTheKeysItsSessionCannotTake) {
+  const UsersOwnPlaces user;
+  PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--demo", "--no-notify"},
+                              {.environment = user.environment(), .columns = 80, .rows = 24});
+  ASSERT_TRUE(watch.started());
+  ASSERT_TRUE(watch.awaitOutput("working"));
+  const size_t pressed = watch.output().size();
+  watch.send("\x1b[B");
+  watch.send("\r");
+  ASSERT_TRUE(watch.awaitOutput(watch::DemoCaption::noPane, pressed));
+  watch.send("\r");
+  ASSERT_TRUE(watch.awaitOutput("waiting for you", pressed));
+  const size_t waiting = watch.output().find("waiting for you", pressed);
+  watch.send("1");
+  ASSERT_TRUE(watch.awaitOutput(watch::DemoCaption::answersItself, waiting));
+  watch.send("t");
+  watch.send("2");
+  ASSERT_TRUE(watch.awaitOutput("The demo is over;", waiting));
+  const auto drawn = frames(watch.output());
+  watch.send("q");
+  EXPECT_EQ(watch.waitForExit(), 0);
+
+  bool declinedGoing = false;
+  bool declinedAnswering = false;
+  bool helpWhole = false;
+  for (const auto& frame : drawn) {
+    EXPECT_LE(copies(frame, watch::DemoCaption::noPane), 1u) << ::testing::PrintToString(frame);
+    EXPECT_LE(copies(frame, watch::DemoCaption::answersItself), 1u) << ::testing::PrintToString(frame);
+    declinedGoing = declinedGoing || copies(frame, watch::DemoCaption::noPane) == 1;
+    declinedAnswering = declinedAnswering || copies(frame, watch::DemoCaption::answersItself) == 1;
+    helpWhole = helpWhole || holds(frame, "[t] type an answer");
+    for (const std::string& line : frame) {
+      EXPECT_LE(TerminalText::columns(line), 80) << line;
+      EXPECT_FALSE(line.starts_with("[") && line.ends_with("…")) << line;
+    }
+  }
+  EXPECT_TRUE(declinedGoing);
+  EXPECT_TRUE(declinedAnswering);
+  EXPECT_TRUE(helpWhole);
+  for (const char* refusal : {"No matching local agent", "no terminal for this session", "Answer:"}) {
+    EXPECT_EQ(watch.output().find(refusal, pressed), std::string::npos) << refusal;
+  }
+  const auto& closing = drawn.back();
+  EXPECT_EQ(std::vector<std::string>(closing.end() - 5, closing.end() - 1),
+            (std::vector<std::string>{"sessions and data are not touched.",
+                                      "The demo is over; q quits. With your own sessions: run",
+                                      "lumbra-watch hooks install claude, then lumbra-watch, and start claude in",
+                                      "another terminal."}))
+      << ::testing::PrintToString(closing);
+}
+
+// With no session the table says what to do next, whether the lifecycle
+// hooks are installed with the command that installs those that are not,
+// the listening loop's places with whether each is there (Warp at its
+// Linux place, Grok Bot as looked for only on macOS) and the data directory.
 TEST(WatchProgramTable, WithNoSessionsSaysWhereItLooksAndWhichHooksAreInstalled) {
   WatchHome home;
   home.dir.write("home/.codex/sessions/2026/.keep", "");
@@ -187,19 +289,20 @@ TEST(WatchProgramTable, WithNoSessionsSaysWhereItLooksAndWhichHooksAreInstalled)
   for (const std::string& line : lastFrame(watch.output())) frame.push_back(trimmedRight(line));
   const std::vector<std::string> expected = {
       "No agent sessions right now.",
+      "Start a coding agent in another terminal and its session shows up here.",
+      "To see lumbra-watch at work first: lumbra-watch --demo",
+      "Hooks let you answer permission prompts here and make the status truer:",
+      "  Claude Code  Installed.",
+      "  Codex        Not installed. Install them with: lumbra-watch hooks install codex",
       "Looking for sessions in:",
       "  Claude Code  not found  ~/.claude/projects",
       "  Codex        found      ~/.codex/sessions",
       "  OpenCode     not found  ~/.local/share/opencode/opencode.db",
       "  Cursor       not found  ~/.cursor/projects",
-      "  Grok Bot     not found  ~/Library/Application Support/Grok Bot/sand-client-persistence",
-      "  Warp         not found  ~/Library/Group Containers/2BBY89MBSN.dev.warp/Library/Application "
-      "Support/dev.warp.Warp-Stable/warp.sqlite",
+      "  Grok Bot     looked for only on macOS",
+      "  Warp         not found  ~/.local/state/warp-terminal/warp.sqlite",
       "  Pi           not found  ~/.pi/agent/sessions",
-      "  Data         found      " + home.data,
-      "Hooks:",
-      "  Claude Code  Installed.",
-      "  Codex        Not installed. Install them with: lumbra-watch hooks install codex",
+      "lumbra-watch keeps its data in " + home.data,
   };
   ASSERT_GE(frame.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(frame.begin(), frame.begin() + static_cast<long>(expected.size())), expected);
@@ -207,26 +310,81 @@ TEST(WatchProgramTable, WithNoSessionsSaysWhereItLooksAndWhichHooksAreInstalled)
   EXPECT_EQ(watch.waitForExit(), 0);
 }
 
+// A newcomer's first screen, at 80 by 24 with an empty home: what to do
+// next (an agent in another terminal, or the demo), why the hooks help and
+// each hook's install command whole on a line of its own, where it looks
+// (Warp at its Linux place, Grok Bot looked for only on macOS), the data
+// directory named without "found", and only the key that does something.
+TEST(WatchProgramTable, FirstScreenAtEightyColumnsSaysWhatToDoNextWithEveryCommandWhole) {
+  WatchHome home;
+  PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch"},
+                              {.environment = home.environment(), .columns = 80, .rows = 24});
+  ASSERT_TRUE(watch.started());
+  ASSERT_TRUE(watch.awaitOutput("[q] quit"));
+  std::vector<std::string> frame;
+  for (const std::string& line : lastFrame(watch.output())) frame.push_back(trimmedRight(line));
+  watch.send("q");
+  EXPECT_EQ(watch.waitForExit(), 0);
+
+  const std::vector<std::string> expected = {
+      "No agent sessions right now.",
+      "Start a coding agent in another terminal and its session shows up here.",
+      "To see lumbra-watch at work first: lumbra-watch --demo",
+      "Hooks let you answer permission prompts here and make the status truer:",
+      "  Claude Code  Not installed. Install them with:",
+      "               lumbra-watch hooks install claude",
+      "  Codex        Not installed. Install them with:",
+      "               lumbra-watch hooks install codex",
+      "Looking for sessions in:",
+      "  Claude Code  not found  ~/.claude/projects",
+      "  Codex        not found  ~/.codex/sessions",
+      "  OpenCode     not found  ~/.local/share/opencode/opencode.db",
+      "  Cursor       not found  ~/.cursor/projects",
+      "  Grok Bot     looked for only on macOS",
+      "  Warp         not found  ~/.local/state/warp-terminal/warp.sqlite",
+      "  Pi           not found  ~/.pi/agent/sessions",
+      "lumbra-watch keeps its data in " + home.data,
+      "[q] quit",
+  };
+  EXPECT_EQ(frame, expected);
+}
+
 // Paths are outside text: whatever they hold, each line is the width asked
 // and carries no control character; a long one is cut with "…".
 TEST(WatchedPlaces, FitsEveryLineToTheWidthWithoutControlCharacters) {
   WatchedPlaces places;
   places.places = {{"Claude Code", "~/\x1b]0;retitled\x07/\x1b[2Jprojects\tand more", true},
-                   {"Data", "/a/very/long/path/that/does/not/fit/in/the/width/at/all", false}};
+                   {"Pi", "/a/very/long/path/that/does/not/fit/in/the/width/at/all", false},
+                   {"Grok Bot", std::nullopt, false}};
   places.hooks = {{AgentKind::codex, LifecycleHookSettings::State::notInstalled, "~/.codex/hooks.json"},
                   {AgentKind::claudeCode, std::nullopt, "~/.claude/\x1b[31msettings.json"}};
-  for (const int width : {1, 20, 47, 120}) {
+  places.data = "~/.local/share/\x1b[2JVessamire";
+  for (const int width : {1, 20, 47, 80, 120}) {
     const auto lines = places.lines(width);
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_GE(lines.size(), 10u);
     for (const std::string& line : lines) {
       EXPECT_EQ(TerminalText::columns(line), width) << line;
       for (const unsigned char c : line) EXPECT_FALSE(c < 0x20 || c == 0x7f) << width << ": " << line;
     }
   }
-  const auto wide = places.lines(120);
-  EXPECT_EQ(trimmedRight(wide[1]), "  Claude Code  found      ~//projects and more");
-  EXPECT_EQ(trimmedRight(wide[5]), "  Claude Code  Cannot read ~/.claude/settings.json.");
-  EXPECT_EQ(trimmedRight(places.lines(40)[2]), "  Data         not found  /a/very/long/…");
+  std::vector<std::string> wide;
+  for (const std::string& line : places.lines(120)) wide.push_back(trimmedRight(line));
+  EXPECT_EQ(wide, (std::vector<std::string>{
+                      "Start a coding agent in another terminal and its session shows up here.",
+                      "To see lumbra-watch at work first: lumbra-watch --demo",
+                      "Hooks let you answer permission prompts here and make the status truer:",
+                      "  Codex        Not installed. Install them with: lumbra-watch hooks install codex",
+                      "  Claude Code  Cannot read ~/.claude/settings.json.",
+                      "Looking for sessions in:",
+                      "  Claude Code  found      ~//projects and more",
+                      "  Pi           not found  /a/very/long/path/that/does/not/fit/in/the/width/at/all",
+                      "  Grok Bot     looked for only on macOS",
+                      "lumbra-watch keeps its data in ~/.local/share/Vessamire",
+                  }));
+  const auto narrow = places.lines(40);
+  EXPECT_TRUE(std::ranges::count(narrow, TerminalText::padded("  Pi           not found  /a/very/long/…", 40)) == 1);
+  // A command narrower than the line is never cut: it takes a line of its own.
+  EXPECT_TRUE(std::ranges::count(narrow, TerminalText::padded("               lumbra-watch hooks install codex", 40)) == 1);
   EXPECT_TRUE(places.lines(0).empty());
 }
 
@@ -236,7 +394,7 @@ TEST(WatchedPlaces, FitsEveryLineToTheWidthWithoutControlCharacters) {
 TEST(DemoPace, KeepsTheRecordedPacesCutsLongPausesAndHoldsTheQuestion) {
   const DemoPace::Timing timing = DemoPace::Timing::standard;
   const auto steps = DemoPace::plan(watch::demoRecording());
-  ASSERT_EQ(steps.size(), 41u);
+  ASSERT_EQ(steps.size(), 76u);
   EXPECT_EQ(steps.front().delay, timing.leadIn);
   double total = 0;
   size_t question = steps.size();
@@ -249,18 +407,27 @@ TEST(DemoPace, KeepsTheRecordedPacesCutsLongPausesAndHoldsTheQuestion) {
   }
   ASSERT_LT(question + 1, steps.size());
   EXPECT_EQ(steps[question + 1].delay, timing.questionOpen);
-  // Two lines after the answer the turn's last text came 3 s later, as recorded.
-  EXPECT_NEAR(steps[question + 3].delay, 2.996, 1e-6);
-  // The 16 s between the turns is cut short.
-  EXPECT_EQ(std::ranges::count(steps, timing.longestPause, &DemoPace::Step::delay), 1);
+  // The first test run's 3.9 s stays as recorded.
+  const auto firstResult = std::ranges::find_if(
+      steps, [](const DemoPace::Step& step) { return step.line.find("Exit code 1") != std::string::npos; });
+  ASSERT_NE(firstResult, steps.end());
+  EXPECT_NEAR(firstResult->delay, 3.894, 1e-6);
+  // No pause of this recording is longer than the longest; a longer one is cut short.
+  EXPECT_EQ(std::ranges::count(steps, timing.longestPause, &DemoPace::Step::delay), 0);
+  const auto cut = DemoPace::plan(R"({"timestamp":"2026-12-13T09:17:20.000Z"})"
+                                  "\n"
+                                  R"({"timestamp":"2026-12-13T09:17:36.000Z"})"
+                                  "\n");
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_EQ(cut[1].delay, timing.longestPause);
   EXPECT_GT(total, 15);
   EXPECT_LT(total, 40);
 
-  const std::string snapshot = steps[4].line;
+  const std::string snapshot = steps[6].line;
   const Time now = TimeBase::fromUnixSeconds(1797160000.25);
   const std::string stamped = DemoPace::stamped(snapshot, now);
   std::string expected = snapshot;
-  const size_t at = expected.find("2026-12-13T09:17:36.500Z");
+  const size_t at = expected.find("2026-12-14T00:52:14.284Z");
   ASSERT_NE(at, std::string::npos);
   expected.replace(at, 24, "2026-12-13T11:06:40.250Z");
   EXPECT_EQ(stamped, expected);

@@ -1,6 +1,7 @@
 // The pieces of lumbra-watch that need no terminal: keys read from raw
 // bytes, the choices a permission prompt offers, the lines a prompt shows,
-// and the JSON lines written as sessions come and go.
+// the table's wrapped sentences and the demo's caption, and the JSON lines
+// written as sessions come and go.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,9 @@
 #include "PromptDesk.h"
 #include "SessionEvents.h"
 #include "TableView.h"
+#include "WrappedText.h"
+#include "Demo/DemoCaption.h"
+#include "Foundation/TerminalText.h"
 
 namespace vessamire::watch {
 namespace {
@@ -269,6 +273,68 @@ TEST(WatchEvents, NoticeLineEscapesWhatAnAgentWrote) {
   EXPECT_EQ((*parsed)["sessionID"], "codex:a");
   EXPECT_EQ((*parsed)["title"], "Codex needs you");
   EXPECT_EQ(line.rfind(R"({"kind":"notice","sessionID":"codex:a","title":"Codex needs you","body":)", 0), 0u);
+}
+
+std::vector<std::string> trimmed(std::vector<std::string> lines) {
+  for (auto& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  return lines;
+}
+
+// Sentences break between words; a command between backticks is one piece
+// that goes whole to a line of its own; only a piece wider than a line is
+// cut; continuation lines are indented under the lead.
+TEST(WrappedText, BreaksBetweenWordsAndNeverInsideACommand) {
+  EXPECT_EQ(WrappedText::pieces("Run `lumbra-watch hooks install claude`, then `claude`.  Done"),
+            (std::vector<std::string>{"Run", "lumbra-watch hooks install claude,", "then", "claude.", "Done"}));
+  EXPECT_EQ(WrappedText::pieces("an `unclosed command"), (std::vector<std::string>{"an", "unclosed command"}));
+  EXPECT_TRUE(WrappedText::pieces("   ").empty());
+
+  const struct {
+    std::string lead;
+    std::string text;
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", "Short enough.", 20, {"Short enough."}},
+      {"", "one two three four", 9, {"one two", "three", "four"}},
+      {"  Codex  ", "Not installed. Install them with: `lumbra-watch hooks install codex`", 50,
+       {"  Codex  Not installed. Install them with:", "         lumbra-watch hooks install codex"}},
+      {"", "Try `lumbra-watch --demo` now", 16, {"Try", "lumbra-watch --…", "now"}},
+      {"", "", 10, {""}},
+  };
+  for (const auto& c : cases) {
+    const auto lines = WrappedText::lines(c.lead, c.text, c.width);
+    for (const auto& line : lines) EXPECT_EQ(TerminalText::columns(line), c.width) << line;
+    EXPECT_EQ(trimmed(lines), c.lines) << c.text;
+  }
+  EXPECT_EQ(trimmed(WrappedText::lines("> ", "a b c", 4, 0)), (std::vector<std::string>{"> a", "b c"}));
+  EXPECT_EQ(trimmed(WrappedText::lines("", "a \x1b[2Jb", 10)), (std::vector<std::string>{"a b"}));
+  EXPECT_TRUE(WrappedText::lines("", "text", 0).empty());
+}
+
+// The demo's caption names it on every stage; it is over only once the
+// recording is played and its session idle.
+TEST(DemoCaption, SaysItIsTheDemoAndWhenItIsOver) {
+  using Stage = DemoCaption::Stage;
+  AgentSession working;
+  working.status = SessionStatus::working;
+  AgentSession idle;
+  idle.status = SessionStatus::idle;
+  EXPECT_EQ(DemoCaption::stage({}, false), Stage::starting);
+  EXPECT_EQ(DemoCaption::stage({working}, false), Stage::playing);
+  EXPECT_EQ(DemoCaption::stage({idle}, false), Stage::playing);  // between its turns
+  EXPECT_EQ(DemoCaption::stage({working}, true), Stage::playing);
+  EXPECT_EQ(DemoCaption::stage({idle}, true), Stage::over);
+  for (const Stage stage : {Stage::starting, Stage::playing, Stage::over}) {
+    const auto lines = DemoCaption::lines(stage);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), DemoCaption::recorded);
+  }
+  EXPECT_EQ(DemoCaption::lines(Stage::over).back(), DemoCaption::over);
+  for (const auto key : {WatchOptions::SessionKey::goTo, WatchOptions::SessionKey::answer}) {
+    EXPECT_LE(TerminalText::columns(DemoCaption::declined(key)), 80);
+    EXPECT_TRUE(DemoCaption::declined(key).starts_with("Demo: "));
+  }
 }
 
 }  // namespace

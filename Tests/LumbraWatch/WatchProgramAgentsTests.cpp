@@ -24,6 +24,7 @@
 #include "FileSystemFixtures.h"
 #include "PipedWatch.h"
 #include "Lifecycle/LifecycleReportFile.h"
+#include "Listeners/WarpAgentListener.h"
 #include "Platform/Clock.h"
 #include "ProgramRun.h"
 #include "PseudoTerminalProgram.h"
@@ -31,6 +32,7 @@
 #include "SpawnedProcess.h"
 #include "Unlocks/PieceCatalogue.h"
 #include "WatchProgram.h"
+#include "WritableDatabase.h"
 
 namespace vessamire {
 namespace {
@@ -503,6 +505,60 @@ TEST(WatchProgramRobustness, PassesOverWhatItCannotReadAndWritesNothingOfTheAgen
   EXPECT_EQ(contents(lifecycle + "/claudeCode-Z2FyYmFnZQ.json"), "{not a report");
   EXPECT_TRUE(std::filesystem::is_fifo(lifecycle + "/codex-cGlwZQ.json"));
   EXPECT_FALSE(exists(home.dataFile("analytics.json")));
+}
+
+// A Warp database with one conversation of one prompt sent a minute ago,
+// built as Warp writes it.
+void writeWarpConversation(const std::string& path, const std::string& conversation, const std::string& prompt) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  const std::string stamp = WarpAgentListener::text(platform::wallClockNow() - 60) + ".250000";
+  const Json summary = {{"title", prompt}, {"initial_working_directory", "/work/warp"}};
+  const std::string input = R"([{"Query":{"text":)" + Json(prompt).dump() + "}}]";
+  const auto quoted = [](const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+  };
+  testing::WritableDatabase database(path, testing::JournalMode::rollback);
+  database.exec(
+      "CREATE TABLE agent_conversations (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+      " conversation_id TEXT NOT NULL UNIQUE, conversation_data TEXT NOT NULL, last_modified_at TEXT NOT NULL,"
+      " summary TEXT);"
+      "CREATE TABLE ai_queries (id INTEGER PRIMARY KEY AUTOINCREMENT, exchange_id TEXT NOT NULL,"
+      " conversation_id TEXT NOT NULL, start_ts TEXT NOT NULL, input TEXT NOT NULL, working_directory TEXT,"
+      " output_status TEXT NOT NULL, model_id TEXT)");
+  database.exec("INSERT INTO agent_conversations (conversation_id, conversation_data, last_modified_at, summary)"
+                " VALUES (" + quoted(conversation) + ", '{}', " + quoted(stamp) + ", " + quoted(summary.dump()) + ");" +
+                "INSERT INTO ai_queries (exchange_id, conversation_id, start_ts, input, working_directory,"
+                " output_status) VALUES (" + quoted("e-" + conversation) + ", " + quoted(conversation) + ", " +
+                quoted(stamp) + ", " + quoted(input) + ", '/work/warp', '\"Pending\"')");
+}
+
+// On Linux Warp keeps the database it keeps on macOS in its XDG state
+// folder, the preview channel in a folder of its own: a conversation
+// there shows as a Warp session, and the empty table names that place.
+TEST(WatchProgramAgents, FollowsWarpInItsLinuxStateFolder) {
+  for (const std::string channel : {"warp-terminal", "warp-terminal-preview"}) {
+    WatchHome home;
+    const std::string place = ".local/state/" + channel + "/warp.sqlite";
+    writeWarpConversation(home.home + "/" + place, "c-1", "Tidy the release notes");
+    PipedWatch watch(home);
+    ASSERT_TRUE(eventually([&] { return !sessionLines(jsonLines(testing::wholeLines(watch.output())), "warp:c-1").empty(); }))
+        << channel << ":\n" << watch.output() << watch.error();
+    const Json session = sessionLines(jsonLines(testing::wholeLines(watch.output())), "warp:c-1").front();
+    EXPECT_EQ(session.value("kind", ""), "warp") << session;
+    EXPECT_EQ(watch.stop(), 0) << channel;
+
+    // With the watch's own listener elsewhere, the table says where it found Warp.
+    WatchHome empty;
+    empty.dir.write("home/" + place, "");
+    PseudoTerminalProgram table(watchProgram(), {"lumbra-watch"},
+                                {.environment = empty.environment(), .columns = 120, .rows = 30});
+    ASSERT_TRUE(table.started());
+    EXPECT_TRUE(table.awaitOutput("  Warp         found      ~/" + place)) << channel << ":\n" << table.output();
+    table.send("q");
+    EXPECT_EQ(table.waitForExit(), 0);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "Demo/DemoCaption.h"
 #include "Demo/DemoPace.h"
 #include "Demo/DemoPlayer.h"
 #include "Demo/DemoRecording.h"
@@ -40,6 +41,14 @@ int watchDemo(WatchOptions options, const Environment& environment) {
     return finish->lastStamp && std::ranges::any_of(sessions, [&](const AgentSession& session) {
              return session.lastActivityAt >= *finish->lastStamp;
            });
+  };
+  // The table says on every screen that this is the demo, never where the
+  // stage looks, and declines what the recorded session cannot do.
+  options.caption = [&player](const std::vector<AgentSession>& sessions, Time) {
+    return DemoCaption::lines(DemoCaption::stage(sessions, player.finished().has_value()));
+  };
+  options.declines = [](WatchOptions::SessionKey key) -> std::optional<std::string> {
+    return std::string(DemoCaption::declined(key));
   };
   return watchAgents(options, (*stage)->environment());
 }

@@ -1,10 +1,13 @@
 // The Claude Code session the demo plays: the lines Claude Code 2.1.346
-// wrote in a real two-turn session (a prompt answered with text, then a
-// prompt whose answer asks a question with two options, the user's answer
-// 2.2 s later and the end of the turn), byte for byte but for a few lines
-// of prompt and request bodies the watch never reads. The program carries
-// them: they are compiled in from claude-code-two-turns.jsonl beside this
-// file, so an installed lumbra-watch plays them without the sources.
+// wrote in a real two-turn session in a small weather app. Asked why the
+// forecast test fails, the agent runs the tests, reads a file and searches
+// the sources, then answers; asked to fix it, it reads the config, asks
+// which unit the forecast should show by default (Celsius or Fahrenheit),
+// takes the user's answer 6.9 s later, edits the config and runs the tests
+// again. Byte for byte but for a few large lines of listings and request
+// bodies the watch never reads. The program carries them: they are
+// compiled in from claude-code-fix-forecast.jsonl beside this file, so an
+// installed lumbra-watch plays them without the sources.
 #pragma once
 
 #include <string_view>
@@ -15,8 +18,8 @@ namespace vessamire::watch {
 std::string_view demoRecording();
 
 // Where Claude Code keeps that session's transcript below its projects
-// folder: the session was run in /home/u/projB.
-inline constexpr std::string_view demoProjectFolder = "-home-u-projB";
-inline constexpr std::string_view demoSession = "fd5b2161-0569-47eb-9988-b2f064b2fbac";
+// folder: the session was run in /home/u/weather-app.
+inline constexpr std::string_view demoProjectFolder = "-home-u-weather-app";
+inline constexpr std::string_view demoSession = "0944a2a7-3cd7-4e08-8b29-b3c4a102b0d8";
 
 }  // namespace vessamire::watch

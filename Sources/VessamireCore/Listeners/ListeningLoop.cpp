@@ -42,19 +42,38 @@ std::vector<std::string> Configuration::folders(const std::string& home) const {
   return result;
 }
 
-Configuration defaults(const Environment& environment, const std::string& home) {
-  const std::string warp = WarpAgentListener::defaultDatabase(home);
-  return Configuration{
+Configuration defaults(const Environment& environment, const std::string& home, platform::HostSystem system) {
+  Configuration configuration{
       *TranscriptListener::defaultRoot(AgentKind::claudeCode, environment, home),
       *TranscriptListener::defaultRoot(AgentKind::codex, environment, home),
       OpenCodeListener::defaultDatabase(environment, home),
       CursorTranscriptListener::defaultRoot(home),
-      GrokBotRoster::defaultDirectory(home),
-      [warp]() -> std::optional<std::string> { return warp; },
+      "",
+      nullptr,
       *TranscriptListener::defaultRoot(AgentKind::pi, environment, home),
       recentTranscriptWindow,
       defaultPollInterval,
   };
+  switch (system) {
+    case platform::HostSystem::macOS: {
+      configuration.grokBotCache = GrokBotRoster::defaultDirectory(home);
+      const std::string warp = WarpAgentListener::defaultDatabase(home);
+      configuration.warpDatabase = [warp]() -> std::optional<std::string> { return warp; };
+      break;
+    }
+    case platform::HostSystem::gnuLinux: {
+      const auto channels = WarpAgentListener::linuxDatabases(environment, home);
+      configuration.warpDatabase = [channels]() -> std::optional<std::string> {
+        for (const std::string& database : channels) {
+          const auto status = FileStatus::of(database, /*followingLinks=*/true);
+          if (status && status->kind == FileStatus::Kind::file) return database;
+        }
+        return channels.front();
+      };
+      break;
+    }
+  }
+  return configuration;
 }
 
 Surroundings Surroundings::system() { return Surroundings{platform::homeDirectory(), "/", platform::wallClockNow}; }

@@ -22,6 +22,7 @@
 #include "Foundation/Environment.h"
 #include "Foundation/Time.h"
 #include "Listeners/AgentListeners.h"
+#include "Platform/HostSystem.h"
 #include "Sessions/AgentActivity.h"
 
 namespace vessamire::AgentListeners {
@@ -35,7 +36,7 @@ struct Configuration {
   std::string codexSessions;
   std::string openCodeDatabase;
   std::string cursorProjects;
-  std::string grokBotCache;
+  std::string grokBotCache;  // empty: not looked for (its place on this system is not known)
   // Asked again at every pass; none means there is no Warp database now.
   // Called on the loop's thread.
   std::function<std::optional<std::string>()> warpDatabase;
@@ -49,8 +50,13 @@ struct Configuration {
   std::vector<std::string> folders(const std::string& home) const;
 };
 
-// Every location from the agents' defaults.
-Configuration defaults(const Environment& environment, const std::string& home);
+// Every location from the agents' defaults on `system`. On Linux, Warp's
+// database is the stable channel's when there, else the preview channel's
+// when there, else the stable channel's (asked again at every pass, so a
+// Warp installed later is found); Grok Bot, whose Linux place is not known,
+// is not looked for there.
+Configuration defaults(const Environment& environment, const std::string& home,
+                       platform::HostSystem system = platform::hostSystem);
 
 // What the loop reads from the machine besides the configuration; tests
 // hand in their own.

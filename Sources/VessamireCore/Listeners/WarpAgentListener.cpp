@@ -4,6 +4,7 @@
 
 #include "Listeners/WarpTimes.h"
 #include "Platform/Clock.h"
+#include "Platform/Files.h"
 
 namespace vessamire {
 
@@ -207,6 +208,14 @@ std::string WarpAgentListener::defaultDatabase(const std::string& home) {
   path += '/';
   path += databaseName;
   return path;
+}
+
+std::array<std::string, 2> WarpAgentListener::linuxDatabases(const Environment& environment, const std::string& home) {
+  // Warp takes the XDG state home only when it is absolute, as the XDG rules ask.
+  auto state = nonEmptyValue(environment, "XDG_STATE_HOME");
+  if (!state || state->front() != '/') state = platform::joinPath(home, ".local/state");
+  return {platform::joinPath(platform::joinPath(*state, "warp-terminal"), std::string(databaseName)),
+          platform::joinPath(platform::joinPath(*state, "warp-terminal-preview"), std::string(databaseName))};
 }
 
 bool WarpAgentListener::isSessionID(std::string_view id) { return id.substr(0, sessionIDPrefix.size()) == sessionIDPrefix; }

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/Environment.h"
 #include "Foundation/Time.h"
 #include "Listeners/ReadOnlySQLite.h"
 #include "Listeners/WarpSession.h"
@@ -74,9 +75,15 @@ class WarpAgentListener {
   // needed and succeeded), then the turns that settle at `now`.
   std::vector<AgentActivity> poll(Time now);
 
-  // <home>/Library/Group Containers/2BBY89MBSN.dev.warp/Library/Application
+  // Where Warp keeps the database on macOS: <home>/Library/Group
+  // Containers/2BBY89MBSN.dev.warp/Library/Application
   // Support/dev.warp.Warp-Stable/warp.sqlite
   static std::string defaultDatabase(const std::string& home);
+  // Where Warp keeps the same database on Linux: "warp.sqlite" in
+  // "warp-terminal" (the stable channel), then in "warp-terminal-preview"
+  // (the preview channel), of $XDG_STATE_HOME when that is an absolute path,
+  // else of <home>/.local/state.
+  static std::array<std::string, 2> linuxDatabases(const Environment& environment, const std::string& home);
   static bool isSessionID(std::string_view id);
 
   // Warp's stored date-time text (UTC unless it carries an offset).

@@ -1,0 +1,31 @@
+// Sentences broken into lines of a terminal's width between their words,
+// for what the table says in prose. A command written between backticks is
+// one piece that is never broken: it goes whole to a line of its own rather
+// than being cut, so the user can copy it. Only a piece wider than a whole
+// line is cut, with "…". Every line is exactly `width` columns and safe for
+// a terminal whatever the text holds (see TerminalText). Pure.
+//
+//   for (auto& line : WrappedText::lines("  ", "Try `lumbra-watch --demo` first.", 80)) draw(line);
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vessamire::watch::WrappedText {
+
+// The pieces of `text`: its words, split at spaces, and each stretch between
+// backticks whole, spaces and all, without its backticks (text right after
+// the closing one, such as a comma, stays with it).
+std::vector<std::string> pieces(std::string_view text);
+
+// `lead` and then the pieces, one space between two, broken between pieces
+// where the next would pass `width`; every line after the first starts with
+// `indent` spaces, by default as many as `lead` takes. None when `width` <= 0.
+std::vector<std::string> lines(std::string_view lead, const std::vector<std::string>& pieces, int width,
+                               std::optional<int> indent = std::nullopt);
+std::vector<std::string> lines(std::string_view lead, std::string_view text, int width,
+                               std::optional<int> indent = std::nullopt);
+
+}  // namespace vessamire::watch::WrappedText
