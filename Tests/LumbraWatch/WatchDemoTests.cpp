@@ -344,6 +344,8 @@ TEST(WatchProgramTable, FirstScreenAtEightyColumnsSaysWhatToDoNextWithEveryComma
       "  Warp         not found  ~/.local/state/warp-terminal/warp.sqlite",
       "  Pi           not found  ~/.pi/agent/sessions",
       "lumbra-watch keeps its data in " + home.data,
+      // The new game state's welcome, at this first start only.
+      "Earned Moving In · Welcome home",
       "[q] quit",
   };
   EXPECT_EQ(frame, expected);
