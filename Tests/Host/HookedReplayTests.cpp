@@ -225,7 +225,8 @@ TEST(HookedReplay, AQuestionsNoticeSaysItIsAQuestionWhicheverIsReadFirst) {
       if (session->status != SessionStatus::waitingForUser) continue;
       EXPECT_EQ(session->lastActivitySummary, "Question for you") << "at " << at;
     }
-    const AgentSession* session = find(replay.passAt(c.passes.back()).sessions, claudeSession);
+    const auto again = replay.passAt(c.passes.back());
+    const AgentSession* session = find(again.sessions, claudeSession);
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->status, SessionStatus::waitingForUser);
     ASSERT_EQ(replay.notices().size(), 1u);
@@ -264,7 +265,8 @@ TEST(HookedReplay, AToolsPermissionSaysPermissionNeeded) {
 TEST(HookedReplay, AnEndedSessionShowsWhatItLastDidNotItsWait) {
   Replay replay(liveRecording(), claudeHooks);
   (void)replay.passAt(77.9);
-  const AgentSession* waiting = find(replay.passAt(78.5).sessions, claudeSession);
+  const auto before = replay.passAt(78.5);
+  const AgentSession* waiting = find(before.sessions, claudeSession);
   ASSERT_NE(waiting, nullptr);
   ASSERT_EQ(waiting->status, SessionStatus::waitingForUser);
   const auto gone = replay.passAt(79, {claudeSession});

@@ -79,7 +79,7 @@ TEST(PermissionSuggestions, FieldsOfTheWrongTypeGrantNoWiderSentence) {
       {"one unreadable rule among readable ones",
        addRules("[" + bash + R"(,{"toolName":"Write","ruleContent":1}])"), std::nullopt},
       {"the rules an object", addRules(bash), std::nullopt},
-      {"the rules a text", addRules(R"("Bash(touch:*)")"), std::nullopt},
+      {"the rules a text", addRules(R"x("Bash(touch:*)")x"), std::nullopt},
       {"the rules null", addRules("null"), std::nullopt},
       {"the rules missing", R"([{"type":"addRules","behavior":"allow","destination":"localSettings"}])",
        std::nullopt},
