@@ -123,8 +123,13 @@ SessionRegistry::Outcome SessionRegistry::apply(const AgentActivity& activity, C
   if (start) {
     applyStart(session, *start);
   } else {
-    std::optional<std::string> before =
-        previous == SessionStatus::waitingForUser ? std::move(entry.summaryBeforeWait) : session.lastActivitySummary;
+    // What the session did before a wait, copied only as a wait begins.
+    std::optional<std::string> before;
+    if (previous == SessionStatus::waitingForUser) {
+      before = std::move(entry.summaryBeforeWait);
+    } else if (std::holds_alternative<events::WaitingForUser>(activity.event)) {
+      before = session.lastActivitySummary;
+    }
     entry.summaryBeforeWait.reset();
     applyEvent(session, activity.event, time);
     if (session.status == SessionStatus::waitingForUser) {
