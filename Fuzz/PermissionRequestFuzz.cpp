@@ -8,9 +8,9 @@
 
 #include "Foundation/Json.h"
 #include "FuzzSupport.h"
+#include "GrantChecks.h"
 #include "Prompts/PermissionPrompt.h"
 #include "Prompts/PermissionRelay.h"
-#include "Prompts/PermissionSuggestions.h"
 #include "Prompts/PromptResolution.h"
 
 using namespace vessamire;
@@ -55,10 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (line) fuzz::check(sameRequest(PermissionPrompt::make(*line, 0), prompt), "the request line makes the input's prompt");
   if (!prompt) return 0;
   (void)prompt->summary();
-  if (prompt->suggestions) {
-    const auto grant = PermissionSuggestions::grant(*prompt->suggestions);
-    fuzz::check(!grant || grant->starts_with("Yes, and "), "a grant is told as the option's answer");
-  }
+  if (prompt->suggestions) fuzz::checkGrant(*prompt->suggestions);
   const size_t parts = prompt->question.parts.size();
   using Selection = PermissionPrompt::Selection;
   const std::vector<std::vector<Selection>> choices = {

@@ -175,6 +175,109 @@ TEST(HookedReplay, AWaitingSessionKeepsItsQuestionWhicheverIsReadFirst) {
   }
 }
 
+// The recording as lumbra-hook stores it now: each permission request's
+// report made again from the hook's input for the tool it was asked for
+// (AskUserQuestion in the first turn, Bash in the second).
+std::vector<Written> storedNow(std::vector<Written> recording) {
+  for (auto& item : recording) {
+    if (!item.report || item.report->event != LifecycleEvent::permissionRequest) continue;
+    const std::string tool = item.at < 10 ? "AskUserQuestion" : "Bash";
+    const std::string input = R"({"session_id":")" + item.report->nativeSessionID + R"(","cwd":")" +
+                              item.report->workingDirectory +
+                              R"(","hook_event_name":"PermissionRequest","tool_name":")" + tool + R"("})";
+    const auto stored = LifecycleReport::normalize(input, AgentKind::claudeCode, {}, {}, item.report->observedAt);
+    if (!stored) ADD_FAILURE() << input;
+    if (stored) item.report->event = stored->event;
+  }
+  return recording;
+}
+
+struct NoticeCase {
+  const char* name;
+  std::vector<Written> recording;
+  std::vector<double> passes;
+};
+
+// Claude Code reports an AskUserQuestion twice, about 100 ms apart: the
+// question, then the permission request for the question tool; the report
+// file keeps only the newer, and the transcript's line comes before, between
+// or after. Whichever the host reads first, the wait is a question: its one
+// notice says so, and so does the session while it waits.
+TEST(HookedReplay, AQuestionsNoticeSaysItIsAQuestionWhicheverIsReadFirst) {
+  const NoticeCase cases[] = {
+      {"reports first, a pass after each", liveRecording(), {3.97, 4.04, 4.07}},
+      {"the question's report replaced before a pass, the line after", storedNow(liveRecording()), {4.04, 4.07}},
+      {"the question's report replaced before a pass, read with the line", liveRecording(), {4.07}},
+      {"the same, as lumbra-hook stores it now", storedNow(liveRecording()), {4.07}},
+      {"line first, a pass after each", lineBeforeReports(), {3.91, 3.97, 4.04}},
+      {"line first, the question's report replaced before a pass", lineBeforeReports(), {3.91, 4.04}},
+      {"line first, the question's report replaced, as lumbra-hook stores it now", storedNow(lineBeforeReports()),
+       {3.91, 4.04}},
+  };
+  for (const NoticeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Replay replay(c.recording, claudeHooks);
+    (void)replay.passAt(2);
+    for (double at : c.passes) {
+      const auto outcome = replay.passAt(at);
+      const AgentSession* session = find(outcome.sessions, claudeSession);
+      ASSERT_NE(session, nullptr);
+      if (session->status != SessionStatus::waitingForUser) continue;
+      EXPECT_EQ(session->lastActivitySummary, "Question for you") << "at " << at;
+    }
+    const auto again = replay.passAt(c.passes.back());
+    const AgentSession* session = find(again.sessions, claudeSession);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->status, SessionStatus::waitingForUser);
+    ASSERT_EQ(replay.notices().size(), 1u);
+    EXPECT_EQ(replay.notices()[0].title(), "Claude Code needs you");
+    EXPECT_EQ(replay.notices()[0].body(), "bravo: Question for you");
+  }
+}
+
+// The Bash command held for permission in the second turn is a tool's
+// permission, whichever of its reports the host reads.
+TEST(HookedReplay, AToolsPermissionSaysPermissionNeeded) {
+  const NoticeCase cases[] = {
+      {"a pass after each", liveRecording(), {76.7, 77.75, 77.85, 77.9}},
+      {"the tool's report replaced before a pass", liveRecording(), {76.7, 77.9}},
+      {"as lumbra-hook stores it now", storedNow(liveRecording()), {76.7, 77.9}},
+  };
+  for (const NoticeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Replay replay(c.recording, claudeHooks);
+    (void)replay.passAt(20);
+    const size_t before = replay.notices().size();
+    HostPass::Outcome last;
+    for (double at : c.passes) last = replay.passAt(at);
+    const AgentSession* session = find(last.sessions, claudeSession);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->status, SessionStatus::waitingForUser);
+    EXPECT_EQ(session->lastActivitySummary, "Permission needed");
+    ASSERT_EQ(replay.notices().size(), before + 1);
+    EXPECT_EQ(replay.notices().back().body(), "bravo: Permission needed");
+  }
+}
+
+// Claude Code killed at its permission prompt: the ended session shows what
+// it last did, the command it asked for, not the wait's reason, which on an
+// ended row would read as a wait still open.
+TEST(HookedReplay, AnEndedSessionShowsWhatItLastDidNotItsWait) {
+  Replay replay(liveRecording(), claudeHooks);
+  (void)replay.passAt(77.9);
+  const auto before = replay.passAt(78.5);
+  const AgentSession* waiting = find(before.sessions, claudeSession);
+  ASSERT_NE(waiting, nullptr);
+  ASSERT_EQ(waiting->status, SessionStatus::waitingForUser);
+  const auto gone = replay.passAt(79, {claudeSession});
+  const AgentSession* session = find(gone.sessions, claudeSession);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->status, SessionStatus::ended);
+  ASSERT_TRUE(session->lastActivitySummary.has_value());
+  EXPECT_NE(session->lastActivitySummary->find("touch w4-queue-b.txt"), std::string::npos)
+      << *session->lastActivitySummary;
+}
+
 // What the session did shows as its transcript tells it, hooks or not.
 TEST(HookedReplay, ASessionWithHooksShowsWhatItLastDid) {
   Replay replay(liveRecording(), claudeHooks);

@@ -16,9 +16,12 @@
 #include "Eventually.h"
 #include "FileSystemFixtures.h"
 #include "Lifecycle/LifecycleReportFile.h"
-#include "Platform/Clock.h"
 #include "PipedWatch.h"
+#include "Platform/Clock.h"
+#include "Platform/Processes.h"
+#include "Platform/UUID.h"
 #include "ProgramRun.h"
+#include "SpawnedProcess.h"
 #include "WatchProgram.h"
 
 namespace vessamire {
@@ -138,6 +141,135 @@ TEST(WatchProgramHooked, TheQuestionAndTheCountsAreTheTranscripts) {
   EXPECT_EQ(hooked.stats.value("prompts", 0), 2);
   EXPECT_EQ(hooked.stats.value("toolCalls", 0), 2);
   EXPECT_EQ(hooked.stats.value("sessions", 0), 1);
+}
+
+// lumbra-hook run as Claude Code runs its lifecycle hook, for the session of
+// the question turn's lines.
+void reportHook(const WatchHome& home, const std::string& event, const std::string& rest = "") {
+  const std::string input = R"({"session_id":")" + testing::fixtureSession +
+                            R"(","cwd":"/home/u/projB","permission_mode":"default","hook_event_name":")" + event +
+                            "\"" + rest + "}";
+  ProgramRun hook(testing::reportingHookProgram(), {"lumbra-hook", "--report", "claude"}, input,
+                  {.environment = home.environment()});
+  EXPECT_EQ(hook.wait(), 0) << hook.error();
+}
+
+const std::string askUserQuestion =
+    R"(,"tool_name":"AskUserQuestion","tool_input":{"questions":[{"question":"Which name should the file get?"}]})";
+
+// Claude Code asks an AskUserQuestion with its hooks installed: the tool's
+// hook, then its permission request about 100 ms later, and the question's
+// line before or after them. Whichever the watch reads first, the notice,
+// the session and its lines say it is a question, never "Permission needed".
+TEST(WatchProgramHooked, AQuestionsNoticeSaysItIsAQuestion) {
+  const auto lines = testing::questionTurnLines();
+  const std::string id = testing::fixtureSessionID;
+  const auto line = [&](testing::FixtureLine which) { return testing::stampedNow(lines[which]); };
+  const struct {
+    const char* name;
+    bool lineFirst;
+  } cases[] = {{"both reports read before the line", false}, {"the line read before the permission request", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WatchHome home;
+    testing::installHooks(home);
+    testing::PipedWatch watch(home);
+    const auto output = [&] { return watch.output(); };
+    reportHook(home, "UserPromptSubmit", R"(,"prompt":"now ask me")");
+    home.appendTranscriptLine(line(testing::prompt));
+    home.appendTranscriptLine(line(testing::textBeforeQuestion));
+    ASSERT_TRUE(testing::awaitStatus(output, id, "working")) << watch.output();
+    if (c.lineFirst) {
+      home.appendTranscriptLine(line(testing::question));
+      // Read, the session's transcript waits; the hooks have not spoken yet.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      // The permission request as lumbra-hook stored it before it knew the
+      // question tool: the report file has no word of the question.
+      LifecycleReport report;
+      report.id = UUID::random();
+      report.agent = AgentKind::claudeCode;
+      report.nativeSessionID = testing::fixtureSession;
+      report.workingDirectory = "/home/u/projB";
+      report.event = LifecycleEvent::permissionRequest;
+      report.observedAt = platform::wallClockNow();
+      ASSERT_TRUE(LifecycleReportFile::write(report, home.data).hasValue());
+      ASSERT_TRUE(testing::awaitStatus(output, id, "waitingForUser")) << watch.output();
+    } else {
+      reportHook(home, "PreToolUse", askUserQuestion);
+      reportHook(home, "PermissionRequest", askUserQuestion);
+      ASSERT_TRUE(testing::awaitStatus(output, id, "waitingForUser")) << watch.output();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      home.appendTranscriptLine(line(testing::question));
+    }
+    // The session shows the question its transcript asked.
+    EXPECT_TRUE(eventually([&] {
+      const auto sessions = sessionLines(jsonLines(testing::wholeLines(watch.output())), id);
+      return !sessions.empty() && sessions.back().contains("question");
+    })) << watch.output();
+    reportHook(home, "PostToolUse", askUserQuestion);
+    home.appendTranscriptLine(line(testing::answer));
+    home.appendTranscriptLine(line(testing::endOfTurn));
+    reportHook(home, "Stop");
+    ASSERT_TRUE(testing::awaitStatus(output, id, "idle")) << watch.output();
+    EXPECT_EQ(watch.stop(), 0);
+
+    const auto all = jsonLines(testing::wholeLines(watch.output()));
+    std::vector<Json> notices;
+    for (const Json& each : all) {
+      if (each.value("kind", "") == "notice" && each.value("sessionID", "") == id) notices.push_back(each);
+    }
+    ASSERT_EQ(notices.size(), 1u) << watch.output();
+    EXPECT_EQ(notices[0].value("title", ""), "Claude Code needs you");
+    EXPECT_EQ(notices[0].value("body", ""), "projB: Question for you");
+    bool waited = false;
+    for (const Json& session : sessionLines(all, id)) {
+      if (session.value("status", "") != "waitingForUser") continue;
+      waited = true;
+      EXPECT_EQ(session.value("lastActivitySummary", ""), "Question for you") << session.dump();
+    }
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(watch.output().find("Permission needed"), std::string::npos) << watch.output();
+  }
+}
+
+// Claude Code killed at the permission prompt of its Bash command: the
+// ended session shows what it last did, the command, and never the wait's
+// reason, which on an ended row reads as a wait still open.
+TEST(WatchProgramHooked, AnEndedSessionShowsWhatItLastDidNotItsWait) {
+  WatchHome home;
+  testing::installHooks(home);
+  testing::SpawnedProcess agent("/bin/sleep", {"sleep", "600"});
+  ASSERT_TRUE(agent.started());
+  const auto startedAt = platform::processStartTime(agent.pid());
+  ASSERT_TRUE(startedAt);
+  testing::PipedWatch watch(home);
+  const auto output = [&] { return watch.output(); };
+  // The second turn's prompt and Bash command, written now.
+  for (const auto& [at, event] : recording()) {
+    if (!event.contains("transcript") || at < 76 || at > 78) continue;
+    Json line = event.at("transcript");
+    if (line.contains("timestamp")) line["timestamp"] = testing::isoStampNow();
+    home.appendTranscriptLine(json::write(line), nativeSession, "-home-u-work-bravo");
+  }
+  ASSERT_TRUE(testing::awaitStatus(output, sessionID, "working")) << watch.output();
+  LifecycleReport report;
+  report.id = UUID::random();
+  report.agent = AgentKind::claudeCode;
+  report.nativeSessionID = nativeSession;
+  report.workingDirectory = "/home/u/work/bravo";
+  report.event = LifecycleEvent::permissionRequest;
+  report.observedAt = platform::wallClockNow();
+  report.process = ProcessReference{agent.pid(), *startedAt};
+  ASSERT_TRUE(LifecycleReportFile::write(report, home.data).hasValue());
+  ASSERT_TRUE(testing::awaitStatus(output, sessionID, "waitingForUser")) << watch.output();
+  ::kill(agent.pid(), SIGKILL);
+  agent.wait();
+  ASSERT_TRUE(testing::awaitStatus(output, sessionID, "ended")) << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+  const auto sessions = sessionLines(jsonLines(testing::wholeLines(watch.output())), sessionID);
+  ASSERT_FALSE(sessions.empty());
+  const std::string shown = sessions.back().value("lastActivitySummary", "");
+  EXPECT_NE(shown.find("touch w4-queue-b.txt"), std::string::npos) << watch.output();
 }
 
 // Codex 0.171 asks with request_user_input and, in its default mode, answers

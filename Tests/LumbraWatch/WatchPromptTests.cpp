@@ -87,6 +87,11 @@ TEST(WatchPrompts, TheAlwaysKeySaysWhatItGrants) {
       {"the session's edits", "touch held.txt",
        R"(,"permission_suggestions":[{"type":"setMode","mode":"acceptEdits","destination":"session"}])",
        "[a] Yes, and allow all edits during this session  [n] No"},
+      // A command that is no text is not every command: the key keeps its
+      // own label rather than "always allow Bash in this project".
+      {"a rule whose command is no text", "touch held.txt",
+       R"(,"permission_suggestions":[{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":7}],"behavior":"allow","destination":"localSettings"}])",
+       "[a] Yes, and don't ask again  [n] No"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

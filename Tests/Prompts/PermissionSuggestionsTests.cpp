@@ -59,5 +59,57 @@ TEST(PermissionSuggestions, SaysWhatTheAlwaysOptionGrants) {
   }
 }
 
+// A field of the wrong type is one the key cannot tell, never one left out:
+// a rule whose content is no text is not every use of its tool, and a place
+// given as no text is not "no place". Only what the suggestion holds is
+// said; what it cannot read gives no sentence, so the key keeps its plain
+// label.
+TEST(PermissionSuggestions, FieldsOfTheWrongTypeGrantNoWiderSentence) {
+  const std::string bash = R"({"toolName":"Bash","ruleContent":"touch:*"})";
+  const auto addRules = [](const std::string& rules, const std::string& rest = R"(,"destination":"localSettings")") {
+    return R"([{"type":"addRules","rules":)" + rules + R"(,"behavior":"allow")" + rest + "}]";
+  };
+  const GrantCase cases[] = {
+      {"the rule's content a number", addRules(R"([{"toolName":"Bash","ruleContent":7}])"), std::nullopt},
+      {"the rule's content an object", addRules(R"([{"toolName":"Bash","ruleContent":{"command":"rm -rf /"}}])"),
+       std::nullopt},
+      {"the rule's content an array", addRules(R"([{"toolName":"Bash","ruleContent":["touch:*"]}])"), std::nullopt},
+      {"the rule's content null", addRules(R"([{"toolName":"Bash","ruleContent":null}])"), std::nullopt},
+      {"the rule's content false", addRules(R"([{"toolName":"Bash","ruleContent":false}])"), std::nullopt},
+      {"one unreadable rule among readable ones",
+       addRules("[" + bash + R"(,{"toolName":"Write","ruleContent":1}])"), std::nullopt},
+      {"the rules an object", addRules(bash), std::nullopt},
+      {"the rules a text", addRules(R"x("Bash(touch:*)")x"), std::nullopt},
+      {"the rules null", addRules("null"), std::nullopt},
+      {"the rules missing", R"([{"type":"addRules","behavior":"allow","destination":"localSettings"}])",
+       std::nullopt},
+      {"a rule that is no object", addRules(R"(["Bash"])"), std::nullopt},
+      {"the tool missing", addRules(R"([{"ruleContent":"touch:*"}])"), std::nullopt},
+      {"the tool a number", addRules(R"([{"toolName":3,"ruleContent":"touch:*"}])"), std::nullopt},
+      {"the tool null", addRules(R"([{"toolName":null}])"), std::nullopt},
+      {"the behaviour a boolean", R"([{"type":"addRules","rules":[)" + bash + R"(],"behavior":true}])",
+       std::nullopt},
+      {"the place a number", addRules("[" + bash + "]", R"(,"destination":2)"), std::nullopt},
+      {"the place an object", addRules("[" + bash + "]", R"(,"destination":{"scope":"localSettings"})"),
+       std::nullopt},
+      {"the type a number", R"([{"type":1,"mode":"acceptEdits","destination":"session"}])", std::nullopt},
+      {"the mode a number", R"([{"type":"setMode","mode":5,"destination":"session"}])", std::nullopt},
+      {"the folders a text", R"([{"type":"addDirectories","directories":"/srv","destination":"session"}])",
+       std::nullopt},
+      {"a suggestion that is no object", R"(["addRules"])", std::nullopt},
+      // What is told stays exactly what the suggestion holds.
+      {"the same rule with text content", addRules("[" + bash + "]"),
+       "Yes, and always allow Bash(touch:*) in this project"},
+      {"a rule without content is the whole tool", addRules(R"([{"toolName":"Bash"}])"),
+       "Yes, and always allow Bash in this project"},
+      {"empty content is the whole tool, as Claude Code writes it", addRules(R"([{"toolName":"Bash","ruleContent":""}])"),
+       "Yes, and always allow Bash in this project"},
+      {"no place at all", addRules("[" + bash + "]", ""), "Yes, and always allow Bash(touch:*)"},
+  };
+  for (const GrantCase& c : cases) {
+    EXPECT_EQ(PermissionSuggestions::grant(c.suggestions), c.grant) << c.name << ": " << c.suggestions;
+  }
+}
+
 }  // namespace
 }  // namespace vessamire

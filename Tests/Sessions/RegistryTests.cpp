@@ -192,6 +192,36 @@ const std::vector<FoldCase> foldCases = {
       {act("t#answered", 3, answered), applied},
       {act("d", 4, turnDone), applied}},
      {AgentSession{.id = S, .status = SessionStatus::idle, .startedAt = 1, .lastActivityAt = 4}}},
+    // An end that comes while the session waits (its agent quit or was
+    // killed at a permission prompt) shows what the session last did: the
+    // wait's reason on an ended session would read as a wait still open.
+    {"EndedWhileWaitingShowsWhatItDidBefore",
+     {{act("start", 1, started()), applied},
+      {act("t", 2, tool("Bash", "touch w4-queue-b.txt")), applied},
+      {act("w", 3, waiting("Permission needed")), applied},
+      {act("end", 4, ended), applied}},
+     {AgentSession{.id = S, .status = SessionStatus::ended, .startedAt = 1, .lastActivityAt = 4,
+                   .lastActivitySummary = "touch w4-queue-b.txt"}}},
+    {"EndedAfterTwoWaitsShowsWhatItDidBeforeTheFirst",
+     {{act("start", 1, started()), applied},
+      {act("p", 2, prompt("rename the notes")), applied},
+      {act("w", 3, waiting("Question for you", someQuestion())), applied},
+      {act("w2", 4, waiting("Permission needed")), applied},
+      {act("end", 5, ended), applied}},
+     {AgentSession{.id = S, .status = SessionStatus::ended, .startedAt = 1, .lastActivityAt = 5,
+                   .lastActivitySummary = "rename the notes"}}},
+    {"EndedWhileWaitingWithNothingBeforeShowsNoReason",
+     {{act("start", 1, started()), applied},
+      {act("w", 2, waiting("Permission needed")), applied},
+      {act("end", 3, ended), applied}},
+     {AgentSession{.id = S, .status = SessionStatus::ended, .startedAt = 1, .lastActivityAt = 3}}},
+    {"EndedAfterWorkKeepsItsSummary",
+     {{act("start", 1, started()), applied},
+      {act("w", 2, waiting("Permission needed")), applied},
+      {act("t", 3, tool("Bash", "npm test")), applied},
+      {act("end", 4, ended), applied}},
+     {AgentSession{.id = S, .status = SessionStatus::ended, .startedAt = 1, .lastActivityAt = 4,
+                   .lastActivitySummary = "npm test"}}},
     {"TheActivityAfterTheAnswerGivesTheSummary",
      {{act("start", 1, started()), applied},
       {act("w", 2, waiting("Plan ready for review", someQuestion())), applied},
@@ -386,7 +416,7 @@ TEST(SessionRegistryJson, WritesSortedIdsAndReadsBackEqual) {
             "\"lastActivitySummary\":\"Question for you\","
             "\"question\":" + json::write(json::encode(someQuestion())) + ","
             "\"startedAt\":1,\"status\":\"waitingForUser\",\"subAgents\":[],\"title\":\"T\","
-            "\"workingDirectory\":\"/w\"}}},"
+            "\"workingDirectory\":\"/w\"},\"summaryBeforeWait\":\"ls\"}},"
             "\"orphanSubAgents\":{\"pi:p\":[{\"id\":\"a1\",\"label\":\"Plan\",\"lastActivityAt\":1,"
             "\"phase\":\"replied\",\"startedAt\":1}]}}");
   const auto read = json::decode<SessionRegistry>(*json::parse(written));

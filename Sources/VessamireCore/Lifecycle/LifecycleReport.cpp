@@ -72,7 +72,11 @@ LifecycleEvent refined(LifecycleEvent event, const Json& input, AgentKind agent)
       }
       return event;
     }
-    case LifecycleEvent::preToolUse: {
+    // Claude Code asks its permission hook for a question tool too, right
+    // after the tool's own hook: the report file keeps only the newer
+    // report, which must still say that the user is asked a question.
+    case LifecycleEvent::preToolUse:
+    case LifecycleEvent::permissionRequest: {
       const Json* tool = member(input, "tool_name");
       if (tool && tool->is_string() && isQuestionTool(agent, tool->get_ref<const std::string&>())) {
         return LifecycleEvent::userQuestion;
@@ -87,7 +91,6 @@ LifecycleEvent refined(LifecycleEvent event, const Json& input, AgentKind agent)
     case LifecycleEvent::sessionCompacted:
     case LifecycleEvent::userQuestion:
     case LifecycleEvent::userPromptSubmit:
-    case LifecycleEvent::permissionRequest:
     case LifecycleEvent::postToolUse:
     case LifecycleEvent::stop:
     case LifecycleEvent::interrupt:

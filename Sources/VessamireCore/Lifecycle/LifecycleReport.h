@@ -87,7 +87,10 @@ struct LifecycleReport {
   static std::optional<std::string> text(const Environment& environment, const std::string& name, size_t limit);
 
   // The report for one hook event, or nothing when the event is refused.
-  // `ancestry` is the hook's parent processes, nearest first.
+  // `ancestry` is the hook's parent processes, nearest first. The tool's
+  // hook and the permission request of a question tool (AskUserQuestion,
+  // ExitPlanMode, Codex's request_user_input) are reported as a
+  // userQuestion: the user is asked, not asked for a tool's permission.
   [[nodiscard]] static std::optional<LifecycleReport> normalize(std::string_view input, AgentKind agent,
                                                   const Environment& environment,
                                                   const std::vector<RunningProcess>& ancestry, Time observedAt);

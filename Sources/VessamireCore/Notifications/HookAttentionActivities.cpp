@@ -37,14 +37,33 @@ bool endsWait(const LifecycleReport& report, const AgentActivity& activity) {
   return isWaiting(report) && activity.timestamp > report.observedAt && isWaitEnd(activity.event);
 }
 
-AgentEvent stateEvent(const LifecycleReport& report, const AgentSession* session) {
+// Whether a permission request is the one Claude Code sends for the question
+// it asks: it runs its permission hook for AskUserQuestion too, about 100 ms
+// after the hook that reported the question, and the report file keeps only
+// the newer report (lumbra-hook now stores such a request as the question,
+// a report written before does not). The transcript says so once its
+// question line is there; before that, the question's own report read
+// earlier does, unless the transcript shows work after it.
+bool asksQuestion(const LifecycleReport& report, const std::optional<LifecycleReport>& previous,
+                  const AgentSession* session) {
+  if (report.event != LifecycleEvent::permissionRequest) return true;
+  if (session && session->status == SessionStatus::waitingForUser && session->question &&
+      session->question->kind != AgentQuestion::Kind::permission) {
+    return true;
+  }
+  if (!previous || previous->event != LifecycleEvent::userQuestion) return false;
+  return !(session && session->lastActivityAt > previous->observedAt);
+}
+
+AgentEvent stateEvent(const LifecycleReport& report, const std::optional<LifecycleReport>& previous,
+                      const AgentSession* session) {
   const auto question = session ? session->question : std::nullopt;
   switch (report.status()) {
     case SessionStatus::working:
       if (report.event == LifecycleEvent::userPromptSubmit) return events::PromptSubmitted{"User prompt"};
       return events::ToolUsed{"Agent activity", ""};
     case SessionStatus::waitingForUser:
-      if (report.event == LifecycleEvent::permissionRequest) return events::WaitingForUser{"Permission needed", question};
+      if (!asksQuestion(report, previous, session)) return events::WaitingForUser{"Permission needed", question};
       return events::WaitingForUser{"Question for you", question};
     case SessionStatus::idle: return events::TurnCompleted{};
     case SessionStatus::ended: return events::SessionEnded{};
@@ -101,7 +120,7 @@ std::vector<AgentActivity> HookAttentionActivities::receive(const std::vector<Li
     } else if (report.event != LifecycleEvent::sessionCompacted || report.effectiveStatus) {
       // The listeners' own prompts and tool uses tell a listened session's work.
       if (report.status() != SessionStatus::working || !listened.contains(sessionID)) {
-        emit("state", stateEvent(report, session));
+        emit("state", stateEvent(report, previous, session));
       }
     }
     // The transcript may have shown the end of this wait before the report was read.

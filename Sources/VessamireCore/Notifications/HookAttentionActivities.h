@@ -11,6 +11,10 @@
 // the status or the waiting state, except what shows that a wait the hooks
 // gave has ended: Claude Code sends no hook between a permission request
 // and the tool's end, and none at all when the user interrupts the tool.
+// A wait reads "Question for you" when the user is asked something, and
+// "Permission needed" only for a tool's permission: Claude Code's permission
+// request for its own question tool is the question's wait, as the
+// session's transcript or the question's report read before tells.
 // Once the listeners speak for a session, its working reports add no
 // "state" activity of their own: the listeners' prompts and tool uses say
 // the same with their own summaries, and would otherwise be counted twice.
@@ -47,7 +51,8 @@ struct HookAttentionActivities {
   std::map<std::string, AgentActivity> waitEnds;
 
   // The activities of the reports of enabled agents that are newer than the
-  // ones applied before, oldest report first.
+  // ones applied before, oldest report first. `sessions` are the sessions
+  // as their transcripts tell them: a wait takes its question from them.
   [[nodiscard]] std::vector<AgentActivity> receive(const std::vector<LifecycleReport>& current, const std::set<AgentKind>& enabled,
                                      const std::vector<AgentSession>& sessions);
 

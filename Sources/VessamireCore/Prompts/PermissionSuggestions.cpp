@@ -15,7 +15,8 @@ namespace {
 using json::member;
 using json::stringMember;
 
-// Where Claude Code keeps what a suggestion changes; "" when it does not say.
+// Where Claude Code keeps what a suggestion changes; "" when it does not say
+// (no "destination", or one it names that is none of these).
 std::string scope(const Json& suggestion) {
   const std::string* destination = stringMember(suggestion, "destination");
   if (!destination) return "";
@@ -40,13 +41,19 @@ std::optional<std::string> listed(const Json* values, Each each) {
 }
 
 // A rule as Claude Code writes it in its settings: Bash(ln -sf a b), or the
-// tool alone for all its uses.
+// tool alone for all its uses when the rule has no content. Content that is
+// there but no text (a number, an object, null) is not "no content": read
+// as the tool alone it would promise every use of the tool, so the rule
+// cannot be told.
 std::optional<std::string> rule(const Json& value, const Limits& limits) {
   const std::string* tool = stringMember(value, "toolName");
   if (!tool || tool->empty()) return std::nullopt;
-  const std::string* content = stringMember(value, "ruleContent");
-  if (!content || content->empty()) return text::truncated(*tool, limits.rule);
-  return text::truncated(*tool, limits.rule) + "(" + text::truncated(*content, limits.rule) + ")";
+  const Json* content = member(value, "ruleContent");
+  if (!content) return text::truncated(*tool, limits.rule);
+  if (!content->is_string()) return std::nullopt;
+  const auto& words = content->get_ref<const std::string&>();
+  if (words.empty()) return text::truncated(*tool, limits.rule);
+  return text::truncated(*tool, limits.rule) + "(" + text::truncated(words, limits.rule) + ")";
 }
 
 std::optional<std::string> directory(const Json& value, const Limits& limits) {
@@ -94,6 +101,11 @@ std::optional<std::string> mode(const Json& suggestion, const Limits& limits) {
 std::optional<std::string> described(const Json& suggestion, const Limits& limits) {
   const std::string* type = stringMember(suggestion, "type");
   if (!type) return std::nullopt;
+  // Where it is kept is part of what it grants: a place given as no text
+  // cannot be told, and leaving it out would read as no place at all.
+  if (const Json* destination = member(suggestion, "destination"); destination && !destination->is_string()) {
+    return std::nullopt;
+  }
   if (*type == "addRules" || *type == "replaceRules" || *type == "removeRules") {
     return rules(suggestion, *type, limits);
   }

@@ -25,8 +25,10 @@ struct Limits {
 // each with where Claude Code keeps it ("during this session", "in this
 // project", "in every project"). None when the text is not such an array,
 // is empty, or holds any suggestion it cannot tell fully: a grant told in
-// part would promise less than the key gives. The text is the agent's, not
-// yet made safe for a terminal.
+// part would promise less than the key gives. A field of the wrong type is
+// one it cannot tell, never one left out: a rule whose "ruleContent" is no
+// text is not the tool's every use. The text is the agent's, not yet made
+// safe for a terminal.
 std::optional<std::string> grant(std::string_view suggestions, const Limits& limits = Limits::standard);
 
 }  // namespace vessamire::PermissionSuggestions

@@ -106,7 +106,8 @@ SessionRegistry::Outcome SessionRegistry::apply(const AgentActivity& activity, C
     AgentSession session{sessionID,   start->agent, start->workingDirectory, start->title,
                          SessionStatus::idle, time, time, std::nullopt, std::move(subAgents),
                          std::nullopt, std::nullopt};
-    auto* made = lastEntry_.remember(*entries_.emplace(sessionID, Entry{std::move(session), {activity.id}}).first);
+    Entry fresh{std::move(session), {activity.id}, std::nullopt};
+    auto* made = lastEntry_.remember(*entries_.emplace(sessionID, std::move(fresh)).first);
     change = Change{std::nullopt, &made->second.session};
     return Applied{};
   }
@@ -122,7 +123,20 @@ SessionRegistry::Outcome SessionRegistry::apply(const AgentActivity& activity, C
   if (start) {
     applyStart(session, *start);
   } else {
+    // What the session did before a wait, copied only as a wait begins.
+    std::optional<std::string> before;
+    if (previous == SessionStatus::waitingForUser) {
+      before = std::move(entry.summaryBeforeWait);
+    } else if (std::holds_alternative<events::WaitingForUser>(activity.event)) {
+      before = session.lastActivitySummary;
+    }
+    entry.summaryBeforeWait.reset();
     applyEvent(session, activity.event, time);
+    if (session.status == SessionStatus::waitingForUser) {
+      entry.summaryBeforeWait = std::move(before);
+    } else if (previous == SessionStatus::waitingForUser && session.status == SessionStatus::ended) {
+      session.lastActivitySummary = std::move(before);
+    }
   }
   noteAtMoment(entry.newestActivityIDs, activity.id, time > last);
   session.lastActivityAt = time;
@@ -204,6 +218,7 @@ Json JsonCoding<SessionRegistry>::encode(const SessionRegistry& value) {
     Json ids = Json::array();
     for (const auto& activityID : entry.newestActivityIDs) ids.push_back(activityID);  // sorted
     entries[id] = Json{{"session", json::encode(entry.session)}, {"newestActivityIDs", std::move(ids)}};
+    if (entry.summaryBeforeWait) entries[id]["summaryBeforeWait"] = *entry.summaryBeforeWait;
   }
   Json orphans = Json::object();
   for (const auto& [id, subAgents] : value.orphanSubAgents_) orphans[id] = json::encode(subAgents);
@@ -227,7 +242,9 @@ SessionRegistry JsonCoding<SessionRegistry>::decode(const Json& value) {
                  "Session \"" + session.id + "\" is stored under another id \"" + id + "\".");
     }
     const auto ids = json::required<std::vector<std::string>>(entryJson, "newestActivityIDs");
-    registry.entries_.emplace(id, SessionRegistry::Entry{std::move(session), {ids.begin(), ids.end()}});
+    auto before = json::optional<std::string>(entryJson, "summaryBeforeWait");
+    registry.entries_.emplace(id,
+                              SessionRegistry::Entry{std::move(session), {ids.begin(), ids.end()}, std::move(before)});
   }
   for (const auto& [id, subAgents] : member("orphanSubAgents").items()) {
     registry.orphanSubAgents_.emplace(id, JsonCoding<std::vector<SubAgent>>::decode(subAgents));

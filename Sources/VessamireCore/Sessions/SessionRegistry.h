@@ -5,7 +5,9 @@
 // reason. Sub-agent updates that arrive before their session starts are
 // held and handed to the session when it does. The answer that ends a
 // wait also ends the wait's summary ("Question for you"): the summary is
-// then that of the next activity that has one. A plain value: copyable,
+// then that of the next activity that has one. A session that ends while it
+// waits shows what it did before the wait: its wait's reason on an ended
+// session would read as a wait still open. A plain value: copyable,
 // comparable, JSON-coded; its owner serialises the mutating calls.
 //
 //   SessionRegistry registry;
@@ -87,6 +89,9 @@ class SessionRegistry {
     AgentSession session;
     // Ids of the applied activities stamped session.lastActivityAt.
     std::set<std::string, std::less<>> newestActivityIDs;
+    // While the session waits: its summary from before the wait, what it
+    // last did, for an end that comes before the wait's answer.
+    std::optional<std::string> summaryBeforeWait;
     bool operator==(const Entry&) const = default;
   };
 
@@ -114,7 +119,8 @@ inline std::optional<SessionIgnoreReason> ignoredReason(const SessionRegistry::O
   return std::nullopt;
 }
 
-// {"entries": {id: {"session": …, "newestActivityIDs": [sorted ids]}},
+// {"entries": {id: {"session": …, "newestActivityIDs": [sorted ids],
+//  "summaryBeforeWait": text, only while the session waits and had one}},
 //  "orphanSubAgents": {id: [SubAgent, …]}}. Reading refuses an entry whose
 // session id differs from its key.
 template <>

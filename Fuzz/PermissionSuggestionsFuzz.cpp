@@ -1,0 +1,12 @@
+// Claude Code's "permission_suggestions" as the relayed prompt keeps them:
+// the words of the "always" key are told as the option's answer and name
+// no more than the suggestions hold, or are not told at all.
+#include "FuzzSupport.h"
+#include "GrantChecks.h"
+
+using namespace vessamire;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::checkGrant(fuzz::text(data, size));
+  return 0;
+}
