@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <memory>
 
 #include "Achievements/AchievementCatalogue.h"
 #include "Awareness/RoomSnapshotFile.h"
@@ -145,18 +144,18 @@ void Watcher::step(Time now) {
   first_ = false;
   for (const std::string& sentence : desk_.takeNotices()) view_.notice(sentence);
   // One panel for the lines and the room: which sessions are shown, in which order.
-  auto panel = std::make_unique<AgentPanelModel>(sessions_, now);
-  std::vector<AgentSession> shown = shownSessions(sessions_, *panel);
+  AgentPanelModel panel(sessions_, now);
+  std::vector<AgentSession> shown = shownSessions(sessions_, panel);
   // Matched before they show: a session whose agent went while nobody
   // watched ends before anyone sees it working.
   const bool tiesChanged = processes_.match(shown, now);
   if (processes_.gone() != foldedGone_) {
     fold(true, {.prompts = prompts, .now = now}, folded);
-    panel = std::make_unique<AgentPanelModel>(sessions_, now);
-    shown = shownSessions(sessions_, *panel);
+    panel = AgentPanelModel(sessions_, now);
+    shown = shownSessions(sessions_, panel);
   }
   show(folded.notices, folded.game, shown, prompts, now);
-  keepRoom(*panel, now, folded.sessionsChanged, tiesChanged);
+  keepRoom(panel, now, folded.sessionsChanged, tiesChanged);
   save(now);
 }
 
@@ -168,7 +167,6 @@ void Watcher::fold(bool changed, HostPass::Input input, Folded& folded) {
     input.reports = reports_.reports();
     input.enabled = enabled_;
     input.gone = processes_.gone();
-    foldedGone_ = input.gone;
     auto outcome = host_.pass(std::move(input));
     // A session its agent continues is matched to its new process at once.
     if (!outcome.revived.empty()) (void)processes_.revived(outcome.revived);

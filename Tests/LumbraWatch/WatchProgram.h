@@ -80,20 +80,22 @@ inline std::vector<std::string> pushTurnLines() {
 // Now as Claude Code writes its stamps: "2026-12-13T09:17:36.492Z".
 inline std::string isoStampNow() { return internetDateTimeText(platform::wallClockNow()); }
 
-// The line with every "timestamp" value made now, the rest byte for byte,
-// so the watch takes it for what an agent writes at this moment.
-inline std::string stampedNow(std::string line) {
+// The line with every "timestamp" value made `stamp`, the rest byte for byte.
+inline std::string stamped(std::string line, const std::string& stamp) {
   static const std::string key = R"("timestamp":")";
-  const std::string now = isoStampNow();
   for (size_t at = line.find(key); at != std::string::npos; at = line.find(key, at)) {
     const size_t value = at + key.size();
     const size_t end = line.find('"', value);
     if (end == std::string::npos) break;
-    line.replace(value, end - value, now);
-    at = value + now.size();
+    line.replace(value, end - value, stamp);
+    at = value + stamp.size();
   }
   return line;
 }
+
+// The line stamped now, so the watch takes it for what an agent writes at
+// this moment.
+inline std::string stampedNow(std::string line) { return stamped(std::move(line), isoStampNow()); }
 
 // A home of its own for each run: HOME and the agents' folders inside it,
 // the data directory beside it, "bin" first on PATH.

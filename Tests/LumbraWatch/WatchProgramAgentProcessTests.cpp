@@ -232,19 +232,6 @@ TEST(WatchProgramAgentGone, EndsTheSessionOfATiedAgentThatWasKilled) {
 // Codex 0.171's rollout of `codex exec` (lines 1-14, then the process
 // exits) and `codex exec resume --last` (lines 15-31) appending to the same
 // file, each line written as the agent would write it now in `project`.
-// The line with every "timestamp" value made `stamp`.
-std::string stamped(std::string line, const std::string& stamp) {
-  static const std::string key = R"("timestamp":")";
-  for (size_t at = line.find(key); at != std::string::npos; at = line.find(key, at)) {
-    const size_t value = at + key.size();
-    const size_t end = line.find('"', value);
-    if (end == std::string::npos) break;
-    line.replace(value, end - value, stamp);
-    at = value + stamp.size();
-  }
-  return line;
-}
-
 class ResumedRollout {
  public:
   static constexpr size_t firstRunEnds = 14;
@@ -268,7 +255,7 @@ class ResumedRollout {
            found = line.find(fixtureFolder, found + project_.size())) {
         line.replace(found, fixtureFolder.size(), project_);
       }
-      line = stamped(std::move(line), at ? internetDateTimeText(*at) : testing::isoStampNow());
+      line = testing::stamped(std::move(line), at ? internetDateTimeText(*at) : testing::isoStampNow());
       text += line + "\n";
     }
     const std::string date = today();
