@@ -130,23 +130,8 @@ std::string AgentHome::warpDatabase() const { return WarpAgentListener::defaultD
 void AgentHome::warpConversation(const std::string& conversation, double seconds, const std::string& prompt,
                                  const std::string& relative) {
   const std::string path = relative.empty() ? warpDatabase() : this->path(relative);
-  fs::create_directories(fs::path(path).parent_path());
-  const std::string stamp = WarpAgentListener::text(at(seconds)) + ".250000";
-  const Json summary = {{"title", "Warp " + conversation}, {"initial_working_directory", "/work/warp"}};
-  const std::string input = R"([{"Query":{"text":)" + Json(prompt).dump() + "}}]";
-  WritableDatabase database(path, JournalMode::rollback);
-  database.exec(
-      "CREATE TABLE IF NOT EXISTS agent_conversations (id INTEGER PRIMARY KEY AUTOINCREMENT,"
-      " conversation_id TEXT NOT NULL UNIQUE, conversation_data TEXT NOT NULL, last_modified_at TEXT NOT NULL,"
-      " summary TEXT);"
-      "CREATE TABLE IF NOT EXISTS ai_queries (id INTEGER PRIMARY KEY AUTOINCREMENT, exchange_id TEXT NOT NULL,"
-      " conversation_id TEXT NOT NULL, start_ts TEXT NOT NULL, input TEXT NOT NULL, working_directory TEXT,"
-      " output_status TEXT NOT NULL, model_id TEXT)");
-  database.exec("INSERT INTO agent_conversations (conversation_id, conversation_data, last_modified_at, summary)"
-                " VALUES (" + quoted(conversation) + ", '{}', " + quoted(stamp) + ", " + quoted(summary.dump()) + ");" +
-                "INSERT INTO ai_queries (exchange_id, conversation_id, start_ts, input, working_directory,"
-                " output_status) VALUES (" + quoted("e-" + conversation) + ", " + quoted(conversation) + ", " +
-                quoted(stamp) + ", " + quoted(input) + ", '/work/warp', 'Success')");
+  writeWarpConversation(path, conversation, WarpAgentListener::text(at(seconds)) + ".250000", "Warp " + conversation,
+                        prompt, "'Success'");
 }
 
 void AgentHome::settle(const std::string& file, double age) const {

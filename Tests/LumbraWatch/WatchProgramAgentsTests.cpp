@@ -510,28 +510,8 @@ TEST(WatchProgramRobustness, PassesOverWhatItCannotReadAndWritesNothingOfTheAgen
 // A Warp database with one conversation of one prompt sent a minute ago,
 // built as Warp writes it.
 void writeWarpConversation(const std::string& path, const std::string& conversation, const std::string& prompt) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  const std::string stamp = WarpAgentListener::text(platform::wallClockNow() - 60) + ".250000";
-  const Json summary = {{"title", prompt}, {"initial_working_directory", "/work/warp"}};
-  const std::string input = R"([{"Query":{"text":)" + Json(prompt).dump() + "}}]";
-  const auto quoted = [](const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out + "'";
-  };
-  testing::WritableDatabase database(path, testing::JournalMode::rollback);
-  database.exec(
-      "CREATE TABLE agent_conversations (id INTEGER PRIMARY KEY AUTOINCREMENT,"
-      " conversation_id TEXT NOT NULL UNIQUE, conversation_data TEXT NOT NULL, last_modified_at TEXT NOT NULL,"
-      " summary TEXT);"
-      "CREATE TABLE ai_queries (id INTEGER PRIMARY KEY AUTOINCREMENT, exchange_id TEXT NOT NULL,"
-      " conversation_id TEXT NOT NULL, start_ts TEXT NOT NULL, input TEXT NOT NULL, working_directory TEXT,"
-      " output_status TEXT NOT NULL, model_id TEXT)");
-  database.exec("INSERT INTO agent_conversations (conversation_id, conversation_data, last_modified_at, summary)"
-                " VALUES (" + quoted(conversation) + ", '{}', " + quoted(stamp) + ", " + quoted(summary.dump()) + ");" +
-                "INSERT INTO ai_queries (exchange_id, conversation_id, start_ts, input, working_directory,"
-                " output_status) VALUES (" + quoted("e-" + conversation) + ", " + quoted(conversation) + ", " +
-                quoted(stamp) + ", " + quoted(input) + ", '/work/warp', '\"Pending\"')");
+  testing::writeWarpConversation(path, conversation, WarpAgentListener::text(platform::wallClockNow() - 60) + ".250000",
+                                 prompt, prompt, R"('"Pending"')");
 }
 
 // On Linux Warp keeps the database it keeps on macOS in its XDG state

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 namespace vessamire::testing {
 
 WritableDatabase::WritableDatabase(const std::string& path, JournalMode mode) {
@@ -49,6 +51,26 @@ std::map<std::string, std::string> AgentDatabase::files() const {
   auto all = filesIn(std::filesystem::path(path_).parent_path().string());
   all.erase(std::filesystem::path(path_).filename().string() + "-shm");
   return all;
+}
+
+void writeWarpConversation(const std::string& path, const std::string& conversation, const std::string& stamp,
+                           const std::string& title, const std::string& prompt, const std::string& status) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  const nlohmann::json summary = {{"title", title}, {"initial_working_directory", "/work/warp"}};
+  const std::string input = R"([{"Query":{"text":)" + nlohmann::json(prompt).dump() + "}}]";
+  WritableDatabase database(path, JournalMode::rollback);
+  database.exec(
+      "CREATE TABLE IF NOT EXISTS agent_conversations (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+      " conversation_id TEXT NOT NULL UNIQUE, conversation_data TEXT NOT NULL, last_modified_at TEXT NOT NULL,"
+      " summary TEXT);"
+      "CREATE TABLE IF NOT EXISTS ai_queries (id INTEGER PRIMARY KEY AUTOINCREMENT, exchange_id TEXT NOT NULL,"
+      " conversation_id TEXT NOT NULL, start_ts TEXT NOT NULL, input TEXT NOT NULL, working_directory TEXT,"
+      " output_status TEXT NOT NULL, model_id TEXT)");
+  database.exec("INSERT INTO agent_conversations (conversation_id, conversation_data, last_modified_at, summary)"
+                " VALUES (" + quoted(conversation) + ", '{}', " + quoted(stamp) + ", " + quoted(summary.dump()) + ");" +
+                "INSERT INTO ai_queries (exchange_id, conversation_id, start_ts, input, working_directory,"
+                " output_status) VALUES (" + quoted("e-" + conversation) + ", " + quoted(conversation) + ", " +
+                quoted(stamp) + ", " + quoted(input) + ", '/work/warp', " + status + ")");
 }
 
 std::string quoted(const std::string& text) {

@@ -62,6 +62,14 @@ class AgentDatabase {
 // SQL text quoting for test rows.
 std::string quoted(const std::string& text);
 
+// One Warp conversation of one query, as Warp writes it, into its database
+// at `path` (made, with its folder and tables, when missing): the
+// conversation's summary titled `title` in /work/warp, the query `prompt`
+// sent `stamp` (Warp's own text of a time) with the output status `status`
+// (SQL text, e.g. "'Success'").
+void writeWarpConversation(const std::string& path, const std::string& conversation, const std::string& stamp,
+                           const std::string& title, const std::string& prompt, const std::string& status);
+
 // Every file in `directory` with its bytes, to compare before and after a read.
 std::map<std::string, std::string> filesIn(const std::string& directory);
 
