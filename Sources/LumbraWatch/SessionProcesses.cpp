@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Foundation/PathComponents.h"
 #include "Jump/ClaudeSessionRecord.h"
 #include "Jump/ClaudeSessionRecords.h"
 #include "Jump/JumpResolver.h"
@@ -46,14 +47,12 @@ bool runsInItsFolder(AgentKind kind) {
   return false;
 }
 
-// The same folder, or one inside the other: an agent started a folder up
-// or down still works on the session.
+// The same folder, or one inside the other, by their components: an agent
+// started a folder up or down still works on the session.
 bool related(const std::string& a, const std::string& b) {
-  const auto inside = [](const std::string& inner, const std::string& outer) {
-    return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
-           (outer.ends_with('/') || inner[outer.size()] == '/');
-  };
-  return a == b || inside(a, b) || inside(b, a);
+  const auto first = pathComponents(a);
+  const auto second = pathComponents(b);
+  return startsWithComponents(first, second) || startsWithComponents(second, first);
 }
 
 }  // namespace
