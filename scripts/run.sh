@@ -5,6 +5,9 @@
 # standard error, so standard output is the program's alone.
 set -euo pipefail
 exec 3>&1 1>&2
+# The commands lumbra-watch shows name this script as it was typed, so that
+# they run when copied into the same shell (lumbra-watch itself is not on PATH).
+export VESSAMIRE_WATCH_COMMAND="$0"
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1

@@ -12,6 +12,25 @@
 
 namespace vessamire::watch {
 
+namespace {
+
+// The agents that run as a process of their own in the session's folder;
+// the others (Cursor, Grok Bot, Warp) run inside an application.
+bool runsInItsFolder(AgentKind kind) {
+  switch (kind) {
+    case AgentKind::claudeCode:
+    case AgentKind::codex:
+    case AgentKind::openCode:
+    case AgentKind::pi: return true;
+    case AgentKind::cursor:
+    case AgentKind::grokBot:
+    case AgentKind::warp: return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 const SessionProcesses::Timing SessionProcesses::Timing::standard{};
 
 SessionProcesses::Probes SessionProcesses::Probes::machine(const Environment& environment, const std::string& home,
@@ -32,39 +51,75 @@ bool due(const std::optional<Time>& last, double every, Time now) {
   return !last || now - *last >= every || now < *last;
 }
 
-// The agents that run as a process of their own in the session's folder;
-// the others (Cursor, Grok Bot, Warp) run inside an application.
-bool runsInItsFolder(AgentKind kind) {
-  switch (kind) {
-    case AgentKind::claudeCode:
-    case AgentKind::codex:
-    case AgentKind::openCode:
-    case AgentKind::pi: return true;
-    case AgentKind::cursor:
-    case AgentKind::grokBot:
-    case AgentKind::warp: return false;
-  }
-  return false;
+// Whether a match an earlier watch kept still names the session's agent:
+// the pid is listed with the start time kept, and it is a program of that
+// agent. A pid the system handed on to another program (pid 1, a `sleep`)
+// names nothing, and without both start times nothing says it is the same.
+bool stillItsAgent(const ProcessReference& kept, AgentKind kind, const ProcessTable& table) {
+  return std::ranges::any_of(table.processes, [&](const RunningProcess& process) {
+    return process.pid == kept.pid && kept.startedAt && process.startedAt && kept.is(process) &&
+           JumpResolver::isAgent(process, kind);
+  });
 }
 
-// The same folder, or one inside the other, by their components: an agent
-// started a folder up or down still works on the session.
-bool related(const std::string& a, const std::string& b) {
-  const auto first = pathComponents(a);
-  const auto second = pathComponents(b);
-  return startsWithComponents(first, second) || startsWithComponents(second, first);
+bool midTurn(const AgentSession& session) {
+  return session.status == SessionStatus::working || session.status == SessionStatus::waitingForUser;
 }
 
 }  // namespace
+
+// The agents of each kind in a table, with their folders, sorted out once
+// for every session a match judges (a table holds hundreds of processes, a
+// first match as many sessions).
+class SessionProcesses::AgentsInTable {
+ public:
+  explicit AgentsInTable(const ProcessTable& table) : table_(table) {}
+
+  // Whether an agent of the session's kind runs where the session works: in
+  // its folder, one inside it or one above it (an agent started a folder up
+  // or down still works on the session); for an agent inside an
+  // application, anywhere.
+  bool at(const AgentSession& session) {
+    const auto& folders = of(session.kind);
+    if (!runsInItsFolder(session.kind)) return !folders.empty();
+    if (!session.workingDirectory) return false;
+    const auto folder = pathComponents(*session.workingDirectory);
+    return std::ranges::any_of(folders, [&](const std::vector<std::string_view>& agent) {
+      return startsWithComponents(agent, folder) || startsWithComponents(folder, agent);
+    });
+  }
+
+ private:
+  // The folders of the kind's agents. One whose folder cannot be read is
+  // no agent in any folder; inside an application it counts all the same.
+  const std::vector<std::vector<std::string_view>>& of(AgentKind kind) {
+    auto [found, added] = byKind_.try_emplace(kind);
+    if (!added) return found->second;
+    for (const RunningProcess& process : table_.processes) {
+      if (!JumpResolver::isAgent(process, kind)) continue;
+      if (process.workingDirectory) {
+        found->second.push_back(pathComponents(*process.workingDirectory));
+      } else if (!runsInItsFolder(kind)) {
+        found->second.emplace_back();
+      }
+    }
+    return found->second;
+  }
+
+  const ProcessTable& table_;
+  std::map<AgentKind, std::vector<std::vector<std::string_view>>> byKind_;
+};
 
 SessionProcesses::SessionProcesses(Probes probes, Timing timing) : probes_(std::move(probes)), timing_(timing) {
   if (probes_.recall) matched_ = probes_.recall();
   kept_ = matched_;
   for (const auto& entry : matched_) recalled_.insert(entry.first);
+  unverified_ = recalled_;
 }
 
 std::optional<ProcessReference> SessionProcesses::named(const std::string& id) const {
   if (const auto reported = reported_.find(id); reported != reported_.end()) return reported->second;
+  if (unverified_.contains(id)) return std::nullopt;
   if (const auto matched = matched_.find(id); matched != matched_.end()) return matched->second;
   return std::nullopt;
 }
@@ -97,13 +152,13 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
       if (const auto old = outlived_.find(id); old != outlived_.end() && old->second == *process) return;
       if (!probes_.runs(*process)) missing_.emplace(id, *process);
     };
-    // The first pass shows no session yet: every recently reported one, and
-    // every one an earlier watch matched, is looked at.
+    // The first pass shows no session yet: every recently reported one is
+    // looked at. What an earlier watch matched is judged once its session
+    // shows, against its folder and the agents running there.
     if (first) {
       for (const auto& [id, at] : reportedAt_) {
         if (now - at < timing_.reportsShownFor) look(id);
       }
-      for (const auto& entry : matched_) look(entry.first);
     }
     for (const auto& entry : shown_) look(entry.first);
   }
@@ -133,22 +188,51 @@ bool SessionProcesses::revived(const std::vector<std::string>& ids) {
   return settleGone();
 }
 
+// Whether a shown session looks for its agent's process at every check: it
+// runs as a process of its own, is tied to none and not ended, and its
+// agent wrote to it since the last match or a moment ago, or it is
+// mid-turn (unless several processes could be its agent: then only what
+// it writes asks again).
+bool SessionProcesses::seeks(const AgentSession& session, Time now) const {
+  if (!runsInItsFolder(session.kind) || session.status == SessionStatus::ended) return false;
+  if (gone_.contains(session.id) || named(session.id)) return false;
+  const auto sought = sought_.find(session.id);
+  if (sought == sought_.end() || sought->second != session.lastActivityAt) return true;
+  if (now - session.lastActivityAt < timing_.seekAfterWriting) return true;
+  const auto match = matches_.find(session.id);
+  return midTurn(session) && (match == matches_.end() || !match->second.isAmbiguous);
+}
+
+// The shown sessions an earlier watch matched, held against the table once:
+// a match whose process is still their agent stands; else the agent that
+// runs in their folder now is theirs (the match of this pass), and with
+// none there their agent went while nobody watched.
+void SessionProcesses::judgeRecalled(const std::vector<AgentSession>& shown, const ProcessTable& table,
+                                     AgentsInTable& agents) {
+  for (const AgentSession& session : shown) {
+    if (!unverified_.erase(session.id)) continue;
+    const auto kept = matched_.find(session.id);
+    if (kept == matched_.end() || reported_.contains(session.id)) continue;
+    if (stillItsAgent(kept->second, session.kind, table)) continue;
+    if (matches_.contains(session.id) || agents.at(session)) {
+      matched_.erase(kept);
+      continue;
+    }
+    // It still names the process that went, as a match found gone does.
+    missing_.insert_or_assign(session.id, kept->second);
+  }
+}
+
 // The sessions shown for the first time that were mid-turn, and quiet, since
 // before the first check and have no process: with no process of their
 // agent in their folder either, their agent went while nobody watched.
-void SessionProcesses::judgeUnseen(const std::vector<AgentSession>& shown, const ProcessTable& table) {
+void SessionProcesses::judgeUnseen(const std::vector<AgentSession>& shown, AgentsInTable& agents) {
   for (const AgentSession& session : shown) {
     if (!judged_.insert(session.id).second) continue;
-    const bool midTurn =
-        session.status == SessionStatus::working || session.status == SessionStatus::waitingForUser;
-    if (!midTurn || !firstCheckAt_ || session.lastActivityAt > *firstCheckAt_ - timing_.unseenAfter) continue;
+    if (!midTurn(session) || !firstCheckAt_ || session.lastActivityAt > *firstCheckAt_ - timing_.unseenAfter) continue;
     if (!runsInItsFolder(session.kind) || !session.workingDirectory) continue;
-    if (named(session.id) || matches_.contains(session.id)) continue;
-    const bool agentThere = std::ranges::any_of(table.processes, [&](const RunningProcess& process) {
-      return JumpResolver::isAgent(process, session.kind) && process.workingDirectory &&
-             related(*process.workingDirectory, *session.workingDirectory);
-    });
-    if (!agentThere) unseen_.insert(session.id);
+    if (named(session.id) || matches_.contains(session.id) || missing_.contains(session.id)) continue;
+    if (!agents.at(session)) unseen_.insert(session.id);
   }
 }
 
@@ -156,7 +240,9 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
   std::vector<std::pair<std::string, std::optional<std::string>>> sessions;
   for (const AgentSession& session : shown) sessions.emplace_back(session.id, session.workingDirectory);
   std::sort(sessions.begin(), sessions.end());
-  if (sessions != shown_ || rematch_ || due(matchedAt_, timing_.matchEvery, now)) {
+  const bool seeking = std::ranges::any_of(shown, [&](const AgentSession& session) { return seeks(session, now); });
+  if (sessions != shown_ || rematch_ || due(matchedAt_, timing_.matchEvery, now) ||
+      (seeking && due(matchedAt_, timing_.checkEvery, now))) {
     shown_ = std::move(sessions);
     matchedAt_ = now;
     rematch_ = false;
@@ -165,10 +251,16 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
     if (!shown.empty()) {
       const ProcessTable table = probes_.processes();
       matches_ = AgentProcessMatcher::match(shown, table, probes_.known(table));
-      judgeUnseen(shown, table);
+      AgentsInTable agents(table);
+      judgeRecalled(shown, table, agents);
+      judgeUnseen(shown, agents);
     }
     std::set<std::string> ids;
-    for (const AgentSession& session : shown) ids.insert(session.id);
+    sought_.clear();
+    for (const AgentSession& session : shown) {
+      ids.insert(session.id);
+      sought_.emplace(session.id, session.lastActivityAt);
+    }
     // What an earlier watch matched stays a while for a session not shown
     // yet (the listeners' first batch may come later), so it can be missed.
     std::erase_if(recalled_, [&](const std::string& id) {
@@ -177,6 +269,7 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
     std::erase_if(matched_, [&](const auto& entry) {
       return !ids.contains(entry.first) && !recalled_.contains(entry.first);
     });
+    std::erase_if(unverified_, [&](const std::string& id) { return !matched_.contains(id); });
     std::erase_if(judged_, [&](const std::string& id) { return !ids.contains(id); });
     for (const auto& [id, match] : matches_) {
       if (match.process) {

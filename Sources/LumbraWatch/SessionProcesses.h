@@ -10,17 +10,26 @@
 // matched anew.
 //
 // A watch started later knows what an earlier one matched (`Probes::recall`
-// and `keep`, the data directory's MatchedProcesses), and a session that
-// was mid-turn before the watch started, with no process of its agent in
-// its folder at its first match, has lost its agent unseen: it is gone too.
+// and `keep`, the data directory's MatchedProcesses). Such a match counts
+// once the session shows and its process is still a program of that
+// agent, started when the match says; else the session is matched to the
+// agent that runs in its folder now, and with none there its agent is
+// gone. A session that was mid-turn before the watch started, with no
+// process of its agent in its folder at its first match, has lost its
+// agent unseen: it is gone too.
 //
-// Matching reads every process there is, so it runs only when the shown
-// sessions change (another session, another folder) and at the room's
-// heartbeat; liveness reads one /proc/<pid>/stat for each process a shown
-// session names, every couple of seconds, and for every recently reported
-// session at the first check, so that a restart never shows an agent that
-// is gone as waiting or working. What is read from outside comes in
-// through `Probes`, so tests hand in tables and verdicts of their own.
+// Matching reads every process there is, so it runs when the shown
+// sessions change (another session, another folder), at the room's
+// heartbeat, and at every liveness check while a shown session that runs
+// as a process of its own is tied to none and its agent writes to it or it
+// is mid-turn: a run that continues a session lumbra-watch never tied (its
+// earlier run ended before the watch started, or wrote only as it exited)
+// is tied within a check of its first line. Liveness reads one
+// /proc/<pid>/stat for each process a shown session names, every couple
+// of seconds, and for every recently reported session at the first check,
+// so that a restart never shows an agent that is gone as waiting or
+// working. What is read from outside comes in through `Probes`, so tests
+// hand in tables and verdicts of their own.
 //
 //   SessionProcesses processes(SessionProcesses::Probes::machine(environment, home));
 //   changed = processes.check(reports, enabled, now) || changed;   // before a pass
@@ -69,7 +78,8 @@ class SessionProcesses {
   };
 
   struct Timing {
-    double checkEvery = 2;    // seconds between two looks at the named processes
+    double checkEvery = 2;    // seconds between two looks at the named processes, and two
+                              // matches while a session looks for its process
     double matchEvery = RoomSnapshotFile::heartbeat;  // sessions are matched again this often
     // A report this old names a session too quiet to be shown: the first
     // check passes over it rather than bring the session back as ended.
@@ -78,6 +88,10 @@ class SessionProcesses {
     // have a process that is still starting or not listed yet: only one
     // quiet for longer is judged to have lost its agent unseen.
     double unseenAfter = 10;
+    // A session its agent wrote to this recently, tied to no process, is
+    // matched again at every check: the run that wrote may be listed a
+    // moment after its line.
+    double seekAfterWriting = 10;
     static const Timing standard;
   };
 
@@ -98,11 +112,15 @@ class SessionProcesses {
   bool revived(const std::vector<std::string>& ids);
 
   // Ties the shown sessions to processes when they changed (another
-  // session, another folder), one was revived, or the last match is
-  // `matchEvery` old. A session shown for the first time that was working
-  // or waiting since `unseenAfter` before the first check, has no process,
-  // and has no process of its agent in its folder is gone from then on
-  // (see `gone`).
+  // session, another folder), one was revived, the last match is
+  // `matchEvery` old, or it is `checkEvery` old and a shown session seeks
+  // its process (tied to none, and written to since the last match or
+  // within `seekAfterWriting`, or mid-turn and not ambiguous). A session
+  // shown for the first time that was working or waiting since
+  // `unseenAfter` before the first check, has no process, and has no
+  // process of its agent in its folder is gone from then on (see `gone`);
+  // so is one whose recalled match fails and whose agent runs nowhere in
+  // its folder.
   // True when what `ties` gives changed.
   bool match(const std::vector<AgentSession>& shown, Time now);
   // Each shown session's process for the room, keyed by session id: the
@@ -112,7 +130,10 @@ class SessionProcesses {
 
  private:
   std::optional<ProcessReference> named(const std::string& id) const;
-  void judgeUnseen(const std::vector<AgentSession>& shown, const ProcessTable& table);
+  bool seeks(const AgentSession& session, Time now) const;
+  class AgentsInTable;
+  void judgeRecalled(const std::vector<AgentSession>& shown, const ProcessTable& table, AgentsInTable& agents);
+  void judgeUnseen(const std::vector<AgentSession>& shown, AgentsInTable& agents);
   bool settleGone();
   void keepMatches();
 
@@ -129,6 +150,12 @@ class SessionProcesses {
   std::set<std::string> judged_;  // shown sessions already looked at for that
   std::map<std::string, ProcessReference> kept_;  // what `keep` was last given
   std::set<std::string> recalled_;  // matched by an earlier watch, not shown yet
+  // Recalled matches not yet held against the process table: they name
+  // nothing until their session shows and its process is found to be its agent.
+  std::set<std::string> unverified_;
+  // Each shown session's last activity as of the last match: one written
+  // since seeks its process again.
+  std::map<std::string, Time> sought_;
   std::optional<Time> firstCheckAt_;
   bool rematch_ = false;
   std::map<std::string, AgentProcessMatcher::Match> matches_;  // the last match

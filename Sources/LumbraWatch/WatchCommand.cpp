@@ -4,6 +4,8 @@
 #include <span>
 
 #include "Demo/DemoCommand.h"
+#include "Platform/Home.h"
+#include "SelfCommand.h"
 #include "Verbs.h"
 #include "WatchHost.h"
 
@@ -29,7 +31,7 @@ std::string usageText() {
   return text;
 }
 
-int run(const std::vector<std::string>& arguments, const Environment& environment) {
+int run(const std::vector<std::string>& arguments, const Environment& environment, std::string_view startedBy) {
   if (!arguments.empty()) {
     for (const Verb& verb : verbs()) {
       if (arguments.front() == verb.name) {
@@ -56,6 +58,8 @@ int run(const std::vector<std::string>& arguments, const Environment& environmen
       return ExitStatus::usage;
     }
   }
+  // Asked of the user's own environment, before the demo makes one of its own.
+  options.self = SelfCommand::look(environment, platform::homeDirectory(environment), startedBy);
   return demo ? watchDemo(options, environment) : watchAgents(options, environment);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/Environment.h"
@@ -21,7 +22,10 @@ struct ExitStatus {
 // The usage text, ending in a line feed.
 std::string usageText();
 
-// Runs the command line after the program's name and returns the exit status.
-int run(const std::vector<std::string>& arguments, const Environment& environment);
+// Runs the command line after the program's name and returns the exit
+// status. `startedBy`: the program's name as it was started (argv[0]), for
+// the commands the screens show.
+int run(const std::vector<std::string>& arguments, const Environment& environment,
+        std::string_view startedBy = "lumbra-watch");
 
 }  // namespace vessamire::watch

@@ -21,6 +21,9 @@ namespace vessamire::watch {
 struct WatchOptions {
   bool json = false;   // JSON lines even on a terminal
   bool notify = true;  // the bell and desktop notifications
+  // lumbra-watch as the user types it (SelfCommand), in the commands the
+  // screens show.
+  std::string self = "lumbra-watch";
   // Runs beside the watch (the demo plays its recording from here): asked
   // after every iteration, on the watch's own thread (a thread it starts
   // inherits the watch's blocked signals), with the sessions and whether

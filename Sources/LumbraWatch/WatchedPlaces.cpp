@@ -19,7 +19,7 @@ bool isA(const std::string& path, FileStatus::Kind kind) {
 }
 
 // The installer's sentence as pieces to wrap: the command is one piece.
-std::vector<std::string> hookSentence(const WatchedPlaces::Hooks& hooks) {
+std::vector<std::string> hookSentence(const WatchedPlaces::Hooks& hooks, const std::string& self) {
   if (!hooks.state) {
     auto pieces = WrappedText::pieces("Cannot read");
     pieces.push_back(hooks.file + ".");
@@ -29,14 +29,14 @@ std::vector<std::string> hookSentence(const WatchedPlaces::Hooks& hooks) {
   auto pieces = WrappedText::pieces(sentence);
   if (*hooks.state == LifecycleHookSettings::State::notInstalled) {
     for (auto& piece : WrappedText::pieces("Install them with:")) pieces.push_back(std::move(piece));
-    pieces.push_back("lumbra-watch hooks install " + std::string(typedName(hooks.agent)));
+    pieces.push_back(self + " hooks install " + std::string(typedName(hooks.agent)));
   }
   return pieces;
 }
 
 // What a newcomer does next, and why the hooks are worth installing.
 constexpr std::string_view startAnAgent = "Start a coding agent in another terminal and its session shows up here.";
-constexpr std::string_view tryTheDemo = "To see lumbra-watch at work first: `lumbra-watch --demo`";
+std::string tryTheDemo(const std::string& self) { return "To see lumbra-watch at work first: `" + self + " --demo`"; }
 constexpr std::string_view whyHooks = "Hooks let you answer permission prompts here and make the status truer:";
 
 }  // namespace
@@ -84,9 +84,9 @@ std::vector<std::string> WatchedPlaces::lines(int width) const {
   std::vector<std::string> out;
   const auto add = [&](std::vector<std::string> lines) { out.insert(out.end(), lines.begin(), lines.end()); };
   add(WrappedText::lines("", startAnAgent, width));
-  add(WrappedText::lines("", tryTheDemo, width));
+  add(WrappedText::lines("", tryTheDemo(self), width));
   if (!hooks.empty()) add(WrappedText::lines("", whyHooks, width));
-  for (const Hooks& hook : hooks) add(WrappedText::lines(named(agentKind::displayName(hook.agent)), hookSentence(hook), width));
+  for (const Hooks& hook : hooks) add(WrappedText::lines(named(agentKind::displayName(hook.agent)), hookSentence(hook, self), width));
   out.push_back(TerminalText::padded("Looking for sessions in:", width));
   for (const Place& place : places) {
     const std::string where = place.path ? std::string(place.found ? "found      " : "not found  ") + TerminalText::sanitized(*place.path)

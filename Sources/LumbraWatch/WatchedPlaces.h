@@ -40,14 +40,14 @@ struct WatchedPlaces {
   std::vector<Place> places;  // the agents in the listening loop's order
   std::vector<Hooks> hooks;   // Claude Code, then Codex
   std::string data;           // the data directory, "~" as above
+  std::string self = "lumbra-watch";  // how the commands shown name lumbra-watch (SelfCommand)
 
   static WatchedPlaces look(const Environment& environment, const std::string& home,
                             const std::string& dataDirectory);
 
-  // What to do next (an agent in another terminal, or "lumbra-watch
-  // --demo"); why the hooks help and a line per agent with the installer's
-  // own sentence (and, when not installed, "lumbra-watch hooks install
-  // <agent>"); "Looking for sessions in:" and a line per place ("  Codex
+  // What to do next (an agent in another terminal, or "<self> --demo");
+  // why the hooks help and a line per agent with the installer's own
+  // sentence (and, when not installed, "<self> hooks install <agent>"); "Looking for sessions in:" and a line per place ("  Codex
   // not found  ~/.codex/sessions"); the data directory. Sentences wrap
   // between words, and a command never breaks: it goes whole to a line of
   // its own; only a path or a word wider than the line is cut with "…".

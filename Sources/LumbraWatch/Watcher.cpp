@@ -118,7 +118,10 @@ void Watcher::step(Time now) {
     auto enabled = enabledAgents(environment_, home_);
     changed = changed || enabled != enabled_;
     enabled_ = std::move(enabled);
-    if (screen_ && !options_.caption) view_.places = WatchedPlaces::look(environment_, home_, data_);
+    if (screen_ && !options_.caption) {
+      view_.places = WatchedPlaces::look(environment_, home_, data_);
+      view_.places->self = options_.self;
+    }
   }
   changed = reports_.refresh(data_, settingsDue) || changed;
   // An agent that quit ends its session, whatever its last report said.

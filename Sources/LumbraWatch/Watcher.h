@@ -63,8 +63,9 @@ class Watcher {
   bool pressPrompt(const Key& key, Time now);
   void pressTyping(const Key& key, Time now);
   void answerKey(const AgentPanelModel::Row* row, const std::string& key, Time now);
-  void startTyping(const std::string& sessionID);
-  void reply(const std::string& sessionID, const ReplyChoice& choice, Time now);
+  // `shownAs`: the session as the table named it when the key was pressed.
+  void startTyping(const std::string& sessionID, const std::string& shownAs);
+  void reply(const std::string& sessionID, const std::string& shownAs, const ReplyChoice& choice, Time now);
   bool declined(WatchOptions::SessionKey key);
   std::vector<AgentSession> presented(Time now);
   const AgentSession* find(const std::string& id) const;

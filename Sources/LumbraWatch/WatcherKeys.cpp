@@ -72,7 +72,8 @@ bool Watcher::pressPrompt(const Key& key, Time now) {
   } else if (character && key.text == "t") {
     // A typed answer goes to the agent's own dialog, which shows the same
     // question while its hook waits here.
-    startTyping(front.sessionID);
+    const AgentSession* session = find(front.sessionID);
+    startTyping(front.sessionID, session ? TableView::asker(*session) : TableView::asker(AgentKind::claudeCode, ""));
   } else {
     return false;
   }
@@ -105,7 +106,7 @@ void Watcher::press(const Key& key, Time now) {
         const auto* session = find(row->id);
         if (session) {
           const auto jumped = jumps_->jump(*session, sessions_);
-          if (!jumped.line.empty()) view_.notice(jumped.line);
+          if (!jumped.line.empty()) view_.notice(TableView::asker(*session) + ": " + jumped.line);
         }
       }
       break;
@@ -121,28 +122,31 @@ void Watcher::press(const Key& key, Time now) {
 }
 
 // A digit answers the row's question with that option, `t` starts an
-// answer to type; without a question to answer a line says why.
+// answer to type; without a question to answer a line says why, naming
+// the session as every refusal does.
 void Watcher::answerKey(const AgentPanelModel::Row* row, const std::string& key, Time now) {
   if (!row) return;
+  const std::string asker = TableView::asker(row->kind, row->title);
   if (!row->question) {
-    view_.notice(row->status == AgentPanelModel::Status::waiting ? SessionReply::noTypedAnswer
-                                                                  : SessionReply::notWaiting);
+    view_.notice(asker + ": " +
+                 (row->status == AgentPanelModel::Status::waiting ? SessionReply::noTypedAnswer
+                                                                  : SessionReply::notWaiting));
     return;
   }
   if (declined(WatchOptions::SessionKey::answer)) return;
   if (key == "t") {
-    startTyping(row->id);
+    startTyping(row->id, asker);
   } else {
-    reply(row->id, ReplyChoice::option(key[0] - '0'), now);
+    reply(row->id, asker, ReplyChoice::option(key[0] - '0'), now);
   }
 }
 
 // The line of a typed answer for the session, when its question takes one;
 // else why not, naming the session.
-void Watcher::startTyping(const std::string& sessionID) {
+void Watcher::startTyping(const std::string& sessionID, const std::string& shownAs) {
   const AgentSession* session = find(sessionID);
   if (!session) {
-    view_.notice(std::string(noLongerShown));
+    view_.notice(shownAs + ": " + std::string(noLongerShown));
     return;
   }
   const std::string asker = TableView::asker(*session);
@@ -189,7 +193,7 @@ void Watcher::pressTyping(const Key& key, Time now) {
       const std::string text = std::move(*view_.typing);
       view_.typing.reset();
       const std::string to = std::exchange(answering_, std::nullopt).value_or("");
-      reply(to, ReplyChoice::text(text), now);
+      reply(to, view_.typingTo, ReplyChoice::text(text), now);
       break;
     }
     case Key::Kind::up:
@@ -198,11 +202,12 @@ void Watcher::pressTyping(const Key& key, Time now) {
 }
 
 // Types the answer into the session's own pane, or says why not; either
-// line names the session.
-void Watcher::reply(const std::string& sessionID, const ReplyChoice& choice, Time now) {
+// line names the session, as it was shown when the key was pressed should
+// it be gone since.
+void Watcher::reply(const std::string& sessionID, const std::string& shownAs, const ReplyChoice& choice, Time now) {
   const auto* session = find(sessionID);
   if (!session || !replies_) {
-    view_.notice(std::string(noLongerShown));
+    view_.notice(shownAs + ": " + std::string(noLongerShown));
     return;
   }
   const std::string asker = TableView::asker(*session);

@@ -246,14 +246,110 @@ TEST(SessionProcesses, MatchesWhenTheShownSessionsChangeAndAtTheHeartbeatOnly) {
   x.lastActivityAt = t0 + 3;
   EXPECT_FALSE(processes.match({x}, t0 + 3));
   EXPECT_EQ(machine.tablesRead, 1);
-  const auto y = session("codex:y", AgentKind::codex, "/w/y");
+  // Idle, quiet and tied to nothing: no reason to look before the heartbeat.
+  auto y = session("codex:y", AgentKind::codex, "/w/y");
+  y.status = SessionStatus::idle;
+  y.lastActivityAt = t0 - 100;
   EXPECT_FALSE(processes.match({y, x}, t0 + 4));
   EXPECT_EQ(machine.tablesRead, 2);
-  EXPECT_FALSE(processes.match({x, y}, t0 + 5));  // another order is the same sessions
+  EXPECT_FALSE(processes.match({x, y}, t0 + 7));  // another order is the same sessions
   EXPECT_EQ(machine.tablesRead, 2);
   EXPECT_FALSE(processes.match({x, y}, t0 + 34));
   EXPECT_EQ(machine.tablesRead, 3);
 }
+
+// A session shown with no process tied to it (its earlier run ended
+// before the watch started, or wrote only as it exited) is continued by a
+// new run: the watch looks for that run at every check while it works,
+// also when the process is listed a moment after its first line, and
+// misses it at the next check once it goes.
+TEST(SessionProcesses, ASessionTiedToNoProcessIsTiedToTheRunThatContinuesIt) {
+  FakeMachine machine;
+  SessionProcesses processes(machine.probes());
+  auto x = session("codex:x", AgentKind::codex, "/w/x");
+  x.status = SessionStatus::idle;
+  x.lastActivityAt = t0 - 100;
+  EXPECT_FALSE(processes.check({}, hooked, t0));
+  EXPECT_FALSE(processes.match({x}, t0));
+  EXPECT_EQ(machine.tablesRead, 1);
+  EXPECT_FALSE(processes.match({x}, t0 + 2));
+  EXPECT_FALSE(processes.match({x}, t0 + 4));
+  EXPECT_EQ(machine.tablesRead, 1);
+
+  // The new run's first line, before its process is listed.
+  x.status = SessionStatus::working;
+  x.lastActivityAt = t0 + 5;
+  EXPECT_FALSE(processes.match({x}, t0 + 5));
+  EXPECT_EQ(machine.tablesRead, 2);
+  EXPECT_FALSE(processes.match({x}, t0 + 6));  // not before the next check
+  EXPECT_EQ(machine.tablesRead, 2);
+  machine.table = ProcessTable{{runningProcess(32, 1, "codex", {"codex", "exec", "resume", "--last"},
+                                               std::string("/w/x"), t0 + 4.5)},
+                               {}};
+  machine.running = {32};
+  EXPECT_TRUE(processes.match({x}, t0 + 7));
+  EXPECT_EQ(machine.tablesRead, 3);
+  EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
+                                  {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(32, t0 + 4.5), false}}}));
+  EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", ProcessReference::started(32, t0 + 4.5)}}));
+  // Tied: working on, it reads no table until the heartbeat.
+  x.lastActivityAt = t0 + 8;
+  EXPECT_FALSE(processes.match({x}, t0 + 9));
+  EXPECT_EQ(machine.tablesRead, 3);
+
+  x.status = SessionStatus::idle;
+  machine.table = {};
+  machine.running = {};
+  EXPECT_TRUE(processes.check({}, hooked, t0 + 10));
+  EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
+}
+
+struct SeekCase {
+  const char* name;
+  AgentKind kind;
+  SessionStatus status;
+  double lastActivity;       // seconds after t0, when first shown at t0 + 12
+  double lastActivityLater;  // at the next look, at t0 + 20
+  int agentsInFolder;        // Codex agents running in its folder
+  bool looks;                // whether the look at t0 + 20 reads the machine's processes
+};
+
+void PrintTo(const SeekCase& c, std::ostream* out) { *out << c.name; }
+
+class SeekingProcessTest : public ::testing::TestWithParam<SeekCase> {};
+
+TEST_P(SeekingProcessTest, ASessionTiedToNoProcessLooksForItWhileItsAgentWritesOrItIsMidTurn) {
+  const SeekCase& c = GetParam();
+  FakeMachine machine;
+  for (int i = 0; i < c.agentsInFolder; ++i) {
+    machine.table.processes.push_back(runningProcess(31 + i, 1, "codex", {"codex"}, std::string("/w/x"), t0 - 600));
+    machine.running.insert(31 + i);
+  }
+  SessionProcesses processes(machine.probes());
+  auto x = session(c.kind == AgentKind::cursor ? "cursor:x" : "codex:x", c.kind, "/w/x");
+  x.status = c.status;
+  x.lastActivityAt = t0 + c.lastActivity;
+  (void)processes.match({x}, t0 + 12);
+  ASSERT_EQ(machine.tablesRead, 1);
+  x.lastActivityAt = t0 + c.lastActivityLater;
+  (void)processes.match({x}, t0 + 20);
+  EXPECT_EQ(machine.tablesRead, c.looks ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SessionProcesses, SeekingProcessTest,
+    ::testing::Values(
+        SeekCase{"IdleAndQuiet", AgentKind::codex, SessionStatus::idle, -100, -100, 0, false},
+        SeekCase{"IdleAndWrittenSince", AgentKind::codex, SessionStatus::idle, -100, 15, 0, true},
+        SeekCase{"IdleAndWrittenAMomentAgo", AgentKind::codex, SessionStatus::idle, 11, 11, 0, true},
+        SeekCase{"WorkingAndQuiet", AgentKind::codex, SessionStatus::working, -100, -100, 0, true},
+        SeekCase{"WaitingAndQuiet", AgentKind::codex, SessionStatus::waitingForUser, -100, -100, 0, true},
+        SeekCase{"EndedAndWrittenSince", AgentKind::codex, SessionStatus::ended, -100, 15, 0, false},
+        SeekCase{"TiedAndWrittenSince", AgentKind::codex, SessionStatus::working, -100, 15, 1, false},
+        SeekCase{"AmbiguousAndQuiet", AgentKind::codex, SessionStatus::working, -100, -100, 2, false},
+        SeekCase{"AmbiguousAndWrittenSince", AgentKind::codex, SessionStatus::working, -100, 15, 2, true},
+        SeekCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, -100, 15, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SessionProcesses, AnAmbiguousMatchIsToldAndMissesNothing) {
   FakeMachine machine;
@@ -322,15 +418,17 @@ TEST(SessionProcesses, AContinuedSessionIsNotEndedAgainByItsOldReport) {
 }
 
 // What one watch matched, the next one knows: a session whose matched
-// agent quit while no watch ran is gone at the first check.
-TEST(SessionProcesses, AMatchAnEarlierWatchKeptIsMissedAtTheFirstCheck) {
+// agent quit while no watch ran is gone as soon as it shows, before it is
+// drawn.
+TEST(SessionProcesses, AMatchAnEarlierWatchKeptIsMissedWhenItsSessionShows) {
   FakeMachine machine;
   machine.table = codexIn("/w/x", 31);
   machine.running = {31};
+  const auto x = session("codex:x", AgentKind::codex, "/w/x");
   {
     SessionProcesses first(machine.probes());
     EXPECT_FALSE(first.check({}, hooked, t0));
-    EXPECT_TRUE(first.match({session("codex:x", AgentKind::codex, "/w/x")}, t0));
+    EXPECT_TRUE(first.match({x}, t0));
   }
   EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", ProcessReference::started(31, t0 - 60)}}));
   EXPECT_EQ(machine.keeps, 1);
@@ -338,13 +436,87 @@ TEST(SessionProcesses, AMatchAnEarlierWatchKeptIsMissedAtTheFirstCheck) {
   machine.table = {};
   machine.running = {};
   SessionProcesses later(machine.probes());
-  EXPECT_TRUE(later.check({}, hooked, t0 + 100));
-  EXPECT_EQ(later.gone(), (std::set<std::string>{"codex:x"}));
+  EXPECT_FALSE(later.check({}, hooked, t0 + 100));
   // Still known while the listeners have not shown the session yet.
   EXPECT_FALSE(later.match({}, t0 + 100));
   EXPECT_FALSE(later.check({}, hooked, t0 + 102));
+  EXPECT_EQ(machine.kept.size(), 1U);
+  (void)later.match({x}, t0 + 103);
+  EXPECT_EQ(later.gone(), (std::set<std::string>{"codex:x"}));
+  EXPECT_FALSE(later.check({}, hooked, t0 + 105));
   EXPECT_EQ(later.gone(), (std::set<std::string>{"codex:x"}));
 }
+
+struct KeptCase {
+  const char* name;
+  SessionStatus status;
+  ProcessReference kept;
+  std::vector<RunningProcess> processes;  // besides a pi in the session's folder
+  bool gone;
+  std::optional<ProcessReference> tie;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
+
+class KeptMatchTest : public ::testing::TestWithParam<KeptCase> {};
+
+// A match an earlier watch kept counts only while its process is still a
+// program of that agent, started when the match says; else the session is
+// its folder's agent's, and with no agent of its kind there its agent went.
+TEST_P(KeptMatchTest, AKeptMatchCountsOnlyWhileItsProcessIsStillThatAgent) {
+  const KeptCase& c = GetParam();
+  FakeMachine machine;
+  machine.kept = {{"codex:x", c.kept}};
+  machine.table.processes = c.processes;
+  machine.table.processes.push_back(runningProcess(42, 1, "pi", {"pi"}, std::string("/w/x"), t0 - 600));
+  for (const RunningProcess& process : machine.table.processes) machine.running.insert(process.pid);
+  SessionProcesses processes(machine.probes());
+  auto x = session("codex:x", AgentKind::codex, "/w/x");
+  x.status = c.status;
+  x.lastActivityAt = t0 + 60;  // after the new run started
+  EXPECT_FALSE(processes.check({}, hooked, t0 + 100));
+  (void)processes.match({x}, t0 + 100);
+  EXPECT_EQ(processes.gone().contains("codex:x"), c.gone);
+  std::map<std::string, AgentProcessMatcher::Match> ties;
+  if (c.tie) ties.emplace("codex:x", AgentProcessMatcher::Match{*c.tie, false});
+  EXPECT_EQ(processes.ties(), ties);
+  // What stands is what the liveness checks look at from then on.
+  (void)processes.check({}, hooked, t0 + 102);
+  EXPECT_EQ(processes.gone().contains("codex:x"), c.gone);
+  if (c.tie) {
+    EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", *c.tie}}));
+  }
+}
+
+const std::vector<std::string> codexArguments = {"codex"};
+
+INSTANTIATE_TEST_SUITE_P(
+    SessionProcesses, KeptMatchTest,
+    ::testing::Values(
+        KeptCase{"ItsRunStillRuns", SessionStatus::working, ProcessReference::started(31, t0 - 60),
+                 {runningProcess(31, 1, "codex", codexArguments, std::string("/w/x"), t0 - 60)}, false,
+                 ProcessReference::started(31, t0 - 60)},
+        KeptCase{"ItsRunWentAndANewRunWorksInItsFolder", SessionStatus::working, ProcessReference::started(31, t0 - 60),
+                 {runningProcess(32, 1, "codex", codexArguments, std::string("/w/x"), t0 + 50)}, false,
+                 ProcessReference::started(32, t0 + 50)},
+        KeptCase{"ItsRunWentAndNoAgentIsInItsFolder", SessionStatus::idle, ProcessReference::started(31, t0 - 60), {},
+                 true, std::nullopt},
+        KeptCase{"PidOneIsNoAgent", SessionStatus::working, ProcessReference::started(1, t0 - 9000),
+                 {runningProcess(1, 0, "systemd", {"/sbin/init"}, std::string("/"), t0 - 9000)}, true, std::nullopt},
+        KeptCase{"PidOneIsNoAgentButOneWorksInItsFolder", SessionStatus::working,
+                 ProcessReference::started(1, t0 - 9000),
+                 {runningProcess(1, 0, "systemd", {"/sbin/init"}, std::string("/"), t0 - 9000),
+                  runningProcess(32, 1, "codex", codexArguments, std::string("/w/x"), t0 + 50)},
+                 false, ProcessReference::started(32, t0 + 50)},
+        KeptCase{"ASleepInItsFolderIsNoAgent", SessionStatus::idle, ProcessReference::started(50, t0 - 60),
+                 {runningProcess(50, 1, "sleep", {"sleep", "600"}, std::string("/w/x"), t0 - 60)}, true, std::nullopt},
+        KeptCase{"ItsPidNowAnotherCodexElsewhere", SessionStatus::idle, ProcessReference::started(31, t0 - 60),
+                 {runningProcess(31, 1, "codex", codexArguments, std::string("/w/y"), t0 + 20)}, true, std::nullopt},
+        KeptCase{"WithoutAStartTime", SessionStatus::idle, ProcessReference{31, std::nullopt},
+                 {runningProcess(31, 1, "codex", codexArguments, std::string("/w/y"), t0 - 60)}, true, std::nullopt},
+        KeptCase{"ItsProcessIsAnotherKindsAgent", SessionStatus::idle, ProcessReference::started(42, t0 - 600), {},
+                 true, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct UnseenCase {
   const char* name;

@@ -351,6 +351,93 @@ TEST(WatchProgramTable, FirstScreenAtEightyColumnsSaysWhatToDoNextWithEveryComma
   EXPECT_EQ(frame, expected);
 }
 
+struct SelfCase {
+  const char* name;
+  // Where lumbra-watch is found and how it is started; the command the
+  // screens should show for it.
+  std::function<std::string(const WatchHome& home, std::string& program, std::string& startedBy,
+                            std::map<std::string, std::string>& environment)>
+      arrange;
+  bool runsHere;  // the shown command can be run by the test as it stands
+};
+
+void PrintTo(const SelfCase& c, std::ostream* out) { *out << c.name; }
+
+class WatchProgramSelf : public ::testing::TestWithParam<SelfCase> {};
+
+// The commands the empty table shows name lumbra-watch as this user can
+// type it, and copied into the shell they run: the hooks' install command
+// installs the hooks.
+TEST_P(WatchProgramSelf, TheCommandsOnScreenNameLumbraWatchAsTheUserCanRunIt) {
+  const SelfCase& c = GetParam();
+  WatchHome home;
+  std::string program = watchProgram();
+  std::string startedBy = "lumbra-watch";
+  auto environment = home.environment();
+  const std::string command = c.arrange(home, program, startedBy, environment);
+  PseudoTerminalProgram watch(program, {startedBy}, {.environment = environment, .columns = 120, .rows = 30});
+  ASSERT_TRUE(watch.started());
+  const std::string demo = "To see lumbra-watch at work first: " + command + " --demo";
+  const std::string install = "  Claude Code  Not installed. Install them with: " + command + " hooks install claude";
+  std::vector<std::string> frame;
+  ASSERT_TRUE(watch.awaitOutput([&](const std::string& output) {
+    frame.clear();
+    for (const std::string& line : lastFrame(output)) frame.push_back(trimmedRight(line));
+    return std::ranges::count(frame, install) == 1;
+  })) << ::testing::PrintToString(frame);
+  EXPECT_EQ(std::ranges::count(frame, demo), 1) << ::testing::PrintToString(frame);
+  watch.send("q");
+  EXPECT_EQ(watch.waitForExit(), 0);
+
+  if (!c.runsHere) return;
+  ProgramRun typed("/bin/bash", {"bash", "-c", command + " hooks install claude"}, "", {.environment = environment});
+  EXPECT_EQ(typed.wait(), 0) << typed.error();
+  EXPECT_NE(testing::contents(home.home + "/.claude/settings.json").find("lumbra-hook"), std::string::npos);
+}
+
+// lumbra-watch off PATH, as after building it: the screens name it otherwise.
+void offPath(const WatchHome& home) { std::filesystem::remove(home.bin + "/lumbra-watch"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    WatchProgram, WatchProgramSelf,
+    ::testing::Values(
+        SelfCase{"OnPath",
+                 [](const WatchHome&, std::string&, std::string&, auto&) { return std::string("lumbra-watch"); },
+                 true},
+        SelfCase{"StartedByItsPathInTheHome",
+                 [](const WatchHome& home, std::string& program, std::string& startedBy, auto&) {
+                   offPath(home);
+                   std::filesystem::create_directories(home.home + "/my tools");
+                   program = startedBy = home.home + "/my tools/lumbra-watch";
+                   std::filesystem::create_symlink(watchProgram(), program);
+                   return std::string("~/'my tools/lumbra-watch'");
+                 },
+                 true},
+        SelfCase{"StartedByItsPathElsewhere",
+                 [](const WatchHome& home, std::string&, std::string& startedBy, auto&) {
+                   offPath(home);
+                   startedBy = watchProgram();
+                   return watchProgram();
+                 },
+                 true},
+        SelfCase{"StartedByAnotherNameFromPath",
+                 [](const WatchHome& home, std::string& program, std::string& startedBy, auto&) {
+                   offPath(home);
+                   program = home.bin + "/lw";
+                   startedBy = "lw";
+                   std::filesystem::create_symlink(watchProgram(), program);
+                   return watchProgram();
+                 },
+                 true},
+        SelfCase{"StartedByTheRunScript",
+                 [](const WatchHome& home, std::string&, std::string&, auto& environment) {
+                   offPath(home);
+                   environment["VESSAMIRE_WATCH_COMMAND"] = "./scripts/run.sh";
+                   return std::string("./scripts/run.sh");
+                 },
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Paths are outside text: whatever they hold, each line is the width asked
 // and carries no control character; a long one is cut with "…".
 TEST(WatchedPlaces, FitsEveryLineToTheWidthWithoutControlCharacters) {

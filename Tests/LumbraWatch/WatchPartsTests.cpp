@@ -14,6 +14,7 @@
 #include "PromptDesk.h"
 #include "SessionEvents.h"
 #include "TableView.h"
+#include "SelfCommand.h"
 #include "WrappedText.h"
 #include "Demo/DemoCaption.h"
 #include "Foundation/TerminalText.h"
@@ -330,12 +331,59 @@ TEST(DemoCaption, SaysItIsTheDemoAndWhenItIsOver) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), DemoCaption::recorded);
   }
-  EXPECT_EQ(DemoCaption::lines(Stage::over).back(), DemoCaption::over);
+  EXPECT_EQ(DemoCaption::lines(Stage::over).back(),
+            "The demo is over; q quits. With your own sessions: run `lumbra-watch hooks install claude`, then "
+            "`lumbra-watch`, and start `claude` in another terminal.");
+  EXPECT_EQ(DemoCaption::lines(Stage::over, "./scripts/run.sh").back(),
+            "The demo is over; q quits. With your own sessions: run `./scripts/run.sh hooks install claude`, then "
+            "`./scripts/run.sh`, and start `claude` in another terminal.");
   for (const auto key : {WatchOptions::SessionKey::goTo, WatchOptions::SessionKey::answer}) {
     EXPECT_LE(TerminalText::columns(DemoCaption::declined(key)), 80);
     EXPECT_TRUE(DemoCaption::declined(key).starts_with("Demo: "));
   }
 }
+
+struct SelfCase {
+  const char* name;
+  SelfCommand::Facts facts;
+  std::string command;
+};
+
+void PrintTo(const SelfCase& c, std::ostream* out) { *out << c.name; }
+
+class SelfCommandTest : public ::testing::TestWithParam<SelfCase> {};
+
+TEST_P(SelfCommandTest, NamesLumbraWatchAsTheUserCanTypeIt) {
+  EXPECT_EQ(SelfCommand::choose(GetParam().facts), GetParam().command);
+}
+
+const std::string exe = "/home/u/src/vessamire/build/release/lumbra-watch";
+
+INSTANTIATE_TEST_SUITE_P(
+    SelfCommand, SelfCommandTest,
+    ::testing::Values(
+        SelfCase{"OnPath", {true, "./scripts/run.sh", exe, exe, "/home/u"}, "lumbra-watch"},
+        SelfCase{"TheRunScript", {false, "./scripts/run.sh", "build/release/lumbra-watch", exe, "/home/u"},
+                 "./scripts/run.sh"},
+        SelfCase{"TheRunScriptByItsBareName", {false, "run.sh", "build/release/lumbra-watch", exe, "/home/u"},
+                 "./run.sh"},
+        SelfCase{"TheRunScriptInAFolderWithASpace",
+                 {false, "/home/u/my repo/scripts/run.sh", "build/release/lumbra-watch", exe, "/home/u"},
+                 "~/'my repo/scripts/run.sh'"},
+        SelfCase{"ARelativePath", {false, std::nullopt, "build/release/lumbra-watch", exe, "/home/u"},
+                 "build/release/lumbra-watch"},
+        SelfCase{"APathInTheHome", {false, std::nullopt, exe, exe, "/home/u"},
+                 "~/src/vessamire/build/release/lumbra-watch"},
+        SelfCase{"APathElsewhere", {false, std::nullopt, "/opt/lw/bin/lumbra-watch", "/opt/lw/bin/lumbra-watch", "/home/u"},
+                 "/opt/lw/bin/lumbra-watch"},
+        SelfCase{"ABareNameNotOnPath", {false, std::nullopt, "lumbra-watch", exe, "/home/u"},
+                 "~/src/vessamire/build/release/lumbra-watch"},
+        SelfCase{"NoPathKnown", {false, std::nullopt, "lumbra-watch", "", "/home/u"}, "lumbra-watch"},
+        SelfCase{"AQuoteInThePath", {false, std::nullopt, "/tmp/it's/lumbra-watch", "", "/home/u"},
+                 "'/tmp/it'\\''s/lumbra-watch'"},
+        SelfCase{"ControlCharactersInThePath",
+                 {false, std::nullopt, "/tmp/\x1b[2Jx/lumbra-watch", "", "/home/u"}, "/tmp/x/lumbra-watch"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vessamire::watch

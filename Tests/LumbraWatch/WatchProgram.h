@@ -98,12 +98,18 @@ inline std::string stamped(std::string line, const std::string& stamp) {
 inline std::string stampedNow(std::string line) { return stamped(std::move(line), isoStampNow()); }
 
 // A home of its own for each run: HOME and the agents' folders inside it,
-// the data directory beside it, "bin" first on PATH.
+// the data directory beside it, "bin" first on PATH with lumbra-watch in
+// it, as installed (so the commands it shows say "lumbra-watch").
 struct WatchHome {
   TemporaryDirectory dir;
   std::string home = dir / "home";
   std::string data = dir / "data";
   std::string bin = dir / "bin";
+
+  WatchHome() {
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink(watchProgram(), bin + "/lumbra-watch");
+  }
 
   // What the programs run with; `extra` adds or replaces values.
   std::map<std::string, std::string> environment(const std::map<std::string, std::string>& extra = {}) const {

@@ -23,6 +23,7 @@
 #include "FileSystemFixtures.h"
 #include "Foundation/JsonCoding.h"
 #include "Lifecycle/LifecycleReportFile.h"
+#include "MatchedProcesses.h"
 #include "PipedWatch.h"
 #include "Platform/Clock.h"
 #include "Platform/Processes.h"
@@ -352,6 +353,121 @@ TEST(WatchProgramAgentGone, AWatchStartedAfterTheAgentWentMidTurnShowsItEnded) {
     EXPECT_EQ(shownStatuses(watch.output(), id), std::vector<std::string>{"ended"}) << watch.output();
     ASSERT_FALSE(sessions.empty());
     EXPECT_NEAR(sessions.back().value("lastActivityAt", 0.0), wroteAt, 0.01) << watch.output();
+    EXPECT_EQ(watch.output().find(R"("kind":"notice")"), std::string::npos) << watch.output();
+  }
+}
+
+// A session shown with no process (its first run ended before the watch
+// started) is continued by a second run: the watch ties it to that run as
+// its first lines come, so lumbra-mcp started by it is told its guardian,
+// and ends the session when the run goes.
+TEST(WatchProgramAgentGone, ASessionShownWithoutItsProcessIsTiedToTheRunThatContinuesIt) {
+  WatchHome home;
+  const std::string project = home.dir / "shop";
+  std::filesystem::create_directories(project);
+  const ResumedRollout rollout(home, project);
+  const std::string& id = ResumedRollout::sessionID;
+  rollout.write(1, ResumedRollout::firstRunEnds);
+  PipedWatch watch(home);
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
+
+  const std::string requests = home.dir.write("requests", testing::mcpOpening() + testing::toolCall(2, "look"));
+  StandInAgent second(home, codex, project, R"("$LUMBRA_MCP" < "$REQUESTS"; echo done)",
+                      {{"LUMBRA_MCP", testing::roomServerProgram()}, {"REQUESTS", requests}});
+  ASSERT_TRUE(second.process->started());
+  ASSERT_EQ(second.process->readLine(), "ready");
+  rollout.write(ResumedRollout::firstRunEnds + 1, 22);
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "working")) << watch.output();
+  ASSERT_TRUE(eventually([&] { return roomNames(home, second.process->pid()); }))
+      << contents(home.dataFile("room.json")) << "\n"
+      << watch.output();
+
+  second.process->closeInput();
+  std::string replies;
+  for (auto line = second.process->readLine(); line && *line != "done"; line = second.process->readLine()) {
+    replies += *line + "\n";
+  }
+  const auto answers = jsonLines(replies);
+  ASSERT_EQ(answers.size(), 2u) << replies;
+  EXPECT_TRUE(testing::toolText(answers[1]).starts_with("You are one of the guardians of the keeper's lumbra"))
+      << testing::toolText(answers[1]);
+  rollout.write(23, ResumedRollout::lineCount);
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
+
+  ::kill(second.process->pid(), SIGKILL);
+  second.process->wait();
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_EQ(shownStatuses(watch.output(), id), (std::vector<std::string>{"idle", "working", "idle", "ended"}))
+      << watch.output();
+  EXPECT_TRUE(noticesAfter(watch.output(), id, "ended").empty()) << watch.output();
+}
+
+// The process a kept match names, as a test makes it: a run that has gone,
+// or a live process that is no agent.
+ProcessReference referenceTo(int32_t pid) {
+  const auto startedAt = platform::processStartTime(pid);
+  EXPECT_TRUE(startedAt) << pid;
+  return ProcessReference{pid, startedAt};
+}
+
+// What an earlier watch kept names a run that has gone, while a new run of
+// the agent works in the session's folder: the session is that run's, it
+// works on and ends only when that run goes.
+TEST(WatchProgramAgentGone, AKeptMatchOfAGoneRunYieldsToTheRunWorkingInItsFolder) {
+  WatchHome home;
+  const std::string project = home.dir / "shop";
+  std::filesystem::create_directories(project);
+  const ResumedRollout rollout(home, project);
+  const std::string& id = ResumedRollout::sessionID;
+  testing::SpawnedProcess earlier("/bin/sleep", {"sleep", "600"});
+  ASSERT_TRUE(earlier.started());
+  const ProcessReference gone = referenceTo(earlier.pid());
+  ::kill(earlier.pid(), SIGKILL);
+  earlier.wait();
+  std::filesystem::create_directories(home.data);
+  ASSERT_TRUE(watch::MatchedProcesses::write(home.data, {{id, gone}}));
+
+  StandInAgent agent(home, codex, project, "echo done");
+  ASSERT_TRUE(agent.process->started());
+  ASSERT_EQ(agent.process->readLine(), "ready");
+  rollout.write(1, 10);  // mid-turn
+  PipedWatch watch(home);
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, id, "working")) << watch.output();
+  ASSERT_TRUE(eventually([&] { return roomNames(home, agent.process->pid()); }))
+      << contents(home.dataFile("room.json")) << "\n"
+      << watch.output();
+  rollout.write(11, ResumedRollout::firstRunEnds);
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
+  ::kill(agent.process->pid(), SIGKILL);
+  agent.process->wait();
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_EQ(shownStatuses(watch.output(), id), (std::vector<std::string>{"working", "idle", "ended"}))
+      << watch.output();
+}
+
+// A kept match naming a live process that is no agent (pid 1, a `sleep`)
+// does not keep a session working whose agent went while nobody watched.
+TEST(WatchProgramAgentGone, AKeptMatchOfAProcessThatIsNoAgentKeepsNothingWorking) {
+  testing::SpawnedProcess sleeper("/bin/sleep", {"sleep", "600"});
+  ASSERT_TRUE(sleeper.started());
+  for (const int32_t pid : {1, static_cast<int32_t>(sleeper.pid())}) {
+    SCOPED_TRACE(pid == 1 ? "pid 1" : "a sleep");
+    WatchHome home;
+    const std::string project = home.dir / "shop";
+    std::filesystem::create_directories(project);
+    const ResumedRollout rollout(home, project);
+    const std::string& id = ResumedRollout::sessionID;
+    const Time wroteAt = platform::wallClockNow() - 30;
+    rollout.write(1, 10, wroteAt);  // mid-turn, quiet since
+    std::filesystem::create_directories(home.data);
+    ASSERT_TRUE(watch::MatchedProcesses::write(home.data, {{id, referenceTo(pid)}}));
+
+    PipedWatch watch(home);
+    EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
+    EXPECT_EQ(watch.stop(), 0);
+    EXPECT_EQ(shownStatuses(watch.output(), id), std::vector<std::string>{"ended"}) << watch.output();
     EXPECT_EQ(watch.output().find(R"("kind":"notice")"), std::string::npos) << watch.output();
   }
 }

@@ -309,6 +309,38 @@ TEST(WatchProgramTable, KeysThatNeedASessionSayToSelectOne) {
   EXPECT_EQ(watch.waitForExit(), 0);
 }
 
+// A key that acts on a session and cannot names that session in its
+// refusal, as the answers' lines do.
+TEST(WatchProgramTable, EveryRefusalOfAKeyNamesItsSession) {
+  WatchHome home;
+  home.appendTranscriptLine(stampedNow(testing::questionTurnLines()[testing::prompt]));
+  PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"}, onTerminal(home, 120, 24));
+  ASSERT_TRUE(watch.started());
+  ASSERT_TRUE(watch.awaitOutput([](const std::string& output) {
+    const auto line = sessionLine(lastFrame(output));
+    return line && line->status() == "working";
+  })) << tail(watch.output());
+  watch.send("j");
+  const std::string asker = "Claude Code in projB: ";
+  const std::string notWaiting = asker + "The agent is not waiting for an answer";
+  const std::pair<std::string, std::string> refusals[] = {{"1", notWaiting}, {"t", notWaiting}, {"\r", asker}};
+  for (size_t pressed = 1; pressed <= std::size(refusals); ++pressed) {
+    const auto& [key, refusal] = refusals[pressed - 1];
+    watch.send(key);
+    ASSERT_TRUE(watch.awaitOutput([&](const std::string& output) {
+      const auto frame = lastFrame(output);
+      if (!frame) return false;
+      std::vector<std::string> named;
+      for (const std::string& line : *frame) {
+        if (visible(line).starts_with(asker)) named.push_back(visible(line));
+      }
+      return named.size() == pressed && named.back().starts_with(refusal);
+    })) << "after " << printable(key) << ": " << tail(watch.output());
+  }
+  watch.signal(SIGTERM);
+  EXPECT_EQ(watch.waitForExit(), 0);
+}
+
 struct QuitCase {
   const char* name;
   std::function<void(PseudoTerminalProgram&)> quit;

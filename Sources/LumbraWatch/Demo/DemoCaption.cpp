@@ -12,11 +12,16 @@ DemoCaption::Stage DemoCaption::stage(const std::vector<AgentSession>& sessions,
   return played && idle ? Stage::over : Stage::playing;
 }
 
-std::vector<std::string> DemoCaption::lines(Stage stage) {
+std::string DemoCaption::over(const std::string& self) {
+  return "The demo is over; q quits. With your own sessions: run `" + self + " hooks install claude`, then `" + self +
+         "`, and start `claude` in another terminal.";
+}
+
+std::vector<std::string> DemoCaption::lines(Stage stage, const std::string& self) {
   switch (stage) {
     case Stage::starting: return {std::string(recorded), std::string(starting)};
     case Stage::playing: return {std::string(recorded)};
-    case Stage::over: return {std::string(recorded), std::string(over)};
+    case Stage::over: return {std::string(recorded), over(self)};
   }
   return {std::string(recorded)};
 }

@@ -23,9 +23,9 @@ struct DemoCaption {
       "Demo: a recorded Claude Code session, played in a folder of its own; your own sessions and data are not "
       "touched.";
   static constexpr std::string_view starting = "The session starts in a moment.";
-  static constexpr std::string_view over =
-      "The demo is over; q quits. With your own sessions: run `lumbra-watch hooks install claude`, then "
-      "`lumbra-watch`, and start `claude` in another terminal.";
+  // "The demo is over; q quits. With your own sessions: run `<self> hooks
+  // install claude`, then `<self>`, and start `claude` in another terminal."
+  static std::string over(const std::string& self);
   // Each fits an 80-column line.
   static constexpr std::string_view noPane = "Demo: its session runs in no terminal, so Enter has no pane to go to.";
   static constexpr std::string_view answersItself = "Demo: the recorded session answers its question by itself.";
@@ -37,8 +37,9 @@ struct DemoCaption {
   };
   static Stage stage(const std::vector<AgentSession>& sessions, bool played);
 
-  // The sentences for the table's caption at `stage`.
-  static std::vector<std::string> lines(Stage stage);
+  // The sentences for the table's caption at `stage`; `self` is
+  // lumbra-watch as the user types it.
+  static std::vector<std::string> lines(Stage stage, const std::string& self = "lumbra-watch");
   // The sentence for a key that would act on the session's agent.
   static std::string_view declined(WatchOptions::SessionKey key);
 };

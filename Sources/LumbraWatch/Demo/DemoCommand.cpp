@@ -44,8 +44,8 @@ int watchDemo(WatchOptions options, const Environment& environment) {
   };
   // The table says on every screen that this is the demo, never where the
   // stage looks, and declines what the recorded session cannot do.
-  options.caption = [&player](const std::vector<AgentSession>& sessions, Time) {
-    return DemoCaption::lines(DemoCaption::stage(sessions, player.finished().has_value()));
+  options.caption = [&player, self = options.self](const std::vector<AgentSession>& sessions, Time) {
+    return DemoCaption::lines(DemoCaption::stage(sessions, player.finished().has_value()), self);
   };
   options.declines = [](WatchOptions::SessionKey key) -> std::optional<std::string> {
     return std::string(DemoCaption::declined(key));
