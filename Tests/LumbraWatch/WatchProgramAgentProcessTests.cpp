@@ -360,7 +360,7 @@ TEST(WatchProgramAgentGone, AWatchStartedAfterTheAgentWentMidTurnShowsItEnded) {
 // A session shown with no process (its first run ended before the watch
 // started) is continued by a second run: the watch ties it to that run as
 // its first lines come, so lumbra-mcp started by it is told its guardian,
-// and ends the session when the run goes.
+// and ends the session when the run exits.
 TEST(WatchProgramAgentGone, ASessionShownWithoutItsProcessIsTiedToTheRunThatContinuesIt) {
   WatchHome home;
   const std::string project = home.dir / "shop";
@@ -382,6 +382,10 @@ TEST(WatchProgramAgentGone, ASessionShownWithoutItsProcessIsTiedToTheRunThatCont
       << contents(home.dataFile("room.json")) << "\n"
       << watch.output();
 
+  rollout.write(23, ResumedRollout::lineCount);
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
+
+  // The run asks the room where it is, then exits.
   second.process->closeInput();
   std::string replies;
   for (auto line = second.process->readLine(); line && *line != "done"; line = second.process->readLine()) {
@@ -391,11 +395,7 @@ TEST(WatchProgramAgentGone, ASessionShownWithoutItsProcessIsTiedToTheRunThatCont
   ASSERT_EQ(answers.size(), 2u) << replies;
   EXPECT_TRUE(testing::toolText(answers[1]).starts_with("You are one of the guardians of the keeper's lumbra"))
       << testing::toolText(answers[1]);
-  rollout.write(23, ResumedRollout::lineCount);
-  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
-
-  ::kill(second.process->pid(), SIGKILL);
-  second.process->wait();
+  EXPECT_EQ(second.process->wait(), 0);
   EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
   EXPECT_EQ(watch.stop(), 0);
   EXPECT_EQ(shownStatuses(watch.output(), id), (std::vector<std::string>{"idle", "working", "idle", "ended"}))
