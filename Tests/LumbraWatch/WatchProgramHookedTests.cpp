@@ -343,6 +343,8 @@ TEST(WatchProgramHooked, RowsKeepWhatTheyLastDidAcrossARestart) {
     agent.wait();
     ASSERT_TRUE(testing::awaitStatus(output, sessionID, "ended")) << watch.output();
     EXPECT_EQ(lastSessionLine(watch.output(), sessionID).value("lastActivitySummary", ""), bash) << watch.output();
+    // The answered question's row kept it while the other went on.
+    EXPECT_TRUE(shows(watch.output(), asked, "idle", question)) << watch.output();
     EXPECT_EQ(watch.stop(), 0);
   }
 
