@@ -25,6 +25,14 @@ void appendBatch(std::vector<AgentActivity>& queue, std::vector<AgentActivity> b
 ListenedBatches::ListenedBatches(AgentListeners::Configuration configuration, const platform::sockets::Wakeup& wake)
     : stream_(std::move(configuration)), wake_(wake) {
   reader_ = std::thread([this] {
+    auto first = stream_.first();
+    if (!first) return;
+    {
+      std::lock_guard guard(lock_);
+      appendBatch(arrived_, std::move(*first));
+      caughtUp_ = true;
+    }
+    wake_.signal();
     while (auto batch = stream_.next()) {
       {
         std::lock_guard guard(lock_);
@@ -43,6 +51,11 @@ ListenedBatches::~ListenedBatches() {
 std::vector<AgentActivity> ListenedBatches::take() {
   std::lock_guard guard(lock_);
   return std::exchange(arrived_, {});
+}
+
+bool ListenedBatches::caughtUp() {
+  std::lock_guard guard(lock_);
+  return caughtUp_;
 }
 
 bool ReportWatch::refresh(const std::string& dataDirectory, bool force) {

@@ -30,7 +30,8 @@ std::set<AgentKind> enabledAgents(const Environment& environment, const std::str
 // arriving at an empty queue becomes the queue.
 void appendBatch(std::vector<AgentActivity>& queue, std::vector<AgentActivity> batch);
 
-// The listening loop on its own thread; each batch wakes `wake`.
+// The listening loop on its own thread; each batch wakes `wake`, and so
+// does the end of its first pass, whatever it found.
 class ListenedBatches {
  public:
   ListenedBatches(AgentListeners::Configuration configuration, const platform::sockets::Wakeup& wake);
@@ -41,12 +42,16 @@ class ListenedBatches {
 
   // Every activity that arrived since the last call, batches in order.
   std::vector<AgentActivity> take();
+  // Whether what the agents wrote before the loop started has arrived:
+  // its first pass is over.
+  bool caughtUp();
 
  private:
   AgentListeners::ActivityStream stream_;
   const platform::sockets::Wakeup& wake_;
   std::mutex lock_;
   std::vector<AgentActivity> arrived_;
+  bool caughtUp_ = false;
   std::thread reader_;
 };
 

@@ -81,10 +81,15 @@ int Watcher::run() {
 
   while (!stopping_) {
     const Time now = platform::wallClockNow();
-    appendBatch(pending_, batches.take());
-    step(now);
-    if (stopping_) break;
-    if (options_.beside && options_.beside(sessions_, screen_.has_value(), now)) break;
+    // Nothing shows before the listeners have read what the agents wrote
+    // before the watch started: the hooks' reports alone would show its
+    // sessions without what they did, put right a moment later.
+    if (batches.caughtUp()) {
+      appendBatch(pending_, batches.take());
+      step(now);
+      if (stopping_) break;
+      if (options_.beside && options_.beside(sessions_, screen_.has_value(), now)) break;
+    }
 
     double wait = timing.tick;
     {

@@ -79,12 +79,12 @@ std::vector<Written> liveRecording() {
 // holds at that moment.
 class Replay {
  public:
-  Replay(std::vector<Written> recording, std::set<AgentKind> enabled)
+  Replay(std::vector<Written> recording, std::set<AgentKind> enabled, Time launchedAt = start - 60)
       : recording_(std::move(recording)),
         enabled_(std::move(enabled)),
         listener_(home_ / ".claude/projects", std::make_unique<ClaudeCodeTranscriptParser>(ToolCatalog::standard()),
                   1e12),
-        host_(freshHost(start - 60)) {}
+        host_(freshHost(launchedAt)) {}
 
   // Sessions start at the first report's time; `at` counts from there.
   static constexpr Time start = 818863709.5052023;
@@ -290,6 +290,110 @@ TEST(HookedReplay, ASessionWithHooksShowsWhatItLastDid) {
   EXPECT_NE(*session->lastActivitySummary, "User prompt");
   EXPECT_NE(session->lastActivitySummary->find("touch w4-queue-b.txt"), std::string::npos)
       << *session->lastActivitySummary;
+}
+
+// The recording with every report that its transcript's line followed
+// within half a second read after that line instead: the other order a
+// live agent may take, for every step at once.
+std::vector<Written> linesBeforeReports() {
+  auto recording = liveRecording();
+  for (auto& item : recording) {
+    if (!item.report) continue;
+    double after = item.at;
+    for (const auto& line : recording) {
+      if (line.line && line.at > item.at && line.at <= item.at + 0.5) after = std::max(after, line.at + 0.001);
+    }
+    item.at = after;
+  }
+  std::stable_sort(recording.begin(), recording.end(), [](const Written& a, const Written& b) { return a.at < b.at; });
+  return recording;
+}
+
+// What was written up to `cut` seconds, then a report of `event` that the
+// recording lacks, stored at `at` (for none, nothing more).
+std::vector<Written> upTo(std::vector<Written> recording, double cut, std::optional<LifecycleEvent> event, double at) {
+  std::erase_if(recording, [&](const Written& item) { return item.at > cut; });
+  if (!event) return recording;
+  LifecycleReport report = *std::find_if(recording.begin(), recording.end(), [](const Written& item) {
+                              return item.report.has_value();
+                            })->report;
+  report.id.bytes[15] ^= 0x5a;
+  report.event = *event;
+  report.observedAt = Replay::start + at;
+  recording.push_back({at, std::nullopt, std::move(report)});
+  return recording;
+}
+
+// The first prompt's line reaches the disk: from then on the transcript
+// has told what the session did.
+constexpr double firstPromptRead = 1.9585;
+
+// What an idle or ended session shows is what its transcript says it last
+// did, its last prompt or tool call, the same live and in a host started
+// afterwards (everything read in its first pass), whichever of a report and
+// its line was read first: never the hooks' bare words, never nothing.
+TEST(HookedReplay, ASessionShowsWhatItsTranscriptSaysItLastDid) {
+  const std::string bash = "touch w4-queue-b.txt";
+  const std::string question = "AskUserQuestion";  // the tool's call, its input no summary
+  const struct {
+    const char* name;
+    double cut;                             // written up to here
+    std::optional<LifecycleEvent> event;    // then this report, at `at`
+    double at;
+    bool gone;                              // then its agent goes
+    SessionStatus status;
+    std::string shown;
+  } cases[] = {
+      {"killed working on its prompt", 76.8, std::nullopt, 0, true, SessionStatus::ended, "go"},
+      {"killed once its prompt was answered", 76.8, LifecycleEvent::stop, 77.2, true, SessionStatus::ended, "go"},
+      {"killed running its Bash command", 77.86, std::nullopt, 0, true, SessionStatus::ended, bash},
+      {"killed at its Bash command's permission", 78.5, std::nullopt, 0, true, SessionStatus::ended, bash},
+      {"ended by SessionEnd after its answered question", 14.5, LifecycleEvent::sessionEnd, 20, false,
+       SessionStatus::ended, question},
+      {"ended by SessionEnd after its Bash turn, its agent gone", 81, LifecycleEvent::sessionEnd, 85, true,
+       SessionStatus::ended, bash},
+      {"idle after its answered question", 14.5, std::nullopt, 0, false, SessionStatus::idle, question},
+      {"idle after its Bash turn", 81, std::nullopt, 0, false, SessionStatus::idle, bash},
+  };
+  const struct {
+    const char* name;
+    std::vector<Written> (*recording)();
+  } orders[] = {{"reports first", liveRecording}, {"lines first", linesBeforeReports}};
+  const auto generic = [](const AgentSession& session) {
+    return !session.lastActivitySummary || session.lastActivitySummary->empty() ||
+           *session.lastActivitySummary == "Agent activity" || *session.lastActivitySummary == "User prompt";
+  };
+  for (const auto& c : cases) {
+    for (const auto& order : orders) {
+      SCOPED_TRACE(std::string(c.name) + ", " + order.name);
+      const auto recording = upTo(order.recording(), c.cut, c.event, c.at);
+      const double end = std::max(c.cut, c.at) + 1;
+      const std::set<std::string> gone = c.gone ? std::set<std::string>{claudeSession} : std::set<std::string>{};
+
+      // A pass after each thing written; the first that shows too little.
+      Replay live(recording, claudeHooks);
+      std::optional<std::string> lacking;
+      for (const Written& item : recording) {
+        const auto outcome = live.passAt(item.at);
+        const AgentSession* session = find(outcome.sessions, claudeSession);
+        if (lacking || item.at < firstPromptRead || !session || !generic(*session)) continue;
+        lacking = "at " + std::to_string(item.at) + ": " + session->lastActivitySummary.value_or("nothing");
+      }
+      EXPECT_EQ(lacking, std::nullopt);
+      const auto last = live.passAt(end, gone);
+      const AgentSession* session = find(last.sessions, claudeSession);
+      ASSERT_NE(session, nullptr);
+      EXPECT_EQ(session->status, c.status);
+      EXPECT_EQ(session->lastActivitySummary, c.shown) << "live";
+
+      Replay restarted(recording, claudeHooks, Replay::start + end);
+      const auto first = restarted.passAt(end, gone);
+      session = find(first.sessions, claudeSession);
+      ASSERT_NE(session, nullptr);
+      EXPECT_EQ(session->status, c.status);
+      EXPECT_EQ(session->lastActivitySummary, c.shown) << "after a restart";
+    }
+  }
 }
 
 struct Counted {

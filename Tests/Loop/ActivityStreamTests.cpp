@@ -169,6 +169,39 @@ TEST(ActivityStream, YieldsOnlyNonEmptyBatchesAsFilesAppear) {
             (std::vector<std::string>{"claude-code:S:start@0 sessionStarted", "claude-code:S:u1 promptSubmitted"}));
 }
 
+// The first pass is known to be over even when it found nothing; what it
+// found comes from `first`, and a later write from `next` as ever.
+TEST(ActivityStream, TheFirstPassComesWhateverItFound) {
+  const struct {
+    const char* name;
+    bool written;  // a transcript before the stream starts
+    std::vector<std::string> first;
+  } cases[] = {
+      {"nothing written", false, {}},
+      {"a prompt written", true, {"claude-code:S:start@0 sessionStarted", "claude-code:S:u1 promptSubmitted"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AgentHome home;
+    if (c.written) home.claudeCode("S", home.claudeCodeLine("user", "S", 10, "u1", {{"content", "Go"}}));
+    ActivityStream stream(home.configuration(/*pollInterval=*/0.05), home.surroundings());
+    const auto first = stream.first();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(testing::names(*first), c.first);
+    home.claudeCode("S", home.claudeCodeLine("user", "S", 20, "u2", {{"content", "Again"}}));
+    const auto next = stream.next(patience);
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(contains(*next, "claude-code:S:u2"));
+    EXPECT_FALSE(contains(*next, "claude-code:S:u1"));
+  }
+  // Cancelled before its first pass is taken: nothing.
+  AgentHome home;
+  home.claudeCode("S", home.claudeCodeLine("user", "S", 10, "u1", {{"content", "Go"}}));
+  ActivityStream stream(home.configuration(/*pollInterval=*/0.05), home.surroundings());
+  stream.cancel();
+  EXPECT_FALSE(stream.first());
+}
+
 TEST(ActivityStream, StopsWithinAPollIntervalOfBeingDestroyed) {
   AgentHome home;
   home.claudeCode("S", home.claudeCodeLine("user", "S", 10, "u1", {{"content", "Go"}}));

@@ -272,6 +272,97 @@ TEST(WatchProgramHooked, AnEndedSessionShowsWhatItLastDidNotItsWait) {
   EXPECT_NE(shown.find("touch w4-queue-b.txt"), std::string::npos) << watch.output();
 }
 
+// The last session line about `id`; an empty object when there is none.
+Json lastSessionLine(const std::string& output, const std::string& id) {
+  const auto sessions = sessionLines(jsonLines(testing::wholeLines(output)), id);
+  return sessions.empty() ? Json::object() : sessions.back();
+}
+
+// Whether the last line about `id` shows `status` with `summary`.
+bool shows(const std::string& output, const std::string& id, const std::string& status, const std::string& summary) {
+  const Json session = lastSessionLine(output, id);
+  return session.value("status", "") == status && session.value("lastActivitySummary", "") == summary;
+}
+
+// Two rows with the hooks installed: a session idle after its answered
+// question (its hooks run through lumbra-hook) and one whose agent was
+// killed running a Bash command. Each shows what its transcript says it
+// last did, its last tool call, before lumbra-watch restarts and after;
+// never the hooks' "Agent activity", never nothing.
+TEST(WatchProgramHooked, RowsKeepWhatTheyLastDidAcrossARestart) {
+  WatchHome home;
+  testing::installHooks(home);
+  testing::SpawnedProcess agent("/bin/sleep", {"sleep", "600"});
+  ASSERT_TRUE(agent.started());
+  const auto startedAt = platform::processStartTime(agent.pid());
+  ASSERT_TRUE(startedAt);
+  const std::string asked = testing::fixtureSessionID;
+  const std::string bash = "touch w4-queue-b.txt";
+  const std::string question = "AskUserQuestion";
+
+  {
+    testing::PipedWatch watch(home);
+    const auto output = [&] { return watch.output(); };
+    const auto lines = testing::questionTurnLines();
+    const auto line = [&](testing::FixtureLine which) { return testing::stampedNow(lines[which]); };
+    reportHook(home, "UserPromptSubmit", R"(,"prompt":"now ask me")");
+    home.appendTranscriptLine(line(testing::prompt));
+    home.appendTranscriptLine(line(testing::textBeforeQuestion));
+    reportHook(home, "PreToolUse", askUserQuestion);
+    reportHook(home, "PermissionRequest", askUserQuestion);
+    home.appendTranscriptLine(line(testing::question));
+    // Asked: the waiting row holds the question its transcript asked.
+    ASSERT_TRUE(eventually([&] { return lastSessionLine(watch.output(), asked).contains("question"); }))
+        << watch.output();
+    reportHook(home, "PostToolUse", askUserQuestion);
+    home.appendTranscriptLine(line(testing::answer));
+    home.appendTranscriptLine(line(testing::endOfTurn));
+    reportHook(home, "Stop");
+    ASSERT_TRUE(testing::awaitStatus(output, asked, "idle")) << watch.output();
+    EXPECT_EQ(lastSessionLine(watch.output(), asked).value("lastActivitySummary", ""), question) << watch.output();
+
+    // The second turn of the recorded session, its Bash command running
+    // when its agent is killed.
+    for (const auto& [at, event] : recording()) {
+      if (!event.contains("transcript") || at < 76 || at > 78) continue;
+      Json transcriptLine = event.at("transcript");
+      if (transcriptLine.contains("timestamp")) transcriptLine["timestamp"] = testing::isoStampNow();
+      home.appendTranscriptLine(json::write(transcriptLine), nativeSession, "-home-u-work-bravo");
+    }
+    ASSERT_TRUE(eventually([&] { return shows(watch.output(), sessionID, "working", bash); })) << watch.output();
+    LifecycleReport report;
+    report.id = UUID::random();
+    report.agent = AgentKind::claudeCode;
+    report.nativeSessionID = nativeSession;
+    report.workingDirectory = "/home/u/work/bravo";
+    report.event = LifecycleEvent::preToolUse;
+    report.observedAt = platform::wallClockNow();
+    report.process = ProcessReference{agent.pid(), *startedAt};
+    ASSERT_TRUE(LifecycleReportFile::write(report, home.data).hasValue());
+    ::kill(agent.pid(), SIGKILL);
+    agent.wait();
+    ASSERT_TRUE(testing::awaitStatus(output, sessionID, "ended")) << watch.output();
+    EXPECT_EQ(lastSessionLine(watch.output(), sessionID).value("lastActivitySummary", ""), bash) << watch.output();
+    // The answered question's row kept it while the other went on.
+    EXPECT_TRUE(shows(watch.output(), asked, "idle", question)) << watch.output();
+    EXPECT_EQ(watch.stop(), 0);
+  }
+
+  testing::PipedWatch again(home);
+  EXPECT_TRUE(eventually([&] {
+    return shows(again.output(), sessionID, "ended", bash) && shows(again.output(), asked, "idle", question);
+  })) << again.output();
+  EXPECT_EQ(again.stop(), 0);
+  // From its first line on: the restarted watch reads the transcripts
+  // before it shows the reports' sessions.
+  const auto all = jsonLines(testing::wholeLines(again.output()));
+  for (const auto& [id, summary] : {std::pair{sessionID, bash}, std::pair{asked, question}}) {
+    for (const Json& session : sessionLines(all, id)) {
+      EXPECT_EQ(session.value("lastActivitySummary", ""), summary) << again.output();
+    }
+  }
+}
+
 // Codex 0.171 asks with request_user_input and, in its default mode, answers
 // itself 10 ms later: nobody was asked, so nothing alerts. The same question
 // left open alerts once, after a second.

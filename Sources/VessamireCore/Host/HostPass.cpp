@@ -43,6 +43,17 @@ void tellFromTranscript(AgentSession& shown, const AgentSession& transcript) {
   if (transcript.lastActivityKind) shown.lastActivityKind = transcript.lastActivityKind;
 }
 
+// What an activity says its session did: a prompt with words of its own,
+// or a tool call (its summary, else its name, as a session's summary reads
+// it). A wait, its answer or a turn's end does nothing new.
+const std::string* deedOf(const AgentEvent& event) {
+  if (const auto* prompt = std::get_if<events::PromptSubmitted>(&event)) {
+    return prompt->summary.empty() ? nullptr : &prompt->summary;
+  }
+  if (const auto* tool = std::get_if<events::ToolUsed>(&event)) return tool->summary.empty() ? &tool->name : &tool->summary;
+  return nullptr;
+}
+
 }  // namespace
 
 HostPass::HostPass(Setup setup)
@@ -136,6 +147,7 @@ HostPass::Outcome HostPass::pass(Input input) {
       session = change.session;
     }
     if (!session) continue;
+    if (const std::string* deed = deedOf(activity.event)) lastDone_.insert_or_assign(activity.sessionID, *deed);
     if (!before) before = game_;
     play(activity, session, input.now, outcome);
     if (shared_) {
@@ -188,7 +200,13 @@ void HostPass::foldShown(std::vector<AgentActivity> listened, const Input& input
 }
 
 // The sessions as shown: the hooks' word on the status and the wait, the
-// pending prompts over it, and the rest as the transcripts tell it.
+// pending prompts over it, and the rest as the transcripts tell it. A
+// session that does not wait shows what its transcript says it last did,
+// whatever the hooks, the waits and their answers left in the fold: the
+// hooks' own words ("User prompt", "Agent activity") say less, an answer
+// clears the wait's reason, and a host started afterwards reads only each
+// session's newest report. The transcripts' fold is the same whichever of
+// a report and a line came first, and after a restart.
 std::vector<AgentSession> HostPass::told(const Input& input) const {
   std::vector<AgentSession> sessions =
       PermissionPrompt::presenting(presentation_.presenting(registry().sessions(), input.enabled), input.prompts);
@@ -197,10 +215,14 @@ std::vector<AgentSession> HostPass::told(const Input& input) const {
       // The reports' last word does not outlive their agent.
       session.status = SessionStatus::ended;
       session.question.reset();
-      continue;
     }
-    if (!hooks_.reports.contains(session.id)) continue;
-    if (const AgentSession* transcript = transcripts_.find(session.id)) tellFromTranscript(session, *transcript);
+    if (hooks_.reports.contains(session.id)) {
+      if (const AgentSession* transcript = transcripts_.find(session.id)) tellFromTranscript(session, *transcript);
+    }
+    if (session.status == SessionStatus::waitingForUser) continue;
+    if (const auto done = lastDone_.find(session.id); done != lastDone_.end()) {
+      session.lastActivitySummary = done->second;
+    }
   }
   return sessions;
 }

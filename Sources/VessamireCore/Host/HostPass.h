@@ -25,7 +25,9 @@
 //   5. the reports to HookSessionPresentation::receive, what the registry
 //      applied to `observe`, and the sessions through `presenting`, then the
 //      pending permission prompts over them; a covered session keeps what
-//      its transcript tells beyond the status and the wait.
+//      its transcript tells beyond the status and the wait, and a session
+//      that does not wait shows what its transcript says it last did (its
+//      last prompt or tool call), ended, idle or working, hooks or not.
 //
 // Until a report of an enabled agent, an answer or a gone agent first
 // comes, steps 2 to 4 would fold the same activities into the same
@@ -163,6 +165,10 @@ class HostPass {
   // When the host first heard that each gone session's agent had gone:
   // what the agent stamped later comes from a run that continues it.
   std::map<std::string, Time> goneSince_;
+  // What each session's transcript says it last did, its last prompt or
+  // tool call as the transcripts' fold applied it: what it shows whenever
+  // it does not wait.
+  std::map<std::string, std::string, std::less<>> lastDone_;
 };
 
 }  // namespace vessamire

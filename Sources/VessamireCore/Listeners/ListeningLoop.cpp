@@ -163,14 +163,21 @@ void ActivityStream::run(Configuration configuration, Surroundings surroundings)
       }
     }
     auto batch = loop.pass();
-    if (!batch.empty()) {
-      {
-        std::lock_guard guard(lock_);
-        // Once the consumer has ended the stream nobody takes a batch any more.
-        if (!cancelled_) batches_.push_back(std::move(batch));
+    bool news = false;
+    {
+      std::lock_guard guard(lock_);
+      // The first pass is news even when it found nothing: `first` waits for it.
+      const bool firstPass = !passed_;
+      passed_ = true;
+      news = firstPass;
+      // Once the consumer has ended the stream nobody takes a batch any more.
+      if (!cancelled_ && !batch.empty()) {
+        firstBatchWaiting_ = firstPass;
+        batches_.push_back(std::move(batch));
+        news = true;
       }
-      changed_.notify_all();
     }
+    if (news) changed_.notify_all();
     watch.watch(loop.awaitedFiles());
     watch.wait(pollInterval);
   }
@@ -192,6 +199,18 @@ std::optional<std::vector<AgentActivity>> ActivityStream::next(std::optional<dou
   if (cancelled_ || batches_.empty()) return std::nullopt;
   auto batch = std::move(batches_.front());
   batches_.pop_front();
+  firstBatchWaiting_ = false;
+  return batch;
+}
+
+std::optional<std::vector<AgentActivity>> ActivityStream::first() {
+  std::unique_lock guard(lock_);
+  changed_.wait(guard, [&] { return passed_ || finished_ || cancelled_; });
+  if (cancelled_) return std::nullopt;
+  if (!firstBatchWaiting_) return std::vector<AgentActivity>{};
+  auto batch = std::move(batches_.front());
+  batches_.pop_front();
+  firstBatchWaiting_ = false;
   return batch;
 }
 
@@ -200,6 +219,7 @@ void ActivityStream::cancel() {
     std::lock_guard guard(lock_);
     cancelled_ = true;
     batches_.clear();
+    firstBatchWaiting_ = false;
   }
   changed_.notify_all();
 }

@@ -111,6 +111,11 @@ class ActivityStream {
   // once the stream has finished and every batch was taken, or once it was
   // cancelled. Callable from any thread.
   std::optional<std::vector<AgentActivity>> next(std::optional<double> timeout = std::nullopt);
+  // The first pass's batch, waiting for that pass: what was written before
+  // the stream started, empty when the pass found nothing (which `next`
+  // never yields). For a consumer that shows nothing before it has read
+  // that; taken before any `next`. None once cancelled.
+  std::optional<std::vector<AgentActivity>> first();
   // The consumer's end: batches not yet taken are dropped, no batch is added
   // any more, a waiting `next` returns none, and the loop finishes at the
   // start of its next pass.
@@ -126,6 +131,8 @@ class ActivityStream {
   std::deque<std::vector<AgentActivity>> batches_;
   bool cancelled_ = false;
   bool finished_ = false;
+  bool passed_ = false;              // the first pass is over
+  bool firstBatchWaiting_ = false;   // its batch is the front one, not taken yet
   std::thread thread_;
 };
 
