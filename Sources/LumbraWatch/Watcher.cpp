@@ -84,7 +84,8 @@ int Watcher::run() {
     // Nothing shows before the listeners have read what the agents wrote
     // before the watch started: the hooks' reports alone would show its
     // sessions without what they did, put right a moment later.
-    if (batches.caughtUp()) {
+    caughtUp_ = caughtUp_ || batches.caughtUp();
+    if (caughtUp_) {
       appendBatch(pending_, batches.take());
       step(now);
       if (stopping_) break;

@@ -110,6 +110,7 @@ class Watcher {
   std::vector<std::pair<std::string, AgentPanelModel::Status>> roomRows_;
   std::vector<AgentActivity> pending_;
   bool first_ = true;
+  bool caughtUp_ = false;  // the listeners' first pass has arrived: steps may show
   bool keysOpen_ = true;
   bool stopping_ = false;
   bool outputClosed_ = false;

@@ -22,8 +22,8 @@ bool Watcher::readKeys() {
     // no keys for the table (a digit would answer again, a "q" quit).
     if (wasTyping && !view_.typing && key.kind == Key::Kind::enter) break;
   }
-  // What the keys did shows at once, not at the next tick.
-  step(now);
+  // What the keys did shows at once, not at the next tick (once anything shows).
+  if (caughtUp_) step(now);
   return false;
 }
 

@@ -43,15 +43,12 @@ void tellFromTranscript(AgentSession& shown, const AgentSession& transcript) {
   if (transcript.lastActivityKind) shown.lastActivityKind = transcript.lastActivityKind;
 }
 
-// What an activity says its session did: a prompt with words of its own,
-// or a tool call (its summary, else its name, as a session's summary reads
-// it). A wait, its answer or a turn's end does nothing new.
-const std::string* deedOf(const AgentEvent& event) {
-  if (const auto* prompt = std::get_if<events::PromptSubmitted>(&event)) {
-    return prompt->summary.empty() ? nullptr : &prompt->summary;
-  }
-  if (const auto* tool = std::get_if<events::ToolUsed>(&event)) return tool->summary.empty() ? &tool->name : &tool->summary;
-  return nullptr;
+// Whether an activity says its session did something: a prompt with words
+// of its own, or a tool call. Its summary then reads what it did; a wait's
+// reason, its answer or a turn's end says nothing new.
+bool isDeed(const AgentEvent& event) {
+  if (const auto* prompt = std::get_if<events::PromptSubmitted>(&event)) return !prompt->summary.empty();
+  return std::holds_alternative<events::ToolUsed>(event);
 }
 
 }  // namespace
@@ -140,6 +137,13 @@ HostPass::Outcome HostPass::pass(Input input) {
   // the batch itself with what it left taken out.
   size_t kept = 0;
   for (AgentActivity& activity : listened) {
+    // A wait's reason takes the place of what the session did, in its
+    // summary: what that was is kept aside until it does something new.
+    const bool waits = std::holds_alternative<events::WaitingForUser>(activity.event);
+    std::optional<std::string> deed;
+    if (waits && !doneBeforeWait_.contains(activity.sessionID)) {
+      if (const AgentSession* waiting = transcripts_.find(activity.sessionID)) deed = waiting->lastActivitySummary;
+    }
     const AgentSession* session = nullptr;
     if (shared_) {
       session = decider_.fold(activity, transcripts_, input.now, outcome.notices);
@@ -147,7 +151,11 @@ HostPass::Outcome HostPass::pass(Input input) {
       session = change.session;
     }
     if (!session) continue;
-    if (const std::string* deed = deedOf(activity.event)) lastDone_.insert_or_assign(activity.sessionID, *deed);
+    if (waits) {
+      doneBeforeWait_.try_emplace(activity.sessionID, std::move(deed));
+    } else if (!doneBeforeWait_.empty() && isDeed(activity.event)) {
+      doneBeforeWait_.erase(activity.sessionID);
+    }
     if (!before) before = game_;
     play(activity, session, input.now, outcome);
     if (shared_) {
@@ -220,8 +228,10 @@ std::vector<AgentSession> HostPass::told(const Input& input) const {
       if (const AgentSession* transcript = transcripts_.find(session.id)) tellFromTranscript(session, *transcript);
     }
     if (session.status == SessionStatus::waitingForUser) continue;
-    if (const auto done = lastDone_.find(session.id); done != lastDone_.end()) {
-      session.lastActivitySummary = done->second;
+    if (const auto before = doneBeforeWait_.find(session.id); before != doneBeforeWait_.end()) {
+      if (before->second) session.lastActivitySummary = before->second;
+    } else if (const AgentSession* transcript = transcripts_.find(session.id); transcript && transcript->lastActivitySummary) {
+      session.lastActivitySummary = transcript->lastActivitySummary;
     }
   }
   return sessions;

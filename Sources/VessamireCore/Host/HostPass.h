@@ -165,10 +165,12 @@ class HostPass {
   // When the host first heard that each gone session's agent had gone:
   // what the agent stamped later comes from a run that continues it.
   std::map<std::string, Time> goneSince_;
-  // What each session's transcript says it last did, its last prompt or
-  // tool call as the transcripts' fold applied it: what it shows whenever
-  // it does not wait.
-  std::map<std::string, std::string, std::less<>> lastDone_;
+  // What a session's transcript said it last did (its last prompt or tool
+  // call) before a wait whose reason took its place in the transcripts'
+  // summary, until the session does something new; none when it had done
+  // nothing. Without an entry the transcripts' summary is what it did. A
+  // session shows this whenever it does not wait.
+  std::map<std::string, std::optional<std::string>, std::less<>> doneBeforeWait_;
 };
 
 }  // namespace vessamire
