@@ -1,7 +1,7 @@
 #include "SelfCommand.h"
 
-#include <algorithm>
 
+#include "Agents/ShellQuoting.h"
 #include "Foundation/TerminalText.h"
 #include "Platform/FileCreation.h"
 #include "Platform/FileStatus.h"
@@ -12,34 +12,14 @@ namespace vessamire::watch::SelfCommand {
 
 namespace {
 
-bool plain(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::string_view("/._+-,:=@%").find(c) != std::string_view::npos;
-}
-
-// `text` as one shell word: as it is when every byte is plain, else in
-// single quotes (a quote inside as '\'').
-std::string quoted(std::string_view text) {
-  if (!text.empty() && std::ranges::all_of(text, plain)) return std::string(text);
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
 // A path as the shell runs it: "~/" outside the quotes, and a bare name
 // made relative to the current folder.
 std::string runnable(std::string path, const std::string& home) {
   path = TerminalText::sanitized(path);
   if (path.find('/') == std::string::npos) path = "./" + path;
   if (path.front() == '/' && !home.empty()) path = platform::abbreviatingWithTilde(path, home);
-  if (path.starts_with("~/")) return "~/" + quoted(std::string_view(path).substr(2));
-  return quoted(path);
+  if (path.starts_with("~/")) return "~/" + shellQuotedPath(std::string_view(path).substr(2));
+  return shellQuotedPath(path);
 }
 
 // Whether two paths name one file: the same node, size and stamp.

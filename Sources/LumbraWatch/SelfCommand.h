@@ -5,9 +5,9 @@
 // script that started it, as the user typed it, when it says so in
 // `scriptVariable` (scripts/run.sh does: "./scripts/run.sh" from the
 // checkout's root); else the path the program was started by, with the
-// home written as "~". A path is quoted for the shell when it holds more
-// than letters, digits and "/._+-,:=@%", the "~" left outside the quotes so
-// that the shell still expands it; a name without "/" gets "./", as the
+// home written as "~". A path is quoted for the shell as the hooks'
+// commands are (shellQuotedPath), the "~" left outside the quotes so that
+// the shell still expands it; a name without "/" gets "./", as the
 // shell looks such a name up on PATH instead. Control characters never get
 // through: the result is safe on a terminal.
 //
