@@ -1,6 +1,5 @@
 #include "SelfCommand.h"
 
-
 #include "Agents/ShellQuoting.h"
 #include "Foundation/TerminalText.h"
 #include "Platform/FileCreation.h"
