@@ -105,19 +105,23 @@ TEST(AgentPrograms, SkipsCandidatesThatAreNoProgramsAndNamesTheFailures) {
   EXPECT_EQ(fixture.connector(AgentKind::claudeCode, "/x/lumbra-mcp").status(),
             AgentConnectionState{state::NotInstalled{}});
 
-  const std::string slow = writeScript(fixture.dir, "home/.local/bin/claude", "exec sleep 30\n");
-  auto programs = fixture.programs();
-  programs.timing.program = 0.2;
-  const AgentConnector connector{*AgentCLI::cli(AgentKind::claudeCode), "/x/lumbra-mcp", fixture.home,
-                                 programs.locator(), programs.runner()};
-  EXPECT_EQ(connector.status(), AgentConnectionState{state::Failed{"claude did not answer in time."}});
+  // A program that never answers: however short its budget, it would
+  // outlast any, so the short one only keeps the test quick.
+  writeScript(fixture.dir, "home/.local/bin/claude", "exec sleep 30\n");
+  auto impatient = fixture.programs();
+  impatient.timing.program = 0.2;
+  const AgentConnector hanging{*AgentCLI::cli(AgentKind::claudeCode), "/x/lumbra-mcp", fixture.home,
+                               impatient.locator(), impatient.runner()};
+  EXPECT_EQ(hanging.status(), AgentConnectionState{state::Failed{"claude did not answer in time."}});
 
+  // The programs that do answer have the standard budget, which a busy
+  // machine meets as well.
+  const auto connector = fixture.connector(AgentKind::claudeCode, "/x/lumbra-mcp");
   writeScript(fixture.dir, "home/.local/bin/claude", "echo '\033[31mError:\033[0m  out of quota' >&2\nexit 4\n");
   EXPECT_EQ(connector.status(), AgentConnectionState{state::Failed{"out of quota"}});
   // A program that exists but cannot be started.
   fixture.dir.write("home/.local/bin/claude", "#!/nonexistent/interpreter\n");
   EXPECT_EQ(connector.status(), AgentConnectionState{state::Failed{"claude could not be started."}});
-  (void)slow;
 }
 
 }  // namespace

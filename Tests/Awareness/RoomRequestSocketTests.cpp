@@ -9,6 +9,8 @@
 
 #include "Awareness/RoomRequestSocket.h"
 #include "FakeRoomApp.h"
+#include "Patience.h"
+#include "SocketQueues.h"
 #include "Platform/UnixSockets.h"
 #include "TemporaryDirectory.h"
 
@@ -20,9 +22,11 @@ using Delivery = RoomRequestSocket::Delivery;
 using testing::TemporaryDirectory;
 
 // Failsafe for waits that only end early when the code under test is broken.
-constexpr auto brokenAfter = std::chrono::seconds(20);
-constexpr int brokenAfterMilliseconds = 20'000;
+constexpr auto brokenAfter = testing::patience;
+constexpr int brokenAfterMilliseconds = static_cast<int>(std::chrono::milliseconds(brokenAfter).count());
 constexpr double shortTimeout = 0.2;
+// For an exchange with a peer that answers: only a broken one lasts that long.
+constexpr double answerTime = static_cast<double>(testing::patience.count());
 
 const RoomRequest lanternAway(RoomRequest::Kind::arrange, {RoomRequest::Step::move("lantern", 4, 4)}, AgentKind::codex);
 const std::string doneLine = R"({"status":"done","message":"Done: Moved the lantern."})";
@@ -90,10 +94,11 @@ class OneConnection {
   std::thread thread_;
 };
 
-// Runs `send` on a thread and waits for it no longer than the failsafe.
+// Runs `send` on a thread and waits for it no longer than the failsafe,
+// which outlasts any send's own time-out.
 std::optional<Delivery> within(const std::function<Delivery()>& send) {
   auto future = std::async(std::launch::async, send);
-  if (future.wait_for(brokenAfter) != std::future_status::ready) {
+  if (future.wait_for(2 * brokenAfter) != std::future_status::ready) {
     ADD_FAILURE() << "send is still waiting";
     return std::nullopt;  // the future's destructor still waits; the test run's own time-out ends it
   }
@@ -204,6 +209,7 @@ TEST(RoomRequestSocket, RepliesAsServersSendThem) {
     const char* name;
     std::function<void(int)> serve;
     Delivery expected;
+    double timeout = answerTime;
   };
   const auto answer = [](std::string reply) {
     return [reply](int connection) {
@@ -220,11 +226,12 @@ TEST(RoomRequestSocket, RepliesAsServersSendThem) {
        Delivery::answered(RoomReply(RoomReply::Status::refused, "Nothing was changed. No."))},
       {"in pieces",
        [](int connection) {
+         // Each piece is read before the next one goes.
          readLine(connection);
          sendAll(connection, doneLine.substr(0, 10));
-         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+         EXPECT_TRUE(testing::awaitPeerRead(connection));
          sendAll(connection, doneLine.substr(10, 20));
-         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+         EXPECT_TRUE(testing::awaitPeerRead(connection));
          sendAll(connection, doneLine.substr(30) + "\n");
          awaitClose(connection);
        },
@@ -246,13 +253,13 @@ TEST(RoomRequestSocket, RepliesAsServersSendThem) {
        Delivery::noAnswer()},
       {"closing at once", [](int) {}, Delivery::noAnswer()},
       {"closing after reading", [](int connection) { readLine(connection); }, Delivery::noAnswer()},
-      {"never answering", awaitClose, Delivery::noAnswer()},
+      {"never answering", awaitClose, Delivery::noAnswer(), 2},
   };
   for (const auto& c : cases) {
     TemporaryDirectory directory;
     const std::string path = RoomRequestSocket::url(directory.path());
     OneConnection server(path, c.serve);
-    EXPECT_EQ(within([&] { return RoomRequestSocket::send(lanternAway, path, 2); }), c.expected) << c.name;
+    EXPECT_EQ(within([&] { return RoomRequestSocket::send(lanternAway, path, c.timeout); }), c.expected) << c.name;
   }
   TemporaryDirectory directory;
   const std::string path = RoomRequestSocket::url(directory.path());
@@ -269,7 +276,7 @@ TEST(RoomRequestSocket, SendsOneCompactLine) {
       received = readLine(connection);
       sendAll(connection, doneLine + "\n");
     });
-    EXPECT_EQ(within([&] { return RoomRequestSocket::send(lanternAway, path, 5); }), doneDelivery);
+    EXPECT_EQ(within([&] { return RoomRequestSocket::send(lanternAway, path, answerTime); }), doneDelivery);
   }
   EXPECT_EQ(roomLine::decodeRequest(received), lanternAway);
   EXPECT_EQ(received, roomLine::encode(lanternAway));
@@ -282,24 +289,25 @@ TEST(RoomRequestSocket, TheFakeAppJudgesAndLimits) {
   for (const Piece& piece : PieceCatalogue::standard().pieces) room.pieces.push_back({piece.id, piece.placement, false});
   testing::FakeRoomAppServer app(path, testing::FakeRoomApp(room), [] { return Time{1000}; });
   ASSERT_TRUE(app.isListening());
+  // The fake app answers each request: the budget only bounds a broken one.
 
-  EXPECT_EQ(RoomRequestSocket::send(lanternAway, path),
+  EXPECT_EQ(RoomRequestSocket::send(lanternAway, path, answerTime),
             Delivery::answered(RoomReply(RoomReply::Status::done,
                                          "Done: Moved the lantern to column 4, row 4. The user sees that you did it, "
                                          "and Undo on the Room page takes it back.")));
   EXPECT_EQ(app.state().placement("lantern"), (RoomPlacement{4, 4, RoomPlacement::Layer::object, std::nullopt}));
-  EXPECT_EQ(RoomRequestSocket::send(lanternAway, path),
+  EXPECT_EQ(RoomRequestSocket::send(lanternAway, path, answerTime),
             Delivery::answered(RoomReply(RoomReply::Status::refused, "Nothing was changed. It is already there.")));
-  EXPECT_EQ(RoomRequestSocket::send(RoomRequest(RoomRequest::Kind::tidy, {}, std::nullopt), path),
+  EXPECT_EQ(RoomRequestSocket::send(RoomRequest(RoomRequest::Kind::tidy, {}, std::nullopt), path, answerTime),
             Delivery::answered(RoomReply(RoomReply::Status::done,
                                          "Done: Put every piece back where it started. The user sees that you did it, "
                                          "and Undo on the Room page takes it back.")));
-  EXPECT_EQ(RoomRequestSocket::sendLine("{\"kind\":\"tidy\"}", path, 5),
+  EXPECT_EQ(RoomRequestSocket::sendLine("{\"kind\":\"tidy\"}", path, answerTime),
             Delivery::answered(RoomReply(RoomReply::Status::invalid, std::string(testing::FakeRoomApp::unreadable))));
-  EXPECT_EQ(RoomRequestSocket::send(RoomRequest(RoomRequest::Kind::arrange, {}, std::nullopt), path),
+  EXPECT_EQ(RoomRequestSocket::send(RoomRequest(RoomRequest::Kind::arrange, {}, std::nullopt), path, answerTime),
             Delivery::answered(RoomReply(RoomReply::Status::invalid, "Give at least one step.")));
   // Five requests were admitted at the same moment: the sixth waits.
-  EXPECT_EQ(RoomRequestSocket::send(lanternAway, path),
+  EXPECT_EQ(RoomRequestSocket::send(lanternAway, path, answerTime),
             Delivery::answered(RoomReply(RoomReply::Status::refused, std::string(testing::FakeRoomApp::busy))));
   EXPECT_EQ(app.notices(), (std::vector<std::string>{"Codex moved the lantern", "An agent tidied up the room"}));
   EXPECT_EQ(app.lines().size(), 6u);

@@ -72,7 +72,10 @@ class RoomSocketServerTest : public ::testing::Test {
     server = makeServer(timing);
     ASSERT_TRUE(server->start().hasValue());
   }
-  Delivery send() { return RoomRequestSocket::send(lanternAway, path, 20); }
+  // The server answers at once: the time-out only bounds a broken exchange.
+  Delivery send() {
+    return RoomRequestSocket::send(lanternAway, path, static_cast<double>(testing::patience.count()));
+  }
 
   TemporaryDirectory directory;
   // Its folder does not exist yet: the server makes it.
@@ -188,7 +191,9 @@ TEST_F(RoomSocketServerTest, SlowClientsDoNotHoldUpAnother) {
 }
 
 TEST_F(RoomSocketServerTest, AClientOutOfPatienceIsClosedUnanswered) {
-  serve({std::chrono::milliseconds(50)});
+  // The standard patience: the silent client sits it out, and the next one,
+  // which sends its line at once, is within it even on a busy machine.
+  serve(RoomSocketServer::Timing::standard);
   auto silent = sockets::connect(path, sockets::Blocking::no);
   ASSERT_TRUE(silent.hasValue());
   EXPECT_EQ(testing::drainToEnd(silent->get()), 0u);

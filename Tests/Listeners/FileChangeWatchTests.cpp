@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 
+#include "Eventually.h"
 #include "Listeners/FileChangeWatch.h"
+#include "Patience.h"
 #include "TemporaryDirectory.h"
+#include "ThreadCalls.h"
 
 namespace vessamire {
 namespace {
@@ -25,6 +29,18 @@ size_t countEntries(const char* directory) {
   return count;
 }
 
+// A deadline no wait in these tests reaches while it works: a wait that
+// returns well before it was woken by a change.
+const double farDeadline = 4 * static_cast<double>(testing::patience.count());
+
+// Deletes `marker`, a watched file, and waits until the watch has dropped
+// it. The kernel hands one watch's events over in the order they happened,
+// so every change made before the deletion has reached the watch by then.
+bool awaitEventsBefore(const FileChangeWatch& watch, const std::string& marker) {
+  std::filesystem::remove(marker);
+  return testing::eventually([&] { return !watch.watched().contains(marker); });
+}
+
 TEST(FileChangeWatch, TimesOutWithoutAChange) {
   TemporaryDirectory dir;
   FileChangeWatch watch;
@@ -39,27 +55,33 @@ TEST(FileChangeWatch, WakesSoonAfterAWriteDuringTheWait) {
   const std::string path = dir.write("a.jsonl", "x\n");
   FileChangeWatch watch;
   watch.watch({path});
+  const pid_t waiter = testing::currentThreadID();
   std::thread writer([&] {
-    std::this_thread::sleep_for(50ms);
+    // Once the wait below sleeps (on its condition variable's futex): the
+    // write comes during the wait however late either thread runs.
+    testing::awaitSystemCall(waiter, SYS_futex);
     dir.append("a.jsonl", "y\n");
   });
   const auto start = Clock::now();
-  EXPECT_TRUE(watch.wait(30));
-  EXPECT_LT(secondsSince(start), 10.0);  // woken by the write, not by the deadline
+  EXPECT_TRUE(watch.wait(farDeadline));
+  // Woken by the write, not by the deadline.
+  EXPECT_LT(secondsSince(start), static_cast<double>(testing::patience.count()));
   writer.join();
 }
 
 TEST(FileChangeWatch, AChangeBetweenWaitsEndsTheNextWaitAtOnce) {
   TemporaryDirectory dir;
   const std::string path = dir.write("a.jsonl", "x\n");
+  const std::string marker = dir.write("marker", "");
   FileChangeWatch watch;
-  watch.watch({path});
+  watch.watch({path, marker});
   dir.append("a.jsonl", "y\n");
   dir.append("a.jsonl", "z\n");
-  std::this_thread::sleep_for(300ms);  // let the kernel events reach the watch
+  ASSERT_TRUE(awaitEventsBefore(watch, marker));
   const auto start = Clock::now();
-  EXPECT_TRUE(watch.wait(30));
+  EXPECT_TRUE(watch.wait(farDeadline));
   EXPECT_GE(secondsSince(start), 0.04);
+  EXPECT_LT(secondsSince(start), static_cast<double>(testing::patience.count()));
   // Several changes count as one.
   EXPECT_FALSE(watch.wait(0));
 }
@@ -81,8 +103,8 @@ TEST(FileChangeWatch, ZeroDurationReturnsAtOnceUnlessAChangeIsPending) {
   EXPECT_FALSE(watch.wait(0));
   EXPECT_FALSE(watch.wait(-1));
   dir.append("a.jsonl", "y\n");
-  std::this_thread::sleep_for(300ms);  // let the kernel event reach the watch
-  EXPECT_TRUE(watch.wait(0));
+  // Once the kernel's event has reached the watch.
+  EXPECT_TRUE(testing::eventually([&] { return watch.wait(0); }));
 }
 
 TEST(FileChangeWatch, FollowsTheNewFileAfterAnAtomicSave) {
@@ -92,14 +114,14 @@ TEST(FileChangeWatch, FollowsTheNewFileAfterAnAtomicSave) {
   watch.watch({path});
   const std::string replacement = dir.write("a.jsonl.tmp", "new\n");
   ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
-  EXPECT_TRUE(watch.wait(30));
+  EXPECT_TRUE(watch.wait(farDeadline));
   EXPECT_TRUE(watch.watched().empty());  // the old file's watch is dropped
 
   watch.watch({path});
   EXPECT_EQ(watch.watched(), std::set<std::string>{path});
   EXPECT_FALSE(watch.wait(0));
   dir.append("a.jsonl", "more\n");
-  EXPECT_TRUE(watch.wait(30));
+  EXPECT_TRUE(watch.wait(farDeadline));
 }
 
 TEST(FileChangeWatch, WakesWhenAWatchedFileIsDeleted) {
@@ -108,7 +130,7 @@ TEST(FileChangeWatch, WakesWhenAWatchedFileIsDeleted) {
   FileChangeWatch watch;
   watch.watch({path});
   std::filesystem::remove(path);
-  EXPECT_TRUE(watch.wait(30));
+  EXPECT_TRUE(watch.wait(farDeadline));
   EXPECT_TRUE(watch.watched().empty());
 }
 

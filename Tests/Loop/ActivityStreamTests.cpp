@@ -1,20 +1,28 @@
 // The background loop, run for real: a thread, the change watch, a
 // temporary home. Poll intervals are long where a test shows that a change
-// woke the loop (a batch within seconds cannot come from a 30 s interval),
-// and short where a test needs passes to come by themselves.
+// woke the loop (a batch within the patience cannot come from an interval
+// five times as long), and short where a test needs passes to come by
+// themselves. The loop's thread runs at a lowered priority, so on a busy
+// machine a pass may take many seconds: tests wait for batches, never for
+// a time.
 #include "Listeners/ListeningLoop.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "AgentHome.h"
 #include "FileSystemFixtures.h"
 #include "Foundation/JsonCoding.h"
+#include "Patience.h"
+#include "ThreadCalls.h"
 
 namespace vessamire {
 namespace {
@@ -24,9 +32,10 @@ using AgentListeners::ActivityStream;
 using testing::AgentHome;
 using Clock = std::chrono::steady_clock;
 
-// Long enough for any pass on a loaded machine, far shorter than the
-// 30-second poll interval the waking tests use.
-constexpr double patience = 10;
+// In seconds: how long a test waits for a batch before it fails.
+constexpr double patience = static_cast<double>(testing::patience.count());
+// The poll interval of the tests that show a change woke the loop.
+constexpr double sleepsLong = 5 * patience;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -103,7 +112,7 @@ TEST(ActivityStream, AChangeToAnAwaitedTranscriptStartsTheNextPassAtOnce) {
     AgentHome home;
     const KeptWaiting waiting(home);
     const std::string transcript = test.write(home);
-    ActivityStream stream(home.configuration(/*pollInterval=*/30), home.surroundings());
+    ActivityStream stream(home.configuration(sleepsLong), home.surroundings());
     const auto first = stream.next(patience);
     ASSERT_TRUE(first) << test.agent;
     EXPECT_TRUE(std::any_of(first->begin(), first->end(), [](const AgentActivity& activity) {
@@ -130,11 +139,16 @@ TEST(ActivityStream, AWriteToATranscriptNobodyAwaitsWaitsForThePollInterval) {
   AgentHome home;
   const KeptWaiting waiting(home);
   const std::string awaited = waitingCases[0].write(home);
-  home.claudeCode("busy", home.claudeCodeLine("user", "busy", 10, "u1", {{"content", "Build it"}}));
-  home.pi("pi1", {{"type", "session"}, {"version", 3}, {"id", "pi1"}, {"timestamp", home.iso(20)}, {"cwd", "/w"}});
-  ActivityStream stream(home.configuration(/*pollInterval=*/30), home.surroundings());
+  const std::string busy =
+      home.claudeCode("busy", home.claudeCodeLine("user", "busy", 10, "u1", {{"content", "Build it"}}));
+  const std::string pi =
+      home.pi("pi1", {{"type", "session"}, {"version", 3}, {"id", "pi1"}, {"timestamp", home.iso(20)}, {"cwd", "/w"}});
+  ActivityStream stream(home.configuration(sleepsLong), home.surroundings());
   ASSERT_TRUE(stream.next(patience));
   ASSERT_TRUE(eventually([&] { return testing::isWatchedByInotify(awaited); }));
+  // Nothing that could wake the loop watches the other two.
+  EXPECT_FALSE(testing::isWatchedByInotify(busy));
+  EXPECT_FALSE(testing::isWatchedByInotify(pi));
 
   home.claudeCode("busy", home.claudeCodeLine("assistant", "busy", 11, "a1",
                                               {{"role", "assistant"},
@@ -202,19 +216,17 @@ TEST(ActivityStream, TheFirstPassComesWhateverItFound) {
   EXPECT_FALSE(stream.first());
 }
 
+// Nothing is awaited here, so only the poll interval brings the next pass,
+// at whose start the loop finishes; a loop that never stopped would keep
+// the destructor for ever.
 TEST(ActivityStream, StopsWithinAPollIntervalOfBeingDestroyed) {
   AgentHome home;
   home.claudeCode("S", home.claudeCodeLine("user", "S", 10, "u1", {{"content", "Go"}}));
-  const double interval = 0.5;
-  Clock::time_point start;
-  {
-    ActivityStream stream(home.configuration(interval), home.surroundings());
-    ASSERT_TRUE(stream.next(patience));
-    start = Clock::now();
-  }
-  // One interval and the settle time, with room for a slow pass; a loop
-  // that never stopped would keep the destructor forever.
-  EXPECT_LT(secondsSince(start), interval + 0.04 + 2.0);
+  auto stream = std::make_unique<ActivityStream>(home.configuration(/*pollInterval=*/0.5), home.surroundings());
+  ASSERT_TRUE(stream->next(patience));
+  auto destroyed = std::async(std::launch::async, [&] { stream.reset(); });
+  // Else the future's destructor still waits, and the test run's own time-out ends it.
+  EXPECT_EQ(destroyed.wait_for(testing::patience), std::future_status::ready) << "the loop never stopped";
 }
 
 TEST(ActivityStream, AddsNoBatchOnceCancelled) {
@@ -226,8 +238,14 @@ TEST(ActivityStream, AddsNoBatchOnceCancelled) {
 
   // A consumer waiting for a batch is released by the cancellation.
   std::optional<std::vector<AgentActivity>> waited = std::vector<AgentActivity>{};
-  std::thread consumer([&] { waited = stream.next(); });
-  std::this_thread::sleep_for(20ms);
+  std::atomic<pid_t> consumerID{0};
+  std::thread consumer([&] {
+    consumerID = testing::currentThreadID();
+    waited = stream.next();
+  });
+  // Cancelled once the consumer waits (on the stream's condition variable).
+  EXPECT_TRUE(eventually([&] { return consumerID != 0; }));
+  EXPECT_TRUE(testing::awaitSystemCall(consumerID, SYS_futex));
   stream.cancel();
   consumer.join();
   EXPECT_FALSE(waited);

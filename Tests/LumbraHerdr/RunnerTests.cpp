@@ -193,7 +193,9 @@ class HerdrCommandTimeout : public ::testing::Test {
 TEST_F(HerdrCommandTimeout, HerdrIgnoringTerminationIsKilledAndReapedBeforeCleanUp) {
   const FakeHerdr lingering(directory, "lingering", lingeringHerdrScript);
   const ScopedTemporaryFolder temporary(directory / "tmp");
-  const HerdrCommand command(lingering.path(), {}, 1.0);
+  // Time enough for the script to set its trap and note its pid on a busy
+  // machine: terminated before, it would leave no witness.
+  const HerdrCommand command(lingering.path(), {}, 5.0);
   const Attempt<std::string> reply = command.run({"api", "snapshot"}, "/h.sock");
 
   ASSERT_FALSE(reply);

@@ -18,6 +18,7 @@
 #include "Foundation/JsonCoding.h"
 #include "HookProgram.h"
 #include "Platform/Files.h"
+#include "Patience.h"
 #include "Platform/UnixSockets.h"
 #include "ProgramRun.h"
 #include "Prompts/PermissionRelay.h"
@@ -33,7 +34,7 @@ using testing::SpawnedProcess;
 using testing::TemporaryDirectory;
 
 // Failsafe for waits that only end early when the hook is broken.
-constexpr auto brokenAfter = std::chrono::seconds(20);
+constexpr auto brokenAfter = testing::patience;
 constexpr size_t lineLimit = 4'194'304;
 
 const std::string decision =
@@ -247,9 +248,10 @@ TEST_F(HookRelay, GivesUpWhenTheAgentIsKilledThoughItsShellStays) {
   ASSERT_TRUE(agent.started());
   const auto shell = agent.readLine();
   ASSERT_TRUE(shell.has_value());
-  // Generous: the hook looks every 0.2 seconds. Killing the shell would end
-  // the hook through its parent, but the line below would then be missing.
-  testing::Failsafe failsafe(std::stoi(*shell), std::chrono::seconds(10));
+  // Only for a hook that never notices (it looks every 0.2 seconds).
+  // Killing the shell would end the hook through its parent, but the line
+  // below would then be missing.
+  testing::Failsafe failsafe(std::stoi(*shell), brokenAfter);
   ASSERT_TRUE(recorder.awaitRequests(1));
 
   ASSERT_EQ(::kill(agent.pid(), SIGKILL), 0);

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "Platform/StandardStreams.h"
+#include "ThreadCalls.h"
 
 namespace vessamire {
 namespace {
@@ -37,7 +37,7 @@ class InterruptingSignal {
   // has ended.
   void interruptIn(std::thread& thread, const std::atomic<pid_t>& tid, long number) {
     for (;;) {
-      const auto call = tid == 0 ? std::optional<long>(-1) : currentSystemCall(tid);
+      const auto call = tid == 0 ? std::optional<long>(-1) : testing::currentSystemCall(tid);
       if (!call) return;
       if (*call == number) break;
       std::this_thread::yield();
@@ -48,15 +48,6 @@ class InterruptingSignal {
   }
 
  private:
-  // The number of the system call the thread waits in; -1 while it runs;
-  // none once it has ended.
-  static std::optional<long> currentSystemCall(pid_t tid) {
-    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
-    if (!file) return std::nullopt;
-    long number = -1;
-    if (!(file >> number)) return -1;
-    return number;
-  }
   struct sigaction previous_ {};
 };
 

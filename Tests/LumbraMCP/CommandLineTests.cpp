@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MCPProgram.h"
+#include "Patience.h"
 #include "Platform/Files.h"
 #include "Platform/StandardStreams.h"
 #include "ProgramRun.h"
@@ -201,7 +202,7 @@ TEST(LumbraMCPServing, AnswersAnOverlongLineBeforeItEnds) {
   posix_spawn_file_actions_destroy(&actions);
   ::close(input[0]);
   ::close(output[1]);
-  testing::Failsafe failsafe(pid, std::chrono::seconds(30));
+  testing::Failsafe failsafe(pid, testing::patience);
 
   const std::string chunk(100'000, 'x');
   for (int i = 0; i < 12; ++i) ASSERT_TRUE(platform::writeAll(input[1], chunk));

@@ -28,7 +28,7 @@ class PipedWatch {
 
   std::string output() const { return run_.output(); }
   std::string error() const { return run_.error(); }
-  int stop(std::chrono::seconds patience = std::chrono::seconds(20)) {
+  int stop(std::chrono::seconds patience = testing::patience) {
     ::kill(run_.pid(), SIGTERM);
     return run_.wait(patience);
   }

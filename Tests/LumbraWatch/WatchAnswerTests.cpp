@@ -12,6 +12,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <utility>
 #include <string>
@@ -25,6 +26,7 @@
 #include "PseudoTerminalProgram.h"
 #include "SessionReply.h"
 #include "Terminal/ListingText.h"
+#include "TerminalFrames.h"
 #include "WatchProgram.h"
 
 namespace vessamire::watch {
@@ -43,27 +45,28 @@ const std::string shellInFront = "Something else is in front of the agent in its
 const std::string choosing = "[1-9] choose  [t] type an answer";  // the help under a selected question
 const std::string down = "\x1b[B";
 
-// The lines of the last whole frame drawn (between ESC[H and ESC[J), without
-// their colours and the spaces that pad them.
-std::vector<std::string> screenOf(const std::string& output) {
-  const size_t end = output.rfind("\x1b[J");
-  const size_t start = end == std::string::npos ? std::string::npos : output.rfind("\x1b[H", end);
-  if (start == std::string::npos) return {};
-  const std::string_view body = std::string_view(output).substr(start + 3, end - start - 3);
-  std::vector<std::string> lines(1);
-  for (size_t at = 0; at < body.size(); ++at) {
-    if (body.substr(at, 2) == "\r\n") {
-      lines.emplace_back();
-      ++at;
-    } else if (body[at] == '\x1b') {  // SGR: ESC [ digits and semicolons m
-      at = body.find('m', at);
-      if (at == std::string_view::npos) break;
-    } else {
-      lines.back() += body[at];
+// A frame's lines without their colours and the spaces that pad them.
+std::vector<std::string> plain(const vessamire::testing::Frame& frame) {
+  std::vector<std::string> lines;
+  for (const std::string& drawn : frame) {
+    std::string& line = lines.emplace_back();
+    for (size_t at = 0; at < drawn.size(); ++at) {
+      if (drawn[at] == '\x1b') {  // SGR: ESC [ digits and semicolons m
+        at = drawn.find('m', at);
+        if (at == std::string::npos) break;
+      } else {
+        line += drawn[at];
+      }
     }
+    line.erase(line.find_last_not_of(' ') + 1);
   }
-  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
   return lines;
+}
+
+// The last whole frame drawn, plain; empty before the first.
+std::vector<std::string> screenOf(const std::string& output) {
+  const auto frame = vessamire::testing::lastWholeFrame(output);
+  return frame ? plain(*frame) : std::vector<std::string>{};
 }
 
 bool hasLine(const std::vector<std::string>& screen, const std::string& line) {
@@ -158,15 +161,20 @@ class WatchAnswer : public AgentPanes {
     })) << screen();
   }
 
-  // Waits until the frame drawn last satisfies `condition`.
-  bool awaitScreen(const std::function<bool(const std::vector<std::string>&)>& condition) const {
-    return watch->awaitOutput([&](const std::string& output) { return condition(screenOf(output)); });
+  // Waits until the whole frame drawn last satisfies `condition`; that
+  // frame, plain.
+  std::optional<std::vector<std::string>> awaitScreen(
+      const std::function<bool(const std::vector<std::string>&)>& condition) const {
+    const auto frame = vessamire::testing::awaitFrame(
+        *watch, [&](const vessamire::testing::Frame& frame) { return condition(plain(frame)); });
+    if (!frame) return std::nullopt;
+    return plain(*frame);
   }
-  bool awaitLine(const std::string& line) const {
+  std::optional<std::vector<std::string>> awaitLine(const std::string& line) const {
     return awaitScreen([&](const auto& screen) { return hasLine(screen, line); });
   }
   // Until the table is back to the keys of a selected question.
-  bool awaitHelp() const {
+  std::optional<std::vector<std::string>> awaitHelp() const {
     return awaitScreen([](const auto& screen) { return !screen.empty() && screen.back().ends_with(choosing); });
   }
   std::string screen() const { return shown(screenOf(watch->output())); }
@@ -275,8 +283,9 @@ TEST_F(WatchAnswer, AShellInFrontOfTheAgentIsRefusedAndNothingTyped) {
 
   ASSERT_NO_FATAL_FAILURE(startWatchAndSelect());
   watch->send("2");
-  EXPECT_TRUE(awaitLine("Claude Code in alpha: " + shellInFront)) << screen();
-  EXPECT_FALSE(hasLine(screenOf(watch->output()), delivered));
+  const auto refused = awaitLine("Claude Code in alpha: " + shellInFront);
+  ASSERT_TRUE(refused) << screen();
+  EXPECT_FALSE(hasLine(*refused, delivered));
   EXPECT_EQ(receivedBeforeMarker(pane, shellRecord), "");
   EXPECT_EQ(contents(agentRecord), "");
   stopWatch();

@@ -21,12 +21,15 @@
 #include "Foundation/Time.h"
 #include "ProgramRun.h"
 #include "PseudoTerminalProgram.h"
+#include "TerminalFrames.h"
 #include "WatchProgram.h"
 #include "WatchedPlaces.h"
 
 namespace vessamire {
 namespace {
 
+using testing::awaitFrame;
+using testing::Frame;
 using testing::PseudoTerminalProgram;
 using testing::ProgramRun;
 using testing::WatchHome;
@@ -126,37 +129,21 @@ TEST(WatchDemo, PlaysTheRecordedSessionAsJSONLinesAndLeavesTheUsersPlacesAlone) 
   EXPECT_EQ(user.everything(), before);
 }
 
-// The last frame drawn in `output`: its lines, colours and all.
-std::vector<std::string> lastFrame(const std::string& output) {
-  const size_t start = output.rfind("\x1b[H");
-  const size_t end = start == std::string::npos ? std::string::npos : output.find("\x1b[J", start);
-  if (end == std::string::npos) return {};
-  std::vector<std::string> lines;
-  const std::string body = output.substr(start + 3, end - start - 3);
-  for (size_t at = 0;;) {
-    const size_t next = body.find("\r\n", at);
-    lines.push_back(body.substr(at, next - at));
-    if (next == std::string::npos) break;
-    at = next + 2;
-  }
-  return lines;
-}
-
 std::string trimmedRight(std::string line) {
   line.erase(line.find_last_not_of(' ') + 1);
   return line;
 }
 
-// Every frame drawn in `output`, its lines trimmed on the right.
-std::vector<std::vector<std::string>> frames(const std::string& output) {
-  std::vector<std::vector<std::string>> all;
-  for (size_t at = output.find("\x1b[H"); at != std::string::npos; at = output.find("\x1b[H", at + 1)) {
-    std::vector<std::string> frame;
-    for (std::string& line : lastFrame(output.substr(0, output.find("\x1b[J", at) + 3))) {
-      frame.push_back(trimmedRight(std::move(line)));
-    }
-    if (!frame.empty()) all.push_back(std::move(frame));
-  }
+// The frame's lines trimmed on the right.
+Frame trimmed(Frame frame) {
+  for (std::string& line : frame) line = trimmedRight(std::move(line));
+  return frame;
+}
+
+// Every whole frame drawn in `output`, its lines trimmed on the right.
+std::vector<Frame> frames(const std::string& output) {
+  std::vector<Frame> all;
+  for (Frame& frame : testing::wholeFrames(output)) all.push_back(trimmed(std::move(frame)));
   return all;
 }
 
@@ -236,10 +223,12 @@ TEST(WatchDemo, DeclinesInItsOwnWordsTheKeysItsSessionCannotTake) {
   ASSERT_TRUE(watch.awaitOutput(watch::DemoCaption::answersItself, waiting));
   watch.send("t");
   watch.send("2");
-  ASSERT_TRUE(watch.awaitOutput("The demo is over;", waiting));
-  const auto drawn = frames(watch.output());
+  const auto over = awaitFrame(
+      watch, [](const Frame& frame) { return holds(frame, "The demo is over;"); }, waiting);
+  ASSERT_TRUE(over) << watch.output().substr(waiting);
   watch.send("q");
   EXPECT_EQ(watch.waitForExit(), 0);
+  const auto drawn = frames(watch.output());
 
   bool declinedGoing = false;
   bool declinedAnswering = false;
@@ -261,7 +250,7 @@ TEST(WatchDemo, DeclinesInItsOwnWordsTheKeysItsSessionCannotTake) {
   for (const char* refusal : {"No matching local agent", "no terminal for this session", "Answer:"}) {
     EXPECT_EQ(watch.output().find(refusal, pressed), std::string::npos) << refusal;
   }
-  const auto& closing = drawn.back();
+  const Frame closing = trimmed(*over);
   EXPECT_EQ(std::vector<std::string>(closing.end() - 5, closing.end() - 1),
             (std::vector<std::string>{"sessions and data are not touched.",
                                       "The demo is over; q quits. With your own sessions: run",
@@ -284,9 +273,10 @@ TEST(WatchProgramTable, WithNoSessionsSaysWhereItLooksAndWhichHooksAreInstalled)
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch"},
                               {.environment = home.environment(), .columns = 200, .rows = 30});
   ASSERT_TRUE(watch.started());
-  ASSERT_TRUE(watch.awaitOutput("lumbra-watch hooks install codex"));
-  std::vector<std::string> frame;
-  for (const std::string& line : lastFrame(watch.output())) frame.push_back(trimmedRight(line));
+  const auto drawn =
+      awaitFrame(watch, [](const Frame& frame) { return holds(frame, "lumbra-watch hooks install codex"); });
+  ASSERT_TRUE(drawn) << watch.output();
+  const Frame frame = trimmed(*drawn);
   const std::vector<std::string> expected = {
       "No agent sessions right now.",
       "Start a coding agent in another terminal and its session shows up here.",
@@ -320,9 +310,9 @@ TEST(WatchProgramTable, FirstScreenAtEightyColumnsSaysWhatToDoNextWithEveryComma
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch"},
                               {.environment = home.environment(), .columns = 80, .rows = 24});
   ASSERT_TRUE(watch.started());
-  ASSERT_TRUE(watch.awaitOutput("[q] quit"));
-  std::vector<std::string> frame;
-  for (const std::string& line : lastFrame(watch.output())) frame.push_back(trimmedRight(line));
+  const auto drawn = awaitFrame(watch, [](const Frame& frame) { return holds(frame, "[q] quit"); });
+  ASSERT_TRUE(drawn) << watch.output();
+  const Frame frame = trimmed(*drawn);
   watch.send("q");
   EXPECT_EQ(watch.waitForExit(), 0);
 

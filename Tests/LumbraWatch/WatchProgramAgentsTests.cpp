@@ -455,7 +455,7 @@ TEST(WatchProgramIdle, EndsOnTerminateWhileNothingHappens) {
     SCOPED_TRACE(first ? "first start" : "later start");
     PipedWatch watch(home);
     ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); }));
-    EXPECT_EQ(watch.stop(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(watch.stop(), 0);
     EXPECT_FALSE(watch.killedByFailsafe());
     if (first) {
       const auto lines = jsonLines(watch.output());

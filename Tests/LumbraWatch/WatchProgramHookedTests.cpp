@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -62,10 +63,16 @@ std::string shifted(const std::string& stamp, double shift) {
   return parsed ? internetDateTimeText(*parsed + shift) : stamp;
 }
 
+// Whether a transcript line is the assistant's AskUserQuestion call.
+bool asksAQuestion(const Json& line) {
+  return line.value(Json::json_pointer("/message/content/0/name"), std::string()) == "AskUserQuestion";
+}
+
 // Writes the recording into the home: the transcript's lines and the report
 // file's versions in their order, every time moved by one shift so that
 // the recording starts now, gaps of more than a second and a half cut.
-void replay(const WatchHome& home, bool hooksReport) {
+// `asked` runs once the question's line is written, before anything after it.
+void replay(const WatchHome& home, bool hooksReport, const std::function<void()>& asked) {
   auto events = recording();
   // From now on: the game counts only what happened since it was set up.
   const double shift = platform::wallClockNow() - recordingStart;
@@ -77,6 +84,7 @@ void replay(const WatchHome& home, bool hooksReport) {
       Json line = event.at("transcript");
       if (line.contains("timestamp")) line["timestamp"] = shifted(line["timestamp"].get<std::string>(), shift);
       home.appendTranscriptLine(json::write(line), nativeSession, "-home-u-work-bravo");
+      if (asksAQuestion(line)) asked();
     } else if (hooksReport) {
       // The recorded agent's process is long gone; this one runs no agent.
       Json stored = event.at("report");
@@ -102,6 +110,17 @@ struct Watched {
   Json stats;
 };
 
+// Whether the session was shown waiting with the recorded question.
+bool showsTheQuestion(const std::string& output) {
+  for (const Json& session : sessionLines(jsonLines(testing::wholeLines(output)), sessionID)) {
+    if (session.value("status", "") == "waitingForUser" &&
+        session.value(Json::json_pointer("/question/parts/0/text"), std::string()) == "Which name should the file get?") {
+      return true;
+    }
+  }
+  return false;
+}
+
 Watched watchReplay(bool hooks) {
   WatchHome home;
   if (hooks) {
@@ -110,13 +129,17 @@ Watched watchReplay(bool hooks) {
     EXPECT_EQ(install.wait(), 0) << install.error();
   }
   ProgramRun watch(watchProgram(), {"lumbra-watch", "--json"}, "", {.environment = home.environment()});
-  replay(home, hooks);
+  // The game counts only what happens once it is set up, and the recording
+  // is stamped from its own start on: it starts once the watch runs.
+  EXPECT_TRUE(eventually([&] { return testing::exists(home.dataFile("room.json")); }));
+  // The user answers once the wait shows, however late the watch reads.
+  replay(home, hooks, [&] { EXPECT_TRUE(eventually([&] { return showsTheQuestion(watch.output()); })) << watch.output(); });
   EXPECT_TRUE(eventually([&] {
     const auto sessions = sessionLines(jsonLines(watch.output().substr(0, watch.output().rfind('\n') + 1)), sessionID);
     return !sessions.empty() && sessions.back().value("status", "") == "idle";
   })) << watch.output();
   ::kill(watch.pid(), SIGTERM);
-  EXPECT_EQ(watch.wait(std::chrono::seconds(20)), 0) << watch.error();
+  EXPECT_EQ(watch.wait(), 0) << watch.error();
   return {watch.output(), stats(home)};
 }
 
@@ -124,15 +147,7 @@ Watched watchReplay(bool hooks) {
 // prompts and two tool calls of the transcript once, hooks or not.
 TEST(WatchProgramHooked, TheQuestionAndTheCountsAreTheTranscripts) {
   const Watched hooked = watchReplay(true);
-  const auto sessions = sessionLines(jsonLines(hooked.output), sessionID);
-  bool asked = false;
-  for (const Json& session : sessions) {
-    if (session.value("status", "") != "waitingForUser") continue;
-    if (session.value(Json::json_pointer("/question/parts/0/text"), std::string()) == "Which name should the file get?") {
-      asked = true;
-    }
-  }
-  EXPECT_TRUE(asked) << hooked.output;
+  EXPECT_TRUE(showsTheQuestion(hooked.output)) << hooked.output;
 
   const Watched plain = watchReplay(false);
   for (const char* counter : {"sessions", "prompts", "toolCalls"}) {
@@ -175,14 +190,27 @@ TEST(WatchProgramHooked, AQuestionsNoticeSaysItIsAQuestion) {
     testing::installHooks(home);
     testing::PipedWatch watch(home);
     const auto output = [&] { return watch.output(); };
+    const auto noticesSoFar = [&] {
+      size_t count = 0;
+      for (const Json& each : jsonLines(testing::wholeLines(watch.output()))) {
+        count += each.value("kind", "") == "notice" && each.value("sessionID", "") == id;
+      }
+      return count;
+    };
+    // The session starts once the watch runs.
+    ASSERT_TRUE(eventually([&] { return testing::exists(home.dataFile("room.json")); }));
     reportHook(home, "UserPromptSubmit", R"(,"prompt":"now ask me")");
     home.appendTranscriptLine(line(testing::prompt));
     home.appendTranscriptLine(line(testing::textBeforeQuestion));
     ASSERT_TRUE(testing::awaitStatus(output, id, "working")) << watch.output();
     if (c.lineFirst) {
       home.appendTranscriptLine(line(testing::question));
-      // Read, the session's transcript waits; the hooks have not spoken yet.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      // Read, the session's transcript waits (its line says so, while the
+      // status stays the hooks' word); the hooks have not spoken yet.
+      ASSERT_TRUE(eventually([&] {
+        const auto sessions = sessionLines(jsonLines(testing::wholeLines(watch.output())), id);
+        return !sessions.empty() && sessions.back().value("lastActivitySummary", "") == "Question for you";
+      })) << watch.output();
       // The permission request as lumbra-hook stored it before it knew the
       // question tool: the report file has no word of the question.
       LifecycleReport report;
@@ -198,6 +226,9 @@ TEST(WatchProgramHooked, AQuestionsNoticeSaysItIsAQuestion) {
       reportHook(home, "PreToolUse", askUserQuestion);
       reportHook(home, "PermissionRequest", askUserQuestion);
       ASSERT_TRUE(testing::awaitStatus(output, id, "waitingForUser")) << watch.output();
+      ASSERT_TRUE(eventually([&] { return noticesSoFar() == 1; })) << watch.output();
+      // The reports alone a while longer, read and noticed: time for a
+      // wrong "Permission needed" to show before the line explains the wait.
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));
       home.appendTranscriptLine(line(testing::question));
     }
@@ -388,15 +419,24 @@ TEST(WatchProgramCodexQuestion, AlertsOnlyForAQuestionThatStaysOpen) {
     for (const Json& line : jsonLines(testing::wholeLines(output))) count += line.value("kind", "") == "notice";
     return count;
   };
+  const auto sessionLinesSoFar = [&](const std::string& output) {
+    return sessionLines(jsonLines(testing::wholeLines(output)), id).size();
+  };
 
   {
     SCOPED_TRACE("answered by itself");
     WatchHome home;
     testing::PipedWatch watch(home);
     // The turn begins once the watch runs: what came before its start never alerts.
+    ASSERT_TRUE(eventually([&] { return testing::exists(home.dataFile("room.json")); }));
     home.dir.write(rollout, linesOf(1, 11));
     ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "working")) << watch.output();
+    const size_t before = sessionLinesSoFar(watch.output());
     home.dir.append(rollout, linesOf(12, 14));
+    // Read: the session's line changes, the question asked and answered.
+    ASSERT_TRUE(eventually([&] { return sessionLinesSoFar(watch.output()) > before; })) << watch.output();
+    // Nothing may alert: a question left open would have, a second after
+    // it was read.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     home.dir.append(rollout, linesOf(15, 20));
     ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
@@ -407,11 +447,13 @@ TEST(WatchProgramCodexQuestion, AlertsOnlyForAQuestionThatStaysOpen) {
     SCOPED_TRACE("left open");
     WatchHome home;
     testing::PipedWatch watch(home);
+    ASSERT_TRUE(eventually([&] { return testing::exists(home.dataFile("room.json")); }));
     home.dir.write(rollout, linesOf(1, 11));
     ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "working")) << watch.output();
     home.dir.append(rollout, linesOf(12, 13));
     ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "waitingForUser")) << watch.output();
     EXPECT_TRUE(eventually([&] { return notices(watch.output()) == 1; })) << watch.output();
+    // Open a while longer: it alerts once, not again.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     home.dir.append(rollout, linesOf(14, 20));
     ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();

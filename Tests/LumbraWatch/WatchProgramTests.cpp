@@ -21,26 +21,28 @@
 #include "ProgramRun.h"
 #include "PseudoTerminalProgram.h"
 #include "Scripts.h"
+#include "TerminalFrames.h"
 #include "WatchProgram.h"
 
 namespace vessamire {
 namespace {
 
+using testing::awaitFrame;
 using testing::contents;
 using testing::eventually;
 using testing::exists;
+using testing::Frame;
 using ::testing::IsEmpty;
 using testing::ProgramRun;
 using testing::PseudoTerminalProgram;
 using testing::stampedNow;
 using testing::WatchHome;
 using testing::watchProgram;
+using testing::wholeFrames;
 
 // The screen's own sequences.
 const std::string enterScreen = "\x1b[?1049h\x1b[?25l";  // alternate screen, cursor hidden
 const std::string leaveScreen = "\x1b[?25h\x1b[?1049l";  // cursor shown, the user's screen back
-const std::string frameStart = "\x1b[H";
-const std::string frameEnd = "\x1b[J";
 
 // Bytes as a reader of a failure message can see them.
 std::string printable(std::string_view bytes) {
@@ -92,36 +94,6 @@ int columns(std::string_view line) {
   return count;
 }
 
-using Frame = std::vector<std::string>;
-
-// Every whole frame drawn from byte `from` on: the lines between an ESC[H
-// and the ESC[J that ends it, split at CR LF, colours kept.
-std::vector<Frame> framesIn(const std::string& output, size_t from = 0) {
-  std::vector<Frame> frames;
-  for (size_t start = output.find(frameStart, from); start != std::string::npos;
-       start = output.find(frameStart, start)) {
-    const size_t end = output.find(frameEnd, start);
-    if (end == std::string::npos) break;
-    Frame lines;
-    const std::string body = output.substr(start + frameStart.size(), end - start - frameStart.size());
-    for (size_t at = 0;;) {
-      const size_t next = body.find("\r\n", at);
-      lines.push_back(body.substr(at, next - at));
-      if (next == std::string::npos) break;
-      at = next + 2;
-    }
-    frames.push_back(std::move(lines));
-    start = end;
-  }
-  return frames;
-}
-
-std::optional<Frame> lastFrame(const std::string& output) {
-  auto frames = framesIn(output);
-  if (frames.empty()) return std::nullopt;
-  return frames.back();
-}
-
 // A session's line of the table, split into its cells (columns are two
 // spaces apart; an empty cell disappears).
 struct TableLine {
@@ -147,9 +119,8 @@ std::vector<std::string> cellsOf(const std::string& text) {
 }
 
 // The line of the Claude Code session in `project`, in the wide layout.
-std::optional<TableLine> sessionLine(const std::optional<Frame>& frame, const std::string& project = "projB") {
-  if (!frame) return std::nullopt;
-  for (const std::string& line : *frame) {
+std::optional<TableLine> sessionLine(const Frame& frame, const std::string& project = "projB") {
+  for (const std::string& line : frame) {
     auto cells = cellsOf(visible(line));
     if (cells.size() >= 3 && cells[0] == "Claude Code" && cells[1] == project) return TableLine{line, cells};
   }
@@ -195,13 +166,12 @@ TEST(WatchProgramTable, FollowsASessionLiveAndRedrawsForANarrowerTerminal) {
   };
   for (const Step& step : steps) {
     for (const auto line : step.appended) home.appendTranscriptLine(stampedNow(lines[line]));
-    ASSERT_TRUE(watch.awaitOutput([&](const std::string& output) {
-      const auto line = sessionLine(lastFrame(output));
+    const auto frame = awaitFrame(watch, [&](const Frame& frame) {
+      const auto line = sessionLine(frame);
       return line && line->status() == step.status;
-    })) << "never "
-        << step.status << ": " << tail(watch.output());
-    const auto frame = lastFrame(watch.output());
-    const auto line = sessionLine(frame);
+    });
+    ASSERT_TRUE(frame) << "never " << step.status << ": " << tail(watch.output());
+    const auto line = sessionLine(*frame);
     ASSERT_TRUE(line);
     EXPECT_EQ(colouredText(line->drawn), step.status) << printable(line->drawn);
     if (step.activity) {
@@ -215,11 +185,11 @@ TEST(WatchProgramTable, FollowsASessionLiveAndRedrawsForANarrowerTerminal) {
   const size_t resizedAt = watch.output().size();
   watch.resize(36, 10);
   ASSERT_TRUE(watch.awaitOutput([&](const std::string& output) {
-    const auto frames = framesIn(output, resizedAt);
+    const auto frames = wholeFrames(output, resizedAt);
     return std::any_of(frames.begin(), frames.end(), [](const Frame& frame) { return columns(frame.front()) != 120; });
   })) << "not redrawn after the resize: "
       << tail(watch.output());
-  const auto frames = framesIn(watch.output(), resizedAt);
+  const auto frames = wholeFrames(watch.output(), resizedAt);
   const Frame narrow =
       *std::find_if(frames.begin(), frames.end(), [](const Frame& frame) { return columns(frame.front()) != 120; });
   EXPECT_LE(narrow.size(), 10u);
@@ -233,9 +203,8 @@ TEST(WatchProgramTable, FollowsASessionLiveAndRedrawsForANarrowerTerminal) {
 }
 
 // Whether a line of the frame, without its colours and padding, is `text`.
-bool shows(const std::optional<Frame>& frame, const std::string& text) {
-  if (!frame) return false;
-  return std::any_of(frame->begin(), frame->end(), [&](const std::string& line) {
+bool shows(const Frame& frame, const std::string& text) {
+  return std::any_of(frame.begin(), frame.end(), [&](const std::string& line) {
     std::string shown = visible(line);
     shown.erase(shown.find_last_not_of(' ') + 1);
     return shown == text;
@@ -243,9 +212,8 @@ bool shows(const std::optional<Frame>& frame, const std::string& text) {
 }
 
 // The frame's line that begins with `start`, without its padding; "" when none.
-std::string lineStarting(const std::optional<Frame>& frame, const std::string& start) {
-  if (!frame) return "";
-  for (const std::string& line : *frame) {
+std::string lineStarting(const Frame& frame, const std::string& start) {
+  for (const std::string& line : frame) {
     std::string shown = visible(line);
     shown.erase(shown.find_last_not_of(' ') + 1);
     if (shown.starts_with(start)) return shown;
@@ -261,23 +229,23 @@ TEST(WatchProgramTable, AnAlertLeavesOnceItsWaitIsAnswered) {
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"}, onTerminal(home, 120, 24));
   ASSERT_TRUE(watch.started());
   // Written once it runs, so the question is news and alerts.
-  ASSERT_TRUE(watch.awaitOutput(frameEnd));
+  ASSERT_TRUE(awaitFrame(watch));
   const auto lines = testing::questionTurnLines();
   for (const auto line : {testing::prompt, testing::textBeforeQuestion, testing::question}) {
     home.appendTranscriptLine(stampedNow(lines[line]));
   }
-  std::string alert;
-  ASSERT_TRUE(watch.awaitOutput([&](const std::string& output) {
-    alert = lineStarting(lastFrame(output), "Claude Code needs you: ");
-    return !alert.empty();
-  })) << "never alerted: " << tail(watch.output());
+  const auto alerted =
+      awaitFrame(watch, [](const Frame& frame) { return !lineStarting(frame, "Claude Code needs you: ").empty(); });
+  ASSERT_TRUE(alerted) << "never alerted: " << tail(watch.output());
+  const std::string alert = lineStarting(*alerted, "Claude Code needs you: ");
 
   home.appendTranscriptLine(stampedNow(lines[testing::answer]));
-  ASSERT_TRUE(watch.awaitOutput([&](const std::string& output) {
-    const auto line = sessionLine(lastFrame(output));
+  const auto answered = awaitFrame(watch, [](const Frame& frame) {
+    const auto line = sessionLine(frame);
     return line && line->status() == "working";
-  })) << tail(watch.output());
-  EXPECT_FALSE(shows(lastFrame(watch.output()), alert)) << tail(watch.output());
+  });
+  ASSERT_TRUE(answered) << tail(watch.output());
+  EXPECT_FALSE(shows(*answered, alert)) << tail(watch.output());
   watch.signal(SIGTERM);
   EXPECT_EQ(watch.waitForExit(), 0);
 }
@@ -289,22 +257,22 @@ TEST(WatchProgramTable, KeysThatNeedASessionSayToSelectOne) {
   home.appendTranscriptLine(stampedNow(testing::questionTurnLines()[testing::prompt]));
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"}, onTerminal(home, 120, 24));
   ASSERT_TRUE(watch.started());
-  ASSERT_TRUE(watch.awaitOutput([](const std::string& output) {
-    const auto line = sessionLine(lastFrame(output));
+  ASSERT_TRUE(awaitFrame(watch, [](const Frame& frame) {
+    const auto line = sessionLine(frame);
     return line && line->status() == "working";
   })) << tail(watch.output());
   const std::string selectFirst = "Select a session with ↑ or ↓ first.";
   const std::string keys[] = {"1", "t", "\r"};
   for (size_t pressed = 1; pressed <= std::size(keys); ++pressed) {
     watch.send(keys[pressed - 1]);
-    ASSERT_TRUE(watch.awaitOutput([&](const std::string& output) {
-      const auto frame = lastFrame(output);
-      return frame && static_cast<size_t>(std::count_if(frame->begin(), frame->end(), [&](const std::string& line) {
-                        return visible(line).starts_with(selectFirst);
-                      })) == pressed;
-    })) << "after " << printable(keys[pressed - 1]) << ": " << tail(watch.output());
+    const auto frame = awaitFrame(watch, [&](const Frame& frame) {
+      return static_cast<size_t>(std::count_if(frame.begin(), frame.end(), [&](const std::string& line) {
+               return visible(line).starts_with(selectFirst);
+             })) == pressed;
+    });
+    ASSERT_TRUE(frame) << "after " << printable(keys[pressed - 1]) << ": " << tail(watch.output());
+    EXPECT_EQ(lineStarting(*frame, "Answer:"), "") << "after " << printable(keys[pressed - 1]);
   }
-  EXPECT_EQ(lineStarting(lastFrame(watch.output()), "Answer:"), "");
   watch.signal(SIGTERM);
   EXPECT_EQ(watch.waitForExit(), 0);
 }
@@ -356,8 +324,8 @@ TEST_P(WatchProgramQuit, SavesTidiesUpAndGivesTheTerminalBack) {
   home.appendTranscriptLine(stampedNow(testing::questionTurnLines()[testing::prompt]));
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch"}, onTerminal(home, 100, 20));
   ASSERT_TRUE(watch.started());
-  ASSERT_TRUE(watch.awaitOutput([](const std::string& output) {
-    const auto line = sessionLine(lastFrame(output));
+  ASSERT_TRUE(awaitFrame(watch, [](const Frame& frame) {
+    const auto line = sessionLine(frame);
     return line && line->status() == "working";
   })) << tail(watch.output());
 
@@ -496,13 +464,11 @@ TEST(WatchProgramSafety, TheTableCarriesNoSequenceAnAgentWrote) {
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch"}, onTerminal(home, 200, 24));
   ASSERT_TRUE(watch.started());
   // Written once it runs, so the question is news and alerts.
-  ASSERT_TRUE(watch.awaitOutput(frameEnd));
+  ASSERT_TRUE(awaitFrame(watch));
   writeHostileSessions(home);
-  ASSERT_TRUE(watch.awaitOutput([](const std::string& output) {
-    const auto frame = lastFrame(output);
-    if (!frame) return false;
+  ASSERT_TRUE(awaitFrame(watch, [](const Frame& frame) {
     std::string shown;
-    for (const std::string& line : *frame) shown += visible(line) + "\n";
+    for (const std::string& line : frame) shown += visible(line) + "\n";
     for (const char* text : {"Folder-END", "Question-END", "Title-END", "Second-END", "Claude Code needs you"}) {
       if (shown.find(text) == std::string::npos) return false;
     }
@@ -543,20 +509,20 @@ TEST(WatchProgramSafety, WhatTheGameEarnsShowsWithoutABell) {
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch"}, onTerminal(home, 160, 24));
   ASSERT_TRUE(watch.started());
   // Written once it runs, so the work is after the game was set up.
-  ASSERT_TRUE(watch.awaitOutput(frameEnd));
+  ASSERT_TRUE(awaitFrame(watch));
   const auto lines = testing::pushTurnLines();
   // The session first: what it earns (the first session, maybe a weekend's
   // work or a late night's) is shown before the push comes.
   for (size_t i = 0; i < testing::pushPromptLines; ++i) {
     home.appendTranscriptLine(stampedNow(lines[i]), testing::pushSession, testing::pushProjectFolder);
   }
-  ASSERT_TRUE(watch.awaitOutput([](const std::string& output) { return sessionLine(lastFrame(output), "proj").has_value(); }))
+  ASSERT_TRUE(awaitFrame(watch, [](const Frame& frame) { return sessionLine(frame, "proj").has_value(); }))
       << tail(watch.output());
   for (size_t i = testing::pushPromptLines; i < lines.size(); ++i) {
     home.appendTranscriptLine(stampedNow(lines[i]), testing::pushSession, testing::pushProjectFolder);
   }
-  ASSERT_TRUE(watch.awaitOutput([](const std::string& output) {
-    return shows(lastFrame(output), "Earned Ship It · Your first push, to proj from Claude Code");
+  ASSERT_TRUE(awaitFrame(watch, [](const Frame& frame) {
+    return shows(frame, "Earned Ship It · Your first push, to proj from Claude Code");
   })) << tail(watch.output());
   watch.signal(SIGTERM);
   EXPECT_EQ(watch.waitForExit(), 0);
@@ -571,14 +537,13 @@ TEST(WatchProgramSafety, TheFirstStartShowsTheWelcomeItEarnedOnce) {
   {
     PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch"}, onTerminal(home, 120, 24));
     ASSERT_TRUE(watch.started());
-    EXPECT_TRUE(watch.awaitOutput([&](const std::string& output) { return shows(lastFrame(output), welcome); }))
-        << tail(watch.output());
+    EXPECT_TRUE(awaitFrame(watch, [&](const Frame& frame) { return shows(frame, welcome); })) << tail(watch.output());
     watch.signal(SIGTERM);
     EXPECT_EQ(watch.waitForExit(), 0);
   }
   PseudoTerminalProgram again(watchProgram(), {"lumbra-watch"}, onTerminal(home, 120, 24));
   ASSERT_TRUE(again.started());
-  ASSERT_TRUE(again.awaitOutput(frameEnd));
+  ASSERT_TRUE(awaitFrame(again));
   again.signal(SIGTERM);
   EXPECT_EQ(again.waitForExit(), 0);
   EXPECT_EQ(again.output().find("Moving In"), std::string::npos) << tail(again.output());

@@ -4,6 +4,7 @@
 // nothing, so Claude Code asks in its own dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "ProgramRun.h"
 #include "PseudoTerminalProgram.h"
 #include "SpawnedProcess.h"
+#include "TerminalFrames.h"
 #include "WatchProgram.h"
 
 namespace vessamire::testing {
@@ -133,11 +135,14 @@ TEST(WatchPrompts, RequestsQueueOldestFirstAndLeaveWhenTheirHookGoesAway) {
   ::kill(second->pid(), SIGTERM);
   EXPECT_EQ(second->wait(), -1);
   ASSERT_TRUE(watch.awaitOutput("No agent sessions right now.", answered));
-  ASSERT_TRUE(watch.awaitOutput([&](const std::string& output) {
-    const size_t last = output.rfind("\x1b[H");
-    return last != std::string::npos && output.find("touch second.txt", last) == std::string::npos &&
-           output.find("[q] quit", last) != std::string::npos;
-  }));
+  // The whole screen, not only what was drawn of it so far.
+  const auto contains = [](const Frame& frame, const std::string& text) {
+    return std::any_of(frame.begin(), frame.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  ASSERT_TRUE(awaitFrame(watch, [&](const Frame& frame) {
+    return !contains(frame, "touch second.txt") && contains(frame, "[q] quit");
+  })) << watch.output().substr(answered);
   watch.signal(SIGINT);
   EXPECT_EQ(watch.waitForExit(), 0);
 }

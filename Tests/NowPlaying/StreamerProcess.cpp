@@ -23,12 +23,13 @@
 #include "ExecArguments.h"
 #include "ProgramRun.h"
 #include "Music/SystemNowPlaying.h"
+#include "Patience.h"
 #include "SpawnedProcess.h"
 
 namespace vessamire::testing {
 namespace {
 
-constexpr int failsafeMilliseconds = 30'000;
+constexpr int failsafeMilliseconds = static_cast<int>(std::chrono::milliseconds(patience).count());
 
 std::string buildDirectory() {
   const char* build = std::getenv("VESSAMIRE_BUILD_DIR");
@@ -231,7 +232,7 @@ void StreamerProcess::endParent() {
 }
 
 int StreamerProcess::wait() {
-  const Failsafe failsafe(pid_, std::chrono::seconds(failsafeMilliseconds / 1000));
+  const Failsafe failsafe(pid_, patience);
   const int status = reap(pid_);
   reaped_ = true;
   return status;

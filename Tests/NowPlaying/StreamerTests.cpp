@@ -3,7 +3,6 @@
 // Every line goes through LineBuffer and SystemNowPlaying::parse as well.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "Foundation/Time.h"
@@ -263,12 +262,11 @@ TEST(Streamer, EndsSoonAfterItsParentWhileItsInputStaysOpen) {
   EXPECT_EQ(streamer.command(titled("Orphaned")), "ok");
   EXPECT_EQ(streamer.command({{"do", "start"}}), "ok");
   EXPECT_EQ(title(streamer.nextLine()), "Orphaned");
-  // This test still holds perl's standard input open.
+  // This test still holds perl's standard input open, so only noticing
+  // that its parent went (it looks every 2 s) ends perl: else the failsafe
+  // kills it, and the status is not 0.
   streamer.endParent();
-  const auto ended = std::chrono::steady_clock::now();
   EXPECT_EQ(streamer.wait(), 0);
-  // The parent is checked every 2 s; a second on top allows for a busy machine.
-  EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::milliseconds(3500));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Patience.h"
 #include "Scripts.h"
 #include "TemporaryDirectory.h"
 
@@ -33,15 +34,19 @@ FinishedCommand finish(const CommandRequest& request) {
   return finished ? *finished : FinishedCommand{};
 }
 
-// The time-outs below leave the scripts ample time to set themselves up
-// on a busy machine; the assertions do not depend on when the signals came.
+// The time-out of the tests that sit it out: a script sets itself up (a
+// trap, a child) well within it even when every core is busy, and the
+// assertions do not depend on when the signals came.
+constexpr double setUpTime = 5;
+// The time-out of scripts that end by themselves: only a broken run reaches it.
+constexpr double finishTime = static_cast<double>(testing::patience.count());
 
 TEST(Commands, SignalsTheWholeGroupAtTheTimeOut) {
   TemporaryDirectory directory;
   // Both the script and its child ignore SIGTERM, so only the SIGKILL that
   // follows ends them; the child must not survive the call.
   const auto script = writeScript(directory, "stubborn", "trap '' TERM\nsleep 30 &\necho $!\nwait\n");
-  const auto finished = finish({.executable = script, .timeout = 1, .timing = {.killGrace = 0.2}});
+  const auto finished = finish({.executable = script, .timeout = setUpTime, .timing = {.killGrace = 0.2}});
   EXPECT_EQ(finished.ending, FinishedCommand::Ending::signalled);
   EXPECT_EQ(finished.code, SIGKILL);
   EXPECT_TRUE(finished.timeoutExpired);
@@ -53,7 +58,7 @@ TEST(Commands, SignalsTheWholeGroupAtTheTimeOut) {
 TEST(Commands, GrandchildHoldingOutputInTheGroupEndsAtTheTimeOut) {
   TemporaryDirectory directory;
   const auto script = writeScript(directory, "leaves-child", "sleep 30 &\necho $!\nexit 0\n");
-  const auto finished = finish({.executable = script, .timeout = 1});
+  const auto finished = finish({.executable = script, .timeout = setUpTime});
   // The program itself ended well; what it left behind was stopped.
   EXPECT_EQ(finished.ending, FinishedCommand::Ending::exited);
   EXPECT_EQ(finished.code, 0);
@@ -71,7 +76,7 @@ TEST(Commands, ReadingStopsAtTheKillDeadlineWhenAnEscapedGrandchildHoldsTheOutpu
                                       "' &\n"
                                       "while [ ! -s '" + pidFile + "' ]; do sleep 0.01; done\n"
                                       "echo ready\n");
-  const auto finished = finish({.executable = script, .timeout = 2, .timing = {.killGrace = 0.1}});
+  const auto finished = finish({.executable = script, .timeout = setUpTime, .timing = {.killGrace = 0.1}});
   const auto escaped = leadingPID(fileText(pidFile));
   ASSERT_TRUE(escaped);
   // Still running, and still holding the pipe: the call did not wait for it.
@@ -101,7 +106,7 @@ TEST(Commands, LeaderStaysUnreapedUntilTheGroupHasBeenSignalled) {
       "  exec sleep 30\n"
       ") &\n"
       "exit 0\n");
-  const auto finished = finish({.executable = script, .timeout = 2});
+  const auto finished = finish({.executable = script, .timeout = setUpTime});
   EXPECT_EQ(finished.ending, FinishedCommand::Ending::exited);
   EXPECT_EQ(fileText(stateFile), "Z\n");
 }
@@ -112,7 +117,7 @@ TEST(Commands, ChildInheritsOnlyTheStandardStreams) {
   FILE* inherited = std::fopen("/dev/zero", "r");
   ASSERT_NE(inherited, nullptr);
   const auto script = writeScript(directory, "lists-descriptors", "exec ls -l /proc/self/fd\n");
-  const auto finished = finish({.executable = script, .timeout = 20});
+  const auto finished = finish({.executable = script, .timeout = finishTime});
   std::fclose(inherited);
   std::istringstream lines(finished.standardOutput);
   std::vector<std::string> descriptors;
@@ -140,7 +145,7 @@ TEST(Commands, ChildStartsWithDefaultSignalsAndAnEmptyMask) {
   sigaddset(&term, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &term, &previousMask);
   const auto previousHandler = ::signal(SIGPIPE, SIG_IGN);
-  const auto finished = finish({.executable = script, .timeout = 20});
+  const auto finished = finish({.executable = script, .timeout = finishTime});
   ::signal(SIGPIPE, previousHandler);
   pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
   // The C library keeps two real-time signals of its own ignored across the
@@ -159,7 +164,7 @@ TEST(Commands, WorkingDirectoryAndEnvironmentAreTheGivenOnes) {
   const auto finished = finish({.executable = script,
                                 .workingDirectory = directory.path(),
                                 .environment = std::map<std::string, std::string>{{"GREETING", "hello there"}},
-                                .timeout = 20});
+                                .timeout = finishTime});
   EXPECT_EQ(finished.standardOutput, directory.path() + "\nhello there|\n");
 }
 
@@ -168,7 +173,7 @@ TEST(Commands, RelativeProgramPathsStartFromTheCallersDirectory) {
   const auto script = writeScript(directory, "here", "pwd\n");
   const std::string relative = std::filesystem::relative(script).string();
   ASSERT_NE(relative.front(), '/');
-  const auto finished = finish({.executable = relative, .workingDirectory = "/", .timeout = 20});
+  const auto finished = finish({.executable = relative, .workingDirectory = "/", .timeout = finishTime});
   EXPECT_EQ(finished.standardOutput, "/\n");
 }
 
@@ -194,11 +199,11 @@ TEST(Commands, CollectsStandardErrorOnlyWhenAsked) {
   // More than a pipe holds on each stream, so neither may be left unread.
   const auto script = testing::writeScript(
       directory, "both", "head -c 200000 /dev/zero | tr '\\0' o\nhead -c 200000 /dev/zero | tr '\\0' e >&2\necho end >&2\n");
-  auto captured = runCommand({.executable = script, .capturesStandardError = true, .timeout = 60});
+  auto captured = runCommand({.executable = script, .capturesStandardError = true, .timeout = finishTime});
   ASSERT_TRUE(captured.hasValue());
   EXPECT_EQ(captured->standardOutput, std::string(200000, 'o'));
   EXPECT_EQ(captured->standardError, std::string(200000, 'e') + "end\n");
-  auto discarded = runCommand({.executable = script, .timeout = 60});
+  auto discarded = runCommand({.executable = script, .timeout = finishTime});
   ASSERT_TRUE(discarded.hasValue());
   EXPECT_EQ(discarded->standardOutput, std::string(200000, 'o'));
   EXPECT_EQ(discarded->standardError, "");

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Patience.h"
 #include "TemporaryDirectory.h"
 
 namespace vessamire {
@@ -31,7 +32,7 @@ struct Recorder {
   }
   bool waitFor(const std::function<bool()>& condition) {
     std::unique_lock guard(lock);
-    return changed.wait_for(guard, std::chrono::seconds(10), condition);
+    return changed.wait_for(guard, testing::patience, condition);
   }
 };
 

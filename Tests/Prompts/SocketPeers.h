@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Patience.h"
 #include "Platform/UnixSockets.h"
 
 namespace vessamire::testing {
@@ -24,7 +25,7 @@ namespace vessamire::testing {
 namespace sockets = platform::sockets;
 
 // Failsafe for waits that only end early when the code under test is broken.
-inline constexpr auto brokenAfter = std::chrono::seconds(20);
+inline constexpr auto brokenAfter = patience;
 
 // What a PromptSocketServer told its callbacks, in order.
 class Recorder {

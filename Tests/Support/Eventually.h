@@ -6,7 +6,8 @@
 
 namespace vessamire::testing {
 
-// Checks `condition` every 20 ms for at most 20 seconds; false when it never held.
+// Checks `condition` every 20 ms until it holds; false when it still did
+// not once `patience` (Patience.h) ran out.
 bool eventually(const std::function<bool()>& condition);
 
 }  // namespace vessamire::testing

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Patience.h"
 #include "TemporaryDirectory.h"
 
 namespace vessamire::testing {
@@ -42,7 +43,7 @@ class ProgramRun {
   int pid() const { return pid_; }
   // Waits for the exit; -1 when the program was killed by a signal, the
   // failsafe's included.
-  int wait(std::chrono::seconds failsafe = std::chrono::seconds(20));
+  int wait(std::chrono::seconds failsafe = patience);
   bool killedByFailsafe() const { return killed_; }
 
   std::string output() const;

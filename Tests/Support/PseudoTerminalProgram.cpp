@@ -19,9 +19,6 @@ namespace vessamire::testing {
 
 namespace {
 
-// How long a wait for output or for the end of the output may last.
-constexpr auto outputPatience = std::chrono::seconds(20);
-
 void closeIfOpen(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -143,7 +140,7 @@ std::string PseudoTerminalProgram::output() const {
 
 bool PseudoTerminalProgram::awaitOutput(const std::function<bool(const std::string& output)>& condition) {
   std::unique_lock guard(lock_);
-  const auto until = std::chrono::steady_clock::now() + outputPatience;
+  const auto until = std::chrono::steady_clock::now() + testing::patience;
   for (;;) {
     if (condition(output_)) return true;
     if (ended_) return false;
@@ -200,7 +197,7 @@ std::optional<int> PseudoTerminalProgram::waitForExit(std::chrono::seconds patie
   }
   reaped_ = true;
   std::unique_lock guard(lock_);
-  changed_.wait_until(guard, std::chrono::steady_clock::now() + outputPatience, [&] { return ended_; });
+  changed_.wait_until(guard, std::chrono::steady_clock::now() + testing::patience, [&] { return ended_; });
   return status;
 }
 

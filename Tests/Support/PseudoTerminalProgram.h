@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "Patience.h"
+
 namespace vessamire::testing {
 
 class PseudoTerminalProgram {
@@ -55,8 +57,8 @@ class PseudoTerminalProgram {
 
   // Everything the program wrote so far.
   std::string output() const;
-  // Waits (at most 20 seconds) until `condition` holds for the output;
-  // false when it never did, or the output ended without it.
+  // Waits until `condition` holds for the output; false when the output
+  // ended without it, or `patience` (Patience.h) ran out.
   bool awaitOutput(const std::function<bool(const std::string& output)>& condition);
   // Waits until the output from byte `from` on contains `text`.
   bool awaitOutput(std::string_view text, size_t from = 0);
@@ -72,7 +74,7 @@ class PseudoTerminalProgram {
   // Waits until the program exits and everything it wrote has been read;
   // its exit status, -1 when a signal killed it. None when it did not exit
   // within `patience`: it is killed then.
-  std::optional<int> waitForExit(std::chrono::seconds patience = std::chrono::seconds(20));
+  std::optional<int> waitForExit(std::chrono::seconds patience = testing::patience);
 
  private:
   void read();

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Patience.h"
 #include "SpawnedProcess.h"
 
 namespace vessamire::testing {
@@ -27,8 +28,8 @@ bool isRunning(int pid) {
   return state != 'Z' && state != 'X';
 }
 
-bool awaitEnd(int pid, double patience) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(patience);
+bool awaitEnd(int pid) {
+  const auto until = std::chrono::steady_clock::now() + patience;
   while (isRunning(pid)) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -17,10 +17,10 @@ std::string writeScript(const TemporaryDirectory& directory, std::string_view na
 // True while the process exists and is not a zombie.
 bool isRunning(int pid);
 
-// Waits (checking every 10 ms, at most `patience` seconds) until `pid` no
-// longer runs; true when it stopped. For conditions that only hold once the
-// code under test works, not for measuring time.
-bool awaitEnd(int pid, double patience = 20);
+// Waits (checking every 10 ms) until `pid` no longer runs; true when it
+// stopped, false when `patience` (Patience.h) ran out first. For conditions
+// that only hold once the code under test works, not for measuring time.
+bool awaitEnd(int pid);
 
 // Reads a decimal pid from the first line of `text`; none when there is none.
 std::optional<int> leadingPID(std::string_view text);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "RecordingCommandRunner.h"
 #include "Scripts.h"
 #include "SpawnedProcess.h"
@@ -51,10 +53,14 @@ TEST(ProcessCommandRunner, ProgramsThatCannotStart) {
 
 TEST(ProcessCommandRunner, ProgramIgnoringSigtermIsKilled) {
   TemporaryDirectory directory;
-  const auto script = writeScript(directory, "stubborn", "trap '' TERM\nwhile :; do sleep 1; done\n");
-  const auto output = ProcessCommandRunner(0.1).run(script, {});
+  // It notes when it ignores SIGTERM; the time-out leaves it time enough for
+  // that on a busy machine, so the SIGTERM it gets is the one it ignores.
+  const auto script = writeScript(directory, "stubborn",
+                                  "trap '' TERM\n: > \"$0.ignoring\"\nwhile :; do sleep 1; done\n");
+  const auto output = ProcessCommandRunner(5).run(script, {});
   ASSERT_FALSE(output.hasValue());
   EXPECT_EQ(output.error(), CommandFailure::timedOut);
+  EXPECT_TRUE(std::filesystem::exists(script + ".ignoring"));
 }
 
 TEST(ProcessCommandRunner, ProgramSleepingPastTheTimeOutTimesOut) {

@@ -73,8 +73,10 @@ void FileChangeWatch::fired(int watch, platform::FileEvents::Kind kind) {
     // The kernel may still hand over events it queued for a watch we already
     // dropped (a replaced file's late deletion, say); a dropped watch is over.
     if (!known) return;
+    // Still under the lock: whoever sees the watched set changed by this
+    // event also finds the change counted.
+    changed();
   }
-  changed();
 }
 
 void FileChangeWatch::changed() {

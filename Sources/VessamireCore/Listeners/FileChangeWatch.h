@@ -39,7 +39,8 @@ class FileChangeWatch {
   // waited makes the next wait return true at once (after the settle time).
   bool wait(double seconds);
 
-  // The paths that currently have a watch.
+  // The paths that currently have a watch. A file dropped here for being
+  // gone or replaced has counted as a change for the next wait already.
   std::set<std::string> watched() const;
 
  private:
@@ -52,7 +53,7 @@ class FileChangeWatch {
   void dropSource(std::map<std::string, Source>::iterator source);
   void changed();
 
-  mutable std::mutex sourcesLock_;  // guards sources_; held while events are handled
+  mutable std::mutex sourcesLock_;  // guards sources_; held while events are handled (taken before lock_)
   std::map<std::string, Source> sources_;
 
   std::mutex lock_;  // guards hasChanged_ and generation_
