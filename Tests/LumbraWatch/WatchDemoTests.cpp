@@ -369,13 +369,9 @@ TEST_P(WatchProgramSelf, TheCommandsOnScreenNameLumbraWatchAsTheUserCanRunIt) {
   ASSERT_TRUE(watch.started());
   const std::string demo = "To see lumbra-watch at work first: " + command + " --demo";
   const std::string install = "  Claude Code  Not installed. Install them with: " + command + " hooks install claude";
-  std::vector<std::string> frame;
-  ASSERT_TRUE(watch.awaitOutput([&](const std::string& output) {
-    frame.clear();
-    for (const std::string& line : lastFrame(output)) frame.push_back(trimmedRight(line));
-    return std::ranges::count(frame, install) == 1;
-  })) << ::testing::PrintToString(frame);
-  EXPECT_EQ(std::ranges::count(frame, demo), 1) << ::testing::PrintToString(frame);
+  const auto frame = awaitFrame(watch, [&](const Frame& frame) { return std::ranges::count(trimmed(frame), install) == 1; });
+  ASSERT_TRUE(frame) << watch.output();
+  EXPECT_EQ(std::ranges::count(trimmed(*frame), demo), 1) << ::testing::PrintToString(*frame);
   watch.send("q");
   EXPECT_EQ(watch.waitForExit(), 0);
 

@@ -284,8 +284,8 @@ TEST(WatchProgramTable, EveryRefusalOfAKeyNamesItsSession) {
   home.appendTranscriptLine(stampedNow(testing::questionTurnLines()[testing::prompt]));
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"}, onTerminal(home, 120, 24));
   ASSERT_TRUE(watch.started());
-  ASSERT_TRUE(watch.awaitOutput([](const std::string& output) {
-    const auto line = sessionLine(lastFrame(output));
+  ASSERT_TRUE(awaitFrame(watch, [](const Frame& frame) {
+    const auto line = sessionLine(frame);
     return line && line->status() == "working";
   })) << tail(watch.output());
   watch.send("j");
@@ -295,11 +295,9 @@ TEST(WatchProgramTable, EveryRefusalOfAKeyNamesItsSession) {
   for (size_t pressed = 1; pressed <= std::size(refusals); ++pressed) {
     const auto& [key, refusal] = refusals[pressed - 1];
     watch.send(key);
-    ASSERT_TRUE(watch.awaitOutput([&](const std::string& output) {
-      const auto frame = lastFrame(output);
-      if (!frame) return false;
+    ASSERT_TRUE(awaitFrame(watch, [&](const Frame& frame) {
       std::vector<std::string> named;
-      for (const std::string& line : *frame) {
+      for (const std::string& line : frame) {
         if (visible(line).starts_with(asker)) named.push_back(visible(line));
       }
       return named.size() == pressed && named.back().starts_with(refusal);
