@@ -331,11 +331,14 @@ TEST(WatchProgramAgentGone, AWatchStartedAfterTheAgentWentMidTurnShowsItEnded) {
     const std::string& id = ResumedRollout::sessionID;
     // Mid-turn: the prompt is in, no answer yet. Without a match, only a
     // session quiet for a while is taken for one whose agent went.
-    const Time wroteAt = platform::wallClockNow() - (matchedBefore ? 0 : 30);
+    Time wroteAt = platform::wallClockNow() - 30;
     if (matchedBefore) {
       StandInAgent agent(home, codex, project, "echo done");
       ASSERT_TRUE(agent.process->started());
       ASSERT_EQ(agent.process->readLine(), "ready");
+      // Written by the agent, so after it started, however late a busy
+      // machine started it: an agent is tied only to what it can have written.
+      wroteAt = platform::wallClockNow();
       rollout.write(1, 10, wroteAt);
       PipedWatch earlier(home);
       ASSERT_TRUE(eventually([&] { return roomNames(home, agent.process->pid()); })) << earlier.output();

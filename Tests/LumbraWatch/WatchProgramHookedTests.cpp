@@ -205,11 +205,11 @@ TEST(WatchProgramHooked, AQuestionsNoticeSaysItIsAQuestion) {
     ASSERT_TRUE(testing::awaitStatus(output, id, "working")) << watch.output();
     if (c.lineFirst) {
       home.appendTranscriptLine(line(testing::question));
-      // Read, the session's transcript waits (its line says so, while the
-      // status stays the hooks' word); the hooks have not spoken yet.
+      // Read, the session shows the question tool as what it last did,
+      // while the status stays the hooks' word; the hooks have not spoken yet.
       ASSERT_TRUE(eventually([&] {
         const auto sessions = sessionLines(jsonLines(testing::wholeLines(watch.output())), id);
-        return !sessions.empty() && sessions.back().value("lastActivitySummary", "") == "Question for you";
+        return !sessions.empty() && sessions.back().value("lastActivitySummary", "") == "AskUserQuestion";
       })) << watch.output();
       // The permission request as lumbra-hook stored it before it knew the
       // question tool: the report file has no word of the question.
