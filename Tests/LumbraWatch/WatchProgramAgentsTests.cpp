@@ -68,7 +68,11 @@ std::vector<std::string> rawLines(const std::string& output) {
 
 // Writes the fixture's turn a line at a time, each step once the watch
 // told what the one before did: work, the question, work, the turn's end.
+// The first comes once the watch runs: a session quiet since some seconds
+// before the start, with no agent running, shows as ended, and a busy
+// machine may take that long to start the watch.
 void playQuestionTurn(const WatchHome& home, const std::function<std::string()>& output) {
+  ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); })) << output();
   const auto lines = testing::questionTurnLines();
   const struct {
     std::vector<testing::FixtureLine> appended;
@@ -488,14 +492,18 @@ TEST(WatchProgramRobustness, PassesOverWhatItCannotReadAndWritesNothingOfTheAgen
   home.dir.write("data/lifecycle/claudeCode-Z2FyYmFnZQ.json", "{not a report");
   ASSERT_EQ(::mkfifo((lifecycle + "/codex-cGlwZQ.json").c_str(), 0600), 0);
   std::filesystem::create_directories(lifecycle + "/claudeCode-Zm9sZGVy.json");
+
+  PipedWatch watch(home);
+  // The session's line comes once the watch runs: one quiet since some
+  // seconds before the start, with no agent running, shows as ended, and a
+  // busy machine may take that long to start the watch.
+  ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); }));
   const auto lines = testing::questionTurnLines();
   home.appendTranscriptLine(stampedNow(lines[testing::prompt]));
-
   const std::string transcript = projects + "/" + testing::fixtureSession + ".jsonl";
   const auto before = std::filesystem::last_write_time(transcript);
   const std::string transcriptBytes = contents(transcript);
 
-  PipedWatch watch(home);
   ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, fixtureSessionID, "working")) << watch.output();
   EXPECT_EQ(watch.stop(), 0);
   EXPECT_EQ(watch.error(), "");

@@ -275,6 +275,9 @@ TEST(WatchProgramHooked, AnEndedSessionShowsWhatItLastDidNotItsWait) {
   ASSERT_TRUE(startedAt);
   testing::PipedWatch watch(home);
   const auto output = [&] { return watch.output(); };
+  // Once the watch runs: a session quiet since some seconds before the
+  // start would show as ended, its agent not found in its folder.
+  ASSERT_TRUE(eventually([&] { return testing::exists(home.dataFile("room.json")); }));
   // The second turn's prompt and Bash command, written now.
   for (const auto& [at, event] : recording()) {
     if (!event.contains("transcript") || at < 76 || at > 78) continue;

@@ -138,6 +138,10 @@ std::optional<std::string> colouredText(const std::string& line) {
   return line.substr(*openEnd, reset - *openEnd);
 }
 
+// The tests below write a session's first line once the watch has drawn
+// its first frame: a session quiet since some seconds before the watch
+// started, with no agent of it running, has lost its agent unseen and shows
+// as ended, and a busy machine may take that long to start the watch.
 PseudoTerminalProgram::Options onTerminal(const WatchHome& home, int columns, int rows) {
   return {.environment = home.environment(), .columns = columns, .rows = rows};
 }
@@ -149,9 +153,10 @@ PseudoTerminalProgram::Options onTerminal(const WatchHome& home, int columns, in
 TEST(WatchProgramTable, FollowsASessionLiveAndRedrawsForANarrowerTerminal) {
   WatchHome home;
   const auto lines = testing::questionTurnLines();
-  home.appendTranscriptLine(stampedNow(lines[testing::prompt]));
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch"}, onTerminal(home, 120, 24));
   ASSERT_TRUE(watch.started());
+  ASSERT_TRUE(awaitFrame(watch));
+  home.appendTranscriptLine(stampedNow(lines[testing::prompt]));
 
   struct Step {
     std::vector<testing::FixtureLine> appended;
@@ -254,9 +259,10 @@ TEST(WatchProgramTable, AnAlertLeavesOnceItsWaitIsAnswered) {
 // session waiting, say what to do instead of doing nothing; "t" opens no answer.
 TEST(WatchProgramTable, KeysThatNeedASessionSayToSelectOne) {
   WatchHome home;
-  home.appendTranscriptLine(stampedNow(testing::questionTurnLines()[testing::prompt]));
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"}, onTerminal(home, 120, 24));
   ASSERT_TRUE(watch.started());
+  ASSERT_TRUE(awaitFrame(watch));
+  home.appendTranscriptLine(stampedNow(testing::questionTurnLines()[testing::prompt]));
   ASSERT_TRUE(awaitFrame(watch, [](const Frame& frame) {
     const auto line = sessionLine(frame);
     return line && line->status() == "working";
@@ -319,9 +325,10 @@ class WatchProgramQuit : public ::testing::TestWithParam<QuitCase> {};
 // cursor, echo and line editing.
 TEST_P(WatchProgramQuit, SavesTidiesUpAndGivesTheTerminalBack) {
   WatchHome home;
-  home.appendTranscriptLine(stampedNow(testing::questionTurnLines()[testing::prompt]));
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch"}, onTerminal(home, 100, 20));
   ASSERT_TRUE(watch.started());
+  ASSERT_TRUE(awaitFrame(watch));
+  home.appendTranscriptLine(stampedNow(testing::questionTurnLines()[testing::prompt]));
   ASSERT_TRUE(awaitFrame(watch, [](const Frame& frame) {
     const auto line = sessionLine(frame);
     return line && line->status() == "working";
