@@ -33,26 +33,43 @@ inline std::string fileContents(const std::string& path) {
   return bytes.str();
 }
 
-inline const std::string fakeHerdrScript = R"SH(#!/bin/sh
-here=${0%/*}
-PATH=/usr/bin:/bin
-export PATH
-printf '%s\n' "$*" >> "$here/calls"
-printf '%s\n' "$HERDR_SOCKET_PATH" >> "$here/sockets"
-printf '%s\n' "$LUMBRA_TEST_MARK" >> "$here/marks"
-readlink /proc/$$/fd/0 >> "$here/inputs"
-out=$(readlink /proc/$$/fd/1)
-err=$(readlink /proc/$$/fd/2)
-printf '%s %s %s %s %s\n' "${out##*/}" "${err##*/}" "$(stat -c %a "${out%/*}")" "$(stat -c %a "$out")" \
-  "$(stat -c %a "$err")" >> "$here/captures"
-printf '%s\n' "${out%/*}" >> "$here/folders"
-case "$1" in api) name=snapshot ;; *) name=focus ;; esac
-[ -f "$here/$name.err" ] && cat "$here/$name.err" >&2
-[ -f "$here/$name.out" ] && cat "$here/$name.out"
-[ -f "$here/$name.signal" ] && kill -s "$(cat "$here/$name.signal")" $$
-[ -f "$here/$name.status" ] && exit "$(cat "$here/$name.status")"
-exit 0
-)SH";
+// Perl, not sh: one process where the shell's notes took a dozen, so that
+// on a machine whose every core is busy it still answers well within
+// lumbra-herdr's own five seconds.
+inline const std::string fakeHerdrScript = R"PL(#!/usr/bin/perl
+use strict;
+use warnings;
+$| = 1;
+my ($here) = $0 =~ m{^(.*)/[^/]*$};
+sub note {
+  my ($name, $line) = @_;
+  open(my $file, '>>', "$here/$name") or die "$name: $!";
+  print $file "$line\n";
+  close($file);
+}
+sub contents {
+  open(my $file, '<', $_[0]) or return undef;
+  local $/;
+  return scalar <$file>;
+}
+sub mode { my @status = stat($_[0]); return @status ? sprintf('%o', $status[2] & 07777) : ''; }
+sub base { my ($path) = @_; $path =~ s{^.*/}{}; return $path; }
+sub folder { my ($path) = @_; $path =~ s{/[^/]*$}{}; return $path; }
+note('calls', join(' ', @ARGV));
+note('sockets', $ENV{HERDR_SOCKET_PATH} // '');
+note('marks', $ENV{LUMBRA_TEST_MARK} // '');
+my ($in, $out, $err) = map { readlink("/proc/$$/fd/$_") // '' } 0 .. 2;
+note('inputs', $in) if $in ne '';
+note('captures', join(' ', base($out), base($err), mode(folder($out)), mode($out), mode($err)));
+note('folders', folder($out));
+my $name = @ARGV && $ARGV[0] eq 'api' ? 'snapshot' : 'focus';
+my $text;
+print STDERR $text if defined($text = contents("$here/$name.err"));
+print STDOUT $text if defined($text = contents("$here/$name.out"));
+if (defined($text = contents("$here/$name.signal"))) { chomp $text; kill $text, $$; }
+if (defined($text = contents("$here/$name.status"))) { chomp $text; exit $text; }
+exit 0;
+)PL";
 
 class FakeHerdr {
  public:
