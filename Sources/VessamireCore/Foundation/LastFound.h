@@ -34,7 +34,7 @@ class LastFound {
   // The entry of `key` in `map`; null when there is none.
   Entry* find(Map& map, std::string_view key) {
     for (Entry* entry : entries_) {
-      if (entry && std::string_view(entry->first) == key) return entry;
+      if (entry && same(entry->first, key)) return entry;
     }
     const auto found = map.find(key);
     if (found == map.end()) return nullptr;
@@ -52,6 +52,13 @@ class LastFound {
   }
 
  private:
+  // Most keys looked at are another session's: ids of one length that
+  // differ in their last character (a random one, where a prefix may be
+  // shared), told apart before a call to compare the rest.
+  static bool same(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || (a.back() == b.back() && a == b));
+  }
+
   std::array<Entry*, capacity> entries_{};
   size_t next_ = 0;
 };
