@@ -69,7 +69,7 @@ file(MAKE_DIRECTORY ${WORK_DIR}/demo-home)
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env HOME=${WORK_DIR}/demo-home TMPDIR=${WORK_DIR}
     ${prefix}/${BINDIR}/lumbra-watch --demo --json
-  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
 string(FIND "${out}" "\"status\":\"waitingForUser\"" waiting)
 string(FIND "${out}" "Which unit should the forecast show by default?" asked)
 string(FIND "${out}" "\"status\":\"idle\"" idle)

@@ -327,7 +327,9 @@ TEST(WatchProgramHooks, TheAgentsProgramRunForARegistrationShowsNoSession) {
 
   ProgramRun connect(watchProgram(), {"lumbra-watch", "mcp", "connect", "claude"}, "",
                      {.environment = home.environment()});
-  EXPECT_EQ(connect.wait(), 0);
+  // Nine programs one after another: the agent's three runs and their six
+  // hooks. Each has the patience a single program gets.
+  EXPECT_EQ(connect.wait(9 * testing::patience), 0);
   EXPECT_EQ(connect.output(), "Connected.\n");
   EXPECT_EQ(connect.error(), "");
   // get, add and get again, each with its two hooks, which all ended well.
