@@ -269,6 +269,9 @@ TEST(WatchProgramHooks, ShowsSessionsOnlyTheHooksKnowWithTheReportedStatus) {
   WatchHome home;
   installHooks(home);
   PipedWatch watch(home);
+  // The reports come once the watch runs: a session whose agent waited
+  // since before the start, with no agent running, has lost it unseen.
+  ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); })) << watch.output();
   for (const HookCase& c : hookCases) report(home, c);
   for (const HookCase& c : hookCases) {
     EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, std::string("claude-code:") + c.session, c.status))
@@ -289,6 +292,8 @@ TEST(WatchProgramHooks, ShowsSessionsOnlyTheHooksKnowWithTheReportedStatus) {
 TEST(WatchProgramHooks, ReportsDoNotCountWithoutTheHooksInstalled) {
   WatchHome home;
   PipedWatch watch(home);
+  // The session's line comes once the watch runs (see above).
+  ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); })) << watch.output();
   for (const HookCase& c : hookCases) report(home, c);
   ASSERT_EQ(LifecycleReportFile::read(home.data).size(), std::size(hookCases));
   home.appendTranscriptLine(stampedNow(testing::questionTurnLines()[testing::prompt]));
