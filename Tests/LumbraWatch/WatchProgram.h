@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Eventually.h"
 #include "Foundation/Json.h"
 #include "Foundation/Time.h"
 #include "Platform/Clock.h"
@@ -137,6 +138,15 @@ struct WatchHome {
     dir.append("home/.claude/projects/" + folder + "/" + session + ".jsonl", line + "\n");
   }
 };
+
+// Waits until the watch started on `home` runs: it writes room.json once its
+// first pass is folded. A test writes what an agent writes live only after
+// that: a busy machine may take seconds to start the watch, and a session
+// quiet since some seconds before the start, with no agent running, has
+// lost its agent unseen and shows ended.
+inline bool awaitWatchRunning(const WatchHome& home) {
+  return eventually([&] { return std::filesystem::exists(home.dataFile("room.json")); });
+}
 
 // Each line of `text` as JSON; a line that is not a JSON object, or text
 // that does not end in a line feed, fails the test.

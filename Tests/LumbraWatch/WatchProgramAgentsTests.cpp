@@ -67,12 +67,10 @@ std::vector<std::string> rawLines(const std::string& output) {
 }
 
 // Writes the fixture's turn a line at a time, each step once the watch
-// told what the one before did: work, the question, work, the turn's end.
-// The first comes once the watch runs: a session quiet since some seconds
-// before the start, with no agent running, shows as ended, and a busy
-// machine may take that long to start the watch.
+// told what the one before did: work, the question, work, the turn's end,
+// the first once the watch runs.
 void playQuestionTurn(const WatchHome& home, const std::function<std::string()>& output) {
-  ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); })) << output();
+  ASSERT_TRUE(awaitWatchRunning(home)) << output();
   const auto lines = testing::questionTurnLines();
   const struct {
     std::vector<testing::FixtureLine> appended;
@@ -166,7 +164,7 @@ TEST(WatchProgramJson, WritesAMomentLineForEachAchievementEarned) {
   WatchHome home;
   PipedWatch watch(home);
   // Written once it runs, so the work is after the game was set up.
-  ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); }));
+  ASSERT_TRUE(awaitWatchRunning(home));
   for (const std::string& line : testing::pushTurnLines()) {
     home.appendTranscriptLine(stampedNow(line), testing::pushSession, testing::pushProjectFolder);
   }
@@ -269,9 +267,8 @@ TEST(WatchProgramHooks, ShowsSessionsOnlyTheHooksKnowWithTheReportedStatus) {
   WatchHome home;
   installHooks(home);
   PipedWatch watch(home);
-  // The reports come once the watch runs: a session whose agent waited
-  // since before the start, with no agent running, has lost it unseen.
-  ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); })) << watch.output();
+  // The reports come once the watch runs.
+  ASSERT_TRUE(awaitWatchRunning(home)) << watch.output();
   for (const HookCase& c : hookCases) report(home, c);
   for (const HookCase& c : hookCases) {
     EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, std::string("claude-code:") + c.session, c.status))
@@ -292,8 +289,8 @@ TEST(WatchProgramHooks, ShowsSessionsOnlyTheHooksKnowWithTheReportedStatus) {
 TEST(WatchProgramHooks, ReportsDoNotCountWithoutTheHooksInstalled) {
   WatchHome home;
   PipedWatch watch(home);
-  // The session's line comes once the watch runs (see above).
-  ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); })) << watch.output();
+  // The session's line comes once the watch runs.
+  ASSERT_TRUE(awaitWatchRunning(home)) << watch.output();
   for (const HookCase& c : hookCases) report(home, c);
   ASSERT_EQ(LifecycleReportFile::read(home.data).size(), std::size(hookCases));
   home.appendTranscriptLine(stampedNow(testing::questionTurnLines()[testing::prompt]));
@@ -465,7 +462,7 @@ TEST(WatchProgramIdle, EndsOnTerminateWhileNothingHappens) {
   for (const bool first : {true, false}) {
     SCOPED_TRACE(first ? "first start" : "later start");
     PipedWatch watch(home);
-    ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); }));
+    ASSERT_TRUE(awaitWatchRunning(home));
     EXPECT_EQ(watch.stop(), 0);
     EXPECT_FALSE(watch.killedByFailsafe());
     if (first) {
@@ -501,10 +498,8 @@ TEST(WatchProgramRobustness, PassesOverWhatItCannotReadAndWritesNothingOfTheAgen
   std::filesystem::create_directories(lifecycle + "/claudeCode-Zm9sZGVy.json");
 
   PipedWatch watch(home);
-  // The session's line comes once the watch runs: one quiet since some
-  // seconds before the start, with no agent running, shows as ended, and a
-  // busy machine may take that long to start the watch.
-  ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); }));
+  // The session's line comes once the watch runs.
+  ASSERT_TRUE(awaitWatchRunning(home));
   const auto lines = testing::questionTurnLines();
   home.appendTranscriptLine(stampedNow(lines[testing::prompt]));
   const std::string transcript = projects + "/" + testing::fixtureSession + ".jsonl";

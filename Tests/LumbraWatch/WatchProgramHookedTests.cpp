@@ -131,7 +131,7 @@ Watched watchReplay(bool hooks) {
   ProgramRun watch(watchProgram(), {"lumbra-watch", "--json"}, "", {.environment = home.environment()});
   // The game counts only what happens once it is set up, and the recording
   // is stamped from its own start on: it starts once the watch runs.
-  EXPECT_TRUE(eventually([&] { return testing::exists(home.dataFile("room.json")); }));
+  EXPECT_TRUE(awaitWatchRunning(home));
   // The user answers once the wait shows, however late the watch reads.
   replay(home, hooks, [&] { EXPECT_TRUE(eventually([&] { return showsTheQuestion(watch.output()); })) << watch.output(); });
   EXPECT_TRUE(eventually([&] {
@@ -198,7 +198,7 @@ TEST(WatchProgramHooked, AQuestionsNoticeSaysItIsAQuestion) {
       return count;
     };
     // The session starts once the watch runs.
-    ASSERT_TRUE(eventually([&] { return testing::exists(home.dataFile("room.json")); }));
+    ASSERT_TRUE(awaitWatchRunning(home));
     reportHook(home, "UserPromptSubmit", R"(,"prompt":"now ask me")");
     home.appendTranscriptLine(line(testing::prompt));
     home.appendTranscriptLine(line(testing::textBeforeQuestion));
@@ -275,10 +275,8 @@ TEST(WatchProgramHooked, AnEndedSessionShowsWhatItLastDidNotItsWait) {
   ASSERT_TRUE(startedAt);
   testing::PipedWatch watch(home);
   const auto output = [&] { return watch.output(); };
-  // Once the watch runs: a session quiet since some seconds before the
-  // start would show as ended, its agent not found in its folder.
-  ASSERT_TRUE(eventually([&] { return testing::exists(home.dataFile("room.json")); }));
-  // The second turn's prompt and Bash command, written now.
+  ASSERT_TRUE(awaitWatchRunning(home));
+  // The second turn's prompt and Bash command, written now that it runs.
   for (const auto& [at, event] : recording()) {
     if (!event.contains("transcript") || at < 76 || at > 78) continue;
     Json line = event.at("transcript");
@@ -431,7 +429,7 @@ TEST(WatchProgramCodexQuestion, AlertsOnlyForAQuestionThatStaysOpen) {
     WatchHome home;
     testing::PipedWatch watch(home);
     // The turn begins once the watch runs: what came before its start never alerts.
-    ASSERT_TRUE(eventually([&] { return testing::exists(home.dataFile("room.json")); }));
+    ASSERT_TRUE(awaitWatchRunning(home));
     home.dir.write(rollout, linesOf(1, 11));
     ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "working")) << watch.output();
     const size_t before = sessionLinesSoFar(watch.output());
@@ -450,7 +448,7 @@ TEST(WatchProgramCodexQuestion, AlertsOnlyForAQuestionThatStaysOpen) {
     SCOPED_TRACE("left open");
     WatchHome home;
     testing::PipedWatch watch(home);
-    ASSERT_TRUE(eventually([&] { return testing::exists(home.dataFile("room.json")); }));
+    ASSERT_TRUE(awaitWatchRunning(home));
     home.dir.write(rollout, linesOf(1, 11));
     ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "working")) << watch.output();
     home.dir.append(rollout, linesOf(12, 13));

@@ -338,7 +338,7 @@ TEST_P(WatchProgramQuit, SavesTidiesUpAndGivesTheTerminalBack) {
   const auto running = watch.lineModes();
   EXPECT_FALSE(running.echo);
   EXPECT_FALSE(running.canonical);
-  EXPECT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); }));
+  EXPECT_TRUE(awaitWatchRunning(home));
   EXPECT_TRUE(exists(home.dataFile("room.sock")));
   EXPECT_TRUE(exists(home.dataFile("prompts.sock")));
   EXPECT_EQ(contents(home.dataFile("lumbra-watch.pid")), std::to_string(watch.pid()) + "\n");
@@ -491,7 +491,7 @@ TEST(WatchProgramSafety, JsonLinesOnATerminalCarryNoControlCharacter) {
   WatchHome home;
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--json"}, onTerminal(home, 200, 24));
   ASSERT_TRUE(watch.started());
-  ASSERT_TRUE(eventually([&] { return exists(home.dataFile("room.json")); }));
+  ASSERT_TRUE(awaitWatchRunning(home));
   writeHostileSessions(home);
   ASSERT_TRUE(watch.awaitOutput(R"("title":"Claude Code needs you")")) << tail(watch.output());
   ASSERT_TRUE(watch.awaitOutput(R"("id":"claude-code:0b6c1e2a-7d4f-4e8a-9c3b-5a2d1f0e9b87")"));

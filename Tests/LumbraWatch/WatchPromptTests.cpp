@@ -178,7 +178,7 @@ TEST(WatchPrompts, TheAnswerEndsTheSessionsWaitAtOnce) {
 TEST(WatchPrompts, JsonLinesServeNoPrompts) {
   WatchHome home;
   SpawnedProcess watch(watchProgram(), {"lumbra-watch", "--json"}, SpawnedProcess::Options{home.environment()});
-  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(home.dataFile("room.json")); }));
+  ASSERT_TRUE(awaitWatchRunning(home));
   auto hook = relay(home, permissionRequest("touch nobody.txt"));
   EXPECT_EQ(hook->wait(), 0);
   EXPECT_EQ(hook->output(), "");
