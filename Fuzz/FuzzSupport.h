@@ -1,12 +1,16 @@
 // Small helpers shared by the fuzz targets: the input as text, split into
-// lines, and a crash that names the broken property.
+// lines, a crash that names the broken property, and a scratch folder.
 #pragma once
+
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
@@ -41,5 +45,28 @@ inline std::vector<std::string_view> lines(std::string_view input) {
 inline void check(bool holds, const char* what) {
   if (!holds) fail(what);
 }
+
+// A folder of this run's own in the temporary directory, only its owner's,
+// removed as the run ends: the seeds run as tests on every build, and a
+// folder left behind by each run would pile up. Keep it in a static.
+class ScratchDirectory {
+ public:
+  explicit ScratchDirectory(const std::string& name)
+      : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path_);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace vessamire::fuzz

@@ -1,8 +1,6 @@
 // A lifecycle report file's bytes: a report they decode to survives its
 // JSON form, and one the writer can store is read back by the file reader
 // as the same report, from a directory of this process's own.
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -17,13 +15,8 @@ using namespace vessamire;
 namespace {
 
 const std::filesystem::path& dataDirectory() {
-  static const std::filesystem::path path = [] {
-    auto made = std::filesystem::temp_directory_path() / ("vessamire-fuzz-lifecycle-" + std::to_string(getpid()));
-    std::filesystem::create_directories(made);
-    std::filesystem::permissions(made, std::filesystem::perms::owner_all);
-    return made;
-  }();
-  return path;
+  static const fuzz::ScratchDirectory directory("vessamire-fuzz-lifecycle");
+  return directory.path();
 }
 
 bool isFinite(const LifecycleReport& report) {

@@ -6,7 +6,6 @@
 // finished step is checked against it for a rejected permission. The rows'
 // activities must hold finite times and every activity id is reported once.
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -30,8 +29,8 @@ struct Database {
 Database& database() {
   static Database value = [] {
     Database made;
-    const auto path = std::filesystem::temp_directory_path() / ("vessamire-fuzz-opencode-" + std::to_string(getpid()) + ".db");
-    std::filesystem::remove(path);
+    static const fuzz::ScratchDirectory directory("vessamire-fuzz-opencode");
+    const auto path = directory.path() / "opencode.db";
     if (sqlite3_open(path.c_str(), &made.writer) != SQLITE_OK ||
         sqlite3_exec(made.writer,
                      "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;"

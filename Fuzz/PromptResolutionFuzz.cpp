@@ -3,8 +3,6 @@
 // anything else Bash with other input), its second byte where the
 // transcript is cut; the rest is the transcript, written in two appends
 // around the looks, the second ending in the middle of a line at times.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -16,11 +14,8 @@ using namespace vessamire;
 namespace {
 
 const std::string& transcriptPath() {
-  static const std::string path = [] {
-    auto directory = std::filesystem::temp_directory_path() / ("vessamire-fuzz-resolution-" + std::to_string(getpid()));
-    std::filesystem::create_directories(directory);
-    return (directory / "t.jsonl").string();
-  }();
+  static const fuzz::ScratchDirectory directory("vessamire-fuzz-resolution");
+  static const std::string path = (directory.path() / "t.jsonl").string();
   return path;
 }
 
