@@ -2,8 +2,6 @@
 // lines, a crash that names the broken property, and a scratch folder.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +9,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
+#include <utility>
 #include <vector>
+
+#include "Platform/TemporaryTrees.h"
 
 namespace vessamire::fuzz {
 
@@ -51,17 +51,14 @@ inline void check(bool holds, const char* what) {
 // folder left behind by each run would pile up. Keep it in a static.
 class ScratchDirectory {
  public:
-  explicit ScratchDirectory(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(path_);
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+  explicit ScratchDirectory(std::string_view prefix) {
+    auto made = platform::makeTemporaryDirectory(std::filesystem::temp_directory_path().string(), prefix);
+    if (!made) fail("a scratch folder is made");
+    path_ = std::move(*made);
   }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
+  ~ScratchDirectory() { (void)platform::removeTree(path_.string()); }
 
   const std::filesystem::path& path() const { return path_; }
 
