@@ -141,6 +141,7 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
   std::erase_if(outlived_, [&](const auto& entry) { return named(entry.first) != entry.second; });
   // Nor is one its agent's process or report now names.
   std::erase_if(unseen_, [&](const std::string& id) { return named(id).has_value(); });
+  std::erase_if(lost_, [&](const std::string& id) { return named(id).has_value(); });
 
   if (due(checkedAt_, timing_.checkEvery, now)) {
     const bool first = !checkedAt_;
@@ -168,6 +169,7 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
 // `gone` anew from what was found; true when it changed.
 bool SessionProcesses::settleGone() {
   std::set<std::string> gone = unseen_;
+  gone.insert(lost_.begin(), lost_.end());
   for (const auto& entry : missing_) gone.insert(entry.first);
   if (gone == gone_) return false;
   gone_ = std::move(gone);
@@ -181,6 +183,7 @@ bool SessionProcesses::revived(const std::vector<std::string>& ids) {
       missing_.erase(missing);
     }
     unseen_.erase(id);
+    lost_.erase(id);
     // Its old process is no answer to which process runs it now.
     matched_.erase(id);
     rematch_ = true;
@@ -201,6 +204,44 @@ bool SessionProcesses::seeks(const AgentSession& session, Time now) const {
   if (now - session.lastActivityAt < timing_.seekAfterWriting) return true;
   const auto match = matches_.find(session.id);
   return midTurn(session) && (match == matches_.end() || !match->second.isAmbiguous);
+}
+
+// Whether a shown session could lose the run that writes it unseen: it
+// runs as a process of its own, its agent wrote to it while watched, and
+// nothing ties it to a process (nor to several) and it has not ended.
+bool SessionProcesses::mayLoseItsRun(const AgentSession& session) const {
+  if (!runsInItsFolder(session.kind) || session.status == SessionStatus::ended || !session.workingDirectory) {
+    return false;
+  }
+  const std::string& id = session.id;
+  if (!written_.contains(id) || missing_.contains(id) || unseen_.contains(id) || lost_.contains(id)) return false;
+  return !named(id) && !matches_.contains(id);
+}
+
+// Whether a match is due to judge a session that may have lost its run:
+// `lostAfter` has passed since its last line, and no match since.
+bool SessionProcesses::losesItsRunAt(const AgentSession& session, Time now) const {
+  const Time deadline = session.lastActivityAt + timing_.lostAfter;
+  return now >= deadline && (!matchedAt_ || *matchedAt_ < deadline) && mayLoseItsRun(session);
+}
+
+// The shown sessions tied by a match whose agent wrote to them since the
+// last match while that process no longer runs: another run wrote. They
+// are untied, to be matched at once; the process found gone is kept to be
+// missed should no other run be found.
+std::vector<std::string> SessionProcesses::leftByItsRun(const std::vector<AgentSession>& shown) {
+  std::vector<std::string> left;
+  for (const AgentSession& session : shown) {
+    const auto sought = sought_.find(session.id);
+    if (sought == sought_.end() || sought->second == session.lastActivityAt) continue;
+    if (reported_.contains(session.id) || unverified_.contains(session.id) || missing_.contains(session.id)) continue;
+    const auto matched = matched_.find(session.id);
+    if (matched == matched_.end() || probes_.runs(matched->second)) continue;
+    stale_.insert_or_assign(session.id, matched->second);
+    matched_.erase(matched);
+    left.push_back(session.id);
+  }
+  return left;
 }
 
 // The shown sessions an earlier watch matched, held against the table once:
@@ -236,12 +277,42 @@ void SessionProcesses::judgeUnseen(const std::vector<AgentSession>& shown, Agent
   }
 }
 
+// The shown sessions that may lose their run and are `lostAfter` past their
+// last line with no agent of their kind in their folder: the run that
+// wrote went without being tied (it was listed too late, or exited before
+// its line was read).
+void SessionProcesses::judgeLost(const std::vector<AgentSession>& shown, Time now, AgentsInTable& agents) {
+  for (const AgentSession& session : shown) {
+    if (now - session.lastActivityAt < timing_.lostAfter || !mayLoseItsRun(session)) continue;
+    if (!agents.at(session)) lost_.insert(session.id);
+  }
+}
+
 bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
   std::vector<std::pair<std::string, std::optional<std::string>>> sessions;
   for (const AgentSession& session : shown) sessions.emplace_back(session.id, session.workingDirectory);
   std::sort(sessions.begin(), sessions.end());
+  const auto wroteSinceMatch = [&](const AgentSession& session) {
+    const auto sought = sought_.find(session.id);
+    return sought != sought_.end() && sought->second != session.lastActivityAt;
+  };
+  // Written while watched: stamped since the first check, or seen to change
+  // since a match. A session quiet since before the watch is `judgeUnseen`'s.
+  for (const AgentSession& session : shown) {
+    if (wroteSinceMatch(session) || (firstCheckAt_ && session.lastActivityAt >= *firstCheckAt_)) {
+      written_.insert(session.id);
+    }
+  }
   const bool seeking = std::ranges::any_of(shown, [&](const AgentSession& session) { return seeks(session, now); });
-  if (sessions != shown_ || rematch_ || due(matchedAt_, timing_.matchEvery, now) ||
+  // A line of a session tied to nothing is looked for at once: the run that
+  // wrote it is listed by now. Where several processes could be its agent,
+  // a line says nothing new about which, so it waits for the next check.
+  const bool atOnce = !leftByItsRun(shown).empty() || std::ranges::any_of(shown, [&](const AgentSession& session) {
+    const auto last = matches_.find(session.id);
+    const bool ambiguous = last != matches_.end() && last->second.isAmbiguous;
+    return (wroteSinceMatch(session) && !ambiguous && seeks(session, now)) || losesItsRunAt(session, now);
+  });
+  if (sessions != shown_ || rematch_ || atOnce || due(matchedAt_, timing_.matchEvery, now) ||
       (seeking && due(matchedAt_, timing_.checkEvery, now))) {
     shown_ = std::move(sessions);
     matchedAt_ = now;
@@ -251,10 +322,17 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
     if (!shown.empty()) {
       const ProcessTable table = probes_.processes();
       matches_ = AgentProcessMatcher::match(shown, table, probes_.known(table));
+      // A run found gone as its session was written to, with no other run
+      // tied in its place, is missed as the liveness check would miss it.
+      for (auto& [id, process] : stale_) {
+        if (!matches_.contains(id)) missing_.insert_or_assign(id, std::move(process));
+      }
       AgentsInTable agents(table);
       judgeRecalled(shown, table, agents);
       judgeUnseen(shown, agents);
+      judgeLost(shown, now, agents);
     }
+    stale_.clear();
     std::set<std::string> ids;
     sought_.clear();
     for (const AgentSession& session : shown) {
@@ -271,6 +349,7 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
     });
     std::erase_if(unverified_, [&](const std::string& id) { return !matched_.contains(id); });
     std::erase_if(judged_, [&](const std::string& id) { return !ids.contains(id); });
+    std::erase_if(written_, [&](const std::string& id) { return !ids.contains(id); });
     for (const auto& [id, match] : matches_) {
       if (match.process) {
         matched_.insert_or_assign(id, *match.process);

@@ -9,6 +9,12 @@
 // writes to it again (`revived`: a second run continues it) and it is
 // matched anew.
 //
+// A run need not be tied to be seen going: a session its agent wrote to
+// while the watch watched, tied to no process, with no process of its
+// agent in its folder (or above or below it) a few seconds after its last
+// line, has lost its run and is gone as well, until a later line brings
+// it back. Agents that live inside an application are left to it.
+//
 // A watch started later knows what an earlier one matched (`Probes::recall`
 // and `keep`, the data directory's MatchedProcesses). Such a match counts
 // once the session shows and its process is still a program of that
@@ -22,9 +28,11 @@
 // sessions change (another session, another folder), at the room's
 // heartbeat, and at every liveness check while a shown session that runs
 // as a process of its own is tied to none and its agent writes to it or it
-// is mid-turn: a run that continues a session lumbra-watch never tied (its
-// earlier run ended before the watch started, or wrote only as it exited)
-// is tied within a check of its first line. Liveness reads one
+// is mid-turn. A line such a session's agent wrote since the last match
+// is looked for at once, as is one of a session tied to a run that no
+// longer runs: a run that continues a session (whether lumbra-watch tied
+// its earlier run or not) is tied in the pass that reads its first line.
+// Liveness reads one
 // /proc/<pid>/stat for each process a shown session names, every couple
 // of seconds, and for every recently reported session at the first check,
 // so that a restart never shows an agent that is gone as waiting or
@@ -92,6 +100,11 @@ class SessionProcesses {
     // matched again at every check: the run that wrote may be listed a
     // moment after its line.
     double seekAfterWriting = 10;
+    // A session written to while watched, tied to no process, whose agent
+    // runs nowhere in its folder this long after its last line, has lost
+    // the run that wrote it: long enough for a run to be listed. Infinite
+    // where no process writes the sessions (a recording played).
+    double lostAfter = 5;
     static const Timing standard;
   };
 
@@ -115,7 +128,12 @@ class SessionProcesses {
   // session, another folder), one was revived, the last match is
   // `matchEvery` old, or it is `checkEvery` old and a shown session seeks
   // its process (tied to none, and written to since the last match or
-  // within `seekAfterWriting`, or mid-turn and not ambiguous). A session
+  // within `seekAfterWriting`, or mid-turn and not ambiguous); at once
+  // when a session that seeks and is not ambiguous was written to since
+  // the last match, when the process a written session was tied to no
+  // longer runs, and when a session written to while watched and tied to
+  // none reaches `lostAfter` since its last line: with no agent of its
+  // kind in its folder then, it is gone (see `gone`). A session
   // shown for the first time that was working or waiting since
   // `unseenAfter` before the first check, has no process, and has no
   // process of its agent in its folder is gone from then on (see `gone`);
@@ -131,9 +149,13 @@ class SessionProcesses {
  private:
   std::optional<ProcessReference> named(const std::string& id) const;
   bool seeks(const AgentSession& session, Time now) const;
+  bool mayLoseItsRun(const AgentSession& session) const;
+  bool losesItsRunAt(const AgentSession& session, Time now) const;
+  std::vector<std::string> leftByItsRun(const std::vector<AgentSession>& shown);
   class AgentsInTable;
   void judgeRecalled(const std::vector<AgentSession>& shown, const ProcessTable& table, AgentsInTable& agents);
   void judgeUnseen(const std::vector<AgentSession>& shown, AgentsInTable& agents);
+  void judgeLost(const std::vector<AgentSession>& shown, Time now, AgentsInTable& agents);
   bool settleGone();
   void keepMatches();
 
@@ -147,6 +169,13 @@ class SessionProcesses {
   // agent wrote again since, from another process.
   std::map<std::string, ProcessReference> outlived_;
   std::set<std::string> unseen_;  // gone before the first check, with no process to name
+  // Gone with no process to name: their agent wrote to them while watched
+  // and no run of it was left in their folder.
+  std::set<std::string> lost_;
+  std::set<std::string> written_;  // shown sessions their agent wrote to while watched
+  // Processes of written sessions found gone as the line came: missed at
+  // the match unless another run is tied in their place.
+  std::map<std::string, ProcessReference> stale_;
   std::set<std::string> judged_;  // shown sessions already looked at for that
   std::map<std::string, ProcessReference> kept_;  // what `keep` was last given
   std::set<std::string> recalled_;  // matched by an earlier watch, not shown yet

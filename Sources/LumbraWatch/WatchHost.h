@@ -39,6 +39,9 @@ struct WatchOptions {
   // once; none lets the key go ahead.
   enum class SessionKey { goTo, answer };
   std::function<std::optional<std::string>(SessionKey key)> declines;
+  // The sessions' lines are played from a recording, not written by an
+  // agent's process: a session without one has not lost its run.
+  bool playsItsAgent = false;
 };
 
 // Runs until a signal ends it; the exit status (1 when it cannot start).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "Achievements/AchievementCatalogue.h"
 #include "Awareness/RoomSnapshotFile.h"
@@ -42,8 +43,15 @@ Watcher::Watcher(const WatchOptions& options, const Environment& environment, st
       notifier_(options.notify ? DesktopNotifier::program(environment, home_) : std::nullopt,
                 std::make_shared<ProcessCommandRunner>(5.0)),
       desk_(data_, host_, hostLock_, wake_),
-      processes_(SessionProcesses::Probes::machine(environment, home_, data_)) {}
+      processes_(SessionProcesses::Probes::machine(environment, home_, data_), processTiming(options)) {}
 
+
+SessionProcesses::Timing Watcher::processTiming(const WatchOptions& options) {
+  SessionProcesses::Timing timing = SessionProcesses::Timing::standard;
+  // No process writes a played session, so none can be seen going.
+  if (options.playsItsAgent) timing.lostAfter = std::numeric_limits<double>::infinity();
+  return timing;
+}
 
 HostPass::Setup Watcher::setup() {
   const Time now = platform::wallClockNow();

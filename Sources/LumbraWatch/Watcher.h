@@ -48,6 +48,7 @@ class Watcher {
 
  private:
   HostPass::Setup setup();
+  static SessionProcesses::Timing processTiming(const WatchOptions& options);
   void step(Time now);
   // What the passes of one step gave.
   struct Folded {

@@ -234,6 +234,7 @@ TEST(SessionProcesses, AReportedProcessWinsOverTheMatch) {
 TEST(SessionProcesses, MatchesWhenTheShownSessionsChangeAndAtTheHeartbeatOnly) {
   FakeMachine machine;
   machine.table = codexIn("/w/x", 31);
+  machine.running = {31};
   SessionProcesses processes(machine.probes());
   auto x = session("codex:x", AgentKind::codex, "/w/x");
   // Nothing shown: no process is read.
@@ -349,6 +350,158 @@ INSTANTIATE_TEST_SUITE_P(
         SeekCase{"AmbiguousAndQuiet", AgentKind::codex, SessionStatus::working, -100, -100, 2, false},
         SeekCase{"AmbiguousAndWrittenSince", AgentKind::codex, SessionStatus::working, -100, 15, 2, true},
         SeekCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, -100, 15, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FollowUpCase {
+  const char* name;
+  double phase;        // seconds after the last check that the new run's first line is read
+  bool firstRunTied;   // whether the watch tied the run before it
+};
+
+void PrintTo(const FollowUpCase& c, std::ostream* out) { *out << c.name; }
+
+class FollowUpRunTest : public ::testing::TestWithParam<FollowUpCase> {};
+
+// A run that continues a session moments after the one before it (`codex
+// exec resume --last` right after `codex exec`) is tied in the pass that
+// reads its first line, whatever the phase of the two-second checks, and
+// the session is not ended for the run that went before it.
+TEST_P(FollowUpRunTest, AContinuedRunIsTiedInThePassThatReadsItsFirstLine) {
+  const FollowUpCase& c = GetParam();
+  FakeMachine machine;
+  if (c.firstRunTied) {
+    machine.table = codexIn("/w/x", 31);
+    machine.running = {31};
+  }
+  SessionProcesses processes(machine.probes());
+  auto x = session("codex:x", AgentKind::codex, "/w/x");
+  x.lastActivityAt = t0 - 1;  // the first run's last line, just before the watch's first look
+  x.status = SessionStatus::idle;
+  EXPECT_FALSE(processes.check({}, hooked, t0));
+  (void)processes.match({x}, t0);
+  ASSERT_EQ(processes.ties().contains("codex:x"), c.firstRunTied);
+  // The first run exits; the watch looks on as it does every two seconds.
+  machine.table = {};
+  machine.running = {};
+  (void)processes.match({x}, t0 + 2);
+  ASSERT_TRUE(processes.gone().empty());
+
+  machine.table = ProcessTable{{runningProcess(32, 1, "codex", {"codex", "exec", "resume", "--last"},
+                                               std::string("/w/x"), t0 + 2 + c.phase - 0.2)},
+                               {}};
+  machine.running = {32};
+  x.status = SessionStatus::working;
+  x.lastActivityAt = t0 + 2 + c.phase;
+  (void)processes.match({x}, t0 + 2 + c.phase);
+  EXPECT_EQ(processes.ties(),
+            (std::map<std::string, AgentProcessMatcher::Match>{
+                {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(32, t0 + 2 + c.phase - 0.2), false}}}));
+  // The run that went before is no reason to end the one working now.
+  EXPECT_FALSE(processes.check({}, hooked, t0 + 4 + c.phase));
+  EXPECT_TRUE(processes.gone().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SessionProcesses, FollowUpRunTest,
+                         ::testing::Values(FollowUpCase{"RightAfterACheck", 0.05, false},
+                                           FollowUpCase{"HalfASecondIn", 0.5, false},
+                                           FollowUpCase{"ASecondIn", 1.0, false},
+                                           FollowUpCase{"JustBeforeTheNextCheck", 1.95, false},
+                                           FollowUpCase{"AfterATiedRunRightAfterACheck", 0.05, true},
+                                           FollowUpCase{"AfterATiedRunASecondIn", 1.0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LostRunCase {
+  const char* name;
+  AgentKind kind;
+  SessionStatus status;
+  std::vector<RunningProcess> processes;  // listed from the session's new line on
+  bool writtenWhileWatched;
+  bool gone;
+};
+
+void PrintTo(const LostRunCase& c, std::ostream* out) { *out << c.name; }
+
+class LostRunTest : public ::testing::TestWithParam<LostRunCase> {};
+
+// A session its agent wrote to while watched, tied to no process, with no
+// process of its agent in its folder five seconds after its last line has
+// lost its run: it is gone from then, and a later line brings it back.
+TEST_P(LostRunTest, ASessionWrittenWhileWatchedWithNoRunLeftInItsFolderIsGone) {
+  const LostRunCase& c = GetParam();
+  FakeMachine machine;
+  SessionProcesses processes(machine.probes());
+  const std::string id = c.kind == AgentKind::cursor ? "cursor:x" : "codex:x";
+  auto x = session(id, c.kind, "/w/x");
+  x.status = SessionStatus::idle;
+  x.lastActivityAt = t0 - 100;
+  EXPECT_FALSE(processes.check({}, hooked, t0));
+  (void)processes.match({x}, t0);
+
+  // A line the watch reads, written by a run it never sees listed (or,
+  // for the case that is not written while watched, none).
+  const Time line = t0 + 3;
+  machine.table.processes = c.processes;
+  for (const RunningProcess& process : c.processes) machine.running.insert(process.pid);
+  if (c.writtenWhileWatched) {
+    x.status = c.status;
+    x.lastActivityAt = line;
+  }
+  (void)processes.match({x}, line + 0.1);
+  EXPECT_TRUE(processes.gone().empty());
+  (void)processes.check({}, hooked, line + 4.9);
+  (void)processes.match({x}, line + 4.9);
+  EXPECT_TRUE(processes.gone().empty()) << "before five seconds";
+  const int tablesBefore = machine.tablesRead;
+  (void)processes.check({}, hooked, line + 5.2);
+  (void)processes.match({x}, line + 5.2);
+  EXPECT_EQ(processes.gone().contains(id), c.gone);
+  if (c.gone) {
+    // Judged at the first pass past the five seconds, not at the next check.
+    EXPECT_EQ(machine.tablesRead, tablesBefore + 1);
+    EXPECT_TRUE(processes.ties().empty());
+    // Another run writes to it: it is back, and tied once its run is listed.
+    EXPECT_TRUE(processes.revived({id}));
+    EXPECT_TRUE(processes.gone().empty());
+    machine.table = codexIn("/w/x", 33);
+    machine.running = {33};
+    x.lastActivityAt = line + 20;
+    (void)processes.match({x}, line + 20.1);
+    EXPECT_TRUE(processes.ties().contains(id));
+  }
+  // Quiet from then on, it stays as it is.
+  (void)processes.check({}, hooked, line + 25);
+  (void)processes.match({x}, line + 25);
+  (void)processes.check({}, hooked, line + 40);
+  (void)processes.match({x}, line + 40);
+  EXPECT_TRUE(processes.gone().empty());
+}
+
+// A Codex started after the session's new line cannot have written it:
+// it is never tied, yet it is an agent in the folder.
+const std::vector<RunningProcess> laterCodexInFolder = {
+    runningProcess(41, 1, "codex", {"codex"}, std::string("/w/x"), t0 + 3.5)};
+
+INSTANTIATE_TEST_SUITE_P(
+    SessionProcesses, LostRunTest,
+    ::testing::Values(
+        LostRunCase{"WorkingWithNoAgent", AgentKind::codex, SessionStatus::working, {}, true, true},
+        LostRunCase{"IdleWithNoAgent", AgentKind::codex, SessionStatus::idle, {}, true, true},
+        LostRunCase{"WaitingWithNoAgent", AgentKind::codex, SessionStatus::waitingForUser, {}, true, true},
+        LostRunCase{"AgentInAnotherFolder", AgentKind::codex, SessionStatus::working,
+                    {runningProcess(41, 1, "codex", {"codex"}, std::string("/w/y"), t0 - 600)}, true, true},
+        LostRunCase{"AnotherKindsAgentInItsFolder", AgentKind::codex, SessionStatus::working,
+                    {runningProcess(42, 1, "pi", {"pi"}, std::string("/w/x"), t0 - 600)}, true, true},
+        LostRunCase{"AnUntiedAgentInItsFolder", AgentKind::codex, SessionStatus::working, laterCodexInFolder, true,
+                    false},
+        LostRunCase{"AnAgentAboveItsFolder", AgentKind::codex, SessionStatus::working,
+                    {runningProcess(41, 1, "codex", {"codex"}, std::string("/w"), t0 + 3.5)}, true, false},
+        LostRunCase{"TwoAgentsInItsFolder", AgentKind::codex, SessionStatus::working,
+                    {runningProcess(41, 1, "codex", {"codex"}, std::string("/w/x"), t0 - 600),
+                     runningProcess(42, 1, "codex", {"codex"}, std::string("/w/x"), t0 - 500)},
+                    true, false},
+        LostRunCase{"EndedByItsAgent", AgentKind::codex, SessionStatus::ended, {}, true, false},
+        LostRunCase{"QuietSinceBeforeTheWatch", AgentKind::codex, SessionStatus::idle, {}, false, false},
+        LostRunCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, {}, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SessionProcesses, AnAmbiguousMatchIsToldAndMissesNothing) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <ostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Awareness/RoomSnapshotFile.h"
@@ -404,6 +406,116 @@ TEST(WatchProgramAgentGone, ASessionShownWithoutItsProcessIsTiedToTheRunThatCont
   EXPECT_EQ(shownStatuses(watch.output(), id), (std::vector<std::string>{"idle", "working", "idle", "ended"}))
       << watch.output();
   EXPECT_TRUE(noticesAfter(watch.output(), id, "ended").empty()) << watch.output();
+}
+
+// Whether the room shows a guardian working; `tiedTo` tells whether it
+// names that pid as its process.
+struct WorkingGuardian {
+  bool shown = false;
+  bool tied = false;
+};
+
+WorkingGuardian workingGuardian(const WatchHome& home, int pid) {
+  const auto reading = RoomSnapshotFile::read(home.data, platform::wallClockNow());
+  const RoomSnapshot* room = reading.snapshot();
+  WorkingGuardian found;
+  if (!room) return found;
+  for (const auto& guardian : room->guardians) {
+    if (guardian.status != RoomSnapshot::Status::working) continue;
+    found.shown = true;
+    found.tied = found.tied || (guardian.process && guardian.process->pid == pid);
+  }
+  return found;
+}
+
+// A quick follow-up (`codex exec resume --last` right after the exec that
+// ran before the watch) is tied in the pass that reads its first line,
+// whatever the phase of the watch's two-second checks: no room the watch
+// writes shows the session working without the run as its process. Killed
+// 0.8 s after its first line, the run ends the session.
+TEST(WatchProgramAgentGone, AQuickFollowUpRunIsTiedAsItsFirstLineIsRead) {
+  for (const double phase : {0.0, 0.5, 1.0, 1.5}) {
+    SCOPED_TRACE("the run starts " + std::to_string(phase) + " s after the session shows");
+    WatchHome home;
+    const std::string project = home.dir / "shop";
+    std::filesystem::create_directories(project);
+    const ResumedRollout rollout(home, project);
+    const std::string& id = ResumedRollout::sessionID;
+    rollout.write(1, ResumedRollout::firstRunEnds);
+    PipedWatch watch(home);
+    ASSERT_TRUE(testing::awaitWatchRunning(home));
+    ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
+    // Only to vary the phase of the watch's checks against the new run.
+    std::this_thread::sleep_for(std::chrono::duration<double>(phase));
+
+    StandInAgent second(home, codex, project, "echo done");
+    ASSERT_TRUE(second.process->started());
+    ASSERT_EQ(second.process->readLine(), "ready");
+    const auto firstLine = std::chrono::steady_clock::now();
+    rollout.write(ResumedRollout::firstRunEnds + 1, 19);
+    bool workingUntied = false;
+    EXPECT_TRUE(eventually([&] {
+      const WorkingGuardian guardian = workingGuardian(home, second.process->pid());
+      workingUntied = workingUntied || (guardian.shown && !guardian.tied);
+      return guardian.tied;
+    })) << contents(home.dataFile("room.json"));
+    EXPECT_FALSE(workingUntied) << "the room showed the session working without its run";
+
+    std::this_thread::sleep_until(firstLine + std::chrono::milliseconds(800));
+    ::kill(second.process->pid(), SIGKILL);
+    second.process->wait();
+    EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
+    EXPECT_EQ(watch.stop(), 0);
+    EXPECT_EQ(shownStatuses(watch.output(), id), (std::vector<std::string>{"idle", "working", "ended"}))
+        << watch.output();
+    EXPECT_TRUE(noticesAfter(watch.output(), id, "ended").empty()) << watch.output();
+  }
+}
+
+// A run the watch never saw listed (it went before its lines were read)
+// ends its session a few seconds after its last line, as a tied run that
+// goes does. A later line brings the session back; a run that stays in its
+// folder, quiet, keeps it; and that run going ends it again.
+TEST(WatchProgramAgentGone, ARunThatWentUntiedEndsItsSessionAndARunThatStaysKeepsIt) {
+  WatchHome home;
+  const std::string project = home.dir / "shop";
+  std::filesystem::create_directories(project);
+  const ResumedRollout rollout(home, project);
+  const std::string& id = ResumedRollout::sessionID;
+  rollout.write(1, ResumedRollout::firstRunEnds);
+  PipedWatch watch(home);
+  ASSERT_TRUE(testing::awaitWatchRunning(home));
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
+
+  // Mid-turn, from a run that is gone by the time its lines are read.
+  rollout.write(ResumedRollout::firstRunEnds + 1, 19);
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
+
+  StandInAgent third(home, codex, project, "echo done");
+  ASSERT_TRUE(third.process->started());
+  ASSERT_EQ(third.process->readLine(), "ready");
+  rollout.write(20, ResumedRollout::lineCount);
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
+  EXPECT_TRUE(eventually([&] { return roomNames(home, third.process->pid()); }))
+      << contents(home.dataFile("room.json"));
+  // Quiet, with its run still there: three times as long as a run without
+  // one is given, and the session stays.
+  std::this_thread::sleep_for(std::chrono::seconds(15));
+  EXPECT_NE(shownStatuses(watch.output(), id).back(), "ended") << watch.output();
+  EXPECT_TRUE(roomNames(home, third.process->pid())) << contents(home.dataFile("room.json"));
+
+  ::kill(third.process->pid(), SIGKILL);
+  third.process->wait();
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+  auto statuses = shownStatuses(watch.output(), id);
+  // The third run's lines may be read in one pass or two.
+  std::erase(statuses, "working");
+  EXPECT_EQ(statuses, (std::vector<std::string>{"idle", "ended", "idle", "ended"})) << watch.output();
+  const auto shown = shownStatuses(watch.output(), id);
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[1], "working") << watch.output();
+  EXPECT_EQ(watch.output().find(R"("kind":"notice")"), std::string::npos) << watch.output();
 }
 
 // The process a kept match names, as a test makes it: a run that has gone,

@@ -47,6 +47,7 @@ int watchDemo(WatchOptions options, const Environment& environment) {
   options.caption = [&player, self = options.self](const std::vector<AgentSession>& sessions, Time) {
     return DemoCaption::lines(DemoCaption::stage(sessions, player.finished().has_value()), self);
   };
+  options.playsItsAgent = true;
   options.declines = [](WatchOptions::SessionKey key) -> std::optional<std::string> {
     return std::string(DemoCaption::declined(key));
   };
