@@ -140,7 +140,6 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
   std::erase_if(missing_, [&](const auto& entry) { return named(entry.first) != entry.second; });
   std::erase_if(outlived_, [&](const auto& entry) { return named(entry.first) != entry.second; });
   // Nor is one its agent's process or report now names.
-  std::erase_if(unseen_, [&](const std::string& id) { return named(id).has_value(); });
   std::erase_if(lost_, [&](const std::string& id) { return named(id).has_value(); });
 
   if (due(checkedAt_, timing_.checkEvery, now)) {
@@ -168,8 +167,7 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
 
 // `gone` anew from what was found; true when it changed.
 bool SessionProcesses::settleGone() {
-  std::set<std::string> gone = unseen_;
-  gone.insert(lost_.begin(), lost_.end());
+  std::set<std::string> gone = lost_;
   for (const auto& entry : missing_) gone.insert(entry.first);
   if (gone == gone_) return false;
   gone_ = std::move(gone);
@@ -182,7 +180,6 @@ bool SessionProcesses::revived(const std::vector<std::string>& ids) {
       outlived_.insert_or_assign(id, missing->second);
       missing_.erase(missing);
     }
-    unseen_.erase(id);
     lost_.erase(id);
     // Its old process is no answer to which process runs it now.
     matched_.erase(id);
@@ -206,7 +203,7 @@ bool SessionProcesses::seeks(const AgentSession& session, Time now) const {
   return midTurn(session) && (match == matches_.end() || !match->second.isAmbiguous);
 }
 
-// Whether a shown session could lose the run that writes it unseen: it
+// Whether a shown session can be found to have lost its run: it
 // runs as a process of its own, its agent wrote to it while watched, and
 // nothing ties it to a process (nor to several) and it has not ended.
 bool SessionProcesses::mayLoseItsRun(const AgentSession& session) const {
@@ -214,7 +211,7 @@ bool SessionProcesses::mayLoseItsRun(const AgentSession& session) const {
     return false;
   }
   const std::string& id = session.id;
-  if (!written_.contains(id) || missing_.contains(id) || unseen_.contains(id) || lost_.contains(id)) return false;
+  if (!written_.contains(id) || missing_.contains(id) || lost_.contains(id)) return false;
   return !named(id) && !matches_.contains(id);
 }
 
@@ -273,7 +270,7 @@ void SessionProcesses::judgeUnseen(const std::vector<AgentSession>& shown, Agent
     if (!midTurn(session) || !firstCheckAt_ || session.lastActivityAt > *firstCheckAt_ - timing_.unseenAfter) continue;
     if (!runsInItsFolder(session.kind) || !session.workingDirectory) continue;
     if (named(session.id) || matches_.contains(session.id) || missing_.contains(session.id)) continue;
-    if (!agents.at(session)) unseen_.insert(session.id);
+    if (!agents.at(session)) lost_.insert(session.id);
   }
 }
 

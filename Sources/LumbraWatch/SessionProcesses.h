@@ -168,9 +168,9 @@ class SessionProcesses {
   // Processes found gone that no longer count against their session: its
   // agent wrote again since, from another process.
   std::map<std::string, ProcessReference> outlived_;
-  std::set<std::string> unseen_;  // gone before the first check, with no process to name
-  // Gone with no process to name: their agent wrote to them while watched
-  // and no run of it was left in their folder.
+  // Gone with no process to name: no run of their agent is left in their
+  // folder, since before the watch (`judgeUnseen`) or since their agent
+  // wrote to them while watched (`judgeLost`).
   std::set<std::string> lost_;
   std::set<std::string> written_;  // shown sessions their agent wrote to while watched
   // Processes of written sessions found gone as the line came: missed at

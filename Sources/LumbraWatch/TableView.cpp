@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Foundation/TerminalText.h"
+#include "Foundation/Text.h"
 #include "Prompts/PermissionSuggestions.h"
 #include "PromptDesk.h"
 #include "SessionTable.h"
@@ -31,8 +32,12 @@ std::vector<std::string> textLines(std::string_view text, size_t limit) {
 std::string keysOf(const PermissionPrompt& prompt) {
   const auto& part = prompt.question.parts.front();
   if (std::holds_alternative<PermissionPrompt::Questions>(prompt.tool)) {
-    const std::string type = part.allowsFreeText ? "  [t] type an answer" : "";
-    return "[1-" + std::to_string(part.options.size()) + "] choose" + type + "  [Esc] answer in Claude Code";
+    // A digit answers only a question of one part and one choice; the rest
+    // are answered in Claude Code's own dialog.
+    std::string keys;
+    if (prompt.answersAtOnce(0)) keys += "[1-" + std::to_string(part.options.size()) + "] choose  ";
+    if (part.allowsFreeText) keys += "[t] type an answer  ";
+    return keys + "[Esc] answer in Claude Code";
   }
   std::string keys;
   if (const auto yes = PromptDesk::option(prompt, PromptDesk::Choice::allowOnce)) {
@@ -50,23 +55,65 @@ std::string keysOf(const PermissionPrompt& prompt) {
   return keys + "[Esc] ask in Claude Code";
 }
 
-// The key help ("[k] what", two spaces apart) broken between its keys
-// rather than cut, so that every key shows whole.
-std::vector<std::string> keyHelpLines(const std::string& help, int width) {
+// The items `gap` apart, each line starting with `margin`, broken between
+// items rather than inside one, so that each shows whole.
+std::vector<std::string> spacedLines(const std::vector<std::string>& items, std::string_view margin,
+                                     std::string_view gap, int width) {
   std::vector<std::string> out;
-  std::string line;
-  size_t start = 0;
-  while (start != std::string::npos) {
-    const size_t next = help.find("  [", start);
-    const std::string key = help.substr(start, next == std::string::npos ? next : next - start);
-    start = next == std::string::npos ? next : next + 2;
-    if (!line.empty() && TerminalText::columns(line) + 2 + TerminalText::columns(key) > width) {
-      out.push_back(std::exchange(line, {}));
+  std::string line(margin);
+  bool bare = true;  // no item on the line yet
+  for (const std::string& item : items) {
+    if (!bare && TerminalText::columns(line) + TerminalText::columns(gap) + TerminalText::columns(item) > width) {
+      out.push_back(std::exchange(line, std::string(margin)));
+      bare = true;
     }
-    line += (line.empty() ? "" : "  ") + key;
+    if (!bare) line += gap;
+    line += item;
+    bare = false;
   }
   out.push_back(line);
   return out;
+}
+
+// The key help ("[k] what", two spaces apart) broken between its keys
+// rather than cut, so that every key shows whole.
+std::vector<std::string> keyHelpLines(const std::string& help, int width) {
+  std::vector<std::string> keys;
+  size_t start = 0;
+  while (start != std::string::npos) {
+    const size_t next = help.find("  [", start);
+    keys.push_back(help.substr(start, next == std::string::npos ? next : next - start));
+    start = next == std::string::npos ? next : next + 2;
+  }
+  return spacedLines(keys, "", "  ", width);
+}
+
+// A part of a question whole, wrapped under a margin. Its header comes
+// first where it says more than the text ("Unit: Which unit …?"); a plan's
+// header is its heading, a line of its own.
+std::vector<std::string> partLines(const AgentQuestion::Part& part, bool plan, int width) {
+  std::string text = part.text;
+  if (part.header && !part.header->empty() && *part.header != part.text) {
+    text = *part.header + (plan ? "\n" : ": ") + text;
+  }
+  std::vector<std::string> lines = WrappedText::whole("  ", text, width);
+  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);  // padded where it is drawn
+  return lines;
+}
+
+// How an option is listed: numbered as the digit keys pick it. Options no
+// digit picks (a later part's, picked in the agent's own dialog) carry a
+// dash rather than a number the keys would take for the first part's.
+std::string optionLabel(bool picked, size_t index, const AgentQuestion::Option& option) {
+  const std::string mark = picked ? std::to_string(index + 1) + ". " : "- ";
+  return mark + TerminalText::sanitized(option.label);
+}
+
+// The line kept last of a question cut short, ending in "…" within the width.
+std::string endedShort(std::string line, int width) {
+  line.erase(line.find_last_not_of(' ') + 1);
+  if (TerminalText::columns(line) < width) return line + std::string(text::ellipsis);
+  return TerminalText::fitted(line + " ", width);
 }
 
 }  // namespace
@@ -160,30 +207,54 @@ std::string TableView::asker(const AgentSession& session) {
 }
 
 std::vector<std::string> TableView::promptLines(const PermissionPrompt& prompt, const std::string& asker,
-                                                size_t behind) {
+                                                size_t behind, int width) {
   std::vector<std::string> lines;
-  std::string title = asker + " asks";
-  if (behind > 0) title += " (" + std::to_string(behind) + " more waiting)";
-  lines.push_back(TerminalText::sanitized(title));
-  if (prompt.question.parts.empty()) return lines;
-  const auto& part = prompt.question.parts.front();
-  const bool plan = std::holds_alternative<PermissionPrompt::Plan>(prompt.tool);
-  std::string text = part.text;
-  if (!plan && part.header && !part.header->empty() && *part.header != part.text) text = *part.header + ": " + text;
-  for (auto& line : textLines(text, plan ? planLines : 1)) lines.push_back("  " + line);
-  if (std::holds_alternative<PermissionPrompt::Questions>(prompt.tool)) {
-    for (size_t i = 0; i < part.options.size(); ++i) {
-      lines.push_back("  " + std::to_string(i + 1) + ". " + TerminalText::sanitized(part.options[i].label));
-    }
-  }
-  lines.push_back(keysOf(prompt));
+  for (Below& below : promptBelow(prompt, asker, behind, width)) lines.push_back(std::move(below.line));
   return lines;
 }
 
-std::vector<std::string> TableView::footer(const AgentPanelModel& panel,
-                                           const std::vector<PermissionPrompt>& prompts) const {
+std::vector<TableView::Below> TableView::promptBelow(const PermissionPrompt& prompt, const std::string& asker,
+                                                     size_t behind, int width) {
+  std::vector<Below> lines;
+  std::string title = asker + " asks";
+  if (behind > 0) title += " (" + std::to_string(behind) + " more waiting)";
+  lines.push_back({TerminalText::sanitized(title)});
+  if (prompt.question.parts.empty()) return lines;
+  if (std::holds_alternative<PermissionPrompt::Questions>(prompt.tool)) {
+    // The user picks an option for what the question says: every part whole.
+    const auto& parts = prompt.question.parts;
+    for (size_t p = 0; p < parts.size(); ++p) {
+      for (std::string& line : partLines(parts[p], false, width)) lines.push_back({std::move(line), true});
+      for (size_t i = 0; i < parts[p].options.size(); ++i) {
+        lines.push_back({"  " + optionLabel(p == 0 && prompt.answersAtOnce(0), i, parts[p].options[i])});
+      }
+    }
+  } else {
+    const auto& part = prompt.question.parts.front();
+    const bool plan = std::holds_alternative<PermissionPrompt::Plan>(prompt.tool);
+    std::string text = part.text;
+    if (!plan && part.header && !part.header->empty() && *part.header != part.text) text = *part.header + ": " + text;
+    for (auto& line : textLines(text, plan ? planLines : 1)) lines.push_back({"  " + line});
+  }
+  lines.push_back({keysOf(prompt)});
+  return lines;
+}
+
+std::vector<TableView::Below> TableView::footer(const AgentPanelModel& panel,
+                                                const std::vector<PermissionPrompt>& prompts, int width) const {
   if (typing) {
-    return {"Answer to " + typingTo + ": " + TerminalText::sanitized(*typing) + "_", "[Enter] send  [Esc] cancel"};
+    // The question stays in sight while its answer is typed.
+    std::vector<Below> lines;
+    if (const AgentQuestion* question = answered(panel, prompts)) {
+      for (const auto& part : question->parts) {
+        for (std::string& line : partLines(part, question->kind == AgentQuestion::Kind::plan, width)) {
+          lines.push_back({std::move(line), true});
+        }
+      }
+    }
+    lines.push_back({"Answer to " + typingTo + ": " + TerminalText::sanitized(*typing) + "_"});
+    lines.push_back({"[Enter] send  [Esc] cancel"});
+    return lines;
   }
   if (!prompts.empty()) {
     const PermissionPrompt& front = prompts.front();
@@ -191,22 +262,38 @@ std::vector<std::string> TableView::footer(const AgentPanelModel& panel,
     for (const auto& row : panel.rows) {
       if (row.id == front.sessionID) who = asker(row.kind, row.title);
     }
-    return promptLines(front, who, prompts.size() - 1);
+    return promptBelow(front, who, prompts.size() - 1, width);
   }
   // With no session to select or go to, quitting is all a key does.
-  if (panel.rows.empty()) return {std::string(keyHelpStart)};
+  if (panel.rows.empty()) return {{std::string(keyHelpStart)}};
   std::string help = std::string(keyHelpStart) + "  [↑↓] select  [Enter] go to the session";
   const auto* row = target(panel);
-  if (!row || !row->question || row->question->parts.empty()) return {help};
+  if (!row || !row->question || row->question->parts.empty()) return {{help}};
   help += "  [1-9] choose  [t] type an answer";
-  // The options the digits choose, as the agent numbers them.
-  std::string options;
-  const auto& part = row->question->parts.front();
-  for (size_t i = 0; i < part.options.size(); ++i) {
-    options += (i == 0 ? "  " : "   ") + std::to_string(i + 1) + ". " + TerminalText::sanitized(part.options[i].label);
+  // The question the keys answer, whole: the table's column shows only its
+  // start. Each part stands above its options, listed as the keys pick them.
+  std::vector<Below> lines;
+  const auto& parts = row->question->parts;
+  const bool plan = row->question->kind == AgentQuestion::Kind::plan;
+  for (size_t p = 0; p < parts.size(); ++p) {
+    for (std::string& line : partLines(parts[p], plan, width)) lines.push_back({std::move(line), true});
+    std::vector<std::string> options;
+    for (size_t i = 0; i < parts[p].options.size(); ++i) options.push_back(optionLabel(p == 0, i, parts[p].options[i]));
+    if (options.empty()) continue;
+    for (std::string& line : spacedLines(options, "  ", "   ", width)) lines.push_back({std::move(line)});
   }
-  if (options.empty()) return {help};
-  return {options, help};
+  lines.push_back({help});
+  return lines;
+}
+
+const AgentQuestion* TableView::answered(const AgentPanelModel& panel,
+                                         const std::vector<PermissionPrompt>& prompts) const {
+  if (!prompts.empty()) {
+    const PermissionPrompt& front = prompts.front();
+    return std::holds_alternative<PermissionPrompt::Questions>(front.tool) ? &front.question : nullptr;
+  }
+  const auto* row = typing ? selected(panel) : target(panel);
+  return row && row->question ? &*row->question : nullptr;
 }
 
 std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const std::vector<PermissionPrompt>& prompts,
@@ -221,17 +308,40 @@ std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const st
   forgetAnswered(panel);
   std::vector<std::string> noticeLines;
   for (const Notice& notice : notices_) noticeLines.push_back(notice.line);
-  std::vector<std::string> below;
+  std::vector<Below> shown;
   for (const std::string& sentence : caption) {
-    for (std::string& line : WrappedText::lines("", sentence, size.columns)) below.push_back(std::move(line));
+    for (std::string& line : WrappedText::lines("", sentence, size.columns)) shown.push_back({std::move(line)});
   }
-  for (std::string& line : footer(panel, prompts)) {
-    if (!line.starts_with(keyHelpStart)) {
-      below.push_back(std::move(line));
+  for (Below& line : footer(panel, prompts, size.columns)) {
+    if (!line.line.starts_with(keyHelpStart)) {
+      shown.push_back(std::move(line));
       continue;
     }
-    for (std::string& part : keyHelpLines(line, size.columns)) below.push_back(std::move(part));
+    for (std::string& part : keyHelpLines(line.line, size.columns)) shown.push_back({std::move(part)});
   }
+  // The table keeps its header, its notices and its rows down to the one
+  // whose question is shown (those below it may give way behind "+N more");
+  // a question too long for what they leave gives way from its end, so the
+  // options and the keys the user acts on stay in sight.
+  const auto* row = typing ? selected(panel) : target(panel);
+  const std::string* asking = !prompts.empty() ? &prompts.front().sessionID : row ? &row->id : nullptr;
+  size_t rowLines = panel.rows.size();
+  for (size_t i = 0; asking && i < panel.rows.size(); ++i) {
+    if (panel.rows[i].id == *asking) rowLines = i + 1 + (i + 1 < panel.rows.size() ? 1 : 0);
+  }
+  const long tableNeeds = 1 + static_cast<long>(rowLines + noticeLines.size());
+  long excess = static_cast<long>(shown.size()) - (static_cast<long>(size.rows) - tableNeeds);
+  bool cut = false;
+  for (size_t i = shown.size(); i-- > 0 && excess > 0;) {
+    if (!shown[i].questionText) continue;
+    shown.erase(shown.begin() + static_cast<std::ptrdiff_t>(i));
+    --excess;
+    cut = true;
+  }
+  const auto last = std::find_if(shown.rbegin(), shown.rend(), [](const Below& line) { return line.questionText; });
+  if (cut && last != shown.rend()) last->line = endedShort(std::move(last->line), size.columns);
+  std::vector<std::string> below;
+  for (Below& line : shown) below.push_back(std::move(line.line));
   const int tableHeight = std::max(1, size.rows - static_cast<int>(below.size()));
   std::vector<std::string> out = renderTable(rows, noticeLines, size.columns, tableHeight, true);
   if (panel.rows.empty() && places && !out.empty()) {

@@ -1,7 +1,10 @@
 // What the table mode of lumbra-watch shows and remembers between frames:
 // the sessions' rows with the selected one, the front permission prompt
-// with its keys (and how many wait behind it), the answer being typed, the
-// latest notices and a line of key help. Pure but for the state it keeps.
+// with its keys (and how many wait behind it), the question the keys would
+// answer, whole above its options, the answer being typed, the latest
+// notices and a line of key help. A question too long for the screen gives
+// way from its end ("…"); the table's rows, the options and the keys stay.
+// Pure but for the state it keeps.
 // An alert stays under the table only while its session still shows what
 // it announced: once the wait is answered, wherever, the line leaves.
 //
@@ -79,12 +82,26 @@ class TableView {
   static std::string asker(AgentKind kind, std::string_view title);
   static std::string asker(const AgentSession& session);
 
-  // The lines of a prompt: who asks, what, and the keys that answer.
+  // The lines of a prompt: who asks, what (a question's parts whole, each
+  // wrapped to `width` above its options), and the keys that answer.
   static std::vector<std::string> promptLines(const PermissionPrompt& prompt, const std::string& asker,
-                                              size_t behind);
+                                              size_t behind, int width);
 
  private:
-  std::vector<std::string> footer(const AgentPanelModel& panel, const std::vector<PermissionPrompt>& prompts) const;
+  // A line under the table. A line of a question's text may give way on a
+  // short screen; the others always show.
+  struct Below {
+    std::string line;
+    bool questionText = false;
+  };
+  static std::vector<Below> promptBelow(const PermissionPrompt& prompt, const std::string& asker, size_t behind,
+                                        int width);
+  std::vector<Below> footer(const AgentPanelModel& panel, const std::vector<PermissionPrompt>& prompts,
+                            int width) const;
+  // The question the keys answer now (the front prompt's, else the target
+  // row's, or the selected row's while its answer is typed); none when
+  // there is none.
+  const AgentQuestion* answered(const AgentPanelModel& panel, const std::vector<PermissionPrompt>& prompts) const;
 
   struct Notice {
     std::string line;

@@ -2,8 +2,9 @@
 // for what the table says in prose. A command written between backticks is
 // one piece that is never broken: it goes whole to a line of its own rather
 // than being cut, so the user can copy it. Only a piece wider than a whole
-// line is cut, with "…". Every line is exactly `width` columns and safe for
-// a terminal whatever the text holds (see TerminalText). Pure.
+// line is cut, with "…". An agent's text (`whole`) is never cut at all.
+// Every line is exactly `width` columns and safe for a terminal whatever
+// the text holds (see TerminalText). Pure.
 //
 //   for (auto& line : WrappedText::lines("  ", "Try `lumbra-watch --demo` first.", 80)) draw(line);
 #pragma once
@@ -27,5 +28,13 @@ std::vector<std::string> lines(std::string_view lead, const std::vector<std::str
                                std::optional<int> indent = std::nullopt);
 std::vector<std::string> lines(std::string_view lead, std::string_view text, int width,
                                std::optional<int> indent = std::nullopt);
+
+// An agent's text shown whole, such as the question it waits with: its own
+// line breaks kept (blank lines left out), each of its lines broken between
+// words at spaces. Backticks are characters like any other here, and a word
+// wider than a line is broken across lines rather than cut, so every
+// character shows. `lead` starts the first line; the others start with as
+// many spaces as it takes. None for a blank text or `width` <= 0.
+std::vector<std::string> whole(std::string_view lead, std::string_view text, int width);
 
 }  // namespace vessamire::watch::WrappedText

@@ -259,6 +259,35 @@ TEST(WatchDemo, DeclinesInItsOwnWordsTheKeysItsSessionCannotTake) {
       << ::testing::PrintToString(closing);
 }
 
+// At 80 columns, a common pane's width, the ACTIVITY column has room for
+// the start of the question alone; under the table the question stands
+// whole, on a line of its own or wrapped, right above the options the
+// digits would pick.
+TEST(WatchDemo, ShowsTheWholeQuestionAboveItsOptionsAtEightyColumns) {
+  const UsersOwnPlaces user;
+  PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--demo", "--no-notify"},
+                              {.environment = user.environment(), .columns = 80, .rows = 24});
+  ASSERT_TRUE(watch.started());
+  const auto drawn = awaitFrame(watch, [](const Frame& frame) { return holds(frame, "1. Celsius"); });
+  ASSERT_TRUE(drawn) << watch.output();
+  watch.send("q");
+  EXPECT_EQ(watch.waitForExit(), 0);
+
+  const Frame frame = trimmed(*drawn);
+  const auto options =
+      std::ranges::find_if(frame, [](const std::string& line) { return line.starts_with("  1. Celsius"); });
+  ASSERT_NE(options, frame.end()) << ::testing::PrintToString(frame);
+  // The lines right above the options, read as one text from the nearest up.
+  std::string above;
+  for (auto line = options; line != frame.begin() && above.find("Which unit") == std::string::npos;) {
+    --line;
+    ASSERT_TRUE(line->starts_with("  ")) << "no question right above the options: " << ::testing::PrintToString(frame);
+    above = line->substr(line->find_first_not_of(' ')) + (above.empty() ? "" : " " + above);
+  }
+  EXPECT_NE(above.find("Which unit should the forecast show by default?"), std::string::npos)
+      << ::testing::PrintToString(frame);
+}
+
 // With no session the table says what to do next, whether the lifecycle
 // hooks are installed with the command that installs those that are not,
 // the listening loop's places with whether each is there (Warp at its

@@ -78,7 +78,7 @@ TEST(WatchPrompts, OffersTheChoicesTheRequestHas) {
 TEST(WatchPrompts, ShowsWhoAsksWhatAndTheKeys) {
   const auto tool = PermissionPrompt::make(request("Bash", R"({"command":"rm -rf build\u001b]0;pwned\u0007","description":"Clean"})", suggestions), 0);
   ASSERT_TRUE(tool.has_value());
-  const auto lines = TableView::promptLines(*tool, "Claude Code in shop", 2);
+  const auto lines = TableView::promptLines(*tool, "Claude Code in shop", 2, 80);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Claude Code in shop asks (2 more waiting)");
   EXPECT_EQ(lines[1].find('\x1b'), std::string::npos);
@@ -87,7 +87,7 @@ TEST(WatchPrompts, ShowsWhoAsksWhatAndTheKeys) {
 
   const auto plan = PermissionPrompt::make(request("ExitPlanMode", R"({"plan":"# Plan\n1. Read\n2. Write"})"), 0);
   ASSERT_TRUE(plan.has_value());
-  const auto planLines = TableView::promptLines(*plan, "Claude Code", 0);
+  const auto planLines = TableView::promptLines(*plan, "Claude Code", 0, 80);
   ASSERT_GE(planLines.size(), 4u);
   EXPECT_EQ(planLines.back(), "[y] Yes, start  [n] No, keep planning  [Esc] ask in Claude Code");
 }
@@ -111,7 +111,7 @@ TEST(WatchPrompts, TheKeyLineTellsWhatAlwaysGrants) {
   for (const auto& c : cases) {
     const auto prompt = PermissionPrompt::make(request("Bash", bash, c.suggestions), 0);
     ASSERT_TRUE(prompt.has_value()) << c.name;
-    EXPECT_EQ(TableView::promptLines(*prompt, "Claude Code", 0).back(), c.keys) << c.name;
+    EXPECT_EQ(TableView::promptLines(*prompt, "Claude Code", 0, 80).back(), c.keys) << c.name;
   }
 }
 
@@ -311,6 +311,238 @@ TEST(WrappedText, BreaksBetweenWordsAndNeverInsideACommand) {
   EXPECT_EQ(trimmed(WrappedText::lines("> ", "a b c", 4, 0)), (std::vector<std::string>{"> a", "b c"}));
   EXPECT_EQ(trimmed(WrappedText::lines("", "a \x1b[2Jb", 10)), (std::vector<std::string>{"a b"}));
   EXPECT_TRUE(WrappedText::lines("", "text", 0).empty());
+}
+
+// An agent's text is never cut: its own line breaks stay, blank lines
+// go, backticks are plain characters, and a word wider than a line is
+// broken across lines.
+TEST(WrappedText, ShowsAnAgentsTextWholeBetweenItsWords) {
+  const struct {
+    std::string text;
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Run `npm test` now?", 12, {"> Run `npm", "  test` now?"}},
+      {"First line\n\nsecond  line", 40, {"> First line", "  second line"}},
+      {"See /home/u/a-very-long/path.txt first",
+       12,
+       {"> See", "  /home/u/a-", "  very-long/", "  path.txt", "  first"}},
+      {"Go\x1b]0;x\x07 on?\tYes\r\nor no", 40, {"> Go on? Yes", "  or no"}},
+      {" \n ", 40, {}},
+  };
+  for (const auto& c : cases) {
+    const auto lines = WrappedText::whole("> ", c.text, c.width);
+    for (const auto& line : lines) EXPECT_EQ(TerminalText::columns(line), c.width) << line;
+    EXPECT_EQ(trimmed(lines), c.lines) << c.text;
+  }
+  EXPECT_TRUE(WrappedText::whole("", "text", 0).empty());
+}
+
+AgentQuestion::Part questionPart(std::string header, std::string text, std::vector<std::string> labels) {
+  AgentQuestion::Part part{std::move(header), std::move(text), {}, false, true};
+  for (auto& label : labels) part.options.push_back({std::move(label), std::nullopt});
+  return part;
+}
+
+AgentSession asking(const std::string& id, std::vector<AgentQuestion::Part> parts) {
+  AgentSession value = session(id, SessionStatus::waitingForUser);
+  value.question = AgentQuestion::make(AgentQuestion::Kind::question, std::move(parts));
+  return value;
+}
+
+const std::string longQuestion =
+    "The forecast shows Fahrenheit while the README and the test say Celsius, so one of them is wrong: which unit "
+    "should the forecast show by default when nobody has picked one yet?";
+const AgentQuestion::Part unitPart = questionPart("Unit", longQuestion, {"Celsius", "Fahrenheit"});
+
+// Under the table stands the question the keys would answer (that of the
+// selected row, else of the one waiting session), whole and wrapped between
+// words, each part above its options and all above the key help. A question
+// too long for what the table's rows leave is cut at its end with "…",
+// the options and the key help staying; nothing an agent wrote reaches the
+// lines with its control characters.
+TEST(WatchTable, ShowsTheQuestionTheKeysAnswerWholeAboveItsOptions) {
+  const struct {
+    const char* name;
+    std::vector<AgentSession> sessions;
+    std::optional<std::string> selected;
+    platform::TerminalSize size;
+    std::vector<std::string> below;  // every line under the table's rows, trimmed on the right
+  } cases[] = {
+      {"a long question at 80 columns",
+       {asking("codex:a", {unitPart})},
+       std::nullopt,
+       {80, 24},
+       {"  Unit: The forecast shows Fahrenheit while the README and the test say Celsius,",
+        "  so one of them is wrong: which unit should the forecast show by default when",
+        "  nobody has picked one yet?",
+        "  1. Celsius   2. Fahrenheit",
+        "[q] quit  [↑↓] select  [Enter] go to the session  [1-9] choose",
+        "[t] type an answer"}},
+      {"a long question at 40 columns",
+       {asking("codex:a", {unitPart})},
+       std::nullopt,
+       {40, 24},
+       {"  Unit: The forecast shows Fahrenheit",
+        "  while the README and the test say",
+        "  Celsius, so one of them is wrong:",
+        "  which unit should the forecast show by",
+        "  default when nobody has picked one",
+        "  yet?",
+        "  1. Celsius   2. Fahrenheit",
+        "[q] quit  [↑↓] select",
+        "[Enter] go to the session  [1-9] choose",
+        "[t] type an answer"}},
+      {"a question of two parts",
+       {asking("codex:a",
+               {questionPart("Unit", "Which unit should the forecast show by default?", {"Celsius", "Fahrenheit"}),
+                questionPart("Days", "How many days should the forecast cover?", {"Three", "Seven"})})},
+       std::nullopt,
+       {80, 24},
+       {"  Unit: Which unit should the forecast show by default?",
+        "  1. Celsius   2. Fahrenheit",
+        "  Days: How many days should the forecast cover?",
+        "  - Three   - Seven",
+        "[q] quit  [↑↓] select  [Enter] go to the session  [1-9] choose",
+        "[t] type an answer"}},
+      {"a question too long for the screen",
+       {asking("codex:a", {questionPart("Unit", longQuestion + " " + longQuestion + " " + longQuestion,
+                                        {"Celsius", "Fahrenheit"})})},
+       std::nullopt,
+       {80, 10},
+       {"  Unit: The forecast shows Fahrenheit while the README and the test say Celsius,",
+        "  so one of them is wrong: which unit should the forecast show by default when",
+        "  nobody has picked one yet? The forecast shows Fahrenheit while the README and",
+        "  the test say Celsius, so one of them is wrong: which unit should the forecast",
+        "  show by default when nobody has picked one yet? The forecast shows Fahrenheit…",
+        "  1. Celsius   2. Fahrenheit",
+        "[q] quit  [↑↓] select  [Enter] go to the session  [1-9] choose",
+        "[t] type an answer"}},
+      {"two waiting and none selected",
+       {asking("codex:a", {unitPart}), asking("codex:b", {questionPart("", "Ship it?", {"Yes", "No"})})},
+       std::nullopt,
+       {80, 24},
+       {"[q] quit  [↑↓] select  [Enter] go to the session"}},
+      {"two waiting and the second selected",
+       {asking("codex:a", {unitPart}), asking("codex:b", {questionPart("", "Ship it?", {"Yes", "No"})})},
+       "codex:b",
+       {80, 24},
+       {"  Ship it?",
+        "  1. Yes   2. No",
+        "[q] quit  [↑↓] select  [Enter] go to the session  [1-9] choose",
+        "[t] type an answer"}},
+      {"control characters in the question",
+       {asking("codex:a", {questionPart("Go\x1b[31m", "Ship \x1b]0;pwned\x07it\x1b[2J now?\tOr\r\nwait?\x07",
+                                        {"Yes\x1b[2J", "N\x01o"})})},
+       std::nullopt,
+       {80, 24},
+       {"  Go: Ship it now? Or",
+        "  wait?",
+        "  1. Yes   2. No",
+        "[q] quit  [↑↓] select  [Enter] go to the session  [1-9] choose",
+        "[t] type an answer"}},
+  };
+  for (const auto& c : cases) {
+    const AgentPanelModel panel(c.sessions, 100);
+    TableView view;
+    for (size_t i = 0; c.selected && i < panel.rows.size(); ++i) {
+      view.select(+1, panel);
+      if (view.selected(panel)->id == *c.selected) break;
+    }
+    const auto lines = view.lines(panel, {}, 100, c.size);
+    // The table's header and its rows, then the lines under it and nothing else.
+    if (lines.size() != 1 + c.sessions.size() + c.below.size()) {
+      ADD_FAILURE() << c.name << ": " << testing::PrintToString(lines);
+      continue;
+    }
+    EXPECT_EQ(trimmed({lines.end() - static_cast<long>(c.below.size()), lines.end()}), c.below) << c.name;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(TerminalText::columns(lines[i]), c.size.columns) << c.name << ": " << lines[i];
+      EXPECT_EQ(lines[i].find("pwned"), std::string::npos) << c.name;
+      EXPECT_EQ(lines[i].find('\x07'), std::string::npos) << c.name;
+      // Under the table nothing but text; the table's rows colour their status alone.
+      if (i > c.sessions.size()) {
+        const auto control = [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; };
+        EXPECT_FALSE(std::ranges::any_of(lines[i], control)) << c.name << ": " << lines[i];
+      }
+    }
+  }
+}
+
+// A relayed question shows every part whole, wrapped, above its options:
+// the first part's numbered as the digits pick them, a later part's with a
+// dash, since no digit picks those.
+TEST(WatchPrompts, ShowsEveryPartOfAQuestionWholeAboveItsOptions) {
+  const auto prompt = PermissionPrompt::make(
+      request("AskUserQuestion",
+              R"({"questions":[{"question":"Which unit should the forecast show by default when nobody has picked one?","header":"Unit","options":[{"label":"Celsius","description":"c"},{"label":"Fahrenheit","description":"f"}],"multiSelect":false},)"
+              R"({"question":"How many days\u001b[2J should it cover?","header":"Days","options":[{"label":"Three","description":"3"},{"label":"Seven\u0007","description":"7"}],"multiSelect":false}]})"),
+      0);
+  ASSERT_TRUE(prompt.has_value());
+  EXPECT_EQ(TableView::promptLines(*prompt, "Claude Code in shop", 1, 40),
+            (std::vector<std::string>{"Claude Code in shop asks (1 more waiting)",
+                                      "  Unit: Which unit should the forecast",
+                                      "  show by default when nobody has picked",
+                                      "  one?",
+                                      "  - Celsius",
+                                      "  - Fahrenheit",
+                                      "  Days: How many days should it cover?",
+                                      "  - Three",
+                                      "  - Seven",
+                                      "[t] type an answer  [Esc] answer in Claude Code"}));
+
+  // On a short screen the question gives way from its end; who asks, the
+  // options and the keys stay.
+  TableView view;
+  const auto lines = view.lines(AgentPanelModel({}, 100), {*prompt}, 100, {80, 8});
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(trimmed({lines.begin() + 1, lines.end()}),
+            (std::vector<std::string>{
+                "Claude Code asks",
+                "  Unit: Which unit should the forecast show by default when nobody has picked…",
+                "  - Celsius",
+                "  - Fahrenheit",
+                "  - Three",
+                "  - Seven",
+                "[t] type an answer  [Esc] answer in Claude Code",
+            }));
+}
+
+// With more sessions than the screen holds, the rows below the one whose
+// question shows give way behind "+N more" before the question does; and
+// while its answer is typed, the question stays above it.
+TEST(WatchTable, TheQuestionTheKeysAnswerComesBeforeOtherRowsAndStaysWhileTyping) {
+  std::vector<AgentSession> sessions = {asking("codex:a", {unitPart})};
+  for (int i = 0; i < 12; ++i) sessions.push_back(session("codex:w" + std::to_string(i), SessionStatus::working));
+  const AgentPanelModel panel(sessions, 100);
+  ASSERT_EQ(panel.rows.front().id, "codex:a");
+  TableView view;
+  const auto lines = trimmed(view.lines(panel, {}, 100, {80, 12}));
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_NE(lines[1].find("waiting for you"), std::string::npos) << lines[1];
+  EXPECT_TRUE(lines[5].starts_with("+9 more")) << lines[5];
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end()),
+            (std::vector<std::string>{
+                "  Unit: The forecast shows Fahrenheit while the README and the test say Celsius,",
+                "  so one of them is wrong: which unit should the forecast show by default when",
+                "  nobody has picked one yet?",
+                "  1. Celsius   2. Fahrenheit",
+                "[q] quit  [↑↓] select  [Enter] go to the session  [1-9] choose",
+                "[t] type an answer",
+            }));
+
+  ASSERT_NE(view.choose(panel), nullptr);
+  view.typing = "Cel";
+  view.typingTo = "Codex in a";
+  const auto typing = trimmed(view.lines(panel, {}, 100, {80, 12}));
+  EXPECT_EQ(std::vector<std::string>(typing.end() - 5, typing.end()),
+            (std::vector<std::string>{
+                "  Unit: The forecast shows Fahrenheit while the README and the test say Celsius,",
+                "  so one of them is wrong: which unit should the forecast show by default when",
+                "  nobody has picked one yet?",
+                "Answer to Codex in a: Cel_",
+                "[Enter] send  [Esc] cancel",
+            }));
 }
 
 // The demo's caption names it on every stage; it is over only once the
