@@ -167,6 +167,14 @@ TEST(WatchTable, AnAlertLeavesOnceItsSessionNoLongerShowsWhatItAnnounced) {
   EXPECT_EQ(frameText(view, {}).find("Codex needs you"), std::string::npos);
 }
 
+// Moves the selection down to the row of `id`, as the user does with ↓.
+void selectRow(TableView& view, const AgentPanelModel& panel, const std::string& id) {
+  for (size_t i = 0; i < panel.rows.size(); ++i) {
+    view.select(+1, panel);
+    if (view.selected(panel)->id == id) return;
+  }
+}
+
 // Keys that need a session act on the selected row, else on the only
 // waiting one, which becomes the selection.
 TEST(WatchTable, TheTargetIsTheSelectionElseTheOnlyWaitingSession) {
@@ -190,10 +198,7 @@ TEST(WatchTable, TheTargetIsTheSelectionElseTheOnlyWaitingSession) {
   for (const auto& c : cases) {
     const AgentPanelModel panel(c.sessions, 100);
     TableView view;
-    for (size_t i = 0; c.selected && i < panel.rows.size(); ++i) {
-      view.select(+1, panel);
-      if (view.selected(panel)->id == *c.selected) break;
-    }
+    if (c.selected) selectRow(view, panel, *c.selected);
     const auto* target = view.target(panel);
     EXPECT_EQ(target ? std::optional(target->id) : std::nullopt, c.target) << c.name;
     EXPECT_EQ(view.choose(panel), target) << c.name;
@@ -445,10 +450,7 @@ TEST(WatchTable, ShowsTheQuestionTheKeysAnswerWholeAboveItsOptions) {
   for (const auto& c : cases) {
     const AgentPanelModel panel(c.sessions, 100);
     TableView view;
-    for (size_t i = 0; c.selected && i < panel.rows.size(); ++i) {
-      view.select(+1, panel);
-      if (view.selected(panel)->id == *c.selected) break;
-    }
+    if (c.selected) selectRow(view, panel, *c.selected);
     const auto lines = view.lines(panel, {}, 100, c.size);
     // The table's header and its rows, then the lines under it and nothing else.
     if (lines.size() != 1 + c.sessions.size() + c.below.size()) {

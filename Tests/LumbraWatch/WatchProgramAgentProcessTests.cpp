@@ -362,19 +362,34 @@ TEST(WatchProgramAgentGone, AWatchStartedAfterTheAgentWentMidTurnShowsItEnded) {
   }
 }
 
+// A session whose first run (lines 1-14) ended before the watch started,
+// in a home of its own, with a watch started on it.
+class WatchProgramContinuedSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(project);
+    rollout.write(1, ResumedRollout::firstRunEnds);
+    watch.emplace(home);
+  }
+
+  // Whether the watch runs and shows the session idle, tied to no process.
+  bool shownIdle() const {
+    return testing::awaitWatchRunning(home) && awaitStatus([this] { return watch->output(); }, id, "idle");
+  }
+
+  WatchHome home;
+  const std::string project = home.dir / "shop";
+  const ResumedRollout rollout{home, project};
+  const std::string& id = ResumedRollout::sessionID;
+  std::optional<PipedWatch> watch;
+};
+
 // A session shown with no process (its first run ended before the watch
 // started) is continued by a second run: the watch ties it to that run as
 // its first lines come, so lumbra-mcp started by it is told its guardian,
 // and ends the session when the run exits.
-TEST(WatchProgramAgentGone, ASessionShownWithoutItsProcessIsTiedToTheRunThatContinuesIt) {
-  WatchHome home;
-  const std::string project = home.dir / "shop";
-  std::filesystem::create_directories(project);
-  const ResumedRollout rollout(home, project);
-  const std::string& id = ResumedRollout::sessionID;
-  rollout.write(1, ResumedRollout::firstRunEnds);
-  PipedWatch watch(home);
-  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
+TEST_F(WatchProgramContinuedSession, ASessionShownWithoutItsProcessIsTiedToTheRunThatContinuesIt) {
+  ASSERT_TRUE(shownIdle()) << watch->output();
 
   const std::string requests = home.dir.write("requests", testing::mcpOpening() + testing::toolCall(2, "look"));
   StandInAgent second(home, codex, project, R"("$LUMBRA_MCP" < "$REQUESTS"; echo done)",
@@ -382,13 +397,13 @@ TEST(WatchProgramAgentGone, ASessionShownWithoutItsProcessIsTiedToTheRunThatCont
   ASSERT_TRUE(second.process->started());
   ASSERT_EQ(second.process->readLine(), "ready");
   rollout.write(ResumedRollout::firstRunEnds + 1, 22);
-  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "working")) << watch.output();
+  EXPECT_TRUE(awaitStatus([&] { return watch->output(); }, id, "working")) << watch->output();
   ASSERT_TRUE(eventually([&] { return roomNames(home, second.process->pid()); }))
       << contents(home.dataFile("room.json")) << "\n"
-      << watch.output();
+      << watch->output();
 
   rollout.write(23, ResumedRollout::lineCount);
-  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
+  EXPECT_TRUE(awaitStatus([&] { return watch->output(); }, id, "idle")) << watch->output();
 
   // The run asks the room where it is, then exits.
   second.process->closeInput();
@@ -401,11 +416,11 @@ TEST(WatchProgramAgentGone, ASessionShownWithoutItsProcessIsTiedToTheRunThatCont
   EXPECT_TRUE(testing::toolText(answers[1]).starts_with("You are one of the guardians of the keeper's lumbra"))
       << testing::toolText(answers[1]);
   EXPECT_EQ(second.process->wait(), 0);
-  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
-  EXPECT_EQ(watch.stop(), 0);
-  EXPECT_EQ(shownStatuses(watch.output(), id), (std::vector<std::string>{"idle", "working", "idle", "ended"}))
-      << watch.output();
-  EXPECT_TRUE(noticesAfter(watch.output(), id, "ended").empty()) << watch.output();
+  EXPECT_TRUE(awaitStatus([&] { return watch->output(); }, id, "ended")) << watch->output();
+  EXPECT_EQ(watch->stop(), 0);
+  EXPECT_EQ(shownStatuses(watch->output(), id), (std::vector<std::string>{"idle", "working", "idle", "ended"}))
+      << watch->output();
+  EXPECT_TRUE(noticesAfter(watch->output(), id, "ended").empty()) << watch->output();
 }
 
 // Whether the room shows a guardian working; `tiedTo` tells whether it
@@ -433,89 +448,76 @@ WorkingGuardian workingGuardian(const WatchHome& home, int pid) {
 // whatever the phase of the watch's two-second checks: no room the watch
 // writes shows the session working without the run as its process. Killed
 // 0.8 s after its first line, the run ends the session.
-TEST(WatchProgramAgentGone, AQuickFollowUpRunIsTiedAsItsFirstLineIsRead) {
-  for (const double phase : {0.0, 0.5, 1.0, 1.5}) {
-    SCOPED_TRACE("the run starts " + std::to_string(phase) + " s after the session shows");
-    WatchHome home;
-    const std::string project = home.dir / "shop";
-    std::filesystem::create_directories(project);
-    const ResumedRollout rollout(home, project);
-    const std::string& id = ResumedRollout::sessionID;
-    rollout.write(1, ResumedRollout::firstRunEnds);
-    PipedWatch watch(home);
-    ASSERT_TRUE(testing::awaitWatchRunning(home));
-    ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
-    // Only to vary the phase of the watch's checks against the new run.
-    std::this_thread::sleep_for(std::chrono::duration<double>(phase));
+class WatchProgramQuickFollowUp : public WatchProgramContinuedSession,
+                                  public ::testing::WithParamInterface<double> {};
 
-    StandInAgent second(home, codex, project, "echo done");
-    ASSERT_TRUE(second.process->started());
-    ASSERT_EQ(second.process->readLine(), "ready");
-    const auto firstLine = std::chrono::steady_clock::now();
-    rollout.write(ResumedRollout::firstRunEnds + 1, 19);
-    bool workingUntied = false;
-    EXPECT_TRUE(eventually([&] {
-      const WorkingGuardian guardian = workingGuardian(home, second.process->pid());
-      workingUntied = workingUntied || (guardian.shown && !guardian.tied);
-      return guardian.tied;
-    })) << contents(home.dataFile("room.json"));
-    EXPECT_FALSE(workingUntied) << "the room showed the session working without its run";
+TEST_P(WatchProgramQuickFollowUp, IsTiedAsItsFirstLineIsRead) {
+  ASSERT_TRUE(shownIdle()) << watch->output();
+  // Only to vary the phase of the watch's checks against the new run.
+  std::this_thread::sleep_for(std::chrono::duration<double>(GetParam()));
 
-    std::this_thread::sleep_until(firstLine + std::chrono::milliseconds(800));
-    ::kill(second.process->pid(), SIGKILL);
-    second.process->wait();
-    EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
-    EXPECT_EQ(watch.stop(), 0);
-    EXPECT_EQ(shownStatuses(watch.output(), id), (std::vector<std::string>{"idle", "working", "ended"}))
-        << watch.output();
-    EXPECT_TRUE(noticesAfter(watch.output(), id, "ended").empty()) << watch.output();
-  }
+  StandInAgent second(home, codex, project, "echo done");
+  ASSERT_TRUE(second.process->started());
+  ASSERT_EQ(second.process->readLine(), "ready");
+  const auto firstLine = std::chrono::steady_clock::now();
+  rollout.write(ResumedRollout::firstRunEnds + 1, 19);
+  bool workingUntied = false;
+  EXPECT_TRUE(eventually([&] {
+    const WorkingGuardian guardian = workingGuardian(home, second.process->pid());
+    workingUntied = workingUntied || (guardian.shown && !guardian.tied);
+    return guardian.tied;
+  })) << contents(home.dataFile("room.json"));
+  EXPECT_FALSE(workingUntied) << "the room showed the session working without its run";
+
+  std::this_thread::sleep_until(firstLine + std::chrono::milliseconds(800));
+  ::kill(second.process->pid(), SIGKILL);
+  second.process->wait();
+  EXPECT_TRUE(awaitStatus([&] { return watch->output(); }, id, "ended")) << watch->output();
+  EXPECT_EQ(watch->stop(), 0);
+  EXPECT_EQ(shownStatuses(watch->output(), id), (std::vector<std::string>{"idle", "working", "ended"}))
+      << watch->output();
+  EXPECT_TRUE(noticesAfter(watch->output(), id, "ended").empty()) << watch->output();
 }
+
+// The run starts this many seconds after the session shows.
+INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramQuickFollowUp, ::testing::Values(0.0, 0.5, 1.0, 1.5));
 
 // A run the watch never saw listed (it went before its lines were read)
 // ends its session a few seconds after its last line, as a tied run that
 // goes does. A later line brings the session back; a run that stays in its
 // folder, quiet, keeps it; and that run going ends it again.
-TEST(WatchProgramAgentGone, ARunThatWentUntiedEndsItsSessionAndARunThatStaysKeepsIt) {
-  WatchHome home;
-  const std::string project = home.dir / "shop";
-  std::filesystem::create_directories(project);
-  const ResumedRollout rollout(home, project);
-  const std::string& id = ResumedRollout::sessionID;
-  rollout.write(1, ResumedRollout::firstRunEnds);
-  PipedWatch watch(home);
-  ASSERT_TRUE(testing::awaitWatchRunning(home));
-  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
+TEST_F(WatchProgramContinuedSession, ARunThatWentUntiedEndsItsSessionAndARunThatStaysKeepsIt) {
+  ASSERT_TRUE(shownIdle()) << watch->output();
 
   // Mid-turn, from a run that is gone by the time its lines are read.
   rollout.write(ResumedRollout::firstRunEnds + 1, 19);
-  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
+  EXPECT_TRUE(awaitStatus([&] { return watch->output(); }, id, "ended")) << watch->output();
 
   StandInAgent third(home, codex, project, "echo done");
   ASSERT_TRUE(third.process->started());
   ASSERT_EQ(third.process->readLine(), "ready");
   rollout.write(20, ResumedRollout::lineCount);
-  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
+  EXPECT_TRUE(awaitStatus([&] { return watch->output(); }, id, "idle")) << watch->output();
   EXPECT_TRUE(eventually([&] { return roomNames(home, third.process->pid()); }))
       << contents(home.dataFile("room.json"));
   // Quiet, with its run still there: three times as long as a run without
   // one is given, and the session stays.
   std::this_thread::sleep_for(std::chrono::seconds(15));
-  EXPECT_NE(shownStatuses(watch.output(), id).back(), "ended") << watch.output();
+  EXPECT_NE(shownStatuses(watch->output(), id).back(), "ended") << watch->output();
   EXPECT_TRUE(roomNames(home, third.process->pid())) << contents(home.dataFile("room.json"));
 
   ::kill(third.process->pid(), SIGKILL);
   third.process->wait();
-  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
-  EXPECT_EQ(watch.stop(), 0);
-  auto statuses = shownStatuses(watch.output(), id);
+  EXPECT_TRUE(awaitStatus([&] { return watch->output(); }, id, "ended")) << watch->output();
+  EXPECT_EQ(watch->stop(), 0);
+  auto statuses = shownStatuses(watch->output(), id);
   // The third run's lines may be read in one pass or two.
   std::erase(statuses, "working");
-  EXPECT_EQ(statuses, (std::vector<std::string>{"idle", "ended", "idle", "ended"})) << watch.output();
-  const auto shown = shownStatuses(watch.output(), id);
-  ASSERT_GE(shown.size(), 2u);
-  EXPECT_EQ(shown[1], "working") << watch.output();
-  EXPECT_EQ(watch.output().find(R"("kind":"notice")"), std::string::npos) << watch.output();
+  EXPECT_EQ(statuses, (std::vector<std::string>{"idle", "ended", "idle", "ended"})) << watch->output();
+  const auto all = shownStatuses(watch->output(), id);
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_EQ(all[1], "working") << watch->output();
+  EXPECT_EQ(watch->output().find(R"("kind":"notice")"), std::string::npos) << watch->output();
 }
 
 // The process a kept match names, as a test makes it: a run that has gone,
