@@ -30,6 +30,13 @@ const UnlockEngine& engine() {
   return made;
 }
 
+// The milestone a session's `step` reaches: pushes, then research, then a pull request.
+AgentEvent milestoneEvent(int step) {
+  if (step == 3) return events::PullRequestOpened{};
+  if (step == 2) return events::ResearchPerformed{};
+  return events::CodePushed{};
+}
+
 // A year of work: every day a few sessions pushing, opening pull requests and
 // researching; the state built by the engine itself, then the collection.
 VessamireState wellUsedState() {
@@ -48,10 +55,8 @@ VessamireState wellUsedState() {
         (void)engine().apply({id + ":t" + std::to_string(step), id, t, events::ToolUsed{"Bash", "git push"}}, state,
                              nullptr, now);
         const char* milestone = step == 3 ? "#pullRequestOpened" : step == 2 ? "#researchPerformed" : "#codePushed";
-        AgentEvent event = step == 3   ? AgentEvent(events::PullRequestOpened{})
-                           : step == 2 ? AgentEvent(events::ResearchPerformed{})
-                                       : AgentEvent(events::CodePushed{});
-        (void)engine().apply({id + ":m" + std::to_string(step) + milestone, id, t + 30, event}, state, nullptr, now);
+        (void)engine().apply({id + ":m" + std::to_string(step) + milestone, id, t + 30, milestoneEvent(step)}, state,
+                             nullptr, now);
       }
     }
   }

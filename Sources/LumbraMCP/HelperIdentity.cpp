@@ -36,7 +36,7 @@ std::optional<std::string> infoPath(const std::string& programPath) {
   const auto components = pathComponents(path);
   if (components.size() < 2) return std::nullopt;
   std::string folder;
-  for (size_t i = 0; i + 2 < components.size(); ++i) folder += "/" + std::string(components[i]);
+  for (size_t i = 0; i + 2 < components.size(); ++i) folder.append("/").append(components[i]);
   return folder + "/Info.plist";
 }
 

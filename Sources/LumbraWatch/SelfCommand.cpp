@@ -35,9 +35,9 @@ std::optional<std::string> onPath(const std::optional<std::string>& path, std::s
   std::string_view rest = *path;
   while (true) {
     const size_t colon = rest.find(':');
-    std::string folder(rest.substr(0, colon));
+    std::string_view folder = rest.substr(0, colon);
     if (folder.empty()) folder = ".";
-    const std::string candidate = folder + "/" + std::string(program);
+    const std::string candidate = std::string(folder).append("/").append(program);
     if (platform::isExecutableFile(candidate)) return candidate;
     if (colon == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(colon + 1);

@@ -22,6 +22,7 @@
 #include "Achievements/AchievementCatalogue.h"
 #include "Foundation/Calendar.h"
 #include "Foundation/Json.h"
+#include "Foundation/StableOrder.h"
 #include "Host/HostPass.h"
 #include "HostFixtures.h"
 #include "Lifecycle/LifecycleReport.h"
@@ -133,7 +134,7 @@ std::vector<Written> lineBeforeReports() {
   for (auto& item : recording) {
     if (item.at == 4.0661) item.at = 3.9;
   }
-  std::stable_sort(recording.begin(), recording.end(), [](const Written& a, const Written& b) { return a.at < b.at; });
+  stableSort(recording, [](const Written& a, const Written& b) { return a.at < b.at; });
   return recording;
 }
 
@@ -305,7 +306,7 @@ std::vector<Written> linesBeforeReports() {
     }
     item.at = after;
   }
-  std::stable_sort(recording.begin(), recording.end(), [](const Written& a, const Written& b) { return a.at < b.at; });
+  stableSort(recording, [](const Written& a, const Written& b) { return a.at < b.at; });
   return recording;
 }
 

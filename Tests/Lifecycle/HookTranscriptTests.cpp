@@ -13,6 +13,7 @@
 
 #include "Achievements/AchievementCatalogue.h"
 #include "Foundation/Calendar.h"
+#include "Foundation/StableOrder.h"
 #include "Host/HostPass.h"
 #include "Lifecycle/HookSessionPresentation.h"
 #include "Lifecycle/LifecycleReportFile.h"
@@ -161,8 +162,7 @@ class HookedApp {
     presentation.receive(reports);
     const auto fromHooks = hooks.receive(reports, enabled, registry().sessions());
     activities.insert(activities.end(), fromHooks.begin(), fromHooks.end());
-    std::stable_sort(activities.begin(), activities.end(),
-                     [](const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; });
+    stableSort(activities, [](const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; });
     apply(activities);
   }
 

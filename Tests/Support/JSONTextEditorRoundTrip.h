@@ -179,14 +179,14 @@ inline void collect(const Json& value, JSONTextEditor::Path& path, std::vector<C
   if (value.is_object()) {
     found.push_back({path, true});
     for (auto it = value.begin(); it != value.end(); ++it) {
-      path.push_back(JSONTextEditor::Key{it.key()});
+      path.emplace_back(JSONTextEditor::Key{it.key()});
       collect(it.value(), path, found, limit);
       path.pop_back();
     }
   } else if (value.is_array()) {
     found.push_back({path, false});
     for (size_t i = 0; i < value.size(); ++i) {
-      path.push_back(JSONTextEditor::Index{static_cast<int64_t>(i)});
+      path.emplace_back(JSONTextEditor::Index{static_cast<int64_t>(i)});
       collect(value[i], path, found, limit);
       path.pop_back();
     }

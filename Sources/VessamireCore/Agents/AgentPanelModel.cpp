@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Agents/TimeOrder.h"
+#include "Foundation/StableOrder.h"
 
 namespace vessamire {
 
@@ -50,7 +51,7 @@ std::string AgentPanelModel::SubAgents::countText() const {
 
 std::optional<std::string> AgentPanelModel::SubAgents::overflowText() const {
   if (unlisted < 1) return std::nullopt;
-  const std::string more = "+" + std::to_string(unlisted) + " more";
+  const std::string more = std::string("+").append(std::to_string(unlisted)).append(" more");
   if (unlisted == unlistedWorking) return more + " working";
   if (unlistedWorking > 0) return more + ", " + std::to_string(unlistedWorking) + " working";
   return more + " finished";
@@ -148,7 +149,7 @@ std::optional<AgentPanelModel::SubAgents> AgentPanelModel::subAgents(const std::
   for (const SubAgent& subAgent : subAgents) {
     if (subAgent.status(now, thresholds) == SubAgent::Status::working) working.push_back(&subAgent);
   }
-  std::stable_sort(working.begin(), working.end(), [](const SubAgent* a, const SubAgent* b) {
+  stableSort(working, [](const SubAgent* a, const SubAgent* b) {
     return compareTimes(a->startedAt, b->startedAt) < 0;
   });
   for (const SubAgent* subAgent : working) listing.workingIDs.push_back(subAgent->id);

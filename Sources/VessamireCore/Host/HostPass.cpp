@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "Foundation/StableOrder.h"
 #include "Offerings/OfferingEngine.h"
 
 namespace vessamire {
@@ -20,7 +21,7 @@ std::vector<AgentActivity> byTime(std::vector<AgentActivity> activities) {
   std::vector<AgentActivity*> order;
   order.reserve(activities.size());
   for (AgentActivity& activity : activities) order.push_back(&activity);
-  std::stable_sort(order.begin(), order.end(), [](const AgentActivity* a, const AgentActivity* b) { return earlier(*a, *b); });
+  stableSort(order, [](const AgentActivity* a, const AgentActivity* b) { return earlier(*a, *b); });
   std::vector<AgentActivity> sorted;
   sorted.reserve(activities.size());
   for (AgentActivity* activity : order) sorted.push_back(std::move(*activity));

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Foundation/JsonCoding.h"
+#include "Foundation/StableOrder.h"
 
 #include "Platform/Files.h"
 #include "Platform/PrivateFiles.h"
@@ -126,8 +127,7 @@ std::vector<LifecycleReport> read(const std::string& dataDirectory, const Limits
     if (name.size() <= 5 || !name.ends_with(".json")) continue;
     if (auto report = readFile(*trusted, name, limits.maximumFileBytes)) reports.push_back(std::move(*report));
   }
-  std::stable_sort(reports.begin(), reports.end(),
-                   [](const LifecycleReport& a, const LifecycleReport& b) { return a.observedAt < b.observedAt; });
+  stableSort(reports, [](const LifecycleReport& a, const LifecycleReport& b) { return a.observedAt < b.observedAt; });
   return reports;
 }
 

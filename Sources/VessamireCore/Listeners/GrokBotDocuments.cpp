@@ -10,6 +10,7 @@
 #include <set>
 
 #include "Foundation/JsonCoding.h"
+#include "Foundation/StableOrder.h"
 #include "Foundation/Text.h"
 #include "Listeners/GrokBotReplica.h"
 #include "Listeners/GrokBotRoster.h"
@@ -238,8 +239,7 @@ template <class Node>
 std::optional<std::vector<GrokBotEntry>> replicaEntries(const Node& top) {
   auto entries = uniqueItems<GrokBotEntry>(top, "entries", [](const Node& slot) { return replicaSlot(slot); });
   if (!entries) return std::nullopt;
-  std::stable_sort(entries->begin(), entries->end(),
-                   [](const GrokBotEntry& a, const GrokBotEntry& b) { return a.seq < b.seq; });
+  stableSort(*entries, [](const GrokBotEntry& a, const GrokBotEntry& b) { return a.seq < b.seq; });
   return entries;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Foundation/StableOrder.h"
 #include "Listeners/ClaudeCodeTranscriptParser.h"
 #include "Listeners/CodexSessionParser.h"
 #include "Listeners/CursorTranscriptListener.h"
@@ -116,8 +117,7 @@ std::vector<AgentActivity> ListeningLoop::pass() {
 
   std::vector<AgentActivity> batch;
   const auto add = [&](std::vector<AgentActivity> activities) {
-    std::stable_sort(activities.begin(), activities.end(),
-                     [](const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; });
+    stableSort(activities, [](const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; });
     batch.insert(batch.end(), std::make_move_iterator(activities.begin()), std::make_move_iterator(activities.end()));
   };
   const auto now = [&] { return surroundings_.wallClock(); };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "Foundation/StableOrder.h"
 #include "Listeners/AgentListeners.h"
 #include "Listeners/OpenCodePass.h"
 #include "Platform/Clock.h"
@@ -119,8 +120,7 @@ std::vector<AgentActivity> OpenCodePass::run(std::int64_t recentSince) {
   }
   for (const auto& row : messages_) process(row);
   for (const auto& row : parts_) process(row);
-  std::stable_sort(activities_.begin(), activities_.end(),
-                   [](const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; });
+  stableSort(activities_, [](const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; });
   for (const auto& root : refresh) {
     if (auto activity = refreshed(root)) activities_.push_back(std::move(*activity));
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Foundation/Overloaded.h"
+#include "Foundation/StableOrder.h"
 
 namespace vessamire {
 
@@ -89,8 +90,7 @@ std::vector<AgentActivity> HookAttentionActivities::receive(const std::vector<Li
   std::map<std::string, const AgentSession*> byID;
   for (const auto& session : sessions) byID.try_emplace(session.id, &session);
 
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const LifecycleReport& a, const LifecycleReport& b) { return a.observedAt < b.observedAt; });
+  stableSort(kept, [](const LifecycleReport& a, const LifecycleReport& b) { return a.observedAt < b.observedAt; });
 
   std::vector<AgentActivity> activities;
   for (const auto& report : kept) {

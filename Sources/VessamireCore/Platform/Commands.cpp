@@ -271,8 +271,11 @@ Expected<FinishedCommand, SystemFailure> runCommand(const CommandRequest& reques
 
   const auto timeout = checkedSeconds(request.timeout, request.timing.longestTimeout);
   const auto grace = checkedSeconds(request.timing.killGrace, request.timing.longestTimeout).value_or(Clock::duration{});
-  const std::optional<Clock::time_point> termAt = timeout ? std::optional(start + *timeout) : std::nullopt;
-  const std::optional<Clock::time_point> killAt = termAt ? std::optional(*termAt + grace) : std::nullopt;
+  // Both deadlines exist together or not at all: one flag says which, and the
+  // points themselves are always plain values.
+  const bool timed = timeout.has_value();
+  const Clock::time_point termAt = start + timeout.value_or(Clock::duration{});
+  const Clock::time_point killAt = termAt + grace;
 
   FinishedCommand finished;
   const std::string_view bytes = request.input ? std::string_view(*request.input) : std::string_view();
@@ -281,11 +284,11 @@ Expected<FinishedCommand, SystemFailure> runCommand(const CommandRequest& reques
   bool killSent = false;
   for (;;) {
     const auto now = Clock::now();
-    if (termAt && !finished.timeoutExpired && now >= *termAt) {
+    if (timed && !finished.timeoutExpired && now >= termAt) {
       ::kill(-group, SIGTERM);
       finished.timeoutExpired = true;
     }
-    if (killAt && !killSent && now >= *killAt) {
+    if (timed && !killSent && now >= killAt) {
       ::kill(-group, SIGKILL);
       killSent = true;
     }
@@ -304,8 +307,8 @@ Expected<FinishedCommand, SystemFailure> runCommand(const CommandRequest& reques
     pollfd* inputWatch = watch(inputEnd, POLLOUT);
     if (!leaderEnded) watch(pidfd, POLLIN);
     int wait = -1;
-    if (!finished.timeoutExpired && termAt) wait = millisecondsUntil(*termAt, now);
-    if (finished.timeoutExpired && killAt) wait = millisecondsUntil(*killAt, now);
+    if (timed && !finished.timeoutExpired) wait = millisecondsUntil(termAt, now);
+    if (timed && finished.timeoutExpired) wait = millisecondsUntil(killAt, now);
     if (!leaderEnded && !pidfd.isOpen() && (wait < 0 || wait > exitCheckMilliseconds)) wait = exitCheckMilliseconds;
     if (::poll(watched.data(), count, wait) < 0 && errno != EINTR) {
       // Nothing more can be watched; the group must not outlive the call.

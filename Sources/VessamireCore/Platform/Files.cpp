@@ -31,7 +31,7 @@ std::string lastComponent(const std::string& path) {
 
 // ".<name>.tmp-": what every temporary file of `path` begins with.
 std::string temporaryPrefix(const std::string& path) {
-  return "." + lastComponent(path) + std::string(temporaryMarker);
+  return std::string(".").append(lastComponent(path)).append(temporaryMarker);
 }
 
 // ".<name>.tmp-<pid>-<random>": the pid tells a later writer whether the

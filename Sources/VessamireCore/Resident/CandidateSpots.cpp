@@ -4,6 +4,7 @@
 #include <functional>
 #include <tuple>
 
+#include "Foundation/StableOrder.h"
 #include "Resident/RoomCompanions.h"
 #include "Scene/RoomCover.h"
 
@@ -62,7 +63,7 @@ void sortFor(std::vector<Spot>& spots, const std::function<double(const Spot&)>&
   std::vector<std::tuple<double, double, double, size_t>> order;
   order.reserve(spots.size());
   for (size_t i = 0; i < spots.size(); ++i) order.emplace_back(key(spots[i]), spots[i].row, spots[i].column, i);
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+  stableSort(order, [](const auto& a, const auto& b) {
     return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) < std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
   });
   std::vector<Spot> sorted;
@@ -122,13 +123,13 @@ std::vector<CompanionSpot> RoomCompanions::spots(AgentPanelStatus status, const 
   }
   // A spot beside pieces that are not there (the bedside without a bed)
   // goes behind the ones that make sense now.
-  std::stable_partition(offered.begin(), offered.end(), [&](const Spot& spot) { return besidePlaced(spot, floor); });
+  stablePartition(offered, [&](const Spot& spot) { return besidePlaced(spot, floor); });
   for (const Spot& spot : Spot::all()) {
     if (spot.isForMates) offered.push_back(spot);
   }
   std::vector<Spot> singles = singleTiles(floor, status, offered, desk);
   offered.insert(offered.end(), std::make_move_iterator(singles.begin()), std::make_move_iterator(singles.end()));
-  std::stable_partition(offered.begin(), offered.end(), [&](const Spot& spot) { return !floor.isHidden(spot); });
+  stablePartition(offered, [&](const Spot& spot) { return !floor.isHidden(spot); });
   return offered;
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "Foundation/StableOrder.h"
 #include "Resident/RoomCompanions.h"
 
 namespace vessamire {
@@ -68,7 +69,7 @@ std::vector<const Agent*> ordered(const std::vector<Agent>& agents,
   for (const Agent& agent : agents) {
     if (seen.insert(agent.id).second) unique.push_back(&agent);
   }
-  std::stable_sort(unique.begin(), unique.end(), [&](const Agent* a, const Agent* b) {
+  stableSort(unique, [&](const Agent* a, const Agent* b) {
     const auto rank = [&](const Agent* agent) {
       return std::make_pair(agentPanelStatus::rawValue(agent->status), previous.count(agent->id) ? 0 : 1);
     };

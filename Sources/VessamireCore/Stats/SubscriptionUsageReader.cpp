@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Foundation/StableOrder.h"
 #include "Platform/Directory.h"
 #include "Platform/FileStatus.h"
 #include "Platform/Files.h"
@@ -74,8 +75,7 @@ std::vector<SubscriptionUsageReader::Rollout> SubscriptionUsageReader::rollouts(
 
 SubscriptionUsageReader::Snapshot SubscriptionUsageReader::poll() {
   auto files = rollouts(codexRoot_);
-  std::stable_sort(files.begin(), files.end(),
-                   [](const Rollout& a, const Rollout& b) { return a.modified > b.modified; });
+  stableSort(files, [](const Rollout& a, const Rollout& b) { return a.modified > b.modified; });
   for (const auto& file : files) {
     if (latestCodex_ && file.modified < latestCodex_->observedAt) break;
     const auto known = readAt_.find(file.path);

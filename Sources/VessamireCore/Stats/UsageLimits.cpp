@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Foundation/LocalDateFormat.h"
+#include "Foundation/StableOrder.h"
 #include "Foundation/Enum.h"
 #include "Sessions/AgentSession.h"
 
@@ -64,8 +65,7 @@ UsageLimits::UsageLimits(const SubscriptionUsageReader::Snapshot& snapshot, cons
       harness.plan = usage->plan;
       harness.observedAt = usage->observedAt;
       std::vector<SubscriptionUsage::Window> windows = usage->windows;
-      std::stable_sort(windows.begin(), windows.end(),
-                       [](const auto& a, const auto& b) { return a.minutes < b.minutes; });
+      stableSort(windows, [](const auto& a, const auto& b) { return a.minutes < b.minutes; });
       for (const auto& window : windows) harness.meters.push_back(meter(window, now, zone, locale, thresholds));
     }
     harnesses.push_back(std::move(harness));

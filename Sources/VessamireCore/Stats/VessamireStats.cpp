@@ -6,6 +6,7 @@
 #include "Achievements/MilestoneLedger.h"
 #include "Foundation/Calendar.h"
 #include "Foundation/Saturating.h"
+#include "Foundation/StableOrder.h"
 #include "Unlocks/UnlockEngine.h"
 #include "Unlocks/VessamireState.h"
 
@@ -153,8 +154,7 @@ VessamireStats::VessamireStats(const VessamireState& state, const UnlockEngine& 
                                  [&](const Piece& piece) { return state.isUnlocked(piece.id); });
 
   for (const Piece& piece : engine.lockedPieces(state)) upcoming.push_back(upcomingOf(piece, state, engine));
-  std::stable_sort(upcoming.begin(), upcoming.end(),
-                   [](const Upcoming& a, const Upcoming& b) { return a.fraction > b.fraction; });
+  stableSort(upcoming, [](const Upcoming& a, const Upcoming& b) { return a.fraction > b.fraction; });
 }
 
 }  // namespace vessamire

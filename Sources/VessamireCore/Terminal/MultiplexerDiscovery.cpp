@@ -34,7 +34,7 @@ std::vector<RunningProcess> processes(MultiplexerKind kind, const ProcessTable& 
 }
 
 std::array<std::string, 5> usualPaths(MultiplexerKind kind, const std::string& home) {
-  const std::string program = "/" + std::string(executableName(kind));
+  const std::string program = std::string("/").append(executableName(kind));
   return {home + "/.local/bin" + program, "/opt/homebrew/bin" + program, "/usr/local/bin" + program,
           home + "/.cargo/bin" + program, "/usr/bin" + program};
 }

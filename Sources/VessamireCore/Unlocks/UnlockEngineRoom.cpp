@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "Foundation/StableOrder.h"
 #include "Offerings/OfferingEngine.h"
 #include "Unlocks/RoomArrangement.h"
 #include "Unlocks/UnlockEngine.h"
@@ -45,7 +46,7 @@ std::vector<RoomItem> UnlockEngine::room(const VessamireState& state) const {
     return std::make_tuple(at.layer != Layer::floor, at.depth(), layerRank(at.layer), at.row,
                            std::string_view(item.piece.id));
   };
-  std::stable_sort(items.begin(), items.end(), [&](const RoomItem& a, const RoomItem& b) { return key(a) < key(b); });
+  stableSort(items, [&](const RoomItem& a, const RoomItem& b) { return key(a) < key(b); });
   return items;
 }
 

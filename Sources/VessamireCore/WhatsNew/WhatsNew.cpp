@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "Foundation/StableOrder.h"
+
 namespace vessamire {
 
 std::vector<ChangelogEntry> WhatsNew::Batch::peekEntries() const {
@@ -24,19 +26,9 @@ bool WhatsNew::Batch::contains(const ChangelogSection& section) const {
 WhatsNew WhatsNew::fromMarkdown(std::string_view markdown) { return fromSections(Changelog::parse(markdown)); }
 
 WhatsNew WhatsNew::fromSections(std::vector<ChangelogSection> sections) {
-  // Stable by construction: equal versions fall back to their changelog
-  // order. (std::stable_sort's buffer trips clang's deprecation warning
-  // with this standard library.)
-  std::vector<size_t> order(sections.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const auto comparison = sections[a].version <=> sections[b].version;
-    return comparison != 0 ? comparison > 0 : a < b;
-  });
-  std::vector<ChangelogSection> sorted;
-  sorted.reserve(sections.size());
-  for (const size_t index : order) sorted.push_back(std::move(sections[index]));
-  return WhatsNew{std::move(sorted)};
+  // Newest first; equal versions keep their changelog order.
+  stableSort(sections, [](const ChangelogSection& a, const ChangelogSection& b) { return a.version > b.version; });
+  return WhatsNew{std::move(sections)};
 }
 
 std::vector<ChangelogSection> WhatsNew::sectionsNewerThan(const AppVersion& lastSeen,
