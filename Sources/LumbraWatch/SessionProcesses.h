@@ -28,16 +28,15 @@
 // sessions change (another session, another folder), at the room's
 // heartbeat, and at every liveness check while a shown session that runs
 // as a process of its own is tied to none and its agent writes to it or it
-// is mid-turn. A line such a session's agent wrote since the last match
-// is looked for at once, as is one of a session tied to a run that no
-// longer runs: a run that continues a session (whether lumbra-watch tied
-// its earlier run or not) is tied in the pass that reads its first line.
-// Liveness reads one
-// /proc/<pid>/stat for each process a shown session names, every couple
-// of seconds, and for every recently reported session at the first check,
-// so that a restart never shows an agent that is gone as waiting or
-// working. What is read from outside comes in through `Probes`, so tests
-// hand in tables and verdicts of their own.
+// is mid-turn; and at once for a line such a session's agent wrote since
+// the last match, or one of a session tied to a run that no longer runs:
+// a run that continues a session (whether lumbra-watch tied its earlier
+// run or not) is tied in the pass that reads its first line. Liveness
+// reads one /proc/<pid>/stat for each process a shown session names,
+// every couple of seconds, and for every recently reported session at the
+// first check, so that a restart never shows an agent that is gone as
+// waiting or working. What is read from outside comes in through `Probes`,
+// so tests hand in tables and verdicts of their own.
 //
 //   SessionProcesses processes(SessionProcesses::Probes::machine(environment, home));
 //   changed = processes.check(reports, enabled, now) || changed;   // before a pass
@@ -133,13 +132,12 @@ class SessionProcesses {
   // the last match, when the process a written session was tied to no
   // longer runs, and when a session written to while watched and tied to
   // none reaches `lostAfter` since its last line: with no agent of its
-  // kind in its folder then, it is gone (see `gone`). A session
-  // shown for the first time that was working or waiting since
-  // `unseenAfter` before the first check, has no process, and has no
-  // process of its agent in its folder is gone from then on (see `gone`);
-  // so is one whose recalled match fails and whose agent runs nowhere in
-  // its folder.
-  // True when what `ties` gives changed.
+  // kind in its folder then, it is gone (see `gone`). A session shown for
+  // the first time that was working or waiting since `unseenAfter` before
+  // the first check, has no process, and has no process of its agent in
+  // its folder is gone from then on; so is one whose recalled match fails
+  // and whose agent runs nowhere in its folder. True when what `ties`
+  // gives changed.
   bool match(const std::vector<AgentSession>& shown, Time now);
   // Each shown session's process for the room, keyed by session id: the
   // reported one, else the match (a process, or that several could be);
