@@ -401,6 +401,7 @@ void LeanDomLoop(benchmark::State& state) {
   }
   reportTree(state, tree, cpu);
   state.counters["failures"] = static_cast<double>(failures);
+  state.counters["lines"] = static_cast<double>(lines) / static_cast<double>(state.iterations());
 }
 BENCHMARK(LeanDomLoop)->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
