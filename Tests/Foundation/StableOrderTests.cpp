@@ -67,6 +67,27 @@ TEST(StableOrder, SortMatchesTheStableOrderForManyLengths) {
   }
 }
 
+// Long vectors, random and mostly in order (as an agent's lines come, a
+// few arriving late): the runs sorted in place and merged or copied give
+// the stable order all the same.
+TEST(StableOrder, SortMatchesTheStableOrderForLongAndMostlySortedVectors) {
+  std::mt19937 generator(20261214);
+  for (const size_t length : {100u, 257u, 1000u, 4099u}) {
+    for (const bool mostlySorted : {false, true}) {
+      std::vector<int> keys(length);
+      for (size_t i = 0; i < length; ++i) {
+        keys[i] = mostlySorted ? static_cast<int>(i / 3) : static_cast<int>(generator() % 50);
+      }
+      if (mostlySorted) {
+        for (int late = 0; late < 5; ++late) keys[generator() % length] = static_cast<int>(generator() % 10);
+      }
+      std::vector<Keyed> items = arriving(keys);
+      stableSort(items, byKey);
+      EXPECT_EQ(items, expectedOrder(arriving(keys))) << length << (mostlySorted ? " mostly sorted" : " random");
+    }
+  }
+}
+
 TEST(StableOrder, SortMovesElementsThatCannotBeCopied) {
   std::vector<std::unique_ptr<int>> items;
   for (const int value : {3, 1, 2}) items.push_back(std::make_unique<int>(value));

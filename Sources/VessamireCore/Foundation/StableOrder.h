@@ -20,23 +20,42 @@
 
 namespace vessamire {
 
-// Sorts `items` by `less` (a strict weak order on const elements).
+// Sorts `items` by `less` (a strict weak order on const elements). Items
+// already in order, as an agent's lines mostly come, are left as they are.
 template <class T, class Less>
 void stableSort(std::vector<T>& items, Less less) {
   const size_t count = items.size();
-  if (count < 2) return;
+  const auto inOrder = [&](const T& a, const T& b) { return less(std::as_const(a), std::as_const(b)); };
+  if (count < 2 || std::is_sorted(items.begin(), items.end(), inOrder)) return;
   std::vector<size_t> order(count);
   std::iota(order.begin(), order.end(), size_t{0});
+  const auto byElement = [&](size_t a, size_t b) { return inOrder(items[a], items[b]); };
+  // Short runs by insertion (an element moves left only past greater ones,
+  // so equal elements stay in order), then neighbouring runs merged
+  // pairwise; std::merge takes from the first run on a tie.
+  constexpr size_t run = 16;
+  for (size_t low = 0; low < count; low += run) {
+    const size_t high = std::min(low + run, count);
+    for (size_t i = low + 1; i < high; ++i) {
+      const size_t moving = order[i];
+      size_t j = i;
+      for (; j > low && byElement(moving, order[j - 1]); --j) order[j] = order[j - 1];
+      order[j] = moving;
+    }
+  }
   std::vector<size_t> merged(count);
-  const auto byElement = [&](size_t a, size_t b) { return less(std::as_const(items[a]), std::as_const(items[b])); };
-  // Bottom-up merge sort: neighbouring runs of `width` merged pairwise.
-  // std::merge takes from the first run on a tie, so equal elements stay in order.
-  for (size_t width = 1; width < count; width *= 2) {
+  for (size_t width = run; width < count; width *= 2) {
     for (size_t low = 0; low < count; low += 2 * width) {
       const auto first = order.begin() + static_cast<std::ptrdiff_t>(low);
       const auto middle = order.begin() + static_cast<std::ptrdiff_t>(std::min(low + width, count));
       const auto last = order.begin() + static_cast<std::ptrdiff_t>(std::min(low + 2 * width, count));
-      std::merge(first, middle, middle, last, merged.begin() + static_cast<std::ptrdiff_t>(low), byElement);
+      const auto into = merged.begin() + static_cast<std::ptrdiff_t>(low);
+      // Two runs already in order are copied as they are.
+      if (middle == last || !byElement(*middle, *(middle - 1))) {
+        std::copy(first, last, into);
+      } else {
+        std::merge(first, middle, middle, last, into, byElement);
+      }
     }
     order.swap(merged);
   }
