@@ -211,15 +211,17 @@ bool SessionProcesses::mayLoseItsRun(const AgentSession& session) const {
     return false;
   }
   const std::string& id = session.id;
-  if (!written_.contains(id) || missing_.contains(id) || lost_.contains(id)) return false;
+  const auto line = lastLines_.find(id);
+  if (line == lastLines_.end() || !line->second.readAt || missing_.contains(id) || lost_.contains(id)) return false;
   return !named(id) && !matches_.contains(id);
 }
 
 // Whether a match is due to judge a session that may have lost its run:
-// `lostAfter` has passed since its last line, and no match since.
+// `lostAfter` has passed since its last line was read, and no match since.
 bool SessionProcesses::losesItsRunAt(const AgentSession& session, Time now) const {
-  const Time deadline = session.lastActivityAt + timing_.lostAfter;
-  return now >= deadline && (!matchedAt_ || *matchedAt_ < deadline) && mayLoseItsRun(session);
+  if (!mayLoseItsRun(session)) return false;
+  const Time deadline = *lastLines_.at(session.id).readAt + timing_.lostAfter;
+  return now >= deadline && (!matchedAt_ || *matchedAt_ < deadline);
 }
 
 // The shown sessions tied by a match whose agent wrote to them since the
@@ -280,7 +282,7 @@ void SessionProcesses::judgeUnseen(const std::vector<AgentSession>& shown, Agent
 // its line was read).
 void SessionProcesses::judgeLost(const std::vector<AgentSession>& shown, Time now, AgentsInTable& agents) {
   for (const AgentSession& session : shown) {
-    if (now - session.lastActivityAt < timing_.lostAfter || !mayLoseItsRun(session)) continue;
+    if (!mayLoseItsRun(session) || now - *lastLines_.at(session.id).readAt < timing_.lostAfter) continue;
     if (!agents.at(session)) lost_.insert(session.id);
   }
 }
@@ -293,11 +295,13 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
     const auto sought = sought_.find(session.id);
     return sought != sought_.end() && sought->second != session.lastActivityAt;
   };
-  // Written while watched: stamped since the first check, or seen to change
-  // since a match. A session quiet since before the watch is `judgeUnseen`'s.
+  // A line written while watched: stamped since the first check, or seen
+  // to change since. A session quiet since before the watch is `judgeUnseen`'s.
   for (const AgentSession& session : shown) {
-    if (wroteSinceMatch(session) || (firstCheckAt_ && session.lastActivityAt >= *firstCheckAt_)) {
-      written_.insert(session.id);
+    auto [line, added] = lastLines_.try_emplace(session.id, LastLine{session.lastActivityAt, std::nullopt});
+    if (added ? firstCheckAt_ && session.lastActivityAt >= *firstCheckAt_
+              : line->second.stamped != session.lastActivityAt) {
+      line->second = {session.lastActivityAt, now};
     }
   }
   const bool seeking = std::ranges::any_of(shown, [&](const AgentSession& session) { return seeks(session, now); });
@@ -346,7 +350,7 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
     });
     std::erase_if(unverified_, [&](const std::string& id) { return !matched_.contains(id); });
     std::erase_if(judged_, [&](const std::string& id) { return !ids.contains(id); });
-    std::erase_if(written_, [&](const std::string& id) { return !ids.contains(id); });
+    std::erase_if(lastLines_, [&](const auto& entry) { return !ids.contains(entry.first); });
     for (const auto& [id, match] : matches_) {
       if (match.process) {
         matched_.insert_or_assign(id, *match.process);

@@ -100,8 +100,10 @@ class SessionProcesses {
     // moment after its line.
     double seekAfterWriting = 10;
     // A session written to while watched, tied to no process, whose agent
-    // runs nowhere in its folder this long after its last line, has lost
-    // the run that wrote it: long enough for a run to be listed. Infinite
+    // runs nowhere in its folder this long after the watch read its last
+    // line, has lost the run that wrote it: long enough for a run to be
+    // listed, and counted from the reading so that a listener running late
+    // on a busy machine does not hasten it. Infinite
     // where no process writes the sessions (a recording played).
     double lostAfter = 5;
     static const Timing standard;
@@ -170,7 +172,13 @@ class SessionProcesses {
   // folder, since before the watch (`judgeUnseen`) or since their agent
   // wrote to them while watched (`judgeLost`).
   std::set<std::string> lost_;
-  std::set<std::string> written_;  // shown sessions their agent wrote to while watched
+  // Each shown session's latest line: its stamp, and when the watch read it
+  // if its agent wrote it while watched (none for one written before).
+  struct LastLine {
+    Time stamped = 0;
+    std::optional<Time> readAt;
+  };
+  std::map<std::string, LastLine> lastLines_;
   // Processes of written sessions found gone as the line came: missed at
   // the match unless another run is tied in their place.
   std::map<std::string, ProcessReference> stale_;

@@ -22,6 +22,7 @@
 #include "Foundation/Json.h"
 #include "Foundation/Time.h"
 #include "Platform/Clock.h"
+#include "SpawnedProcess.h"
 #include "TemporaryDirectory.h"
 
 namespace vessamire::testing {
@@ -137,6 +138,21 @@ struct WatchHome {
                             const std::string& folder = fixtureProjectFolder) const {
     dir.append("home/.claude/projects/" + folder + "/" + session + ".jsonl", line + "\n");
   }
+};
+
+// A run of an agent ("claude", "codex") for as long as this lives, working
+// in "/", above every session's folder. A session whose agent runs nowhere
+// in its folder ends a few seconds after the last line the watch read: a
+// test that writes an agent's lines itself, and waits between them for what
+// the watch shows, keeps a run beside them, however long a busy machine
+// takes between two of its lines.
+class AgentRunning {
+ public:
+  explicit AgentRunning(const std::string& program)
+      : process_("/bin/bash", {"bash", "-c", R"(cd / && exec -a "$0" /bin/sleep 86400)", program}) {}
+
+ private:
+  SpawnedProcess process_;
 };
 
 // Waits until the watch started on `home` runs: it writes room.json once its

@@ -136,6 +136,7 @@ void expectQuestionTurnLines(const std::string& output) {
 
 // Standard output not a terminal: JSON lines, nothing else.
 TEST(WatchProgramJson, WritesTheSessionAtEachChangeAndTheNoticeOnAPipe) {
+  const testing::AgentRunning running("claude");
   WatchHome home;
   PipedWatch watch(home);
   playQuestionTurn(home, [&] { return watch.output(); });
@@ -146,6 +147,7 @@ TEST(WatchProgramJson, WritesTheSessionAtEachChangeAndTheNoticeOnAPipe) {
 
 // --json on a terminal: the same lines, and the screen left alone.
 TEST(WatchProgramJson, WritesTheSameLinesOnATerminalWhenAsked) {
+  const testing::AgentRunning running("claude");
   WatchHome home;
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--json"}, {.environment = home.environment()});
   ASSERT_TRUE(watch.started());
@@ -205,6 +207,7 @@ class WatchProgramNotify : public ::testing::TestWithParam<NotifyCase> {};
 // session is there, unless the user said no; where it is not run, nothing
 // is said about it. The notice line is written either way.
 TEST_P(WatchProgramNotify, AsksNotifySendOnlyOnADesktop) {
+  const testing::AgentRunning running("claude");
   const NotifyCase& c = GetParam();
   WatchHome home;
   testing::writeScript(home.dir, "bin/notify-send", fakeNotifySend);

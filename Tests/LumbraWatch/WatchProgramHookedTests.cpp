@@ -177,6 +177,7 @@ const std::string askUserQuestion =
 // line before or after them. Whichever the watch reads first, the notice,
 // the session and its lines say it is a question, never "Permission needed".
 TEST(WatchProgramHooked, AQuestionsNoticeSaysItIsAQuestion) {
+  const testing::AgentRunning running("claude");
   const auto lines = testing::questionTurnLines();
   const std::string id = testing::fixtureSessionID;
   const auto line = [&](testing::FixtureLine which) { return testing::stampedNow(lines[which]); };
@@ -322,6 +323,7 @@ bool shows(const std::string& output, const std::string& id, const std::string& 
 // last did, its last tool call, before lumbra-watch restarts and after;
 // never the hooks' "Agent activity", never nothing.
 TEST(WatchProgramHooked, RowsKeepWhatTheyLastDidAcrossARestart) {
+  const testing::AgentRunning running("claude");
   WatchHome home;
   testing::installHooks(home);
   testing::SpawnedProcess agent("/bin/sleep", {"sleep", "600"});
@@ -399,6 +401,7 @@ TEST(WatchProgramHooked, RowsKeepWhatTheyLastDidAcrossARestart) {
 // itself 10 ms later: nobody was asked, so nothing alerts. The same question
 // left open alerts once, after a second.
 TEST(WatchProgramCodexQuestion, AlertsOnlyForAQuestionThatStaysOpen) {
+  const testing::AgentRunning running("codex");
   const char* thread = "01a26e14-a12a-7123-811c-8aaabdd486cd";
   const char* root = std::getenv("VESSAMIRE_SOURCE_DIR");
   std::ifstream file(std::string(root ? root : ".") + "/Tests/Host/Fixtures/codex-0.171-question-unavailable.jsonl",

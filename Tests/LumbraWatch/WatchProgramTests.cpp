@@ -230,6 +230,7 @@ std::string lineStarting(const Frame& frame, const std::string& start) {
 // once the question is answered (here in Claude Code's own terminal), the
 // line leaves with the wait.
 TEST(WatchProgramTable, AnAlertLeavesOnceItsWaitIsAnswered) {
+  const testing::AgentRunning running("claude");
   WatchHome home;
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"}, onTerminal(home, 120, 24));
   ASSERT_TRUE(watch.started());
@@ -465,6 +466,7 @@ std::vector<std::string> foreignControls(const std::string& output, bool table, 
 // the table's own sequences and the one bell of the one question, nothing
 // of theirs.
 TEST(WatchProgramSafety, TheTableCarriesNoSequenceAnAgentWrote) {
+  const testing::AgentRunning running("claude");
   WatchHome home;
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch"}, onTerminal(home, 200, 24));
   ASSERT_TRUE(watch.started());
@@ -488,6 +490,7 @@ TEST(WatchProgramSafety, TheTableCarriesNoSequenceAnAgentWrote) {
 // The same texts as JSON lines on the terminal: escaped, so not one control
 // character reaches it, nor a bell.
 TEST(WatchProgramSafety, JsonLinesOnATerminalCarryNoControlCharacter) {
+  const testing::AgentRunning running("claude");
   WatchHome home;
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--json"}, onTerminal(home, 200, 24));
   ASSERT_TRUE(watch.started());
