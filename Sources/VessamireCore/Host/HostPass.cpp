@@ -14,18 +14,11 @@ namespace {
 bool earlier(const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; }
 
 // The activities in timestamp order, equal times in their given order. A
-// batch of one agent is in order already; another is ordered through
-// pointers and moved once, not shuffled about by the sort.
+// batch of one agent is in order already and left as it is; another is
+// moved once, not shuffled about by the sort.
 std::vector<AgentActivity> byTime(std::vector<AgentActivity> activities) {
-  if (std::is_sorted(activities.begin(), activities.end(), earlier)) return activities;
-  std::vector<AgentActivity*> order;
-  order.reserve(activities.size());
-  for (AgentActivity& activity : activities) order.push_back(&activity);
-  stableSort(order, [](const AgentActivity* a, const AgentActivity* b) { return earlier(*a, *b); });
-  std::vector<AgentActivity> sorted;
-  sorted.reserve(activities.size());
-  for (AgentActivity* activity : order) sorted.push_back(std::move(*activity));
-  return sorted;
+  stableSort(activities, earlier);
+  return activities;
 }
 
 // A session the hooks cover shows what its transcript last told (the tool
