@@ -196,49 +196,50 @@ bool SessionProcesses::revived(const std::vector<std::string>& ids) {
 bool SessionProcesses::seeks(const AgentSession& session, Time now) const {
   if (!runsInItsFolder(session.kind) || session.status == SessionStatus::ended) return false;
   if (gone_.contains(session.id) || named(session.id)) return false;
-  const auto sought = sought_.find(session.id);
-  if (sought == sought_.end() || sought->second != session.lastActivityAt) return true;
+  if (!sought_.contains(session.id) || wroteSinceMatch(session)) return true;
   if (now - session.lastActivityAt < timing_.seekAfterWriting) return true;
   const auto match = matches_.find(session.id);
   return midTurn(session) && (match == matches_.end() || !match->second.isAmbiguous);
 }
 
-// Whether a shown session can be found to have lost its run: it
-// runs as a process of its own, its agent wrote to it while watched, and
-// nothing ties it to a process (nor to several) and it has not ended.
-bool SessionProcesses::mayLoseItsRun(const AgentSession& session) const {
+// Whether the session's agent wrote to it since the last match.
+bool SessionProcesses::wroteSinceMatch(const AgentSession& session) const {
+  const auto sought = sought_.find(session.id);
+  return sought != sought_.end() && sought->second != session.lastActivityAt;
+}
+
+// When a shown session has lost its run unless an agent of its kind is in
+// its folder: `lostAfter` after the watch read its last line. None for a
+// session that cannot lose it: one of an agent inside an application, one
+// ended, one its agent has not written to while watched, and one tied to
+// a process (or to several) or gone already.
+std::optional<Time> SessionProcesses::runLostAt(const AgentSession& session) const {
   if (!runsInItsFolder(session.kind) || session.status == SessionStatus::ended || !session.workingDirectory) {
-    return false;
+    return std::nullopt;
   }
   const std::string& id = session.id;
   const auto line = lastLines_.find(id);
-  if (line == lastLines_.end() || !line->second.readAt || missing_.contains(id) || lost_.contains(id)) return false;
-  return !named(id) && !matches_.contains(id);
+  if (line == lastLines_.end() || !line->second.readAt || missing_.contains(id) || lost_.contains(id)) {
+    return std::nullopt;
+  }
+  if (named(id) || matches_.contains(id)) return std::nullopt;
+  return *line->second.readAt + timing_.lostAfter;
 }
 
-// Whether a match is due to judge a session that may have lost its run:
-// `lostAfter` has passed since its last line was read, and no match since.
-bool SessionProcesses::losesItsRunAt(const AgentSession& session, Time now) const {
-  if (!mayLoseItsRun(session)) return false;
-  const Time deadline = *lastLines_.at(session.id).readAt + timing_.lostAfter;
-  return now >= deadline && (!matchedAt_ || *matchedAt_ < deadline);
-}
-
-// The shown sessions tied by a match whose agent wrote to them since the
-// last match while that process no longer runs: another run wrote. They
-// are untied, to be matched at once; the process found gone is kept to be
-// missed should no other run be found.
-std::vector<std::string> SessionProcesses::leftByItsRun(const std::vector<AgentSession>& shown) {
-  std::vector<std::string> left;
+// Untie the shown sessions tied by a match whose agent wrote to them since
+// the last match while that process no longer runs: another run wrote.
+// They are matched at once; the process found gone is kept to be missed
+// should no other run be found. True when there was such a session.
+bool SessionProcesses::untieLeftSessions(const std::vector<AgentSession>& shown) {
+  bool left = false;
   for (const AgentSession& session : shown) {
-    const auto sought = sought_.find(session.id);
-    if (sought == sought_.end() || sought->second == session.lastActivityAt) continue;
+    if (!wroteSinceMatch(session)) continue;
     if (reported_.contains(session.id) || unverified_.contains(session.id) || missing_.contains(session.id)) continue;
     const auto matched = matched_.find(session.id);
     if (matched == matched_.end() || probes_.runs(matched->second)) continue;
     stale_.insert_or_assign(session.id, matched->second);
     matched_.erase(matched);
-    left.push_back(session.id);
+    left = true;
   }
   return left;
 }
@@ -276,14 +277,13 @@ void SessionProcesses::judgeUnseen(const std::vector<AgentSession>& shown, Agent
   }
 }
 
-// The shown sessions that may lose their run and are `lostAfter` past their
-// last line with no agent of their kind in their folder: the run that
-// wrote went without being tied (it was listed too late, or exited before
-// its line was read).
+// The shown sessions past the time they lose their run with no agent of
+// their kind in their folder: the run that wrote went without being tied
+// (it was listed too late, or exited before its line was read).
 void SessionProcesses::judgeLost(const std::vector<AgentSession>& shown, Time now, AgentsInTable& agents) {
   for (const AgentSession& session : shown) {
-    if (!mayLoseItsRun(session) || now - *lastLines_.at(session.id).readAt < timing_.lostAfter) continue;
-    if (!agents.at(session)) lost_.insert(session.id);
+    const auto lostAt = runLostAt(session);
+    if (lostAt && now >= *lostAt && !agents.at(session)) lost_.insert(session.id);
   }
 }
 
@@ -291,10 +291,6 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
   std::vector<std::pair<std::string, std::optional<std::string>>> sessions;
   for (const AgentSession& session : shown) sessions.emplace_back(session.id, session.workingDirectory);
   std::sort(sessions.begin(), sessions.end());
-  const auto wroteSinceMatch = [&](const AgentSession& session) {
-    const auto sought = sought_.find(session.id);
-    return sought != sought_.end() && sought->second != session.lastActivityAt;
-  };
   // A line written while watched: stamped since the first check, or seen
   // to change since. A session quiet since before the watch is `judgeUnseen`'s.
   for (const AgentSession& session : shown) {
@@ -307,11 +303,15 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
   const bool seeking = std::ranges::any_of(shown, [&](const AgentSession& session) { return seeks(session, now); });
   // A line of a session tied to nothing is looked for at once: the run that
   // wrote it is listed by now. Where several processes could be its agent,
-  // a line says nothing new about which, so it waits for the next check.
-  const bool atOnce = !leftByItsRun(shown).empty() || std::ranges::any_of(shown, [&](const AgentSession& session) {
+  // a line says nothing new about which, so it waits for the next check. A
+  // session that may have lost its run is judged as soon as it would have.
+  const bool untied = untieLeftSessions(shown);
+  const bool atOnce = untied || std::ranges::any_of(shown, [&](const AgentSession& session) {
     const auto last = matches_.find(session.id);
     const bool ambiguous = last != matches_.end() && last->second.isAmbiguous;
-    return (wroteSinceMatch(session) && !ambiguous && seeks(session, now)) || losesItsRunAt(session, now);
+    const auto lostAt = runLostAt(session);
+    return (wroteSinceMatch(session) && !ambiguous && seeks(session, now)) ||
+           (lostAt && now >= *lostAt && (!matchedAt_ || *matchedAt_ < *lostAt));
   });
   if (sessions != shown_ || rematch_ || atOnce || due(matchedAt_, timing_.matchEvery, now) ||
       (seeking && due(matchedAt_, timing_.checkEvery, now))) {

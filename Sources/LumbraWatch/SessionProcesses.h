@@ -149,9 +149,9 @@ class SessionProcesses {
  private:
   std::optional<ProcessReference> named(const std::string& id) const;
   bool seeks(const AgentSession& session, Time now) const;
-  bool mayLoseItsRun(const AgentSession& session) const;
-  bool losesItsRunAt(const AgentSession& session, Time now) const;
-  std::vector<std::string> leftByItsRun(const std::vector<AgentSession>& shown);
+  bool wroteSinceMatch(const AgentSession& session) const;
+  std::optional<Time> runLostAt(const AgentSession& session) const;
+  bool untieLeftSessions(const std::vector<AgentSession>& shown);
   class AgentsInTable;
   void judgeRecalled(const std::vector<AgentSession>& shown, const ProcessTable& table, AgentsInTable& agents);
   void judgeUnseen(const std::vector<AgentSession>& shown, AgentsInTable& agents);

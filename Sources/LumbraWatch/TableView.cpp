@@ -292,8 +292,12 @@ const AgentQuestion* TableView::answered(const AgentPanelModel& panel,
     const PermissionPrompt& front = prompts.front();
     return std::holds_alternative<PermissionPrompt::Questions>(front.tool) ? &front.question : nullptr;
   }
-  const auto* row = typing ? selected(panel) : target(panel);
+  const auto* row = answering(panel);
   return row && row->question ? &*row->question : nullptr;
+}
+
+const AgentPanelModel::Row* TableView::answering(const AgentPanelModel& panel) const {
+  return typing ? selected(panel) : target(panel);
 }
 
 std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const std::vector<PermissionPrompt>& prompts,
@@ -323,7 +327,7 @@ std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const st
   // whose question is shown (those below it may give way behind "+N more");
   // a question too long for what they leave gives way from its end, so the
   // options and the keys the user acts on stay in sight.
-  const auto* row = typing ? selected(panel) : target(panel);
+  const auto* row = answering(panel);
   const std::string* asking = !prompts.empty() ? &prompts.front().sessionID : row ? &row->id : nullptr;
   size_t rowLines = panel.rows.size();
   for (size_t i = 0; asking && i < panel.rows.size(); ++i) {

@@ -102,6 +102,9 @@ class TableView {
   // row's, or the selected row's while its answer is typed); none when
   // there is none.
   const AgentQuestion* answered(const AgentPanelModel& panel, const std::vector<PermissionPrompt>& prompts) const;
+  // The row the keys answer for: the selected one while its answer is
+  // typed, else `target`.
+  const AgentPanelModel::Row* answering(const AgentPanelModel& panel) const;
 
   struct Notice {
     std::string line;
