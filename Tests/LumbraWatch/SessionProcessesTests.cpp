@@ -19,6 +19,7 @@
 #include "Platform/Processes.h"
 #include "ProcessLiveness.h"
 #include "ProcessTables.h"
+#include "SessionAgents.h"
 #include "SessionProcesses.h"
 #include "SpawnedProcess.h"
 
@@ -190,6 +191,10 @@ TEST(SessionProcesses, ASessionThatNamesAnotherProcessIsNoLongerGone) {
   EXPECT_TRUE(processes.check(reports, hooked, t0 + 0.5));
   EXPECT_TRUE(processes.gone().empty());
 }
+
+// A project's folder as users have them, three components below the root
+// and one below the home folder.
+const std::string project = "/home/u/shop/api";
 
 // A Codex agent without hooks in its session's folder, started before the
 // session's last activity.
@@ -424,14 +429,17 @@ void PrintTo(const LostRunCase& c, std::ostream* out) { *out << c.name; }
 class LostRunTest : public ::testing::TestWithParam<LostRunCase> {};
 
 // A session its agent wrote to while watched, tied to no process, with no
-// process of its agent in its folder five seconds after its last line has
-// lost its run: it is gone from then, and a later line brings it back.
+// agent that could be its run five seconds after its last line has lost
+// its run: it is gone from then, and a later line brings it back. An agent
+// counts where its command line names the session or its folder, else
+// where it works: the session's folder, or one above or below it inside
+// the project, never the home folder or the root.
 TEST_P(LostRunTest, ASessionWrittenWhileWatchedWithNoRunLeftInItsFolderIsGone) {
   const LostRunCase& c = GetParam();
   FakeMachine machine;
   SessionProcesses processes(machine.probes());
   const std::string id = c.kind == AgentKind::cursor ? "cursor:x" : "codex:x";
-  auto x = session(id, c.kind, "/w/x");
+  auto x = session(id, c.kind, project);
   x.status = SessionStatus::idle;
   x.lastActivityAt = t0 - 100;
   EXPECT_FALSE(processes.check({}, hooked, t0));
@@ -462,7 +470,7 @@ TEST_P(LostRunTest, ASessionWrittenWhileWatchedWithNoRunLeftInItsFolderIsGone) {
     // Another run writes to it: it is back, and tied once its run is listed.
     EXPECT_TRUE(processes.revived({id}));
     EXPECT_TRUE(processes.gone().empty());
-    machine.table = codexIn("/w/x", 33);
+    machine.table = codexIn(project, 33);
     machine.running = {33};
     x.lastActivityAt = line + 20;
     (void)processes.match({x}, line + 20.1);
@@ -479,7 +487,13 @@ TEST_P(LostRunTest, ASessionWrittenWhileWatchedWithNoRunLeftInItsFolderIsGone) {
 // A Codex started after the session's new line cannot have written it:
 // it is never tied, yet it is an agent in the folder.
 const std::vector<RunningProcess> laterCodexInFolder = {
-    runningProcess(41, 1, "codex", {"codex"}, std::string("/w/x"), t0 + 3.5)};
+    runningProcess(41, 1, "codex", {"codex"}, project, t0 + 3.5)};
+
+// A Codex listed from the session's new line on, started a moment before
+// it, with this command line and working in `folder`.
+std::vector<RunningProcess> codexRun(const std::string& folder, std::vector<std::string> arguments = {"codex"}) {
+  return {runningProcess(41, 1, "codex", std::move(arguments), folder, t0 + 2.5)};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     SessionProcesses, LostRunTest,
@@ -488,20 +502,240 @@ INSTANTIATE_TEST_SUITE_P(
         LostRunCase{"IdleWithNoAgent", AgentKind::codex, SessionStatus::idle, {}, true, true},
         LostRunCase{"WaitingWithNoAgent", AgentKind::codex, SessionStatus::waitingForUser, {}, true, true},
         LostRunCase{"AgentInAnotherFolder", AgentKind::codex, SessionStatus::working,
-                    {runningProcess(41, 1, "codex", {"codex"}, std::string("/w/y"), t0 - 600)}, true, true},
+                    {runningProcess(41, 1, "codex", {"codex"}, std::string("/home/u/other"), t0 - 600)}, true, true},
         LostRunCase{"AnotherKindsAgentInItsFolder", AgentKind::codex, SessionStatus::working,
-                    {runningProcess(42, 1, "pi", {"pi"}, std::string("/w/x"), t0 - 600)}, true, true},
+                    {runningProcess(42, 1, "pi", {"pi"}, project, t0 - 600)}, true, true},
+        LostRunCase{"ABystanderInTheRoot", AgentKind::codex, SessionStatus::working, codexRun("/"), true, true},
+        LostRunCase{"ABystanderInTheHomeFolder", AgentKind::codex, SessionStatus::working, codexRun("/home/u"), true,
+                    true},
+        LostRunCase{"AnAgentInItsFolderWorkingOnAnother", AgentKind::codex, SessionStatus::working,
+                    codexRun(project, {"codex", "exec", "-C", "/home/u/other"}), true, true},
+        LostRunCase{"AnAgentBelowItsFolder", AgentKind::codex, SessionStatus::working, codexRun(project + "/web"),
+                    true, false},
+        LostRunCase{"AnAgentStartedElsewhereNamingItsFolder", AgentKind::codex, SessionStatus::working,
+                    codexRun("/tmp", {"codex", "exec", "-C", project}), true, false},
+        LostRunCase{"AnAgentStartedElsewhereNamingItsFolderRelatively", AgentKind::codex, SessionStatus::working,
+                    codexRun("/home/u/other", {"codex", "exec", "--cd=../shop/./api"}), true, false},
+        LostRunCase{"AnAgentStartedElsewhereNamingTheSession", AgentKind::codex, SessionStatus::working,
+                    codexRun("/", {"codex", "exec", "resume", "x"}), true, false},
         LostRunCase{"AnUntiedAgentInItsFolder", AgentKind::codex, SessionStatus::working, laterCodexInFolder, true,
                     false},
         LostRunCase{"AnAgentAboveItsFolder", AgentKind::codex, SessionStatus::working,
-                    {runningProcess(41, 1, "codex", {"codex"}, std::string("/w"), t0 + 3.5)}, true, false},
+                    {runningProcess(41, 1, "codex", {"codex"}, std::string("/home/u/shop"), t0 + 3.5)}, true, false},
         LostRunCase{"TwoAgentsInItsFolder", AgentKind::codex, SessionStatus::working,
-                    {runningProcess(41, 1, "codex", {"codex"}, std::string("/w/x"), t0 - 600),
-                     runningProcess(42, 1, "codex", {"codex"}, std::string("/w/x"), t0 - 500)},
+                    {runningProcess(41, 1, "codex", {"codex"}, project, t0 - 600),
+                     runningProcess(42, 1, "codex", {"codex"}, project, t0 - 500)},
                     true, false},
         LostRunCase{"EndedByItsAgent", AgentKind::codex, SessionStatus::ended, {}, true, false},
         LostRunCase{"QuietSinceBeforeTheWatch", AgentKind::codex, SessionStatus::idle, {}, false, false},
         LostRunCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, {}, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An agent tied to another session is no run of this one: of two sessions
+// in one folder with one Codex there, the one it is not tied to loses its
+// run once its agent wrote to it and five seconds passed.
+TEST(SessionProcesses, AnAgentTiedToAnotherSessionIsNoRunOfThisOne) {
+  FakeMachine machine;
+  machine.table = codexIn(project, 31);
+  machine.running = {31};
+  SessionProcesses processes(machine.probes());
+  auto x = session("codex:x", AgentKind::codex, project);
+  x.status = SessionStatus::idle;
+  x.lastActivityAt = t0 - 100;
+  auto y = session("codex:y", AgentKind::codex, project);
+  y.lastActivityAt = t0 - 30;  // working, so the agent is the one it claims
+  EXPECT_FALSE(processes.check({}, hooked, t0));
+  (void)processes.match({x, y}, t0);
+  ASSERT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
+                                  {"codex:y", AgentProcessMatcher::Match{ProcessReference::started(31, t0 - 60), false}}}));
+  x.lastActivityAt = t0 + 3;  // a run the watch never saw writes to x
+  (void)processes.match({x, y}, t0 + 3.1);
+  (void)processes.check({}, hooked, t0 + 8.2);
+  (void)processes.match({x, y}, t0 + 8.2);
+  EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
+}
+
+// A run started in another folder that names the session's folder as the
+// one it works in (`codex exec -C <folder>`) is tied to that session, so
+// the room names its guardian; the session whose folder it was started in
+// is not tied to it.
+TEST(SessionProcesses, ARunStartedElsewhereIsTiedToTheSessionWhoseFolderItNames) {
+  FakeMachine machine;
+  machine.table = ProcessTable{
+      {runningProcess(31, 1, "codex", {"codex", "exec", "-C", project, "hello"}, std::string("/srv/a/b"), t0 - 60)}, {}};
+  machine.running = {31};
+  SessionProcesses processes(machine.probes());
+  const auto x = session("codex:x", AgentKind::codex, project);
+  const auto z = session("codex:z", AgentKind::codex, "/srv/a/b");
+  EXPECT_FALSE(processes.check({}, hooked, t0));
+  EXPECT_TRUE(processes.match({x, z}, t0));
+  EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
+                                  {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(31, t0 - 60), false}}}));
+  machine.table = {};
+  machine.running = {};
+  EXPECT_TRUE(processes.check({}, hooked, t0 + 2));
+  EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
+}
+
+struct EndedRunCase {
+  const char* name;
+  bool tied;               // the watch tied the run that writes the last line
+  bool exitsBeforeReading;  // it exits before the watch reads that line, else after
+};
+
+void PrintTo(const EndedRunCase& c, std::ostream* out) { *out << c.name; }
+
+class EndedRunTest : public ::testing::TestWithParam<EndedRunCase> {};
+
+// A run writes its last line and exits, in either order with the watch's
+// reading of that line. The session is gone from then, and stays gone for
+// as long as nothing else writes to it (the host shows it ended and brings
+// back only a session still gone); a later run that continues it brings
+// it back, is tied to it in that same match, and ends it when it goes.
+TEST_P(EndedRunTest, ASessionWhoseRunEndedStaysGoneUntilAnotherRunContinuesIt) {
+  const EndedRunCase& c = GetParam();
+  FakeMachine machine;
+  // Untied: a run the watch cannot place (pi's `--session` from another
+  // folder, whose command line it overwrites with its name).
+  machine.table = c.tied ? codexIn(project, 31)
+                         : ProcessTable{{runningProcess(31, 1, "codex", {"codex"}, std::string("/tmp"), t0 - 60)}, {}};
+  machine.running = {31};
+  SessionProcesses processes(machine.probes());
+  auto x = session("codex:x", AgentKind::codex, project);
+  x.lastActivityAt = t0 - 1;
+  EXPECT_FALSE(processes.check({}, hooked, t0));
+  (void)processes.match({x}, t0);
+  ASSERT_EQ(processes.ties().contains("codex:x"), c.tied);
+
+  const auto exits = [&] {
+    machine.table = {};
+    machine.running = {};
+  };
+  x.status = SessionStatus::idle;  // the turn's end, its last line
+  x.lastActivityAt = t0 + 1;
+  if (c.exitsBeforeReading) exits();
+  (void)processes.match({x}, t0 + 1.1);
+  if (!c.exitsBeforeReading) exits();
+  for (const Time at : {t0 + 2.0, t0 + 4.0, t0 + 6.0, t0 + 8.0}) {
+    (void)processes.check({}, hooked, at);
+    (void)processes.match({x}, at);
+  }
+  ASSERT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
+  // Shown as ended from then on: gone however long it stays quiet.
+  x.status = SessionStatus::ended;
+  for (const Time at : {t0 + 10.0, t0 + 12.0, t0 + 40.0, t0 + 80.0}) {
+    (void)processes.check({}, hooked, at);
+    (void)processes.match({x}, at);
+    EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"})) << "at t0 + " << at - t0;
+  }
+  // A tied run's process stays kept, for a watch started later.
+  if (c.tied) {
+    EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", ProcessReference::started(31, t0 - 60)}}));
+  }
+
+  machine.table = ProcessTable{{runningProcess(32, 1, "codex", {"codex", "exec", "resume", "--last"}, project, t0 + 89)}, {}};
+  machine.running = {32};
+  x.status = SessionStatus::working;
+  x.lastActivityAt = t0 + 90;
+  EXPECT_TRUE(processes.revived({"codex:x"}));
+  (void)processes.match({x}, t0 + 90.1);
+  EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
+                                  {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(32, t0 + 89), false}}}));
+  EXPECT_TRUE(processes.gone().empty());
+  (void)processes.check({}, hooked, t0 + 92);
+  EXPECT_TRUE(processes.gone().empty());
+  machine.table = {};
+  machine.running = {};
+  EXPECT_TRUE(processes.check({}, hooked, t0 + 94));
+  EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(SessionProcesses, EndedRunTest,
+                         ::testing::Values(EndedRunCase{"TiedRunExitsBeforeItsLastLineIsRead", true, true},
+                                           EndedRunCase{"TiedRunExitsAfterItsLastLineIsRead", true, false},
+                                           EndedRunCase{"UntiedRunExitsBeforeItsLastLineIsRead", false, true},
+                                           EndedRunCase{"UntiedRunExitsAfterItsLastLineIsRead", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A watch started moments after a session's run was killed mid-turn never
+// shows it working for good: one whose run an earlier watch tied (even one
+// that went as its last line was read) is gone at its first match, one
+// never tied within the time a run is given to be seen.
+TEST(SessionProcesses, AWatchStartedJustAfterARunWasKilledShowsItsSessionGone) {
+  for (const bool wentAsItsLastLineWasRead : {false, true}) {
+    SCOPED_TRACE(wentAsItsLastLineWasRead ? "went as its last line was read" : "killed while no watch ran");
+    FakeMachine machine;
+    machine.table = codexIn(project, 31);
+    machine.running = {31};
+    auto x = session("codex:x", AgentKind::codex, project);
+    x.lastActivityAt = t0 - 1;
+    {
+      SessionProcesses first(machine.probes());
+      (void)first.check({}, hooked, t0);
+      (void)first.match({x}, t0);
+      if (wentAsItsLastLineWasRead) {
+        machine.table = {};
+        machine.running = {};
+        x.lastActivityAt = t0 + 1;
+        (void)first.match({x}, t0 + 1.1);
+        ASSERT_EQ(first.gone(), (std::set<std::string>{"codex:x"}));
+      }
+    }
+    machine.table = {};
+    machine.running = {};
+    SessionProcesses later(machine.probes());
+    (void)later.check({}, hooked, x.lastActivityAt + 1.5);
+    (void)later.match({x}, x.lastActivityAt + 1.5);
+    EXPECT_EQ(later.gone(), (std::set<std::string>{"codex:x"}));
+  }
+
+  FakeMachine machine;
+  SessionProcesses later(machine.probes());
+  auto x = session("codex:x", AgentKind::codex, project);
+  x.lastActivityAt = t0 - 1.5;
+  (void)later.check({}, hooked, t0);
+  (void)later.match({x}, t0);
+  (void)later.check({}, hooked, t0 + 4.9);
+  (void)later.match({x}, t0 + 4.9);
+  EXPECT_TRUE(later.gone().empty()) << "a run is given five seconds to be seen";
+  (void)later.check({}, hooked, t0 + 5.1);
+  (void)later.match({x}, t0 + 5.1);
+  EXPECT_EQ(later.gone(), (std::set<std::string>{"codex:x"}));
+}
+
+struct NamedFolderCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::optional<std::string> workingDirectory;
+  std::optional<std::vector<std::string>> folder;
+};
+
+void PrintTo(const NamedFolderCase& c, std::ostream* out) { *out << c.name; }
+
+class NamedFolderTest : public ::testing::TestWithParam<NamedFolderCase> {};
+
+TEST_P(NamedFolderTest, ReadsTheFolderACommandLineNamesToWorkIn) {
+  const NamedFolderCase& c = GetParam();
+  EXPECT_EQ(SessionAgents::namedFolder(c.arguments, c.workingDirectory), c.folder);
+}
+
+using Components = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    SessionAgents, NamedFolderTest,
+    ::testing::Values(
+        NamedFolderCase{"ShortOption", {"codex", "exec", "-C", "/home/u/shop"}, "/tmp", Components{"home", "u", "shop"}},
+        NamedFolderCase{"ShortOptionJoined", {"codex", "-C/home/u/shop", "exec"}, "/tmp", Components{"home", "u", "shop"}},
+        NamedFolderCase{"LongOption", {"codex", "--cd", "shop"}, "/home/u", Components{"home", "u", "shop"}},
+        NamedFolderCase{"LongOptionWithValue", {"codex", "--cd=../shop/./api/"}, "/home/u/other",
+                        Components{"home", "u", "shop", "api"}},
+        NamedFolderCase{"TheLastOneCounts", {"codex", "-C", "/a", "-C", "/b"}, "/", Components{"b"}},
+        NamedFolderCase{"AboveTheRoot", {"codex", "-C", "../../.."}, "/home", Components{}},
+        NamedFolderCase{"None", {"codex", "exec", "hello -C there"}, "/tmp", std::nullopt},
+        NamedFolderCase{"TheProgramItself", {"-C"}, "/tmp", std::nullopt},
+        NamedFolderCase{"AfterTheEndOfOptions", {"codex", "exec", "--", "-C", "/x"}, "/tmp", std::nullopt},
+        NamedFolderCase{"WithoutAValue", {"codex", "-C"}, "/tmp", std::nullopt},
+        NamedFolderCase{"RelativeWithoutAWorkingDirectory", {"codex", "-C", "shop"}, std::nullopt, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SessionProcesses, AnAmbiguousMatchIsToldAndMissesNothing) {
@@ -663,6 +897,9 @@ INSTANTIATE_TEST_SUITE_P(
                  false, ProcessReference::started(32, t0 + 50)},
         KeptCase{"ASleepInItsFolderIsNoAgent", SessionStatus::idle, ProcessReference::started(50, t0 - 60),
                  {runningProcess(50, 1, "sleep", {"sleep", "600"}, std::string("/w/x"), t0 - 60)}, true, std::nullopt},
+        KeptCase{"ItsRunWentAndABystanderWorksInTheRoot", SessionStatus::working,
+                 ProcessReference::started(31, t0 - 60),
+                 {runningProcess(32, 1, "codex", codexArguments, std::string("/"), t0 + 50)}, true, std::nullopt},
         KeptCase{"ItsPidNowAnotherCodexElsewhere", SessionStatus::idle, ProcessReference::started(31, t0 - 60),
                  {runningProcess(31, 1, "codex", codexArguments, std::string("/w/y"), t0 + 20)}, true, std::nullopt},
         KeptCase{"WithoutAStartTime", SessionStatus::idle, ProcessReference{31, std::nullopt},
@@ -692,11 +929,11 @@ TEST_P(UnseenAgentTest, ASessionMidTurnBeforeTheWatchWithNoAgentInItsFolderIsGon
   const char* program = c.kind == AgentKind::claudeCode ? "claude" : "codex";
   if (c.agentIn) machine.table.processes.push_back(runningProcess(41, 1, program, {program}, *c.agentIn, t0 - 600));
   // Another agent in the folder is no agent of this session.
-  machine.table.processes.push_back(runningProcess(42, 1, "pi", {"pi"}, std::string("/w/x"), t0 - 600));
+  machine.table.processes.push_back(runningProcess(42, 1, "pi", {"pi"}, project, t0 - 600));
   machine.running = {41, 42};
   SessionProcesses processes(machine.probes());
   EXPECT_FALSE(processes.check({}, hooked, t0 + 20));
-  auto x = session(std::string(c.kind == AgentKind::claudeCode ? "claude-code:" : "codex:") + "x", c.kind, "/w/x");
+  auto x = session(std::string(c.kind == AgentKind::claudeCode ? "claude-code:" : "codex:") + "x", c.kind, project);
   if (c.kind == AgentKind::cursor) x.id = "cursor:x";
   x.status = c.status;
   x.lastActivityAt = t0 + c.lastActivity;
@@ -712,9 +949,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnseenCase{"WorkingWithNoAgent", AgentKind::codex, SessionStatus::working, 5, std::nullopt, true},
         UnseenCase{"WaitingWithNoAgent", AgentKind::claudeCode, SessionStatus::waitingForUser, 5, std::nullopt, true},
-        UnseenCase{"AgentInAnotherFolder", AgentKind::codex, SessionStatus::working, 5, "/w/y", true},
-        UnseenCase{"AgentInItsFolder", AgentKind::codex, SessionStatus::working, 5, "/w/x", false},
-        UnseenCase{"AgentInASubfolder", AgentKind::claudeCode, SessionStatus::working, 5, "/w/x/src", false},
+        UnseenCase{"AgentInAnotherFolder", AgentKind::codex, SessionStatus::working, 5, "/home/u/other", true},
+        UnseenCase{"ABystanderInTheHomeFolder", AgentKind::codex, SessionStatus::working, 5, "/home/u", true},
+        UnseenCase{"ABystanderInTheRoot", AgentKind::claudeCode, SessionStatus::working, 5, "/", true},
+        UnseenCase{"AgentInItsFolder", AgentKind::codex, SessionStatus::working, 5, project, false},
+        UnseenCase{"AgentInASubfolder", AgentKind::claudeCode, SessionStatus::working, 5, project + "/src", false},
         UnseenCase{"IdleWithNoAgent", AgentKind::codex, SessionStatus::idle, 5, std::nullopt, false},
         UnseenCase{"WroteSinceTheWatchStarted", AgentKind::codex, SessionStatus::working, 20.5, std::nullopt, false},
         UnseenCase{"WroteMomentsBeforeTheWatchStarted", AgentKind::codex, SessionStatus::working, 12, std::nullopt, false},

@@ -1,0 +1,152 @@
+#include "SessionAgents.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "Foundation/PathComponents.h"
+#include "Jump/JumpResolver.h"
+#include "Jump/SessionIdentifiers.h"
+
+namespace vessamire::watch {
+
+namespace {
+
+// Folders this many leading components deep are a project's, below the
+// home folder: an agent there or one level off still works on it.
+constexpr size_t sharedComponents = 3;
+
+std::vector<std::string> owned(const std::vector<std::string_view>& components) {
+  return {components.begin(), components.end()};
+}
+
+// `path` read from `base`, with "." and ".." taken out.
+std::vector<std::string> resolved(std::string_view base, std::string_view path) {
+  std::vector<std::string> components;
+  if (!path.starts_with('/')) components = owned(pathComponents(base));
+  for (const std::string_view component : pathComponents(path)) {
+    if (component == ".") continue;
+    if (component == "..") {
+      if (!components.empty()) components.pop_back();
+      continue;
+    }
+    components.emplace_back(component);
+  }
+  return components;
+}
+
+bool sameComponents(const std::vector<std::string>& a, const std::vector<std::string_view>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+// The first `sharedComponents` or more components agree, the shorter of
+// the two whole: one folder is the other, or inside it, in a project.
+bool nested(const std::vector<std::string>& a, const std::vector<std::string_view>& b) {
+  const size_t shared = std::min(a.size(), b.size());
+  return shared >= sharedComponents && std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shared), b.begin());
+}
+
+bool tiedElsewhere(const RunningProcess& process, const AgentSession& session, const SessionAgents::Tied& tied) {
+  const auto [first, last] = tied.equal_range(process.pid);
+  return std::any_of(first, last, [&](const auto& entry) {
+    return entry.second.second != session.id && entry.second.first.is(process);
+  });
+}
+
+}  // namespace
+
+bool SessionAgents::runsInItsFolder(AgentKind kind) {
+  switch (kind) {
+    case AgentKind::claudeCode:
+    case AgentKind::codex:
+    case AgentKind::openCode:
+    case AgentKind::pi: return true;
+    case AgentKind::cursor:
+    case AgentKind::grokBot:
+    case AgentKind::warp: return false;
+  }
+  return false;
+}
+
+std::optional<std::vector<std::string>> SessionAgents::namedFolder(const std::vector<std::string>& arguments,
+                                                                   const std::optional<std::string>& workingDirectory) {
+  std::optional<std::string> named;
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--") break;
+    if ((argument == "-C" || argument == "--cd") && i + 1 < arguments.size()) {
+      named = arguments[++i];
+    } else if (argument.starts_with("--cd=")) {
+      named = argument.substr(5);
+    } else if (argument.starts_with("-C") && argument.size() > 2) {
+      named = argument.substr(2);
+    }
+  }
+  if (!named || named->empty()) return std::nullopt;
+  if (!named->starts_with('/') && !workingDirectory) return std::nullopt;
+  return resolved(workingDirectory.value_or(""), *named);
+}
+
+const std::vector<SessionAgents::Agent>& SessionAgents::of(AgentKind kind) {
+  auto [found, added] = byKind_.try_emplace(kind);
+  if (!added) return found->second;
+  std::unordered_map<int32_t, const RunningProcess*> byPid;
+  for (const RunningProcess& process : table_.processes) byPid.try_emplace(process.pid, &process);
+  for (const RunningProcess& process : table_.processes) {
+    if (!JumpResolver::isAgent(process, kind)) continue;
+    // An agent's own child of its kind (Codex's launcher runs the real
+    // program) is the same run.
+    if (const auto parent = byPid.find(process.parentPID);
+        parent != byPid.end() && parent->second != &process && JumpResolver::isAgent(*parent->second, kind)) {
+      continue;
+    }
+    Agent agent{&process, {}, false, false};
+    if (auto named = namedFolder(process.arguments, process.workingDirectory)) {
+      agent.folder = std::move(*named);
+      agent.folderKnown = agent.folderNamed = true;
+    } else if (process.workingDirectory) {
+      agent.folder = owned(pathComponents(*process.workingDirectory));
+      agent.folderKnown = true;
+    }
+    found->second.push_back(std::move(agent));
+  }
+  return found->second;
+}
+
+SessionAgents::Place SessionAgents::place(const Agent& agent, const AgentSession& session) {
+  const std::string native = nativeSessionID(session.id);
+  const auto& arguments = agent.process->arguments;
+  if (!native.empty() && arguments.size() > 1 &&
+      std::any_of(arguments.begin() + 1, arguments.end(),
+                  [&](const std::string& argument) { return argumentNamesSession(argument, native); })) {
+    return Place::byCommandLine;
+  }
+  if (!session.workingDirectory || !agent.folderKnown) return Place::none;
+  const auto folder = pathComponents(*session.workingDirectory);
+  if (folder.empty()) return Place::none;
+  if (agent.folderNamed) return sameComponents(agent.folder, folder) ? Place::byCommandLine : Place::none;
+  return sameComponents(agent.folder, folder) || nested(agent.folder, folder) ? Place::byFolder : Place::none;
+}
+
+bool SessionAgents::anyFor(const AgentSession& session, const Tied& tied) {
+  return std::ranges::any_of(of(session.kind), [&](const Agent& agent) {
+    return !tiedElsewhere(*agent.process, session, tied) && (!runsInItsFolder(session.kind) || place(agent, session) != Place::none);
+  });
+}
+
+std::optional<ProcessReference> SessionAgents::namedBy(const AgentSession& session, const Tied& tied) {
+  std::optional<ProcessReference> named;
+  for (const Agent& agent : of(session.kind)) {
+    if (tiedElsewhere(*agent.process, session, tied) || place(agent, session) != Place::byCommandLine) continue;
+    if (named) return std::nullopt;
+    named = ProcessReference::started(agent.process->pid, agent.process->startedAt);
+  }
+  return named;
+}
+
+bool SessionAgents::worksElsewhere(const ProcessReference& process, const AgentSession& session) {
+  return std::ranges::any_of(of(session.kind), [&](const Agent& agent) {
+    return process.is(*agent.process) && agent.folderNamed && place(agent, session) == Place::none;
+  });
+}
+
+}  // namespace vessamire::watch

@@ -1,0 +1,84 @@
+// Which agent processes of one process table could be a session's run,
+// sorted out once per table for every session a match judges (a table
+// holds hundreds of processes, a first match as many sessions).
+//
+// An agent counts for a session where it can be that session's run: its
+// command line names the session (its own id among the arguments, as a
+// `--session <file>` path holds it) or names the session's folder as the
+// one it works in (`-C <folder>`, `--cd <folder>`, relative to the
+// process's own folder); else where it works, the session's folder itself
+// or a folder sharing at least three leading components with it (a
+// project's folder, one inside it, or one above it inside the project).
+// So a bystander in `/` or in the home folder is no session's run, and
+// neither is an agent another session is tied to. Of an agent and its
+// child of the same kind only the parent counts. Agents that live inside
+// an application (Cursor) count anywhere.
+//
+//   SessionAgents agents(table);
+//   if (!agents.anyFor(session, tied)) ...;           // its run is gone
+//   if (auto run = agents.namedBy(session, tied)) ...;  // tie it
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Awareness/ProcessReference.h"
+#include "Jump/RunningProcess.h"
+#include "Sessions/AgentSession.h"
+
+namespace vessamire::watch {
+
+class SessionAgents {
+ public:
+  explicit SessionAgents(const ProcessTable& table) : table_(table) {}
+
+  // Whether the kind's agents run as processes of their own where their
+  // sessions work (Claude Code, Codex, OpenCode, pi), rather than inside an
+  // application (Cursor, Grok Bot, Warp).
+  [[nodiscard]] static bool runsInItsFolder(AgentKind kind);
+
+  // The processes tied to sessions, by pid, each with its session's id:
+  // an agent tied to one session is no other session's run.
+  using Tied = std::unordered_multimap<int32_t, std::pair<ProcessReference, std::string>>;
+
+  // Whether an agent of the session's kind could be its run.
+  [[nodiscard]] bool anyFor(const AgentSession& session, const Tied& tied);
+
+  // The one agent of the session's kind whose command line names the
+  // session or its folder; none when none or several do.
+  [[nodiscard]] std::optional<ProcessReference> namedBy(const AgentSession& session, const Tied& tied);
+
+  // Whether `process` is an agent whose command line names a folder it
+  // works in other than the session's: a match by the folder it was
+  // started in is no match for it.
+  [[nodiscard]] bool worksElsewhere(const ProcessReference& process, const AgentSession& session);
+
+  // The folder a command line names as the one the agent works in (`-C
+  // <folder>`, `-C<folder>`, `--cd <folder>`, `--cd=<folder>`), made
+  // absolute against `workingDirectory` and with "." and ".." taken out,
+  // as components; none when it names none, or a relative one without a
+  // working directory.
+  [[nodiscard]] static std::optional<std::vector<std::string>> namedFolder(
+      const std::vector<std::string>& arguments, const std::optional<std::string>& workingDirectory);
+
+ private:
+  struct Agent {
+    const RunningProcess* process;
+    std::vector<std::string> folder;  // where it works, as components; none known: empty
+    bool folderKnown = false;
+    bool folderNamed = false;  // by its command line
+  };
+  enum class Place { none, byFolder, byCommandLine };
+
+  const std::vector<Agent>& of(AgentKind kind);
+  static Place place(const Agent& agent, const AgentSession& session);
+
+  const ProcessTable& table_;
+  std::map<AgentKind, std::vector<Agent>> byKind_;
+};
+
+}  // namespace vessamire::watch
