@@ -132,24 +132,43 @@ struct WatchHome {
 
   std::string dataFile(const std::string& name) const { return data + "/" + name; }
 
+  // Where a fixture's folder ("/home/u/projB") lies in this home. The
+  // sessions a test writes work there, below no other test's, so that an
+  // agent the test runs there is theirs alone, whatever else runs on the
+  // machine.
+  std::string folder(const std::string& fixtureFolder) const { return dir / ("work" + fixtureFolder); }
+
+  // `text` with every "cwd" in a fixture's "/home/u/" made this home's own.
+  std::string ownFolders(std::string text) const {
+    static const std::string fixtureCwd = R"("cwd":"/home/u/)";
+    const std::string own = R"("cwd":")" + folder("/home/u/");
+    for (size_t at = text.find(fixtureCwd); at != std::string::npos; at = text.find(fixtureCwd, at + own.size())) {
+      text.replace(at, fixtureCwd.size(), own);
+    }
+    return text;
+  }
+
   // Appends one line to a session's transcript as Claude Code does, in
-  // "<home>/.claude/projects/<folder>/<session>.jsonl".
+  // "<home>/.claude/projects/<folder>/<session>.jsonl", its folder made
+  // this home's own.
   void appendTranscriptLine(const std::string& line, const std::string& session = fixtureSession,
                             const std::string& folder = fixtureProjectFolder) const {
-    dir.append("home/.claude/projects/" + folder + "/" + session + ".jsonl", line + "\n");
+    dir.append("home/.claude/projects/" + folder + "/" + session + ".jsonl", ownFolders(line) + "\n");
   }
 };
 
 // A run of an agent ("claude", "codex") for as long as this lives, working
-// in "/", above every session's folder. A session whose agent runs nowhere
-// in its folder ends a few seconds after the last line the watch read: a
-// test that writes an agent's lines itself, and waits between them for what
-// the watch shows, keeps a run beside them, however long a busy machine
-// takes between two of its lines.
+// in `folder` (made when missing): a session there whose agent runs nowhere
+// ends a few seconds after the last line the watch read, so a test that
+// writes an agent's lines itself, and waits between them for what the
+// watch shows, keeps its run beside them, however long a busy machine takes
+// between two of its lines. In the session's own folder, it is no other
+// test's run.
 class AgentRunning {
  public:
-  explicit AgentRunning(const std::string& program)
-      : process_("/bin/bash", {"bash", "-c", R"(cd / && exec -a "$0" /bin/sleep 86400)", program}) {}
+  AgentRunning(const std::string& program, const std::string& folder)
+      : process_("/bin/bash",
+                 {"bash", "-c", R"(mkdir -p -- "$1" && cd -- "$1" && exec -a "$0" /bin/sleep 86400)", program, folder}) {}
 
  private:
   SpawnedProcess process_;

@@ -99,7 +99,7 @@ const std::string questionNotice = R"({"kind":"notice","sessionID":")" + fixture
 // appeared and at each change, never twice the same; the question's notice
 // after the session's line that asks it, while it still asks (what the
 // game earned may come between).
-void expectQuestionTurnLines(const std::string& output) {
+void expectQuestionTurnLines(const std::string& output, const WatchHome& home) {
   const auto lines = jsonLines(output);
   const auto raw = rawLines(output);
   ASSERT_EQ(lines.size(), raw.size());
@@ -128,7 +128,7 @@ void expectQuestionTurnLines(const std::string& output) {
 
   const Json& waiting = lines[*asked].at("session");
   EXPECT_EQ(waiting.value("kind", ""), "claudeCode");
-  EXPECT_EQ(waiting.value("workingDirectory", ""), "/home/u/projB");
+  EXPECT_EQ(waiting.value("workingDirectory", ""), home.folder("/home/u/projB"));
   const Json part = waiting.value(Json::json_pointer("/question/parts/0"), Json::object());
   EXPECT_EQ(part.value("text", ""), "Which name should the file get?");
   EXPECT_EQ(part.value("header", ""), "Name");
@@ -136,25 +136,25 @@ void expectQuestionTurnLines(const std::string& output) {
 
 // Standard output not a terminal: JSON lines, nothing else.
 TEST(WatchProgramJson, WritesTheSessionAtEachChangeAndTheNoticeOnAPipe) {
-  const testing::AgentRunning running("claude");
   WatchHome home;
+  const testing::AgentRunning running("claude", home.folder("/home/u/projB"));
   PipedWatch watch(home);
   playQuestionTurn(home, [&] { return watch.output(); });
   EXPECT_EQ(watch.stop(), 0);
-  expectQuestionTurnLines(watch.output());
+  expectQuestionTurnLines(watch.output(), home);
   EXPECT_EQ(watch.error(), "");
 }
 
 // --json on a terminal: the same lines, and the screen left alone.
 TEST(WatchProgramJson, WritesTheSameLinesOnATerminalWhenAsked) {
-  const testing::AgentRunning running("claude");
   WatchHome home;
+  const testing::AgentRunning running("claude", home.folder("/home/u/projB"));
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--json"}, {.environment = home.environment()});
   ASSERT_TRUE(watch.started());
   playQuestionTurn(home, [&] { return watch.output(); });
   watch.signal(SIGTERM);
   EXPECT_EQ(watch.waitForExit(), 0);
-  expectQuestionTurnLines(watch.output());
+  expectQuestionTurnLines(watch.output(), home);
   EXPECT_EQ(watch.output().find('\x1b'), std::string::npos);
   const auto modes = watch.lineModes();
   EXPECT_TRUE(modes.echo && modes.canonical);
@@ -207,9 +207,9 @@ class WatchProgramNotify : public ::testing::TestWithParam<NotifyCase> {};
 // session is there, unless the user said no; where it is not run, nothing
 // is said about it. The notice line is written either way.
 TEST_P(WatchProgramNotify, AsksNotifySendOnlyOnADesktop) {
-  const testing::AgentRunning running("claude");
   const NotifyCase& c = GetParam();
   WatchHome home;
+  const testing::AgentRunning running("claude", home.folder("/home/u/projB"));
   testing::writeScript(home.dir, "bin/notify-send", fakeNotifySend);
   const std::string calls = home.bin + "/notified";
   PipedWatch watch(home, c.arguments, c.desktop);

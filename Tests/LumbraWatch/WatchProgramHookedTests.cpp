@@ -161,9 +161,9 @@ TEST(WatchProgramHooked, TheQuestionAndTheCountsAreTheTranscripts) {
 // lumbra-hook run as Claude Code runs its lifecycle hook, for the session of
 // the question turn's lines.
 void reportHook(const WatchHome& home, const std::string& event, const std::string& rest = "") {
-  const std::string input = R"({"session_id":")" + testing::fixtureSession +
-                            R"(","cwd":"/home/u/projB","permission_mode":"default","hook_event_name":")" + event +
-                            "\"" + rest + "}";
+  const std::string input = home.ownFolders(R"({"session_id":")" + testing::fixtureSession +
+                                            R"(","cwd":"/home/u/projB","permission_mode":"default","hook_event_name":")" +
+                                            event + "\"" + rest + "}");
   ProgramRun hook(testing::reportingHookProgram(), {"lumbra-hook", "--report", "claude"}, input,
                   {.environment = home.environment()});
   EXPECT_EQ(hook.wait(), 0) << hook.error();
@@ -177,7 +177,6 @@ const std::string askUserQuestion =
 // line before or after them. Whichever the watch reads first, the notice,
 // the session and its lines say it is a question, never "Permission needed".
 TEST(WatchProgramHooked, AQuestionsNoticeSaysItIsAQuestion) {
-  const testing::AgentRunning running("claude");
   const auto lines = testing::questionTurnLines();
   const std::string id = testing::fixtureSessionID;
   const auto line = [&](testing::FixtureLine which) { return testing::stampedNow(lines[which]); };
@@ -188,6 +187,7 @@ TEST(WatchProgramHooked, AQuestionsNoticeSaysItIsAQuestion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WatchHome home;
+    const testing::AgentRunning running("claude", home.folder("/home/u/projB"));
     testing::installHooks(home);
     testing::PipedWatch watch(home);
     const auto output = [&] { return watch.output(); };
@@ -218,7 +218,7 @@ TEST(WatchProgramHooked, AQuestionsNoticeSaysItIsAQuestion) {
       report.id = UUID::random();
       report.agent = AgentKind::claudeCode;
       report.nativeSessionID = testing::fixtureSession;
-      report.workingDirectory = "/home/u/projB";
+      report.workingDirectory = home.folder("/home/u/projB");
       report.event = LifecycleEvent::permissionRequest;
       report.observedAt = platform::wallClockNow();
       ASSERT_TRUE(LifecycleReportFile::write(report, home.data).hasValue());
@@ -289,7 +289,7 @@ TEST(WatchProgramHooked, AnEndedSessionShowsWhatItLastDidNotItsWait) {
   report.id = UUID::random();
   report.agent = AgentKind::claudeCode;
   report.nativeSessionID = nativeSession;
-  report.workingDirectory = "/home/u/work/bravo";
+  report.workingDirectory = home.folder("/home/u/work/bravo");
   report.event = LifecycleEvent::permissionRequest;
   report.observedAt = platform::wallClockNow();
   report.process = ProcessReference{agent.pid(), *startedAt};
@@ -323,8 +323,8 @@ bool shows(const std::string& output, const std::string& id, const std::string& 
 // last did, its last tool call, before lumbra-watch restarts and after;
 // never the hooks' "Agent activity", never nothing.
 TEST(WatchProgramHooked, RowsKeepWhatTheyLastDidAcrossARestart) {
-  const testing::AgentRunning running("claude");
   WatchHome home;
+  const testing::AgentRunning running("claude", home.folder("/home/u/projB"));
   testing::installHooks(home);
   testing::SpawnedProcess agent("/bin/sleep", {"sleep", "600"});
   ASSERT_TRUE(agent.started());
@@ -368,7 +368,7 @@ TEST(WatchProgramHooked, RowsKeepWhatTheyLastDidAcrossARestart) {
     report.id = UUID::random();
     report.agent = AgentKind::claudeCode;
     report.nativeSessionID = nativeSession;
-    report.workingDirectory = "/home/u/work/bravo";
+    report.workingDirectory = home.folder("/home/u/work/bravo");
     report.event = LifecycleEvent::preToolUse;
     report.observedAt = platform::wallClockNow();
     report.process = ProcessReference{agent.pid(), *startedAt};
@@ -401,7 +401,6 @@ TEST(WatchProgramHooked, RowsKeepWhatTheyLastDidAcrossARestart) {
 // itself 10 ms later: nobody was asked, so nothing alerts. The same question
 // left open alerts once, after a second.
 TEST(WatchProgramCodexQuestion, AlertsOnlyForAQuestionThatStaysOpen) {
-  const testing::AgentRunning running("codex");
   const char* thread = "01a26e14-a12a-7123-811c-8aaabdd486cd";
   const char* root = std::getenv("VESSAMIRE_SOURCE_DIR");
   std::ifstream file(std::string(root ? root : ".") + "/Tests/Host/Fixtures/codex-0.171-question-unavailable.jsonl",
@@ -409,11 +408,11 @@ TEST(WatchProgramCodexQuestion, AlertsOnlyForAQuestionThatStaysOpen) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 20u);
-  // Stamped as Codex writes them: now.
-  const auto linesOf = [&](size_t from, size_t to) {
+  // Stamped as Codex writes them: now, in the folder of the home's own.
+  const auto linesOf = [&](const WatchHome& home, size_t from, size_t to) {
     std::string text;
     for (size_t number = from; number <= to; ++number) text += testing::stampedNow(lines[number - 1]) + "\n";
-    return text;
+    return home.ownFolders(text);
   };
   const std::string rollout =
       "home/.codex/sessions/2026/12/13/rollout-2026-12-13T06-26-00-" + std::string(thread) + ".jsonl";
@@ -430,19 +429,20 @@ TEST(WatchProgramCodexQuestion, AlertsOnlyForAQuestionThatStaysOpen) {
   {
     SCOPED_TRACE("answered by itself");
     WatchHome home;
+    const testing::AgentRunning running("codex", home.folder("/home/u/project/work"));
     testing::PipedWatch watch(home);
     // The turn begins once the watch runs: what came before its start never alerts.
     ASSERT_TRUE(awaitWatchRunning(home));
-    home.dir.write(rollout, linesOf(1, 11));
+    home.dir.write(rollout, linesOf(home, 1, 11));
     ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "working")) << watch.output();
     const size_t before = sessionLinesSoFar(watch.output());
-    home.dir.append(rollout, linesOf(12, 14));
+    home.dir.append(rollout, linesOf(home, 12, 14));
     // Read: the session's line changes, the question asked and answered.
     ASSERT_TRUE(eventually([&] { return sessionLinesSoFar(watch.output()) > before; })) << watch.output();
     // Nothing may alert: a question left open would have, a second after
     // it was read.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    home.dir.append(rollout, linesOf(15, 20));
+    home.dir.append(rollout, linesOf(home, 15, 20));
     ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
     EXPECT_EQ(watch.stop(), 0);
     EXPECT_EQ(notices(watch.output()), 0u) << watch.output();
@@ -450,16 +450,17 @@ TEST(WatchProgramCodexQuestion, AlertsOnlyForAQuestionThatStaysOpen) {
   {
     SCOPED_TRACE("left open");
     WatchHome home;
+    const testing::AgentRunning running("codex", home.folder("/home/u/project/work"));
     testing::PipedWatch watch(home);
     ASSERT_TRUE(awaitWatchRunning(home));
-    home.dir.write(rollout, linesOf(1, 11));
+    home.dir.write(rollout, linesOf(home, 1, 11));
     ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "working")) << watch.output();
-    home.dir.append(rollout, linesOf(12, 13));
+    home.dir.append(rollout, linesOf(home, 12, 13));
     ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "waitingForUser")) << watch.output();
     EXPECT_TRUE(eventually([&] { return notices(watch.output()) == 1; })) << watch.output();
     // Open a while longer: it alerts once, not again.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    home.dir.append(rollout, linesOf(14, 20));
+    home.dir.append(rollout, linesOf(home, 14, 20));
     ASSERT_TRUE(testing::awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
     EXPECT_EQ(watch.stop(), 0);
     EXPECT_EQ(notices(watch.output()), 1u) << watch.output();

@@ -230,8 +230,8 @@ std::string lineStarting(const Frame& frame, const std::string& start) {
 // once the question is answered (here in Claude Code's own terminal), the
 // line leaves with the wait.
 TEST(WatchProgramTable, AnAlertLeavesOnceItsWaitIsAnswered) {
-  const testing::AgentRunning running("claude");
   WatchHome home;
+  const testing::AgentRunning running("claude", home.folder("/home/u/projB"));
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"}, onTerminal(home, 120, 24));
   ASSERT_TRUE(watch.started());
   // Written once it runs, so the question is news and alerts.
@@ -374,6 +374,9 @@ std::string hostile(const std::string& marker) {
          "\x7f" + "-END";
 }
 
+// The folder with a hostile name the first of those sessions works in.
+std::string hostileFolder(const WatchHome& home) { return home.folder("/home/u/" + hostile("Folder")); }
+
 // Writes two sessions whose every shown text is hostile: one working in a
 // folder with a hostile name and asking a hostile question; one without a
 // folder, so that the table names it by its hostile custom title.
@@ -466,8 +469,8 @@ std::vector<std::string> foreignControls(const std::string& output, bool table, 
 // the table's own sequences and the one bell of the one question, nothing
 // of theirs.
 TEST(WatchProgramSafety, TheTableCarriesNoSequenceAnAgentWrote) {
-  const testing::AgentRunning running("claude");
   WatchHome home;
+  const testing::AgentRunning running("claude", hostileFolder(home));
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch"}, onTerminal(home, 200, 24));
   ASSERT_TRUE(watch.started());
   // Written once it runs, so the question is news and alerts.
@@ -490,8 +493,8 @@ TEST(WatchProgramSafety, TheTableCarriesNoSequenceAnAgentWrote) {
 // The same texts as JSON lines on the terminal: escaped, so not one control
 // character reaches it, nor a bell.
 TEST(WatchProgramSafety, JsonLinesOnATerminalCarryNoControlCharacter) {
-  const testing::AgentRunning running("claude");
   WatchHome home;
+  const testing::AgentRunning running("claude", hostileFolder(home));
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--json"}, onTerminal(home, 200, 24));
   ASSERT_TRUE(watch.started());
   ASSERT_TRUE(awaitWatchRunning(home));
