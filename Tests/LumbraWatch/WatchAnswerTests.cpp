@@ -1,107 +1,40 @@
 // Answering and going to a session from lumbra-watch's table, as a user
-// does it: the built program on a pseudo-terminal, its home a temporary
-// one, finding the panes of a private tmux server (its socket folder handed
-// to the program as TMUX_TMPDIR). A stand-in Claude Code agent runs in a
-// pane whose folder is the session's, and the session's transcript ends on
-// Claude Code's own AskUserQuestion line. What the agent receives is
+// does it (AnsweringWatch.h): the session's transcript ends on Claude
+// Code's own AskUserQuestion line of one part. What the agent receives is
 // recorded byte for byte; what the user is told is read off the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
-#include <csignal>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <utility>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "AgentPanes.h"
+#include "AnsweringWatch.h"
 #include "Lifecycle/LifecycleReportFile.h"
 #include "Platform/Clock.h"
 #include "ProgramRun.h"
-#include "PseudoTerminalProgram.h"
 #include "SessionReply.h"
-#include "Terminal/ListingText.h"
-#include "TerminalFrames.h"
 #include "WatchProgram.h"
 
 namespace vessamire::watch {
 namespace {
 
-using testing::AgentPanes;
+using testing::AnsweringWatch;
 using testing::asking;
 using testing::contents;
 using testing::eventually;
-using vessamire::testing::PseudoTerminalProgram;
-using vessamire::testing::WatchHome;
+using testing::hasLine;
+using testing::rowShows;
+using testing::transcriptFolder;
+using testing::writtenIn;
 
 const std::string delivered = "Sent to Claude Code in alpha (tmux).";
 const std::string typing = "Answer to Claude Code in alpha: ";
 const std::string shellInFront = "Something else is in front of the agent in its terminal. Answer there.";
 const std::string choosing = "[1-9] choose  [t] type an answer";  // the help under a selected question
 const std::string down = "\x1b[B";
-
-// A frame's lines without their colours and the spaces that pad them.
-std::vector<std::string> plain(const vessamire::testing::Frame& frame) {
-  std::vector<std::string> lines;
-  for (const std::string& drawn : frame) {
-    std::string& line = lines.emplace_back();
-    for (size_t at = 0; at < drawn.size(); ++at) {
-      if (drawn[at] == '\x1b') {  // SGR: ESC [ digits and semicolons m
-        at = drawn.find('m', at);
-        if (at == std::string::npos) break;
-      } else {
-        line += drawn[at];
-      }
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-  }
-  return lines;
-}
-
-// The last whole frame drawn, plain; empty before the first.
-std::vector<std::string> screenOf(const std::string& output) {
-  const auto frame = vessamire::testing::lastWholeFrame(output);
-  return frame ? plain(*frame) : std::vector<std::string>{};
-}
-
-bool hasLine(const std::vector<std::string>& screen, const std::string& line) {
-  return std::find(screen.begin(), screen.end(), line) != screen.end();
-}
-
-// Whether the table's line of the Claude Code session in "alpha" shows `text`.
-bool rowShows(const std::vector<std::string>& screen, const std::string& text) {
-  return std::any_of(screen.begin(), screen.end(), [&](const std::string& line) {
-    return line.starts_with("Claude Code  alpha  ") && line.find(text) != std::string::npos;
-  });
-}
-
-// A screen as a failure message shows it.
-std::string shown(const std::vector<std::string>& screen) {
-  std::string text;
-  for (const std::string& line : screen) text += "\n  |" + line;
-  return text;
-}
-
-// The fixture's line as Claude Code would write it now in `folder`.
-std::string writtenIn(std::string line, const std::string& folder) {
-  static const std::string fixtureCwd = R"("cwd":"/home/u/projB")";
-  const size_t at = line.find(fixtureCwd);
-  EXPECT_NE(at, std::string::npos) << "the fixture's line has no cwd";
-  if (at != std::string::npos) line.replace(at, fixtureCwd.size(), R"("cwd":")" + folder + "\"");
-  return vessamire::testing::stampedNow(std::move(line));
-}
-
-// The folder Claude Code keeps a project's transcripts in: its path with
-// every character but letters and digits written as "-".
-std::string transcriptFolder(std::string path) {
-  std::replace_if(path.begin(), path.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '-');
-  return path;
-}
 
 // How many options the fixture's question offers.
 size_t fixtureOptions() {
@@ -110,47 +43,16 @@ size_t fixtureOptions() {
   return options.size();
 }
 
-class WatchAnswer : public AgentPanes {
+class WatchAnswer : public AnsweringWatch {
  protected:
-  void SetUp() override {
-    AgentPanes::SetUp();
-    if (HasFatalFailure()) return;
-    alpha = folder("projects/alpha");
-    record = home + "/agent-read.bin";
-  }
-
   // The session's transcript, its last line Claude Code's question.
   void ask() const {
     const auto lines = vessamire::testing::questionTurnLines();
-    for (const auto line :
-         {vessamire::testing::prompt, vessamire::testing::textBeforeQuestion, vessamire::testing::question}) {
-      watchHome.appendTranscriptLine(writtenIn(lines[line], alpha), vessamire::testing::fixtureSession,
-                                     transcriptFolder(alpha));
-    }
+    writeTranscript({lines[vessamire::testing::prompt], lines[vessamire::testing::textBeforeQuestion],
+                     lines[vessamire::testing::question]});
   }
 
-  // Until the agent in alpha's pane is in front, as the watch will see it.
-  void awaitAgentInFront() const {
-    const SessionReply reply(surroundings());
-    const auto session = asking(vessamire::testing::fixtureSessionID, alpha);
-    ASSERT_TRUE(eventually([&] {
-      return reply.plan(session, {session}).route == AnswerRoute::pane(MultiplexerKind::tmux);
-    })) << "the agent did not show in front of its pane";
-  }
-
-  // lumbra-watch on a terminal, finding the private server's panes; the
-  // session waiting in its table.
-  void startWatch() {
-    watch = std::make_unique<PseudoTerminalProgram>(
-        vessamire::testing::watchProgram(), std::vector<std::string>{"lumbra-watch", "--no-notify"},
-        PseudoTerminalProgram::Options{.environment = watchHome.environment({{"TMUX_TMPDIR", directory.path()}}),
-                                       .columns = 160,
-                                       .rows = 30});
-    ASSERT_TRUE(awaitScreen([](const auto& screen) { return rowShows(screen, "waiting for you"); }))
-        << "the question never showed:" << screen();
-  }
-
-  // The same, then the session selected with `select`.
+  // The watch started, then the session selected with `select`.
   void startWatchAndSelect(const std::string& select = "j") {
     ASSERT_NO_FATAL_FAILURE(startWatch());
     watch->send(select);
@@ -161,31 +63,9 @@ class WatchAnswer : public AgentPanes {
     })) << screen();
   }
 
-  // Waits until the whole frame drawn last satisfies `condition`; that
-  // frame, plain.
-  std::optional<std::vector<std::string>> awaitScreen(
-      const std::function<bool(const std::vector<std::string>&)>& condition) const {
-    const auto frame = vessamire::testing::awaitFrame(
-        *watch, [&](const vessamire::testing::Frame& frame) { return condition(plain(frame)); });
-    if (!frame) return std::nullopt;
-    return plain(*frame);
-  }
-  std::optional<std::vector<std::string>> awaitLine(const std::string& line) const {
-    return awaitScreen([&](const auto& screen) { return hasLine(screen, line); });
-  }
   // Until the table is back to the keys of a selected question.
   std::optional<std::vector<std::string>> awaitHelp() const {
     return awaitScreen([](const auto& screen) { return !screen.empty() && screen.back().ends_with(choosing); });
-  }
-  std::string screen() const { return shown(screenOf(watch->output())); }
-
-  // Types a marker into the pane past the watch and returns what `record`
-  // holds before it: whatever the watch typed arrived first.
-  std::string receivedBeforeMarker(const std::string& pane, const std::string& record) const {
-    typeDirectly(pane, "Z");
-    if (!eventually([&] { return contents(record).ends_with("Z"); })) return "(no marker) " + contents(record);
-    const std::string received = contents(record);
-    return received.substr(0, received.size() - 1);
   }
 
   // A recording agent in its pane asks; the watch runs with its row selected.
@@ -196,17 +76,6 @@ class WatchAnswer : public AgentPanes {
     ASSERT_NO_FATAL_FAILURE(awaitAgentInFront());
     ASSERT_NO_FATAL_FAILURE(startWatchAndSelect());
   }
-
-  void stopWatch() {
-    watch->signal(SIGTERM);
-    EXPECT_EQ(watch->waitForExit(), 0);
-  }
-
-  WatchHome watchHome;
-  std::string alpha;
-  std::string record;  // what the recording agent read
-  std::string pane;
-  std::unique_ptr<PseudoTerminalProgram> watch;
 };
 
 TEST_F(WatchAnswer, ADigitTypesThatOptionsNumberIntoTheAgentsPane) {
