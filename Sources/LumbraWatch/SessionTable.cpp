@@ -150,6 +150,13 @@ std::string subAgentText(const TableRow& row) {
   return std::to_string(row.workingSubAgents) + "/" + std::to_string(row.subAgents);
 }
 
+std::string headedText(const AgentQuestion::Part& part, std::string_view separator) {
+  if (!part.header || *part.header == part.text) return part.text;
+  const std::string header = TerminalText::sanitized(*part.header);
+  if (header.empty()) return part.text;
+  return header + std::string(separator) + part.text;
+}
+
 TableRow tableRow(const AgentPanelModel::Row& row, double statusSeconds) {
   TableRow result;
   result.id = row.id;
@@ -162,9 +169,7 @@ TableRow tableRow(const AgentPanelModel::Row& row, double statusSeconds) {
     result.text = part.text;
     // A plan's heading or a permission's tool says what the text is about;
     // a question's text says it by itself.
-    const bool headed = row.question->kind != AgentQuestion::Kind::question && part.header &&
-                        !part.header->empty() && *part.header != part.text;
-    if (headed) result.text = *part.header + ": " + part.text;
+    if (row.question->kind != AgentQuestion::Kind::question) result.text = headedText(part, ": ");
   }
   if (result.text.empty() && row.detail) result.text = *row.detail;
   if (row.subAgents) {

@@ -31,6 +31,12 @@ struct TableRow {
   bool operator==(const TableRow&) const = default;
 };
 
+// The part's text after its header and `separator` ("Unit: Which unit
+// …?"), or the text alone where the header is absent, blank once made safe
+// or the text itself. The header is made safe on its own: a sequence it
+// leaves open ends with it rather than swallowing the text.
+std::string headedText(const AgentQuestion::Part& part, std::string_view separator);
+
 // The panel's row as a table row. The text is what a waiting row asks (the
 // first part's text; for a plan or a permission, its header first, as in
 // "Bash: npm test"), else the row's detail, else "".

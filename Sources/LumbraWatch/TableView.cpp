@@ -92,11 +92,7 @@ std::vector<std::string> keyHelpLines(const std::string& help, int width) {
 // first where it says more than the text ("Unit: Which unit …?"); a plan's
 // header is its heading, a line of its own.
 std::vector<std::string> partLines(const AgentQuestion::Part& part, bool plan, int width) {
-  std::string text = part.text;
-  if (part.header && !part.header->empty() && *part.header != part.text) {
-    text = *part.header + (plan ? "\n" : ": ") + text;
-  }
-  std::vector<std::string> lines = WrappedText::whole("  ", text, width);
+  std::vector<std::string> lines = WrappedText::whole("  ", headedText(part, plan ? "\n" : ": "), width);
   for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);  // padded where it is drawn
   return lines;
 }
@@ -232,9 +228,9 @@ std::vector<TableView::Below> TableView::promptBelow(const PermissionPrompt& pro
   } else {
     const auto& part = prompt.question.parts.front();
     const bool plan = std::holds_alternative<PermissionPrompt::Plan>(prompt.tool);
-    std::string text = part.text;
-    if (!plan && part.header && !part.header->empty() && *part.header != part.text) text = *part.header + ": " + text;
-    for (auto& line : textLines(text, plan ? planLines : 1)) lines.push_back({"  " + line});
+    for (auto& line : textLines(plan ? part.text : headedText(part, ": "), plan ? planLines : 1)) {
+      lines.push_back({"  " + line});
+    }
   }
   lines.push_back({keysOf(prompt)});
   return lines;

@@ -189,6 +189,9 @@ TEST(SessionTable, RowTellsWhatIsAsked) {
       {Status::waiting, ask(AgentQuestion::Kind::plan, "Refactor", "1. Split the parser"),
        "Refactor: 1. Split the parser"},
       {Status::waiting, ask(AgentQuestion::Kind::plan, "Refactor", "Refactor"), "Refactor"},
+      // A header is made safe before the text is joined to it.
+      {Status::waiting, ask(AgentQuestion::Kind::permission, "Bash\x1b]0;x", "rm -rf build"), "Bash: rm -rf build"},
+      {Status::waiting, ask(AgentQuestion::Kind::permission, "\x1b[31m", "rm -rf build"), "rm -rf build"},
       {Status::waiting, std::nullopt, "Ran npm test"},
       {Status::working, std::nullopt, "Ran npm test"},
   };
