@@ -98,8 +98,8 @@ std::vector<std::string> partLines(const AgentQuestion::Part& part, bool plan, i
 }
 
 // How an option is listed: numbered as the digit keys pick it. Options no
-// digit picks (a later part's, picked in the agent's own dialog) carry a
-// dash rather than a number the keys would take for the first part's.
+// digit picks (another part's than the one the agent's dialog shows, picked
+// there) carry a dash rather than a number the keys would take for that one.
 std::string optionLabel(bool picked, size_t index, const AgentQuestion::Option& option) {
   const std::string mark = picked ? std::to_string(index + 1) + ". " : "- ";
   return mark + TerminalText::sanitized(option.label);
@@ -265,18 +265,32 @@ std::vector<TableView::Below> TableView::footer(const AgentPanelModel& panel,
   std::string help = std::string(keyHelpStart) + "  [↑↓] select  [Enter] go to the session";
   const auto* row = target(panel);
   if (!row || !row->question || row->question->parts.empty()) return {{help}};
-  help += "  [1-9] choose  [t] type an answer";
+  // Of a question of several parts the digits answer the part the agent's
+  // dialog shows, when the watch knows which.
+  const AnsweredParts::Turn turn = answeredParts.turn(*row);
+  if (turn.part) help += "  [1-9] choose";
+  help += "  [t] type an answer";
   // The question the keys answer, whole: the table's column shows only its
-  // start. Each part stands above its options, listed as the keys pick them.
+  // start. Each part stands above its options, listed as the keys pick them,
+  // or above the answer chosen for it here.
   std::vector<Below> lines;
   const auto& parts = row->question->parts;
   const bool plan = row->question->kind == AgentQuestion::Kind::plan;
   for (size_t p = 0; p < parts.size(); ++p) {
     for (std::string& line : partLines(parts[p], plan, width)) lines.push_back({std::move(line), true});
+    if (p < turn.chosen.size() && turn.chosen[p] < parts[p].options.size()) {
+      lines.push_back({"  Answered: " + TerminalText::sanitized(parts[p].options[turn.chosen[p]].label)});
+      continue;
+    }
     std::vector<std::string> options;
-    for (size_t i = 0; i < parts[p].options.size(); ++i) options.push_back(optionLabel(p == 0, i, parts[p].options[i]));
+    for (size_t i = 0; i < parts[p].options.size(); ++i) {
+      options.push_back(optionLabel(turn.part == p, i, parts[p].options[i]));
+    }
     if (options.empty()) continue;
     for (std::string& line : spacedLines(options, "  ", "   ", width)) lines.push_back({std::move(line)});
+  }
+  if (turn.sentence) {
+    for (std::string& line : WrappedText::lines("  ", *turn.sentence, width)) lines.push_back({std::move(line)});
   }
   lines.push_back({help});
   return lines;
@@ -306,6 +320,7 @@ std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const st
   }
   clock_.forgetAllBut(panel.rows);
   forgetAnswered(panel);
+  answeredParts.keep(panel.rows);
   std::vector<std::string> noticeLines;
   for (const Notice& notice : notices_) noticeLines.push_back(notice.line);
   std::vector<Below> shown;

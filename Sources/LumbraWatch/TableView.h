@@ -1,8 +1,10 @@
 // What the table mode of lumbra-watch shows and remembers between frames:
 // the sessions' rows with the selected one, the front permission prompt
 // with its keys (and how many wait behind it), the question the keys would
-// answer, whole above its options, the answer being typed, the latest
-// notices and a line of key help. A question too long for the screen gives
+// answer, whole above its options (for a question of several parts, those
+// answered from here with their answer, then the options of the part the
+// digits answer now), the answer being typed, the latest notices and a
+// line of key help. A question too long for the screen gives
 // way from its end ("…"); the table's rows, the options and the keys stay.
 // Pure but for the state it keeps.
 // An alert stays under the table only while its session still shows what
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "Agents/AgentPanelModel.h"
+#include "AnsweredParts.h"
 #include "Host/HostPass.h"
 #include "Notifications/AttentionNotice.h"
 #include "Platform/Terminal.h"
@@ -67,6 +70,9 @@ class TableView {
   // it goes to, as `asker` does.
   std::optional<std::string> typing;
   std::string typingTo;
+  // The parts of questions the digits answered, so the next digit answers
+  // the part the agent's dialog shows; forgotten with their question.
+  AnsweredParts answeredParts;
   // Where the watch looks, said under the table while it has no rows.
   std::optional<WatchedPlaces> places;
   // Sentences shown on every screen above the key help, each wrapped to the

@@ -64,9 +64,11 @@ class Watcher {
   bool pressPrompt(const Key& key, Time now);
   void pressTyping(const Key& key, Time now);
   void answerKey(const AgentPanelModel::Row* row, const std::string& key, Time now);
+  void answerPart(const AgentPanelModel::Row& row, long number);
   // `shownAs`: the session as the table named it when the key was pressed.
   void startTyping(const std::string& sessionID, const std::string& shownAs);
   void reply(const std::string& sessionID, const std::string& shownAs, const ReplyChoice& choice, Time now);
+  std::optional<ReplyOutcome> send(const AgentSession* session, const std::string& shownAs, const ReplyChoice& choice);
   bool declined(WatchOptions::SessionKey key);
   std::vector<AgentSession> presented(Time now);
   const AgentSession* find(const std::string& id) const;

@@ -107,6 +107,9 @@ void Watcher::press(const Key& key, Time now) {
         if (session) {
           const auto jumped = jumps_->jump(*session, sessions_);
           if (!jumped.line.empty()) view_.notice(TableView::asker(*session) + ": " + jumped.line);
+          // In front of its dialog the user may answer parts of its question
+          // there, which the watch cannot see.
+          if (jumped.result == JumpOutcome::Result::focused) view_.answeredParts.lose(*row);
         }
       }
       break;
@@ -136,8 +139,37 @@ void Watcher::answerKey(const AgentPanelModel::Row* row, const std::string& key,
   if (declined(WatchOptions::SessionKey::answer)) return;
   if (key == "t") {
     startTyping(row->id, asker);
+  } else if (row->question->parts.size() > 1) {
+    answerPart(*row, key[0] - '0');
   } else {
     reply(row->id, asker, ReplyChoice::option(key[0] - '0'), now);
+  }
+}
+
+// A digit on a question of several parts answers the part the agent's
+// dialog shows, typed as that part's option; the question stays open, its
+// row waiting, until the dialog sends every answer. Where the watch cannot
+// tell which part the dialog shows, a line says where to answer instead.
+void Watcher::answerPart(const AgentPanelModel::Row& row, long number) {
+  const std::string asker = TableView::asker(row.kind, row.title);
+  const AnsweredParts::Turn turn = view_.answeredParts.turn(row);
+  if (!turn.part) {
+    view_.notice(asker + ": " + turn.sentence.value_or(""));
+    return;
+  }
+  std::optional<AgentSession> asked;
+  if (const AgentSession* session = find(row.id)) {
+    asked = *session;
+    if (turn.followed) asked->question = AnsweredParts::partAlone(*row.question, *turn.part);
+  }
+  const auto outcome = send(asked ? &*asked : nullptr, asker, ReplyChoice::option(number));
+  if (!outcome || outcome->result == ReplyOutcome::Result::refused) return;
+  // A digit that went where the dialog does not move on by it, or keys
+  // that failed half way, leave the dialog where the watch cannot tell.
+  if (turn.followed && outcome->result == ReplyOutcome::Result::delivered) {
+    view_.answeredParts.chose(row, *turn.part, static_cast<size_t>(number - 1));
+  } else {
+    view_.answeredParts.lose(row);
   }
 }
 
@@ -201,27 +233,37 @@ void Watcher::pressTyping(const Key& key, Time now) {
   }
 }
 
+// Answers the session's question: the table shows it as taken until the
+// agent moves on.
+void Watcher::reply(const std::string& sessionID, const std::string& shownAs, const ReplyChoice& choice, Time now) {
+  const AgentSession* session = find(sessionID);
+  const auto outcome = send(session, shownAs, choice);
+  if (outcome && outcome->result == ReplyOutcome::Result::delivered) {
+    answeredQuestions_.answered(*session, outcome->receipt ? outcome->receipt->at : now);
+  }
+}
+
 // Types the answer into the session's own pane, or says why not; either
 // line names the session, as it was shown when the key was pressed should
-// it be gone since.
-void Watcher::reply(const std::string& sessionID, const std::string& shownAs, const ReplyChoice& choice, Time now) {
-  const auto* session = find(sessionID);
+// it be gone since (then nothing is tried, and there is no outcome).
+std::optional<ReplyOutcome> Watcher::send(const AgentSession* session, const std::string& shownAs,
+                                          const ReplyChoice& choice) {
   if (!session || !replies_) {
     view_.notice(shownAs + ": " + std::string(noLongerShown));
-    return;
+    return std::nullopt;
   }
   const std::string asker = TableView::asker(*session);
-  const auto outcome = replies_->answer(*session, sessions_, choice);
+  auto outcome = replies_->answer(*session, sessions_, choice);
   switch (outcome.result) {
     case ReplyOutcome::Result::delivered: {
       const auto& to = outcome.receipt ? outcome.receipt->destination : std::nullopt;
       view_.notice("Sent to " + asker + (to ? " (" + *to + ")." : "."));
-      answeredQuestions_.answered(*session, outcome.receipt ? outcome.receipt->at : now);
       break;
     }
     case ReplyOutcome::Result::refused:
     case ReplyOutcome::Result::failed: view_.notice(asker + ": " + outcome.line); break;
   }
+  return outcome;
 }
 
 }  // namespace vessamire::watch

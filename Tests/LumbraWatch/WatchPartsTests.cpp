@@ -4,6 +4,7 @@
 // written as sessions come and go.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -487,6 +488,54 @@ TEST(WatchTable, ShowsTheQuestionTheKeysAnswerWholeAboveItsOptions) {
         EXPECT_FALSE(std::ranges::any_of(lines[i], control)) << c.name << ": " << lines[i];
       }
     }
+  }
+}
+
+// Of a question of several parts, the parts answered from here show their
+// answer and the digits number the options of the part Claude Code's dialog
+// shows; once every part is answered, or where the watch cannot tell which
+// part the dialog shows, no digit is offered and a line says what to do.
+TEST(WatchTable, NumbersThePartTheDialogShowsAndShowsThePartsAnsweredHere) {
+  AgentSession cacheAndLevel = asking("claude-code:a", {questionPart("Cache", "Which cache?", {"Redis", "Memcached\x1b[2J"}),
+                                                        questionPart("Level", "Which level?", {"Debug", "Info", "Warning"})});
+  cacheAndLevel.kind = AgentKind::claudeCode;
+  const std::string keys = "[q] quit  [↑↓] select  [Enter] go to the session";
+  const struct {
+    const char* name;
+    std::function<void(AnsweredParts&, const AgentPanelModel::Row&)> happened;
+    std::vector<std::string> below;
+  } cases[] = {
+      {"nothing answered yet",
+       [](auto&, const auto&) {},
+       {"  Cache: Which cache?", "  1. Redis   2. Memcached", "  Level: Which level?", "  - Debug   - Info   - Warning",
+        keys + "  [1-9] choose  [t] type an answer"}},
+      {"the first part answered",
+       [](auto& parts, const auto& row) { parts.chose(row, 0, 1); },
+       {"  Cache: Which cache?", "  Answered: Memcached", "  Level: Which level?", "  1. Debug   2. Info   3. Warning",
+        keys + "  [1-9] choose  [t] type an answer"}},
+      {"every part answered",
+       [](auto& parts, const auto& row) {
+         parts.chose(row, 0, 1);
+         parts.chose(row, 1, 2);
+       },
+       {"  Cache: Which cache?", "  Answered: Memcached", "  Level: Which level?", "  Answered: Warning",
+        "  " + AnsweredParts::finishInDialog("Claude Code"), keys + "  [t] type an answer"}},
+      {"the dialog's part unknown",
+       [](auto& parts, const auto& row) {
+         parts.chose(row, 0, 1);
+         parts.lose(row);
+       },
+       {"  Cache: Which cache?", "  - Redis   - Memcached", "  Level: Which level?", "  - Debug   - Info   - Warning",
+        "  " + AnsweredParts::unknownInDialog("Claude Code"), keys + "  [t] type an answer"}},
+  };
+  for (const auto& c : cases) {
+    const AgentPanelModel panel({cacheAndLevel}, 100);
+    TableView view;
+    c.happened(view.answeredParts, panel.rows.front());
+    const auto lines = view.lines(panel, {}, 100, {100, 24});
+    ASSERT_GE(lines.size(), 2 + c.below.size()) << c.name;
+    EXPECT_EQ(trimmed({lines.end() - static_cast<long>(c.below.size()), lines.end()}), c.below) << c.name;
+    for (const std::string& line : lines) EXPECT_EQ(line.find("\x1b[2J"), std::string::npos) << c.name;
   }
 }
 
