@@ -39,10 +39,16 @@ bool sameComponents(const std::vector<std::string>& a, const std::vector<std::st
 }
 
 // The first `sharedComponents` or more components agree, the shorter of
-// the two whole: one folder is the other, or inside it, in a project.
-bool nested(const std::vector<std::string>& a, const std::vector<std::string_view>& b) {
+// the two whole: one folder is the other, or inside it, in a project. The
+// home folder and those above it hold every project: none of them counts.
+bool nested(const std::vector<std::string>& a, const std::vector<std::string_view>& b,
+            const std::vector<std::string>& home) {
   const size_t shared = std::min(a.size(), b.size());
-  return shared >= sharedComponents && std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shared), b.begin());
+  if (shared < sharedComponents || !std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shared), b.begin())) {
+    return false;
+  }
+  return home.empty() || shared > home.size() ||
+         !std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shared), home.begin());
 }
 
 bool tiedElsewhere(const RunningProcess& process, const AgentSession& session, const SessionAgents::Tied& tied) {
@@ -53,6 +59,9 @@ bool tiedElsewhere(const RunningProcess& process, const AgentSession& session, c
 }
 
 }  // namespace
+
+SessionAgents::SessionAgents(const ProcessTable& table, const std::string& home)
+    : table_(table), home_(home.empty() ? std::vector<std::string>{} : owned(pathComponents(home))) {}
 
 bool SessionAgents::runsInItsFolder(AgentKind kind) {
   switch (kind) {
@@ -112,7 +121,7 @@ const std::vector<SessionAgents::Agent>& SessionAgents::of(AgentKind kind) {
   return found->second;
 }
 
-SessionAgents::Place SessionAgents::place(const Agent& agent, const AgentSession& session) {
+SessionAgents::Place SessionAgents::place(const Agent& agent, const AgentSession& session) const {
   const std::string native = nativeSessionID(session.id);
   const auto& arguments = agent.process->arguments;
   if (!native.empty() && arguments.size() > 1 &&
@@ -124,7 +133,7 @@ SessionAgents::Place SessionAgents::place(const Agent& agent, const AgentSession
   const auto folder = pathComponents(*session.workingDirectory);
   if (folder.empty()) return Place::none;
   if (agent.folderNamed) return sameComponents(agent.folder, folder) ? Place::byCommandLine : Place::none;
-  return sameComponents(agent.folder, folder) || nested(agent.folder, folder) ? Place::byFolder : Place::none;
+  return sameComponents(agent.folder, folder) || nested(agent.folder, folder, home_) ? Place::byFolder : Place::none;
 }
 
 bool SessionAgents::anyFor(const AgentSession& session, const Tied& tied) {
@@ -143,9 +152,10 @@ std::optional<ProcessReference> SessionAgents::namedBy(const AgentSession& sessi
   return named;
 }
 
-bool SessionAgents::worksElsewhere(const ProcessReference& process, const AgentSession& session) {
-  return std::ranges::any_of(of(session.kind), [&](const Agent& agent) {
-    return process.is(*agent.process) && agent.folderNamed && place(agent, session) == Place::none;
+bool SessionAgents::canBe(const ProcessReference& process, const AgentSession& session) {
+  if (!runsInItsFolder(session.kind)) return true;
+  return std::ranges::none_of(of(session.kind), [&](const Agent& agent) {
+    return process.is(*agent.process) && place(agent, session) == Place::none;
   });
 }
 

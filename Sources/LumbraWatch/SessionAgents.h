@@ -8,9 +8,10 @@
 // one it works in (`-C <folder>`, `--cd <folder>`, relative to the
 // process's own folder); else where it works, the session's folder itself
 // or a folder sharing at least three leading components with it (a
-// project's folder, one inside it, or one above it inside the project).
-// So a bystander in `/` or in the home folder is no session's run, and
-// neither is an agent another session is tied to. Of an agent and its
+// project's folder, one inside it, or one above it inside the project),
+// the home folder and those above it excepted. So a bystander in `/` or
+// in the home folder is no session's run, and neither is an agent another
+// session is tied to. Of an agent and its
 // child of the same kind only the parent counts. Agents that live inside
 // an application (Cursor) count anywhere.
 //
@@ -34,7 +35,8 @@ namespace vessamire::watch {
 
 class SessionAgents {
  public:
-  explicit SessionAgents(const ProcessTable& table) : table_(table) {}
+  // `home`, the user's home folder; empty for none.
+  SessionAgents(const ProcessTable& table, const std::string& home);
 
   // Whether the kind's agents run as processes of their own where their
   // sessions work (Claude Code, Codex, OpenCode, pi), rather than inside an
@@ -52,10 +54,11 @@ class SessionAgents {
   // session or its folder; none when none or several do.
   [[nodiscard]] std::optional<ProcessReference> namedBy(const AgentSession& session, const Tied& tied);
 
-  // Whether `process` is an agent whose command line names a folder it
-  // works in other than the session's: a match by the folder it was
-  // started in is no match for it.
-  [[nodiscard]] bool worksElsewhere(const ProcessReference& process, const AgentSession& session);
+  // Whether `process`, found for the session by the folder it runs in,
+  // can be its run: false for an agent of its kind that works elsewhere
+  // by this rule (its command line names another folder; it works in the
+  // home folder or above it).
+  [[nodiscard]] bool canBe(const ProcessReference& process, const AgentSession& session);
 
   // The folder a command line names as the one the agent works in (`-C
   // <folder>`, `-C<folder>`, `--cd <folder>`, `--cd=<folder>`), made
@@ -75,9 +78,11 @@ class SessionAgents {
   enum class Place { none, byFolder, byCommandLine };
 
   const std::vector<Agent>& of(AgentKind kind);
-  static Place place(const Agent& agent, const AgentSession& session);
+
+  Place place(const Agent& agent, const AgentSession& session) const;
 
   const ProcessTable& table_;
+  std::vector<std::string> home_;
   std::map<AgentKind, std::vector<Agent>> byKind_;
 };
 

@@ -5,6 +5,7 @@
 #include "Jump/ClaudeSessionRecord.h"
 #include "Jump/ClaudeSessionRecords.h"
 #include "Jump/JumpResolver.h"
+#include "Jump/SessionIdentifiers.h"
 #include "MachineProcesses.h"
 #include "MatchedProcesses.h"
 #include "ProcessLiveness.h"
@@ -22,7 +23,8 @@ SessionProcesses::Probes SessionProcesses::Probes::machine(const Environment& en
                 .recall = [dataDirectory] { return MatchedProcesses::read(dataDirectory); },
                 .keep = [dataDirectory](const MatchedProcesses::Known& known) {
                   (void)MatchedProcesses::write(dataDirectory, known);
-                }};
+                },
+                .home = home};
 }
 
 namespace {
@@ -278,14 +280,19 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
 // each of them with what was found.
 void SessionProcesses::place(const std::vector<AgentSession>& shown, const std::vector<bool>& left, Time now) {
   const ProcessTable table = probes_.processes();
-  auto matches = AgentProcessMatcher::match(shown, table, probes_.known(table));
-  SessionAgents agents(table);
+  const auto known = probes_.known(table);
+  auto matches = AgentProcessMatcher::match(shown, table, known);
+  SessionAgents agents(table, probes_.home);
   SessionAgents::Tied tied;
   for (const AgentSession& session : shown) {
     const auto found = matches.find(session.id);
-    // An agent whose command line names the folder it works in is no
-    // match for a session in the folder it was started from.
-    if (found != matches.end() && found->second.process && agents.worksElsewhere(*found->second.process, session)) {
+    if (found == matches.end() || !found->second.process) continue;
+    // An agent found by the folder it runs in that works elsewhere (its
+    // command line names another folder; it works in the home folder) is
+    // no session's there, unless the agent's own records name the session.
+    const auto record = known.find(found->second.process->pid);
+    if ((record == known.end() || record->second != nativeSessionID(session.id)) &&
+        !agents.canBe(*found->second.process, session)) {
       matches.erase(found);
     }
   }

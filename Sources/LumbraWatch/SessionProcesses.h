@@ -71,6 +71,9 @@ class SessionProcesses {
     // keeps nothing.
     std::function<std::map<std::string, ProcessReference>()> recall;
     std::function<void(const std::map<std::string, ProcessReference>&)> keep;
+    // The user's home folder: an agent working there (or above) is no
+    // project's run. Empty: none.
+    std::string home;
 
     // /proc, Claude Code's records where `environment` and `home` put them,
     // and the matches kept in `dataDirectory`.
@@ -84,10 +87,12 @@ class SessionProcesses {
     // A report this old names a session too quiet to be shown: the first
     // check passes over it rather than bring the session back as ended.
     double reportsShownFor = AgentPanelModel::Thresholds::standard.expiresAfter;
-    // A session mid-turn and quiet this long before the first check, with
-    // no run of its own anywhere, lost its agent while nobody watched; one
-    // written more recently counts as read at the first check.
-    double unseenAfter = 10;
+    // A session mid-turn since this long before the first check, with no
+    // run of its own anywhere, lost its agent while nobody watched: judged
+    // at its first match, before anyone sees it working. A session written
+    // later is given `lostAfter` from the first check, as one read then.
+    // Infinite where no process writes the sessions (a recording played).
+    double unseenAfter = 0;
     // A session its agent wrote to this recently, tied to no process, is
     // matched again at every check: the run that wrote may be listed a
     // moment after its line.

@@ -49,7 +49,7 @@ Watcher::Watcher(const WatchOptions& options, const Environment& environment, st
 SessionProcesses::Timing Watcher::processTiming(const WatchOptions& options) {
   SessionProcesses::Timing timing = SessionProcesses::Timing::standard;
   // No process writes a played session, so none can be seen going.
-  if (options.playsItsAgent) timing.lostAfter = std::numeric_limits<double>::infinity();
+  if (options.playsItsAgent) timing.lostAfter = timing.unseenAfter = std::numeric_limits<double>::infinity();
   return timing;
 }
 

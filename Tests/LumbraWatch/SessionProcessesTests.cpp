@@ -19,7 +19,6 @@
 #include "Platform/Processes.h"
 #include "ProcessLiveness.h"
 #include "ProcessTables.h"
-#include "SessionAgents.h"
 #include "SessionProcesses.h"
 #include "SpawnedProcess.h"
 
@@ -658,9 +657,9 @@ INSTANTIATE_TEST_SUITE_P(SessionProcesses, EndedRunTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A watch started moments after a session's run was killed mid-turn never
-// shows it working for good: one whose run an earlier watch tied (even one
-// that went as its last line was read) is gone at its first match, one
-// never tied within the time a run is given to be seen.
+// shows it working: whether an earlier watch tied the run (even one that
+// went as its last line was read) or none did, it is gone at its first
+// match.
 TEST(SessionProcesses, AWatchStartedJustAfterARunWasKilledShowsItsSessionGone) {
   for (const bool wentAsItsLastLineWasRead : {false, true}) {
     SCOPED_TRACE(wentAsItsLastLineWasRead ? "went as its last line was read" : "killed while no watch ran");
@@ -695,48 +694,8 @@ TEST(SessionProcesses, AWatchStartedJustAfterARunWasKilledShowsItsSessionGone) {
   x.lastActivityAt = t0 - 1.5;
   (void)later.check({}, hooked, t0);
   (void)later.match({x}, t0);
-  (void)later.check({}, hooked, t0 + 4.9);
-  (void)later.match({x}, t0 + 4.9);
-  EXPECT_TRUE(later.gone().empty()) << "a run is given five seconds to be seen";
-  (void)later.check({}, hooked, t0 + 5.1);
-  (void)later.match({x}, t0 + 5.1);
-  EXPECT_EQ(later.gone(), (std::set<std::string>{"codex:x"}));
+  EXPECT_EQ(later.gone(), (std::set<std::string>{"codex:x"})) << "never tied";
 }
-
-struct NamedFolderCase {
-  const char* name;
-  std::vector<std::string> arguments;
-  std::optional<std::string> workingDirectory;
-  std::optional<std::vector<std::string>> folder;
-};
-
-void PrintTo(const NamedFolderCase& c, std::ostream* out) { *out << c.name; }
-
-class NamedFolderTest : public ::testing::TestWithParam<NamedFolderCase> {};
-
-TEST_P(NamedFolderTest, ReadsTheFolderACommandLineNamesToWorkIn) {
-  const NamedFolderCase& c = GetParam();
-  EXPECT_EQ(SessionAgents::namedFolder(c.arguments, c.workingDirectory), c.folder);
-}
-
-using Components = std::vector<std::string>;
-
-INSTANTIATE_TEST_SUITE_P(
-    SessionAgents, NamedFolderTest,
-    ::testing::Values(
-        NamedFolderCase{"ShortOption", {"codex", "exec", "-C", "/home/u/shop"}, "/tmp", Components{"home", "u", "shop"}},
-        NamedFolderCase{"ShortOptionJoined", {"codex", "-C/home/u/shop", "exec"}, "/tmp", Components{"home", "u", "shop"}},
-        NamedFolderCase{"LongOption", {"codex", "--cd", "shop"}, "/home/u", Components{"home", "u", "shop"}},
-        NamedFolderCase{"LongOptionWithValue", {"codex", "--cd=../shop/./api/"}, "/home/u/other",
-                        Components{"home", "u", "shop", "api"}},
-        NamedFolderCase{"TheLastOneCounts", {"codex", "-C", "/a", "-C", "/b"}, "/", Components{"b"}},
-        NamedFolderCase{"AboveTheRoot", {"codex", "-C", "../../.."}, "/home", Components{}},
-        NamedFolderCase{"None", {"codex", "exec", "hello -C there"}, "/tmp", std::nullopt},
-        NamedFolderCase{"TheProgramItself", {"-C"}, "/tmp", std::nullopt},
-        NamedFolderCase{"AfterTheEndOfOptions", {"codex", "exec", "--", "-C", "/x"}, "/tmp", std::nullopt},
-        NamedFolderCase{"WithoutAValue", {"codex", "-C"}, "/tmp", std::nullopt},
-        NamedFolderCase{"RelativeWithoutAWorkingDirectory", {"codex", "-C", "shop"}, std::nullopt, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SessionProcesses, AnAmbiguousMatchIsToldAndMissesNothing) {
   FakeMachine machine;
@@ -956,7 +915,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnseenCase{"AgentInASubfolder", AgentKind::claudeCode, SessionStatus::working, 5, project + "/src", false},
         UnseenCase{"IdleWithNoAgent", AgentKind::codex, SessionStatus::idle, 5, std::nullopt, false},
         UnseenCase{"WroteSinceTheWatchStarted", AgentKind::codex, SessionStatus::working, 20.5, std::nullopt, false},
-        UnseenCase{"WroteMomentsBeforeTheWatchStarted", AgentKind::codex, SessionStatus::working, 12, std::nullopt, false},
+        UnseenCase{"WroteMomentsBeforeTheWatchStarted", AgentKind::codex, SessionStatus::working, 19, std::nullopt, true},
         UnseenCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, 5, std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -85,18 +86,22 @@ const AgentCase pi{"Pi", "pi", "Pi", "pi:7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d",
 std::string nativeID(const std::string& sessionID) { return sessionID.substr(sessionID.find(':') + 1); }
 
 // A stand-in agent: a shell under the agent's name that goes to its
-// project's folder, says "ready", and once its input ends runs `then`.
+// project's folder, says "ready", and once its input ends runs `then`;
+// `arguments` follow on its command line, as the agent's own would.
 struct StandInAgent {
   StandInAgent(const WatchHome& home, const AgentCase& c, const std::string& project, const std::string& then,
-               const std::map<std::string, std::string>& environment = {})
+               const std::map<std::string, std::string>& environment = {},
+               const std::vector<std::string>& arguments = {})
       : program(home.dir / ("agent/" + std::string(c.program))) {
-    testing::copyExecutable("/bin/sh", program);
+    // One program a kind: a copy that runs cannot be written again.
+    if (!std::filesystem::exists(program)) testing::copyExecutable("/bin/sh", program);
     auto values = environment;
     values["PROJECT"] = project;
     testing::SpawnedProcess::Options options;
     options.environment = home.environment(values);
-    process.emplace(program, std::vector<std::string>{c.program, "-c", R"(cd "$PROJECT"; echo ready; read _; )" + then},
-                    options);
+    std::vector<std::string> argv = {c.program, "-c", R"(cd "$PROJECT"; echo ready; read _; )" + then, c.program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    process.emplace(program, argv, options);
   }
 
   std::string program;
@@ -588,6 +593,178 @@ TEST(WatchProgramAgentGone, AKeptMatchOfAProcessThatIsNoAgentKeepsNothingWorking
     EXPECT_EQ(watch.output().find(R"("kind":"notice")"), std::string::npos) << watch.output();
   }
 }
+
+// The last line the watch wrote about `id` is stamped `at`: it has read
+// the agent's line of that time.
+bool readLineOf(const std::string& output, const std::string& id, Time at) {
+  const auto sessions = sessionLines(jsonLines(testing::wholeLines(output)), id);
+  return !sessions.empty() && std::abs(sessions.back().value("lastActivityAt", 0.0) - at) < 0.01;
+}
+
+struct EndedRun {
+  const char* name;
+  bool tied;                // the watch tied the run: it works in the session's folder
+  bool exitsBeforeReading;  // it exits before the watch reads its last lines, else after
+};
+
+void PrintTo(const EndedRun& c, std::ostream* out) { *out << c.name; }
+
+class WatchProgramEndedRun : public WatchProgramContinuedSession, public ::testing::WithParamInterface<EndedRun> {};
+
+// A run writes its last lines and exits, before or after the watch reads
+// them; the session ends. A watch restarted moments later shows it ended,
+// never working. Then `codex exec resume --last` continues it: the session
+// shows again, tied to the new run in the pass that reads its first line
+// (so the room names that run), and ends when that run goes.
+TEST_P(WatchProgramEndedRun, ASessionWhoseRunEndedShowsAgainWhenAnotherRunContinuesIt) {
+  const EndedRun& c = GetParam();
+  ASSERT_TRUE(shownIdle()) << watch->output();
+  // Untied: a run the watch cannot place, started in another folder with
+  // nothing on its command line to say where it works (as pi hides its
+  // `--session <file>` behind its process title).
+  const std::string runsIn = c.tied ? project : home.dir / "elsewhere";
+  std::filesystem::create_directories(runsIn);
+  StandInAgent first(home, codex, runsIn, "echo done");
+  ASSERT_TRUE(first.process->started());
+  ASSERT_EQ(first.process->readLine(), "ready");
+  rollout.write(ResumedRollout::firstRunEnds + 1, 19);
+  ASSERT_TRUE(awaitStatus([&] { return watch->output(); }, id, "working")) << watch->output();
+  if (c.tied) {
+    ASSERT_TRUE(eventually([&] { return roomNames(home, first.process->pid()); })) << watch->output();
+  }
+
+  const auto exits = [&] {
+    ::kill(first.process->pid(), SIGKILL);
+    first.process->wait();
+  };
+  const Time last = platform::wallClockNow();
+  if (c.exitsBeforeReading) exits();
+  rollout.write(20, 25, last);
+  if (!c.exitsBeforeReading) {
+    ASSERT_TRUE(eventually([&] { return readLineOf(watch->output(), id, last); })) << watch->output();
+    exits();
+  }
+  ASSERT_TRUE(awaitStatus([&] { return watch->output(); }, id, "ended")) << watch->output();
+  EXPECT_EQ(watch->stop(), 0);
+  EXPECT_EQ(shownStatuses(watch->output(), id), (std::vector<std::string>{"idle", "working", "ended"}))
+      << watch->output();
+
+  watch.emplace(home);
+  ASSERT_TRUE(awaitStatus([&] { return watch->output(); }, id, "ended")) << watch->output();
+  StandInAgent second(home, codex, project, "echo done");
+  ASSERT_TRUE(second.process->started());
+  ASSERT_EQ(second.process->readLine(), "ready");
+  rollout.write(26, ResumedRollout::lineCount);
+  EXPECT_TRUE(eventually([&] { return roomNames(home, second.process->pid()); }))
+      << contents(home.dataFile("room.json")) << "\n"
+      << watch->output();
+  EXPECT_TRUE(awaitStatus([&] { return watch->output(); }, id, "idle")) << watch->output();
+  ::kill(second.process->pid(), SIGKILL);
+  second.process->wait();
+  EXPECT_TRUE(awaitStatus([&] { return watch->output(); }, id, "ended")) << watch->output();
+  EXPECT_EQ(watch->stop(), 0);
+  auto statuses = shownStatuses(watch->output(), id);
+  // The second run's lines may be read in one pass or two.
+  std::erase(statuses, "working");
+  EXPECT_EQ(statuses, (std::vector<std::string>{"ended", "idle", "ended"})) << watch->output();
+  EXPECT_EQ(watch->output().find(R"("kind":"notice")"), std::string::npos) << watch->output();
+}
+
+INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramEndedRun,
+                         ::testing::Values(EndedRun{"TiedExitsBeforeItsLastLinesAreRead", true, true},
+                                           EndedRun{"TiedExitsAfterItsLastLinesAreRead", true, false},
+                                           EndedRun{"UntiedExitsBeforeItsLastLinesAreRead", false, true},
+                                           EndedRun{"UntiedExitsAfterItsLastLinesAreRead", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An agent of the session's kind working in the home folder (a habit of
+// many users) is no session's run: a session whose run went ends all the
+// same, whether it went while no watch ran, before it was tied, or after
+// an earlier watch tied it.
+TEST(WatchProgramAgentGone, ABystanderInTheHomeFolderKeepsNoSessionAlive) {
+  enum class Went { beforeTheWatch, untiedWhileWatched, afterAnEarlierWatchTiedIt };
+  for (const Went went : {Went::beforeTheWatch, Went::untiedWhileWatched, Went::afterAnEarlierWatchTiedIt}) {
+    SCOPED_TRACE(static_cast<int>(went));
+    WatchHome home;
+    const std::string project = home.home + "/shop";
+    std::filesystem::create_directories(project);
+    StandInAgent bystander(home, codex, home.home, "echo done");
+    ASSERT_TRUE(bystander.process->started());
+    ASSERT_EQ(bystander.process->readLine(), "ready");
+    const ResumedRollout rollout(home, project);
+    const std::string& id = ResumedRollout::sessionID;
+    if (went == Went::afterAnEarlierWatchTiedIt) {
+      StandInAgent agent(home, codex, project, "echo done");
+      ASSERT_TRUE(agent.process->started());
+      ASSERT_EQ(agent.process->readLine(), "ready");
+      rollout.write(1, 10);
+      PipedWatch earlier(home);
+      ASSERT_TRUE(eventually([&] { return roomNames(home, agent.process->pid()); })) << earlier.output();
+      EXPECT_EQ(earlier.stop(), 0);
+      ::kill(agent.process->pid(), SIGKILL);
+      agent.process->wait();
+    } else if (went == Went::beforeTheWatch) {
+      rollout.write(1, 10, platform::wallClockNow() - 30);
+    }
+    PipedWatch watch(home);
+    if (went == Went::untiedWhileWatched) {
+      ASSERT_TRUE(testing::awaitWatchRunning(home));
+      rollout.write(1, 10);  // mid-turn, from a run gone before it is read
+    }
+    EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
+    EXPECT_EQ(watch.stop(), 0);
+    EXPECT_FALSE(roomNames(home, bystander.process->pid()));
+    if (went != Went::untiedWhileWatched) {
+      EXPECT_EQ(shownStatuses(watch.output(), id), std::vector<std::string>{"ended"}) << watch.output();
+    }
+  }
+}
+
+struct ElsewhereCase {
+  const char* name;
+  std::vector<std::string> arguments;  // after the program, on the run's command line
+};
+
+void PrintTo(const ElsewhereCase& c, std::ostream* out) { *out << c.name; }
+
+class WatchProgramRunStartedElsewhere : public WatchProgramContinuedSession,
+                                        public ::testing::WithParamInterface<ElsewhereCase> {};
+
+// A run started in another folder whose command line names the session's
+// folder (`codex exec -C <folder>`) or the session is that session's run:
+// tied, so the room names its guardian; quiet while it waits for its
+// model, the session does not end; it ends when the run goes.
+TEST_P(WatchProgramRunStartedElsewhere, IsTheRunOfTheSessionItsCommandLineNames) {
+  ASSERT_TRUE(shownIdle()) << watch->output();
+  const std::string elsewhere = home.dir / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  auto arguments = GetParam().arguments;
+  for (std::string& argument : arguments) {
+    if (argument == "<project>") argument = project;
+  }
+  StandInAgent run(home, codex, elsewhere, "echo done", {}, arguments);
+  ASSERT_TRUE(run.process->started());
+  ASSERT_EQ(run.process->readLine(), "ready");
+  rollout.write(ResumedRollout::firstRunEnds + 1, 22);
+  EXPECT_TRUE(eventually([&] { return roomNames(home, run.process->pid()); }))
+      << contents(home.dataFile("room.json")) << "\n"
+      << watch->output();
+  // Waiting for its model: longer than a run the watch cannot place is given.
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  EXPECT_EQ(shownStatuses(watch->output(), id).back(), "working") << watch->output();
+  ::kill(run.process->pid(), SIGKILL);
+  run.process->wait();
+  EXPECT_TRUE(awaitStatus([&] { return watch->output(); }, id, "ended")) << watch->output();
+  EXPECT_EQ(watch->stop(), 0);
+  EXPECT_EQ(shownStatuses(watch->output(), id), (std::vector<std::string>{"idle", "working", "ended"}))
+      << watch->output();
+}
+
+INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramRunStartedElsewhere,
+                         ::testing::Values(ElsewhereCase{"NamingItsFolder", {"exec", "-C", "<project>", "go on"}},
+                                           ElsewhereCase{"NamingTheSession",
+                                                         {"exec", "resume", "01a271a9-7dea-7221-8297-c3ffe2a746c9"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vessamire
