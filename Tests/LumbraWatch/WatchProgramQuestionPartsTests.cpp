@@ -8,14 +8,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "AnsweredParts.h"
 #include "AnsweringWatch.h"
-#include "Platform/Files.h"
-#include "Terminal/ListingText.h"
 #include "WatchProgram.h"
 
 namespace vessamire::watch {
@@ -32,11 +31,10 @@ enum TurnLine : size_t { prompt = 0, textBeforeQuestion, question, answers, endO
 
 std::vector<std::string> twoPartTurn() {
   const char* root = std::getenv("VESSAMIRE_SOURCE_DIR");
-  const std::string text = platform::readFile(std::string(root ? root : ".") +
-                                              "/Tests/LumbraWatch/Fixtures/claude-code-2.1.346-two-part-question.jsonl")
-                               .value_or("");
-  const auto lines = listing::lines(text);
-  std::vector<std::string> turn(lines.begin(), lines.end());
+  std::ifstream file(std::string(root ? root : ".") +
+                     "/Tests/LumbraWatch/Fixtures/claude-code-2.1.346-two-part-question.jsonl");
+  std::vector<std::string> turn;
+  for (std::string line; std::getline(file, line);) turn.push_back(std::move(line));
   EXPECT_EQ(turn.size(), endOfTurn + 1) << "the fixture is missing";
   turn.resize(endOfTurn + 1);
   return turn;

@@ -288,6 +288,8 @@ TEST(WatchProgramTable, KeysThatNeedASessionSayToSelectOne) {
 // refusal, as the answers' lines do.
 TEST(WatchProgramTable, EveryRefusalOfAKeyNamesItsSession) {
   WatchHome home;
+  // Mid-turn before the watch starts: with no run of its own, it would be ended.
+  const testing::AgentRunning running("claude", home.folder("/home/u/projB"));
   home.appendTranscriptLine(stampedNow(testing::questionTurnLines()[testing::prompt]));
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"}, onTerminal(home, 120, 24));
   ASSERT_TRUE(watch.started());
