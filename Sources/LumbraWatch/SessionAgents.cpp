@@ -138,7 +138,8 @@ SessionAgents::Place SessionAgents::place(const Agent& agent, const AgentSession
 
 bool SessionAgents::anyFor(const AgentSession& session, const Tied& tied) {
   return std::ranges::any_of(of(session.kind), [&](const Agent& agent) {
-    return !tiedElsewhere(*agent.process, session, tied) && (!runsInItsFolder(session.kind) || place(agent, session) != Place::none);
+    return !tiedElsewhere(*agent.process, session, tied) &&
+           (!runsInItsFolder(session.kind) || place(agent, session) != Place::none);
   });
 }
 

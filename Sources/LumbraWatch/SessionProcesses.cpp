@@ -111,8 +111,7 @@ void SessionProcesses::settle(Run& run, const Sight& sight) {
       lose(run, Gone::lost, std::nullopt);
     }
   }
-  if (const auto at = lostAt(session, run);
-      at && sight.now >= *at && !sight.agents->anyFor(session, *sight.tied)) {
+  if (const auto at = lostAt(session, run); at && sight.now >= *at && !sight.agents->anyFor(session, *sight.tied)) {
     lose(run, Gone::lost, std::nullopt);
   }
   if (run.placed && run.placed->process) {
@@ -298,7 +297,9 @@ void SessionProcesses::place(const std::vector<AgentSession>& shown, const std::
   }
   for (const AgentSession& session : shown) {
     const Run& run = runs_.at(session.id);
-    if (const auto named = run.named(); named && run.gone == Gone::no) tied.emplace(named->pid, std::pair{*named, session.id});
+    if (const auto named = run.named(); named && run.gone == Gone::no) {
+      tied.emplace(named->pid, std::pair{*named, session.id});
+    }
     if (const auto found = matches.find(session.id); found != matches.end() && found->second.process) {
       tied.emplace(found->second.process->pid, std::pair{*found->second.process, session.id});
     }

@@ -11,15 +11,15 @@
 //                                                  works, none; else gone
 //   tied      the latest report's, else the match  the process no longer runs: gone
 //   ambiguous several could be its agent           the next match
-//   gone      exited (its process went) or lost     `revived` (a later run wrote to it),
+//   gone      exited (its process went) or lost    `revived` (a later run wrote to it),
 //             (no run of its own where it works)   or a report names another process
 //
-// Lost: mid-turn and quiet since `unseenAfter` before the watch, or written
-// while watched (read then) and `lostAfter` since that reading, tied to
-// nothing, with no agent that could be its run (SessionAgents) left. A
-// gone session stays gone until its agent writes again, so its run is
-// never lost from sight while it shows as ended. Agents inside an
-// application are left to it.
+// Lost: tied to nothing, with no agent that could be its run (SessionAgents)
+// when it is judged: at its first match if it was mid-turn since before the
+// watch (`unseenAfter`), else `lostAfter` after the watch read a line its
+// agent wrote. A gone session stays gone until its agent writes again: the
+// host shows it ended until then, and brings back only a session still
+// gone. Agents inside an application are left to it.
 //
 // Matching reads every process, so it runs when the shown sessions change,
 // at the room's heartbeat, at every check while a shown session seeks its
