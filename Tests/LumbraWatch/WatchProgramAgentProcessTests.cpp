@@ -30,6 +30,7 @@
 #include "PipedWatch.h"
 #include "Platform/Clock.h"
 #include "Platform/Processes.h"
+#include "Platform/UUID.h"
 #include "SpawnedProcess.h"
 #include "WatchProgram.h"
 
@@ -239,14 +240,16 @@ TEST(WatchProgramAgentGone, EndsTheSessionOfATiedAgentThatWasKilled) {
 
 // Codex 0.171's rollout of `codex exec` (lines 1-14, then the process
 // exits) and `codex exec resume --last` (lines 15-31) appending to the same
-// file, each line written as the agent would write it now in `project`.
+// file, each line written as the agent would write it now in `project`,
+// under a session id of this rollout's own: a run whose command line names
+// one test's session is no other test's.
 class ResumedRollout {
  public:
   static constexpr size_t firstRunEnds = 14;
   static constexpr size_t lineCount = 31;
-  static inline const std::string sessionID = "codex:01a271a9-7dea-7221-8297-c3ffe2a746c9";
 
-  ResumedRollout(const WatchHome& home, std::string project) : home_(home), project_(std::move(project)) {
+  ResumedRollout(const WatchHome& home, std::string project)
+      : thread(UUID::random().lowercasedText()), sessionID("codex:" + thread), home_(home), project_(std::move(project)) {
     const char* root = std::getenv("VESSAMIRE_SOURCE_DIR");
     std::ifstream file(std::string(root ? root : ".") + "/Tests/Host/Fixtures/codex-0.171-exec-resumed.jsonl");
     for (std::string line; std::getline(file, line);) lines_.push_back(line);
@@ -258,22 +261,29 @@ class ResumedRollout {
   void write(size_t from, size_t to, std::optional<Time> at = std::nullopt) const {
     std::string text;
     for (size_t number = from; number <= to; ++number) {
-      std::string line = lines_[number - 1];
-      for (size_t found = line.find(fixtureFolder); found != std::string::npos;
-           found = line.find(fixtureFolder, found + project_.size())) {
-        line.replace(found, fixtureFolder.size(), project_);
-      }
+      std::string line = replaced(replaced(lines_[number - 1], fixtureFolder, project_), fixtureThread, thread);
       line = testing::stamped(std::move(line), at ? internetDateTimeText(*at) : testing::isoStampNow());
       text += line + "\n";
     }
     const std::string date = today();
     home_.dir.append("home/.codex/sessions/" + date.substr(0, 4) + "/" + date.substr(5, 2) + "/" + date.substr(8, 2) +
-                         "/rollout-" + date + "T00-00-00-01a271a9-7dea-7221-8297-c3ffe2a746c9.jsonl",
+                         "/rollout-" + date + "T00-00-00-" + thread + ".jsonl",
                      text);
   }
 
+  const std::string thread;     // Codex's own id of the session
+  const std::string sessionID;  // as the watch names it
+
  private:
+  static std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t found = text.find(from); found != std::string::npos; found = text.find(from, found + to.size())) {
+      text.replace(found, from.size(), to);
+    }
+    return text;
+  }
+
   static inline const std::string fixtureFolder = "/home/u/project/work";
+  static inline const std::string fixtureThread = "01a271a9-7dea-7221-8297-c3ffe2a746c9";
   const WatchHome& home_;
   std::string project_;
   std::vector<std::string> lines_;
@@ -295,7 +305,7 @@ TEST(WatchProgramAgentGone, ASessionItsAgentContinuesWorksAgainAndEndsWhenTheNew
   const std::string project = home.dir / "shop";
   std::filesystem::create_directories(project);
   const ResumedRollout rollout(home, project);
-  const std::string& id = ResumedRollout::sessionID;
+  const std::string& id = rollout.sessionID;
 
   StandInAgent first(home, codex, project, "echo done");
   ASSERT_TRUE(first.process->started());
@@ -335,7 +345,7 @@ TEST(WatchProgramAgentGone, AWatchStartedAfterTheAgentWentMidTurnShowsItEnded) {
     const std::string project = home.dir / "shop";
     std::filesystem::create_directories(project);
     const ResumedRollout rollout(home, project);
-    const std::string& id = ResumedRollout::sessionID;
+    const std::string& id = rollout.sessionID;
     // Mid-turn: the prompt is in, no answer yet. Without a match, only a
     // session quiet for a while is taken for one whose agent went.
     Time wroteAt = platform::wallClockNow() - 30;
@@ -385,7 +395,7 @@ class WatchProgramContinuedSession : public ::testing::Test {
   WatchHome home;
   const std::string project = home.dir / "shop";
   const ResumedRollout rollout{home, project};
-  const std::string& id = ResumedRollout::sessionID;
+  const std::string& id = rollout.sessionID;
   std::optional<PipedWatch> watch;
 };
 
@@ -541,7 +551,7 @@ TEST(WatchProgramAgentGone, AKeptMatchOfAGoneRunYieldsToTheRunWorkingInItsFolder
   const std::string project = home.dir / "shop";
   std::filesystem::create_directories(project);
   const ResumedRollout rollout(home, project);
-  const std::string& id = ResumedRollout::sessionID;
+  const std::string& id = rollout.sessionID;
   testing::SpawnedProcess earlier("/bin/sleep", {"sleep", "600"});
   ASSERT_TRUE(earlier.started());
   const ProcessReference gone = referenceTo(earlier.pid());
@@ -580,7 +590,7 @@ TEST(WatchProgramAgentGone, AKeptMatchOfAProcessThatIsNoAgentKeepsNothingWorking
     const std::string project = home.dir / "shop";
     std::filesystem::create_directories(project);
     const ResumedRollout rollout(home, project);
-    const std::string& id = ResumedRollout::sessionID;
+    const std::string& id = rollout.sessionID;
     const Time wroteAt = platform::wallClockNow() - 30;
     rollout.write(1, 10, wroteAt);  // mid-turn, quiet since
     std::filesystem::create_directories(home.data);
@@ -692,7 +702,7 @@ TEST(WatchProgramAgentGone, ABystanderInTheHomeFolderKeepsNoSessionAlive) {
     ASSERT_TRUE(bystander.process->started());
     ASSERT_EQ(bystander.process->readLine(), "ready");
     const ResumedRollout rollout(home, project);
-    const std::string& id = ResumedRollout::sessionID;
+    const std::string& id = rollout.sessionID;
     if (went == Went::afterAnEarlierWatchTiedIt) {
       StandInAgent agent(home, codex, project, "echo done");
       ASSERT_TRUE(agent.process->started());
@@ -741,6 +751,7 @@ TEST_P(WatchProgramRunStartedElsewhere, IsTheRunOfTheSessionItsCommandLineNames)
   auto arguments = GetParam().arguments;
   for (std::string& argument : arguments) {
     if (argument == "<project>") argument = project;
+    if (argument == "<session>") argument = rollout.thread;
   }
   StandInAgent run(home, codex, elsewhere, "echo done", {}, arguments);
   ASSERT_TRUE(run.process->started());
@@ -762,8 +773,7 @@ TEST_P(WatchProgramRunStartedElsewhere, IsTheRunOfTheSessionItsCommandLineNames)
 
 INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramRunStartedElsewhere,
                          ::testing::Values(ElsewhereCase{"NamingItsFolder", {"exec", "-C", "<project>", "go on"}},
-                                           ElsewhereCase{"NamingTheSession",
-                                                         {"exec", "resume", "01a271a9-7dea-7221-8297-c3ffe2a746c9"}}),
+                                           ElsewhereCase{"NamingTheSession", {"exec", "resume", "<session>"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
