@@ -637,19 +637,20 @@ TEST_P(WatchProgramEndedRun, ASessionWhoseRunEndedShowsAgainWhenAnotherRunContin
   StandInAgent first(home, codex, runsIn, "echo done");
   ASSERT_TRUE(first.process->started());
   ASSERT_EQ(first.process->readLine(), "ready");
-  rollout.write(ResumedRollout::firstRunEnds + 1, 19);
-  ASSERT_TRUE(awaitStatus([&] { return watch->output(); }, id, "working")) << watch->output();
+  // A tied run writes its first lines, and is tied; an untied one writes
+  // all of its lines at once, as a run the watch is given five seconds for.
   if (c.tied) {
+    rollout.write(ResumedRollout::firstRunEnds + 1, 19);
+    ASSERT_TRUE(awaitStatus([&] { return watch->output(); }, id, "working")) << watch->output();
     ASSERT_TRUE(eventually([&] { return roomNames(home, first.process->pid()); })) << watch->output();
   }
-
   const auto exits = [&] {
     ::kill(first.process->pid(), SIGKILL);
     first.process->wait();
   };
   const Time last = platform::wallClockNow();
   if (c.exitsBeforeReading) exits();
-  rollout.write(20, 25, last);
+  rollout.write(c.tied ? 20 : ResumedRollout::firstRunEnds + 1, 25, last);
   if (!c.exitsBeforeReading) {
     ASSERT_TRUE(eventually([&] { return readLineOf(watch->output(), id, last); })) << watch->output();
     exits();
