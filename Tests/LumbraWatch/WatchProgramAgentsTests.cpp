@@ -253,9 +253,10 @@ const HookCase hookCases[] = {
 
 std::string hookInput(const WatchHome& home, const std::string& session, const std::string& event,
                       const std::string& fields) {
-  return R"({"session_id":")" + session + R"(","transcript_path":")" + home.home + "/.claude/projects/-home-u-shop/" +
-         session + R"(.jsonl","cwd":"/home/u/shop","permission_mode":"default","hook_event_name":")" + event + "\"" +
-         fields + "}";
+  return home.ownFolders(R"({"session_id":")" + session + R"(","transcript_path":")" + home.home +
+                         "/.claude/projects/-home-u-shop/" + session +
+                         R"(.jsonl","cwd":"/home/u/shop","permission_mode":"default","hook_event_name":")" + event +
+                         "\"" + fields + "}");
 }
 
 // Runs the real lumbra-hook as Claude Code's hook runs it.
@@ -268,6 +269,12 @@ void report(const WatchHome& home, const HookCase& c) {
 
 TEST(WatchProgramHooks, ShowsSessionsOnlyTheHooksKnowWithTheReportedStatus) {
   WatchHome home;
+  // Their runs, one each, beside them: with none, the sessions mid-turn
+  // would end a few seconds after their reports, before a busy machine had
+  // shown them.
+  const testing::AgentRunning first("claude", home.folder("/home/u/shop"));
+  const testing::AgentRunning second("claude", home.folder("/home/u/shop"));
+  const testing::AgentRunning third("claude", home.folder("/home/u/shop"));
   installHooks(home);
   PipedWatch watch(home);
   // The reports come once the watch runs.
@@ -282,7 +289,7 @@ TEST(WatchProgramHooks, ShowsSessionsOnlyTheHooksKnowWithTheReportedStatus) {
   for (const HookCase& c : hookCases) {
     const auto sessions = sessionLines(jsonLines(watch.output()), std::string("claude-code:") + c.session);
     ASSERT_FALSE(sessions.empty()) << c.event;
-    EXPECT_EQ(sessions.back().value("workingDirectory", ""), "/home/u/shop") << c.event;
+    EXPECT_EQ(sessions.back().value("workingDirectory", ""), home.folder("/home/u/shop")) << c.event;
   }
 }
 

@@ -152,13 +152,16 @@ TEST(WatchPrompts, RequestsQueueOldestFirstAndLeaveWhenTheirHookGoesAway) {
 // later report or transcript line says so.
 TEST(WatchPrompts, TheAnswerEndsTheSessionsWaitAtOnce) {
   WatchHome home;
+  // Its run, beside the session: with none, the session would end a few
+  // seconds after the report, before a busy machine had drawn the answer.
+  const AgentRunning running("claude", home.folder("/home/u/shop"));
   ProgramRun install(watchProgram(), {"lumbra-watch", "hooks", "install", "claude"}, "",
                      {.environment = home.environment()});
   ASSERT_EQ(install.wait(), 0) << install.error();
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"},
                               {.environment = home.environment(), .columns = 120, .rows = 30});
   ASSERT_TRUE(watch.awaitOutput("[q] quit"));
-  const std::string request = permissionRequest("touch held.txt");
+  const std::string request = home.ownFolders(permissionRequest("touch held.txt"));
   ProgramRun reported(reportingHookProgram(), {"lumbra-hook", "--report", "claude"}, request,
                       {.environment = home.environment()});
   ASSERT_EQ(reported.wait(), 0);
