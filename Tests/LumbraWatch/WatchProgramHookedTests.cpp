@@ -123,6 +123,9 @@ bool showsTheQuestion(const std::string& output) {
 
 Watched watchReplay(bool hooks) {
   WatchHome home;
+  // The recorded agent's run, beside its session: a busy machine may read
+  // two of its lines more than the five seconds apart a run is given.
+  const testing::AgentRunning running("claude", home.folder("/home/u/work/bravo"));
   if (hooks) {
     ProgramRun install(watchProgram(), {"lumbra-watch", "hooks", "install", "claude"}, "",
                        {.environment = home.environment()});
