@@ -42,13 +42,15 @@ bool sameComponents(const std::vector<std::string>& a, const std::vector<std::st
 // the two whole: one folder is the other, or inside it, in a project. The
 // home folder and those above it hold every project: none of them counts.
 bool nested(const std::vector<std::string>& a, const std::vector<std::string_view>& b,
-            const std::vector<std::string>& home) {
+            const std::vector<std::vector<std::string>>& homes) {
   const size_t shared = std::min(a.size(), b.size());
   if (shared < sharedComponents || !std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shared), b.begin())) {
     return false;
   }
-  return home.empty() || shared > home.size() ||
-         !std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shared), home.begin());
+  return std::ranges::none_of(homes, [&](const std::vector<std::string>& home) {
+    return !home.empty() && shared <= home.size() &&
+           std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shared), home.begin());
+  });
 }
 
 bool tiedElsewhere(const RunningProcess& process, const AgentSession& session, const SessionAgents::Tied& tied) {
@@ -60,8 +62,11 @@ bool tiedElsewhere(const RunningProcess& process, const AgentSession& session, c
 
 }  // namespace
 
-SessionAgents::SessionAgents(const ProcessTable& table, const std::string& home)
-    : table_(table), home_(home.empty() ? std::vector<std::string>{} : owned(pathComponents(home))) {}
+SessionAgents::SessionAgents(const ProcessTable& table, const std::vector<std::string>& homes) : table_(table) {
+  for (const std::string& home : homes) {
+    if (!home.empty()) homes_.push_back(owned(pathComponents(home)));
+  }
+}
 
 bool SessionAgents::runsInItsFolder(AgentKind kind) {
   switch (kind) {
@@ -133,7 +138,7 @@ SessionAgents::Place SessionAgents::place(const Agent& agent, const AgentSession
   const auto folder = pathComponents(*session.workingDirectory);
   if (folder.empty()) return Place::none;
   if (agent.folderNamed) return sameComponents(agent.folder, folder) ? Place::byCommandLine : Place::none;
-  return sameComponents(agent.folder, folder) || nested(agent.folder, folder, home_) ? Place::byFolder : Place::none;
+  return sameComponents(agent.folder, folder) || nested(agent.folder, folder, homes_) ? Place::byFolder : Place::none;
 }
 
 bool SessionAgents::anyFor(const AgentSession& session, const Tied& tied) {
@@ -151,6 +156,43 @@ std::optional<ProcessReference> SessionAgents::namedBy(const AgentSession& sessi
     named = ProcessReference::started(agent.process->pid, agent.process->startedAt);
   }
   return named;
+}
+
+std::optional<ProcessReference> SessionAgents::naming(const AgentSession& session) {
+  const std::string native = nativeSessionID(session.id);
+  std::optional<ProcessReference> named;
+  for (const Agent& agent : of(session.kind)) {
+    const auto& arguments = agent.process->arguments;
+    if (native.empty() || arguments.size() < 2 ||
+        std::none_of(arguments.begin() + 1, arguments.end(),
+                     [&](const std::string& argument) { return argumentNamesSession(argument, native); })) {
+      continue;
+    }
+    if (named) return std::nullopt;
+    named = ProcessReference::started(agent.process->pid, agent.process->startedAt);
+  }
+  return named;
+}
+
+std::optional<ProcessReference> SessionAgents::runOf(int32_t pid, AgentKind kind) {
+  std::unordered_map<int32_t, const RunningProcess*> byPid;
+  for (const RunningProcess& process : table_.processes) byPid.try_emplace(process.pid, &process);
+  // Up through the agents of its kind, to the one that counts.
+  std::optional<ProcessReference> run;
+  for (size_t steps = 0; steps < byPid.size(); ++steps) {
+    const auto found = byPid.find(pid);
+    if (found == byPid.end() || !JumpResolver::isAgent(*found->second, kind)) break;
+    run = ProcessReference::started(pid, found->second->startedAt);
+    if (found->second->parentPID == pid) break;
+    pid = found->second->parentPID;
+  }
+  return run;
+}
+
+bool SessionAgents::couldRun(const ProcessReference& process, const AgentSession& session) {
+  return std::ranges::any_of(of(session.kind), [&](const Agent& agent) {
+    return process.is(*agent.process) && place(agent, session) != Place::none;
+  });
 }
 
 bool SessionAgents::canBe(const ProcessReference& process, const AgentSession& session) {

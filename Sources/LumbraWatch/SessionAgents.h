@@ -9,13 +9,14 @@
 // process's own folder); else where it works, the session's folder itself
 // or a folder sharing at least three leading components with it (a
 // project's folder, one inside it, or one above it inside the project),
-// the home folder and those above it excepted. So a bystander in `/` or
-// in the home folder is no session's run, and neither is an agent another
-// session is tied to. Of an agent and its
+// the home folder and those above it excepted (as written and as its real
+// path, which is what the kernel gives as an agent's folder). So a
+// bystander in `/` or in the home folder is no session's run, and neither
+// is an agent another session is surely tied to. Of an agent and its
 // child of the same kind only the parent counts. Agents that live inside
 // an application (Cursor) count anywhere.
 //
-//   SessionAgents agents(table);
+//   SessionAgents agents(table, {home, realHome});
 //   if (!agents.anyFor(session, tied)) ...;           // its run is gone
 //   if (auto run = agents.namedBy(session, tied)) ...;  // tie it
 #pragma once
@@ -35,16 +36,18 @@ namespace vessamire::watch {
 
 class SessionAgents {
  public:
-  // `home`, the user's home folder; empty for none.
-  SessionAgents(const ProcessTable& table, const std::string& home);
+  // `homes`, the user's home folder as written and as its real path; none
+  // or empty ones for none.
+  SessionAgents(const ProcessTable& table, const std::vector<std::string>& homes);
 
   // Whether the kind's agents run as processes of their own where their
   // sessions work (Claude Code, Codex, OpenCode, pi), rather than inside an
   // application (Cursor, Grok Bot, Warp).
   [[nodiscard]] static bool runsInItsFolder(AgentKind kind);
 
-  // The processes tied to sessions, by pid, each with its session's id:
-  // an agent tied to one session is no other session's run.
+  // The processes surely tied to sessions, by pid, each with its session's
+  // id: an agent tied to one session is no other session's run. A guess
+  // among several sessions an agent could equally run has no place here.
   using Tied = std::unordered_multimap<int32_t, std::pair<ProcessReference, std::string>>;
 
   // Whether an agent of the session's kind could be its run.
@@ -53,12 +56,24 @@ class SessionAgents {
   // The one agent of the session's kind whose command line names the
   // session or its folder; none when none or several do.
   [[nodiscard]] std::optional<ProcessReference> namedBy(const AgentSession& session, const Tied& tied);
+  // The one agent of the session's kind whose command line names the
+  // session itself (its id, its transcript): that session's run, whatever
+  // else works in its folder. None when none or several do.
+  [[nodiscard]] std::optional<ProcessReference> naming(const AgentSession& session);
+  // The agent of `kind` that `pid` belongs to: itself, or the agent of that
+  // kind it runs under (Codex's launcher runs the program that writes);
+  // none when it is no agent of that kind.
+  [[nodiscard]] std::optional<ProcessReference> runOf(int32_t pid, AgentKind kind);
 
   // Whether `process`, found for the session by the folder it runs in,
   // can be its run: false for an agent of its kind that works elsewhere
   // by this rule (its command line names another folder; it works in the
   // home folder or above it).
   [[nodiscard]] bool canBe(const ProcessReference& process, const AgentSession& session);
+
+  // Whether `process` is an agent of the session's kind that could be its
+  // run by where it works or what its command line names.
+  [[nodiscard]] bool couldRun(const ProcessReference& process, const AgentSession& session);
 
   // The folder a command line names as the one the agent works in (`-C
   // <folder>`, `-C<folder>`, `--cd <folder>`, `--cd=<folder>`), made
@@ -82,7 +97,7 @@ class SessionAgents {
   Place place(const Agent& agent, const AgentSession& session) const;
 
   const ProcessTable& table_;
-  std::vector<std::string> home_;
+  std::vector<std::vector<std::string>> homes_;
   std::map<AgentKind, std::vector<Agent>> byKind_;
 };
 

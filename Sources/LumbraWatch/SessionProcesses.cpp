@@ -1,6 +1,7 @@
 #include "SessionProcesses.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Jump/ClaudeSessionRecord.h"
 #include "Jump/ClaudeSessionRecords.h"
@@ -8,23 +9,56 @@
 #include "Jump/SessionIdentifiers.h"
 #include "MachineProcesses.h"
 #include "MatchedProcesses.h"
+#include "Platform/Processes.h"
 #include "ProcessLiveness.h"
 
 namespace vessamire::watch {
 
 const SessionProcesses::Timing SessionProcesses::Timing::standard{};
 
+namespace {
+
+// The home as written and as the kernel gives a process's folder inside
+// it, its links resolved.
+std::vector<std::string> homeFolders(const std::string& home) {
+  std::vector<std::string> homes = {home};
+  std::error_code error;
+  if (const auto real = std::filesystem::canonical(home, error); !error && real != home) homes.push_back(real);
+  return homes;
+}
+
+// The files each agent of the table that runs where its sessions work
+// holds open: a run that keeps its transcript open (`codex exec` holds its
+// rollout and a lock named by the session's id while it works, Claude Code
+// a folder of the session's tasks) says by it which session it is.
+std::map<int32_t, std::vector<std::string>> heldFiles(const ProcessTable& table) {
+  std::map<int32_t, std::vector<std::string>> held;
+  for (const RunningProcess& process : table.processes) {
+    constexpr AgentKind kinds[] = {AgentKind::claudeCode, AgentKind::codex, AgentKind::openCode, AgentKind::pi};
+    const bool agent =
+        std::ranges::any_of(kinds, [&](AgentKind kind) { return JumpResolver::isAgent(process, kind); });
+    if (!agent) continue;
+    if (auto files = platform::processOpenFiles(process.pid, ""); !files.empty()) {
+      held.emplace(process.pid, std::move(files));
+    }
+  }
+  return held;
+}
+
+}  // namespace
+
 SessionProcesses::Probes SessionProcesses::Probes::machine(const Environment& environment, const std::string& home,
                                                            const std::string& dataDirectory) {
   return Probes{.processes = [] { return MachineProcesses::read(); },
                 .known = [records = ClaudeSessionRecord::directory(environment, home)](
                              const ProcessTable& table) { return ClaudeSessionRecords::sessionOfAgent(table, records); },
+                .held = heldFiles,
                 .runs = [](const ProcessReference& process) { return ProcessLiveness::runs(process); },
                 .recall = [dataDirectory] { return MatchedProcesses::read(dataDirectory); },
                 .keep = [dataDirectory](const MatchedProcesses::Known& known) {
                   (void)MatchedProcesses::write(dataDirectory, known);
                 },
-                .home = home};
+                .homes = homeFolders(home)};
 }
 
 namespace {
@@ -48,8 +82,8 @@ bool midTurn(const AgentSession& session) {
   return session.status == SessionStatus::working || session.status == SessionStatus::waitingForUser;
 }
 
-bool wroteSinceMatch(const AgentSession& session, const std::optional<Time>& sought) {
-  return sought && *sought != session.lastActivityAt;
+bool isProcess(const ProcessReference& reference, const std::optional<ProcessReference>& other) {
+  return other && other->pid == reference.pid && other->startedAt == reference.startedAt;
 }
 
 }  // namespace
@@ -70,18 +104,72 @@ std::optional<ProcessReference> SessionProcesses::Run::named() const {
   return matched;
 }
 
+SessionProcesses::Survey SessionProcesses::survey() const {
+  Survey survey;
+  survey.table = probes_.processes();
+  survey.known = probes_.known(survey.table);
+  if (probes_.held) survey.held = probes_.held(survey.table);
+  return survey;
+}
+
+// What each session's run holds that says it is that session's: a report
+// naming its process, a process holding its transcript open, Claude Code's
+// records naming it, a command line naming it; in that order. Where two
+// processes hold one transcript, neither is sure.
+std::map<std::string, ProcessReference> SessionProcesses::sureRuns(const std::vector<AgentSession>& sessions,
+                                                                   const Survey& survey,
+                                                                   SessionAgents& agents) const {
+  std::map<std::string, ProcessReference> sure;
+  for (const AgentSession& session : sessions) {
+    if (const auto run = runs_.find(session.id);
+        run != runs_.end() && run->second.reported && run->second.gone == Gone::no) {
+      sure.emplace(session.id, *run->second.reported);
+      continue;
+    }
+    if (!SessionAgents::runsInItsFolder(session.kind)) continue;
+    const std::string native = nativeSessionID(session.id);
+    std::optional<ProcessReference> holder;
+    bool several = false;
+    for (const auto& [pid, files] : survey.held) {
+      if (std::ranges::none_of(files, [&](const std::string& file) { return pathNamesSession(file, native); })) {
+        continue;
+      }
+      const auto run = agents.runOf(pid, session.kind);
+      if (!run) continue;
+      several = several || (holder && !isProcess(*run, holder));
+      holder = run;
+    }
+    if (holder && !several) {
+      sure.emplace(session.id, *holder);
+      continue;
+    }
+    if (several) continue;
+    for (const auto& [pid, id] : survey.known) {
+      if (id != native) continue;
+      if (const auto run = agents.runOf(pid, session.kind)) {
+        holder = run;
+        break;
+      }
+    }
+    if (!holder) holder = agents.naming(session);
+    if (holder) sure.emplace(session.id, *holder);
+  }
+  return sure;
+}
+
 // Every move of a session's run, from what a check or a match found.
 void SessionProcesses::settle(Run& run, const Sight& sight) {
   const auto named = run.named();
   if (named != run.outlived) run.outlived.reset();
   // Another process names it (its agent resumed the session and reported):
-  // the one that went no longer counts.
+  // the one that went no longer counts, and the host starts it again.
   if (run.gone != Gone::no && named && named != run.went) {
     run.gone = Gone::no;
     run.went.reset();
+    if (sight.session) continued_.insert(sight.session->id);
   }
   if (sight.look && run.gone == Gone::no && named && named != run.outlived && !probes_.runs(*named)) {
-    lose(run, Gone::exited, named);
+    lose(run, Gone::exited, named, sight.now);
   }
   if (!sight.session) return;
 
@@ -92,40 +180,43 @@ void SessionProcesses::settle(Run& run, const Sight& sight) {
   if (run.recalled) {
     run.recalled = false;
     if (!run.reported && run.matched && !stillItsAgent(*run.matched, session.kind, *sight.table)) {
-      if (run.placed || sight.agents->anyFor(session, *sight.tied)) {
+      if ((run.placed && !isProcess(*run.matched, run.placed->process)) ||
+          sight.agents->anyFor(session, *sight.tied)) {
         run.matched.reset();
       } else {
-        lose(run, Gone::exited, run.matched);
+        lose(run, Gone::exited, run.matched, sight.now);
       }
     }
   }
   // Its agent wrote while the process it was tied to no longer ran: with
   // no other run found in its place, that process went.
-  if (sight.left && !run.placed) lose(run, Gone::exited, run.matched);
-  if (!run.judged) {
-    run.judged = true;
-    if (run.gone == Gone::no && midTurn(session) && firstCheckAt_ &&
-        session.lastActivityAt <= *firstCheckAt_ - timing_.unseenAfter &&
+  if (sight.left && !run.placed) lose(run, Gone::exited, run.matched, sight.now);
+  if (!run.judgedAt) {
+    run.judgedAt = sight.now;
+    if (run.gone == Gone::no && timing_.judgesUnseen && midTurn(session) && !run.readAt &&
         SessionAgents::runsInItsFolder(session.kind) && session.workingDirectory && !run.named() && !run.placed &&
         !sight.agents->anyFor(session, *sight.tied)) {
-      lose(run, Gone::lost, std::nullopt);
+      lose(run, Gone::lost, std::nullopt, sight.now);
     }
   }
   if (const auto at = lostAt(session, run); at && sight.now >= *at && !sight.agents->anyFor(session, *sight.tied)) {
-    lose(run, Gone::lost, std::nullopt);
+    lose(run, Gone::lost, std::nullopt, sight.now);
   }
   if (run.placed && run.placed->process) {
     run.matched = run.placed->process;
+    run.sure = sight.sure;
   } else if (run.placed && run.placed->isAmbiguous) {
     // Several could be its agent: none of them is missed when it quits.
     run.matched.reset();
+    run.sure = false;
   }
 }
 
-void SessionProcesses::lose(Run& run, Gone why, std::optional<ProcessReference> process) {
+void SessionProcesses::lose(Run& run, Gone why, std::optional<ProcessReference> process, Time now) {
   if (run.gone != Gone::no) return;
   run.gone = why;
   run.went = std::move(process);
+  run.goneAt = now;
 }
 
 bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const std::set<AgentKind>& enabled,
@@ -147,9 +238,83 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
     // The first pass shows no session yet: every recently reported one is
     // looked at. What an earlier watch matched is judged once its session shows.
     const bool recent = first && run.reported && now - run.reportedAt < timing_.reportsShownFor;
+    const bool wasGone = run.gone != Gone::no;
     settle(run, Sight{.now = now, .look = looks && (run.shown || recent)});
+    if (wasGone && run.gone == Gone::no) continued_.insert(id);
   }
   return settleGone();
+}
+
+// The run that continues a gone session whose line was just read: an agent
+// there that can be its run, other than the process that went. The one
+// that holds its transcript (or is otherwise sure) when there is one, else
+// any that could be; none when none could.
+SessionProcesses::Continuation SessionProcesses::continuing(const std::string& id, const Run& run,
+                                                           const Survey& survey, SessionAgents& agents) const {
+  AgentSession session;
+  session.id = id;
+  session.kind = *run.kind;
+  session.workingDirectory = run.folder;
+  // The other shown sessions' sure runs are theirs.
+  std::vector<AgentSession> others;
+  for (const auto& [otherID, other] : runs_) {
+    if (otherID == id || !other.shown || !other.kind || other.gone != Gone::no) continue;
+    AgentSession shown;
+    shown.id = otherID;
+    shown.kind = *other.kind;
+    shown.workingDirectory = other.folder;
+    others.push_back(std::move(shown));
+  }
+  SessionAgents::Tied tied;
+  for (const auto& [otherID, process] : sureRuns(others, survey, agents)) {
+    tied.emplace(process.pid, std::pair{process, otherID});
+  }
+  for (const auto& [otherID, other] : runs_) {
+    if (otherID == id || other.gone != Gone::no || !other.sure) continue;
+    if (const auto named = other.named()) tied.emplace(named->pid, std::pair{*named, otherID});
+  }
+  const auto went = [&](const ProcessReference& process) {
+    return isProcess(process, run.went) || isProcess(process, run.outlived);
+  };
+  const auto sure = sureRuns({session}, survey, agents);
+  if (const auto found = sure.find(id); found != sure.end()) {
+    if (went(found->second)) return {};
+    return {true, found->second};
+  }
+  // Else some agent that can be its run, not the one that went (a dead
+  // process is no candidate: the table no longer lists it).
+  return {agents.anyFor(session, tied), std::nullopt};
+}
+
+bool SessionProcesses::read(const std::set<std::string>& ids, bool firstPass, Time now) {
+  std::optional<Survey> looked;
+  std::optional<SessionAgents> agents;
+  std::vector<std::string> continued;
+  bool changed = false;
+  for (const std::string& id : ids) {
+    // The first pass reads every recent session: only those known so far
+    // (gone, recalled) are noted; the others are met at their first match.
+    if (firstPass && !runs_.contains(id)) continue;
+    Run& run = runs_[id];
+    run.readSinceMatch = true;
+    if (!firstPass) run.readAt = now;
+    if (run.gone == Gone::no || !run.kind || !SessionAgents::runsInItsFolder(*run.kind)) continue;
+    if (!looked) {
+      looked = survey();
+      agents.emplace(looked->table, probes_.homes);
+    }
+    const Continuation by = continuing(id, run, *looked, *agents);
+    if (!by.continues) continue;
+    continued.push_back(id);
+    changed = revived({id}) || changed;
+    // Sure of it: tied at once, so the room names it in this pass.
+    if (by.run) {
+      run.matched = by.run;
+      run.sure = true;
+    }
+  }
+  continued_.insert(continued.begin(), continued.end());
+  return settleGone() || changed;
 }
 
 bool SessionProcesses::settleGone() {
@@ -170,6 +335,7 @@ bool SessionProcesses::revived(const std::vector<std::string>& ids) {
     run.went.reset();
     // Its old process is no answer to which process runs it now.
     run.matched.reset();
+    run.sure = false;
     rematch_ = true;
   }
   return settleGone();
@@ -183,22 +349,26 @@ bool SessionProcesses::revived(const std::vector<std::string>& ids) {
 bool SessionProcesses::seeks(const AgentSession& session, const Run& run, Time now) const {
   if (!SessionAgents::runsInItsFolder(session.kind) || session.status == SessionStatus::ended) return false;
   if (run.gone != Gone::no || run.named()) return false;
-  if (!run.sought || wroteSinceMatch(session, run.sought)) return true;
-  if (now - session.lastActivityAt < timing_.seekAfterWriting) return true;
+  if (!run.sought || run.readSinceMatch) return true;
+  if (run.readAt && now - *run.readAt < timing_.seekAfterWriting) return true;
   return midTurn(session) && !(run.placed && run.placed->isAmbiguous);
 }
 
 // When a shown session has lost its run unless an agent that could be its
-// run is there: `lostAfter` after the watch read its last line. None for a
-// session that cannot lose it: one of an agent inside an application, one
-// ended, one its agent has not written to while watched, and one tied to
-// a process (or to several) or gone already.
+// run is there: `lostAfter` after the watch read its last line; for one
+// mid-turn with no line read since the listeners' first pass, from when it
+// was first judged. None for a session that cannot lose it: one of an
+// agent inside an application, one ended, one idle its agent has not
+// written to while watched, and one tied to a process (or to several) or
+// gone already.
 std::optional<Time> SessionProcesses::lostAt(const AgentSession& session, const Run& run) const {
   if (!SessionAgents::runsInItsFolder(session.kind) || session.status == SessionStatus::ended ||
-      !session.workingDirectory || !run.readAt || run.gone != Gone::no || run.named() || run.placed) {
+      !session.workingDirectory || run.gone != Gone::no || run.named() || run.placed) {
     return std::nullopt;
   }
-  return *run.readAt + timing_.lostAfter;
+  if (run.readAt) return *run.readAt + timing_.lostAfter;
+  if (timing_.judgesUnseen && midTurn(session) && run.judgedAt) return run.judgedAt;
+  return std::nullopt;
 }
 
 // A line of a session tied to nothing is looked for at once: the run that
@@ -208,28 +378,8 @@ std::optional<Time> SessionProcesses::lostAt(const AgentSession& session, const 
 bool SessionProcesses::dueAtOnce(const AgentSession& session, const Run& run, Time now) const {
   const bool ambiguous = run.placed && run.placed->isAmbiguous;
   const auto at = lostAt(session, run);
-  return (wroteSinceMatch(session, run.sought) && !ambiguous && seeks(session, run, now)) ||
+  return (run.readSinceMatch && !ambiguous && seeks(session, run, now)) ||
          (at && now >= *at && (!matchedAt_ || *matchedAt_ < *at));
-}
-
-// A line written while watched: stamped since the first check, or seen to
-// change since. One of a session mid-turn written shortly before the
-// watch counts as read at the first check: its run may have gone just
-// before, and a session quiet for longer is judged unseen.
-void SessionProcesses::noteLine(Run& run, const AgentSession& session, bool fresh, Time now) const {
-  if (!fresh) {
-    if (run.stamped != session.lastActivityAt) run.readAt = now;
-    run.stamped = session.lastActivityAt;
-    return;
-  }
-  run.stamped = session.lastActivityAt;
-  run.readAt.reset();
-  if (!firstCheckAt_) return;
-  if (session.lastActivityAt >= *firstCheckAt_) {
-    run.readAt = now;
-  } else if (midTurn(session) && session.lastActivityAt > *firstCheckAt_ - timing_.unseenAfter) {
-    run.readAt = *firstCheckAt_;
-  }
 }
 
 bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
@@ -248,11 +398,14 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
   bool seeking = false;
   for (const AgentSession& session : shown) {
     Run& run = runs_[session.id];
-    noteLine(run, session, !std::exchange(run.shown, true), now);
+    run.shown = true;
+    run.stamped = session.lastActivityAt;
+    if (run.kind != session.kind) run.kind = session.kind;
+    if (run.folder != session.workingDirectory) run.folder = session.workingDirectory;
     // Written while the process it was tied to no longer runs: another run
     // wrote, to be tied at once, or missed with none found.
-    left.push_back(wroteSinceMatch(session, run.sought) && !run.reported && !run.recalled && run.gone == Gone::no &&
-                   run.matched && !probes_.runs(*run.matched));
+    left.push_back(run.readSinceMatch && !run.reported && !run.recalled && run.gone == Gone::no && run.matched &&
+                   !probes_.runs(*run.matched));
     atOnce = atOnce || left.back() || dueAtOnce(session, run, now);
     seeking = seeking || seeks(session, run, now);
   }
@@ -263,8 +416,10 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
     rematch_ = false;
     // Nothing shown, nothing to match: an idle watch reads no process.
     if (!shown.empty()) place(shown, left, now);
-    for (auto& [id, run] : runs_) run.sought.reset();
-    for (const AgentSession& session : shown) runs_[session.id].sought = session.lastActivityAt;
+    for (auto& [id, run] : runs_) {
+      run.sought = run.shown;
+      run.readSinceMatch = false;
+    }
     forget(now);
     keepMatches();
   }
@@ -278,33 +433,67 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
 // Reads the table, ties the shown sessions to their agents and settles
 // each of them with what was found.
 void SessionProcesses::place(const std::vector<AgentSession>& shown, const std::vector<bool>& left, Time now) {
-  const ProcessTable table = probes_.processes();
-  const auto known = probes_.known(table);
-  auto matches = AgentProcessMatcher::match(shown, table, known);
-  SessionAgents agents(table, probes_.home);
+  const Survey looked = survey();
+  SessionAgents agents(looked.table, probes_.homes);
+  const auto sure = sureRuns(shown, looked, agents);
+  // What the runs hold tells the matcher which session each is, as Claude
+  // Code's records do.
+  auto known = looked.known;
+  for (const auto& [id, process] : sure) known.try_emplace(process.pid, nativeSessionID(id));
+  auto matches = AgentProcessMatcher::match(shown, looked.table, known);
+
   SessionAgents::Tied tied;
+  for (const auto& [id, process] : sure) tied.emplace(process.pid, std::pair{process, id});
+  const auto surelyAnothers = [&](const ProcessReference& process, const std::string& id) {
+    const auto [first, last] = tied.equal_range(process.pid);
+    return std::any_of(first, last, [&](const auto& entry) {
+      return entry.second.second != id && entry.second.first.pid == process.pid &&
+             entry.second.first.startedAt == process.startedAt;
+    });
+  };
   for (const AgentSession& session : shown) {
+    if (const auto found = sure.find(session.id); found != sure.end()) {
+      matches.insert_or_assign(session.id, AgentProcessMatcher::Match{found->second, false});
+      continue;
+    }
     const auto found = matches.find(session.id);
     if (found == matches.end() || !found->second.process) continue;
-    // An agent found by the folder it runs in that works elsewhere (its
-    // command line names another folder; it works in the home folder) is
-    // no session's there, unless the agent's own records name the session.
-    const auto record = known.find(found->second.process->pid);
-    if ((record == known.end() || record->second != nativeSessionID(session.id)) &&
-        !agents.canBe(*found->second.process, session)) {
+    // A process surely another session's is none of this one's, whatever
+    // the folder and the rank say. An agent found by the folder it runs in
+    // that works elsewhere (its command line names another folder; it
+    // works in the home folder) is no session's there either.
+    if (surelyAnothers(*found->second.process, session.id) || !agents.canBe(*found->second.process, session)) {
       matches.erase(found);
     }
   }
-  for (const AgentSession& session : shown) {
-    const Run& run = runs_.at(session.id);
-    if (const auto named = run.named(); named && run.gone == Gone::no) {
-      tied.emplace(named->pid, std::pair{*named, session.id});
+  // A guess among several: an agent placed by where it works, that another
+  // shown session with no run of its own could equally be run by, is that
+  // session's as much as this one's.
+  const auto seeking = [&](const AgentSession& session) {
+    if (sure.contains(session.id) || session.status == SessionStatus::ended ||
+        runs_.at(session.id).gone != Gone::no || !SessionAgents::runsInItsFolder(session.kind)) {
+      return false;
     }
-    if (const auto found = matches.find(session.id); found != matches.end() && found->second.process) {
-      tied.emplace(found->second.process->pid, std::pair{*found->second.process, session.id});
+    const auto found = matches.find(session.id);
+    return found == matches.end() || !found->second.process;
+  };
+  std::vector<const AgentSession*> contenders;
+  for (const AgentSession& session : shown) {
+    if (seeking(session)) contenders.push_back(&session);
+  }
+  for (const AgentSession& session : shown) {
+    const auto found = matches.find(session.id);
+    if (found == matches.end() || !found->second.process || sure.contains(session.id)) continue;
+    const ProcessReference process = *found->second.process;
+    if (std::ranges::any_of(contenders, [&](const AgentSession* other) {
+          return other->id != session.id && other->kind == session.kind && agents.couldRun(process, *other);
+        })) {
+      found->second = AgentProcessMatcher::Match{std::nullopt, true};
+    } else {
+      tied.emplace(process.pid, std::pair{process, session.id});
     }
   }
-  // A run whose command line names the session or its folder, started
+  // A run whose command line names the session's folder, started
   // elsewhere, is its run all the same.
   for (const AgentSession& session : shown) {
     if (matches.contains(session.id) || session.status == SessionStatus::ended ||
@@ -323,30 +512,34 @@ void SessionProcesses::place(const std::vector<AgentSession>& shown, const std::
            Sight{.now = now,
                  .session = &session,
                  .placed = found == matches.end() ? std::nullopt : std::optional(found->second),
+                 .sure = sure.contains(session.id),
                  .left = left[i],
-                 .table = &table,
+                 .table = &looked.table,
                  .agents = &agents,
                  .tied = &tied});
   }
 }
 
 // Drops what no longer needs knowing: sessions not shown, unless gone (a
-// later line must still find them gone) or matched by an earlier watch
-// and not shown yet (the listeners' first batch may come later).
+// later line must still find them gone, and a later watch show them ended,
+// for as long as they could show) or matched by an earlier watch and not
+// shown yet (the listeners' first batch may come later).
 void SessionProcesses::forget(Time now) {
   const bool recalling = firstCheckAt_ && now - *firstCheckAt_ < timing_.reportsShownFor;
   std::erase_if(runs_, [&](const auto& entry) {
     const Run& run = entry.second;
-    return !run.shown && run.gone == Gone::no && !(run.recalled && recalling);
+    if (run.shown || (run.recalled && recalling)) return false;
+    if (run.gone == Gone::no) return true;
+    return now - std::max(run.stamped, run.goneAt) > timing_.reportsShownFor;
   });
 }
 
-// The matches of the sessions shown or still to show, those gone with
-// them: a watch started later knows which process each one had.
+// The matches of the sessions shown or still to show, and of those gone:
+// a watch started later knows which process each one had.
 void SessionProcesses::keepMatches() {
   std::map<std::string, ProcessReference> known;
   for (const auto& [id, run] : runs_) {
-    if (run.matched && (run.shown || run.recalled)) known.emplace(id, *run.matched);
+    if (run.matched && (run.shown || run.recalled || run.gone != Gone::no)) known.emplace(id, *run.matched);
   }
   if (known == kept_ || !probes_.keep) return;
   probes_.keep(known);

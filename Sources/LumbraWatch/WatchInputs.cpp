@@ -30,6 +30,7 @@ ListenedBatches::ListenedBatches(AgentListeners::Configuration configuration, co
     {
       std::lock_guard guard(lock_);
       appendBatch(arrived_, std::move(*first));
+      firstPass_ = arrived_.size();
       caughtUp_ = true;
     }
     wake_.signal();
@@ -48,9 +49,9 @@ ListenedBatches::~ListenedBatches() {
   reader_.join();
 }
 
-std::vector<AgentActivity> ListenedBatches::take() {
+ListenedBatches::Arrived ListenedBatches::take() {
   std::lock_guard guard(lock_);
-  return std::exchange(arrived_, {});
+  return {std::exchange(arrived_, {}), std::exchange(firstPass_, 0)};
 }
 
 bool ListenedBatches::caughtUp() {

@@ -40,8 +40,13 @@ class ListenedBatches {
   ListenedBatches(const ListenedBatches&) = delete;
   ListenedBatches& operator=(const ListenedBatches&) = delete;
 
-  // Every activity that arrived since the last call, batches in order.
-  std::vector<AgentActivity> take();
+  // Every activity that arrived since the last call, batches in order;
+  // `firstPass` of them, from the front, are the listeners' first pass.
+  struct Arrived {
+    std::vector<AgentActivity> activities;
+    size_t firstPass = 0;
+  };
+  Arrived take();
   // Whether what the agents wrote before the loop started has arrived:
   // its first pass is over.
   bool caughtUp();
@@ -51,6 +56,7 @@ class ListenedBatches {
   const platform::sockets::Wakeup& wake_;
   std::mutex lock_;
   std::vector<AgentActivity> arrived_;
+  size_t firstPass_ = 0;  // of `arrived_`, until taken
   bool caughtUp_ = false;
   std::thread reader_;
 };

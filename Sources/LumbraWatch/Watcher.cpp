@@ -49,7 +49,10 @@ Watcher::Watcher(const WatchOptions& options, const Environment& environment, st
 SessionProcesses::Timing Watcher::processTiming(const WatchOptions& options) {
   SessionProcesses::Timing timing = SessionProcesses::Timing::standard;
   // No process writes a played session, so none can be seen going.
-  if (options.playsItsAgent) timing.lostAfter = timing.unseenAfter = std::numeric_limits<double>::infinity();
+  if (options.playsItsAgent) {
+    timing.lostAfter = std::numeric_limits<double>::infinity();
+    timing.judgesUnseen = false;
+  }
   return timing;
 }
 
@@ -94,7 +97,11 @@ int Watcher::run() {
     // sessions without what they did, put right a moment later.
     caughtUp_ = caughtUp_ || batches.caughtUp();
     if (caughtUp_) {
-      appendBatch(pending_, batches.take());
+      auto arrived = batches.take();
+      // Taken once, before anything else arrives: the first pass is at
+      // the front of what is pending.
+      if (arrived.firstPass > 0) firstPass_ = pending_.size() + arrived.firstPass;
+      appendBatch(pending_, std::move(arrived.activities));
       step(now);
       if (stopping_) break;
       if (options_.beside && options_.beside(sessions_, screen_.has_value(), now)) break;
@@ -141,6 +148,17 @@ void Watcher::step(Time now) {
   // An agent that quit ends its session, whatever its last report said.
   changed = processes_.check(reports_.reports(), enabled_, now) || changed;
   std::vector<AgentActivity> listened = std::exchange(pending_, {});
+  // What was read after the first pass was written while the watch
+  // watched, whatever the agent stamped it; a gone session read again may
+  // be continued by a new run, and is then shown again in this pass.
+  {
+    const size_t firstPass = std::min(std::exchange(firstPass_, 0), listened.size());
+    std::set<std::string> early;
+    std::set<std::string> later;
+    for (size_t i = 0; i < listened.size(); ++i) (i < firstPass ? early : later).insert(listened[i].sessionID);
+    changed = processes_.read(early, true, now) || changed;
+    changed = processes_.read(later, false, now) || changed;
+  }
   std::vector<HostPass::Answer> answers = std::exchange(answers_, {});
   std::vector<PermissionPrompt> prompts;
   if (prompts_) {
@@ -184,9 +202,8 @@ void Watcher::fold(bool changed, HostPass::Input input, Folded& folded) {
     input.reports = reports_.reports();
     input.enabled = enabled_;
     input.gone = processes_.gone();
+    input.continued = processes_.takeContinued();
     auto outcome = host_.pass(std::move(input));
-    // A session its agent continues is matched to its new process at once.
-    if (!outcome.revived.empty()) (void)processes_.revived(outcome.revived);
     foldedGone_ = processes_.gone();
     folded.sessionsChanged = folded.sessionsChanged || outcome.sessions != sessions_;
     sessions_ = std::move(outcome.sessions);
@@ -203,8 +220,8 @@ void Watcher::fold(bool changed, HostPass::Input input, Folded& folded) {
 void Watcher::show(const std::vector<AttentionNotice>& notices, const std::vector<HostPass::GameStep>& game,
                    const std::vector<AgentSession>& shown,
                    const std::vector<PermissionPrompt>& prompts, Time now) {
-  // What the game earned goes first, so that the pass's alerts are the
-  // latest lines and the last to make room. No bell: nobody is waited for.
+  // What the game earned rings no bell: nobody is waited for. Its lines
+  // never push an alert out; the table keeps those while their sessions wait.
   if (screen_) view_.earned(game);
   for (const AttentionNotice& notice : notices) {
     notifier_.post(notice);

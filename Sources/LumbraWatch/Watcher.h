@@ -112,6 +112,7 @@ class Watcher {
   std::set<std::string> foldedGone_;  // the gone sessions as the host last folded them
   std::vector<std::pair<std::string, AgentPanelModel::Status>> roomRows_;
   std::vector<AgentActivity> pending_;
+  size_t firstPass_ = 0;  // of `pending_`, from the front: the listeners' first pass
   bool first_ = true;
   bool caughtUp_ = false;  // the listeners' first pass has arrived: steps may show
   bool keysOpen_ = true;

@@ -91,7 +91,7 @@ class Replay {
   static constexpr Time start = 818863709.5052023;
 
   // Writes everything recorded up to `at` and runs one pass then.
-  HostPass::Outcome passAt(double at, std::set<std::string> gone = {}) {
+  HostPass::Outcome passAt(double at, std::set<std::string> gone = {}, std::set<std::string> continued = {}) {
     for (; next_ < recording_.size() && recording_[next_].at <= at; ++next_) {
       const Written& item = recording_[next_];
       if (item.line) home_.append(".claude/projects/-home-u-work-bravo/67308d64-a83a-41ba-a100-46516eb451c6.jsonl",
@@ -100,7 +100,8 @@ class Replay {
     }
     std::vector<LifecycleReport> reports;
     if (report_) reports.push_back(*report_);
-    auto outcome = host_.pass({listener_.poll(start + at), reports, {}, {}, enabled_, start + at, std::move(gone)});
+    auto outcome = host_.pass(
+        {listener_.poll(start + at), reports, {}, {}, enabled_, start + at, std::move(gone), std::move(continued)});
     for (const auto& notice : outcome.notices) notices_.push_back(notice);
     return outcome;
   }
@@ -454,9 +455,13 @@ TEST(HookedReplay, ASessionWhoseAgentHasGoneEnds) {
   EXPECT_EQ(find(replay.passAt(90, {claudeSession}).sessions, claudeSession)->status, SessionStatus::ended);
   EXPECT_FALSE(replay.host().nextDueAt().has_value());
 
-  // The second run's first report or line brings it back, before the
-  // watch has matched its new process.
-  const auto continued = replay.passAt(killed.back().at, {claudeSession});
+  // Its lines alone, read while it is gone, bring nothing back: a line
+  // says nothing of which run wrote it, whatever its stamp.
+  EXPECT_EQ(find(replay.passAt(killed.back().at - 1, {claudeSession}).sessions, claudeSession)->status,
+            SessionStatus::ended);
+  // The caller finds a second run continuing it: it is back in that pass,
+  // before the watch has matched its new process.
+  const auto continued = replay.passAt(killed.back().at, {}, {claudeSession});
   EXPECT_EQ(continued.revived, std::vector<std::string>{claudeSession});
   session = find(continued.sessions, claudeSession);
   ASSERT_NE(session, nullptr);

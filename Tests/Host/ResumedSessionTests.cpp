@@ -69,13 +69,14 @@ class RolloutReplay {
 
   // Lines `from` to `to` (numbered from 1) written, then a pass a tenth of a
   // second after the last of them.
-  HostPass::Outcome write(size_t from, size_t to, const std::set<std::string>& gone) {
+  HostPass::Outcome write(size_t from, size_t to, const std::set<std::string>& gone,
+                          const std::set<std::string>& continued = {}) {
     for (size_t number = from; number <= to; ++number) home_.append(resumedFile, lines_[number - 1].text + "\n");
-    return passAt(lines_[to - 1].at + 0.1, gone);
+    return passAt(lines_[to - 1].at + 0.1, gone, continued);
   }
 
-  HostPass::Outcome passAt(Time now, const std::set<std::string>& gone) {
-    auto outcome = host_.pass({listener_.poll(now), {}, {}, {}, {}, now, gone});
+  HostPass::Outcome passAt(Time now, const std::set<std::string>& gone, const std::set<std::string>& continued = {}) {
+    auto outcome = host_.pass({listener_.poll(now), {}, {}, {}, {}, now, gone, continued});
     notices_.insert(notices_.end(), outcome.notices.begin(), outcome.notices.end());
     return outcome;
   }
@@ -109,9 +110,9 @@ TEST(ResumedSession, ASessionItsAgentContinuesWorksAgainAlertsAndEndsWhenTheNewR
   EXPECT_EQ(rolloutStatus(ended), SessionStatus::ended);
   EXPECT_TRUE(ended.revived.empty());
 
-  // The second run's first lines up to its prompt: the session works
-  // again, though the caller still names it gone in this pass.
-  auto again = replay.write(firstRunEnds + 1, secondPrompt, {resumedID});
+  // The second run's first lines up to its prompt, with the caller telling
+  // that a new run continues it: the session works again from them.
+  auto again = replay.write(firstRunEnds + 1, secondPrompt, {}, {resumedID});
 
   EXPECT_EQ(rolloutStatus(again), SessionStatus::working);
   EXPECT_EQ(again.revived, std::vector<std::string>{resumedID});
@@ -130,6 +131,34 @@ TEST(ResumedSession, ASessionItsAgentContinuesWorksAgainAlertsAndEndsWhenTheNewR
   EXPECT_EQ(rolloutStatus(endedAgain), SessionStatus::ended);
   EXPECT_TRUE(endedAgain.revived.empty());
   EXPECT_EQ(rolloutStatus(replay.passAt(replay.at(31) + 72, {resumedID})), SessionStatus::ended);
+}
+
+// Whether a line comes from a run that continues the session is the
+// caller's word, never the line's stamp: lines a new run stamped before
+// the host heard the first run had gone (an agent's clock behind, or a run
+// started at once) bring the session back when the caller says a run
+// continues it, and lines stamped later bring nothing back without that.
+TEST(ResumedSession, TheCallerSaysWhichRunContinuesASessionWhateverTheStamps) {
+  {
+    RolloutReplay replay(resumedRollout().front().at - 60);
+    (void)replay.write(1, firstRunEnds, {});
+    // Heard gone only after the second run had stamped its first lines.
+    auto ended = replay.passAt(replay.at(secondPrompt) + 5, {resumedID});
+    EXPECT_EQ(rolloutStatus(ended), SessionStatus::ended);
+    auto again = replay.write(firstRunEnds + 1, secondPrompt, {}, {resumedID});
+    EXPECT_EQ(rolloutStatus(again), SessionStatus::working);
+    EXPECT_EQ(again.revived, std::vector<std::string>{resumedID});
+  }
+  {
+    RolloutReplay replay(resumedRollout().front().at - 60);
+    (void)replay.write(1, firstRunEnds, {});
+    (void)replay.passAt(replay.at(firstRunEnds) + 1.5, {resumedID});
+    // Stamped after, but the caller knows no run that continues it.
+    auto still = replay.write(firstRunEnds + 1, secondPrompt, {resumedID});
+    EXPECT_EQ(rolloutStatus(still), SessionStatus::ended);
+    EXPECT_TRUE(still.revived.empty());
+    EXPECT_EQ(replay.noticesOf(resumedID), 0u);
+  }
 }
 
 // A host started five minutes after the first run was killed mid-turn

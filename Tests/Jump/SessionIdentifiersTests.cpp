@@ -35,6 +35,18 @@ TEST(SessionIdentifiersTest, ArgumentsNameAnIDOnlyWhole) {
       {"/x/rollout-1234.jsonl", "1234", false},
       {"--resume", "1234", false},
       {"anything", "", false},
+      {"--session=/home/ann/.pi/sessions/--shop--/1234.jsonl", "1234", true},
+      {"/Users/ann/My Projects/.codex/rollout-2026-01-02T10-00-00-1234.jsonl", "1234", true},
+      {"~/.codex/sessions/rollout-2026-01-02T10-00-00-1234.jsonl", "1234", true},
+      // A prompt that mentions another session's transcript or id names
+      // no session: it is no path, and the id is not the whole of it.
+      {"summarize ~/.codex/sessions/2026/01/02/rollout-2026-01-02T10-00-00-1234.jsonl", "1234", false},
+      {"summarize /tmp/1234.jsonl", "1234", false},
+      {"/review look at /tmp/1234.jsonl", "1234", false},
+      {"what did session 1234 do", "1234", false},
+      {"read\n/tmp/1234.jsonl", "1234", false},
+      {"--prompt=look at /tmp/1234.jsonl", "1234", false},
+      {"My Projects/1234.jsonl", "1234", false},
   };
   for (const auto& c : cases) EXPECT_EQ(argumentNamesSession(c.text, c.id), c.names) << c.text << " / " << c.id;
 }

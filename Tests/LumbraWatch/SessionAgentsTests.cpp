@@ -36,7 +36,7 @@ class CountsTest : public ::testing::TestWithParam<CountsCase> {};
 TEST_P(CountsTest, CountsAnAgentOnlyWhereItCanBeTheSessionsRun) {
   const CountsCase& c = GetParam();
   const ProcessTable table{{runningProcess(41, 1, "codex", c.arguments, c.agent, t0)}, {}};
-  SessionAgents agents(table, c.home);
+  SessionAgents agents(table, {c.home});
   AgentSession session;
   session.id = "codex:019b0c1d";
   session.kind = AgentKind::codex;
@@ -93,7 +93,7 @@ TEST(SessionAgents, AnAgentsOwnChildIsTheSameRun) {
                                            std::string("/home/u/shop"), t0),
                             runningProcess(42, 41, "codex", {"codex"}, std::string("/home/u/shop"), t0)},
                            {}};
-  SessionAgents agents(table, "/home/u");
+  SessionAgents agents(table, {"/home/u"});
   AgentSession session;
   session.id = "codex:b";
   session.kind = AgentKind::codex;

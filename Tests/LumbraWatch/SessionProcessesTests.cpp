@@ -14,6 +14,7 @@
 
 #include "Eventually.h"
 #include "FileSystemFixtures.h"
+#include "Jump/SessionIdentifiers.h"
 #include "MatchedProcesses.h"
 #include "TemporaryDirectory.h"
 #include "Platform/Processes.h"
@@ -88,6 +89,7 @@ struct FakeMachine {
   std::vector<int32_t> looked;
   std::map<std::string, ProcessReference> kept;  // as an earlier watch left them, and as this one keeps them
   int keeps = 0;
+  std::map<int32_t, std::vector<std::string>> held;  // the transcripts each agent holds open
 
   SessionProcesses::Probes probes() {
     return {.processes =
@@ -96,6 +98,7 @@ struct FakeMachine {
                   return table;
                 },
             .known = [](const ProcessTable&) { return AgentProcessMatcher::SessionOfAgent{}; },
+            .held = [this](const ProcessTable&) { return held; },
             .runs =
                 [this](const ProcessReference& process) {
                   looked.push_back(process.pid);
@@ -136,6 +139,13 @@ AgentSession session(const std::string& id, AgentKind kind, const std::string& f
 }
 
 const std::set<AgentKind> hooked = {AgentKind::claudeCode};
+
+// A line of `session` stamped `stamp` that the listeners read at `now`,
+// after their first pass.
+void write(SessionProcesses& processes, AgentSession& session, Time stamp, Time now) {
+  session.lastActivityAt = stamp;
+  (void)processes.read({session.id}, false, now);
+}
 
 TEST(SessionProcesses, TheFirstCheckEndsEveryRecentlyReportedSessionWhoseAgentHasGone) {
   FakeMachine machine;
@@ -283,7 +293,7 @@ TEST(SessionProcesses, ASessionTiedToNoProcessIsTiedToTheRunThatContinuesIt) {
 
   // The new run's first line, before its process is listed.
   x.status = SessionStatus::working;
-  x.lastActivityAt = t0 + 5;
+  write(processes, x, t0 + 5, t0 + 5);
   EXPECT_FALSE(processes.match({x}, t0 + 5));
   EXPECT_EQ(machine.tablesRead, 2);
   EXPECT_FALSE(processes.match({x}, t0 + 6));  // not before the next check
@@ -298,7 +308,7 @@ TEST(SessionProcesses, ASessionTiedToNoProcessIsTiedToTheRunThatContinuesIt) {
                                   {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(32, t0 + 4.5), false}}}));
   EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", ProcessReference::started(32, t0 + 4.5)}}));
   // Tied: working on, it reads no table until the heartbeat.
-  x.lastActivityAt = t0 + 8;
+  write(processes, x, t0 + 8, t0 + 8.1);
   EXPECT_FALSE(processes.match({x}, t0 + 9));
   EXPECT_EQ(machine.tablesRead, 3);
 
@@ -317,6 +327,9 @@ struct SeekCase {
   double lastActivityLater;  // at the next look, at t0 + 20
   int agentsInFolder;        // Codex agents running in its folder
   bool looks;                // whether the look at t0 + 20 reads the machine's processes
+  // A Codex in its folder started after its last line: it could be its
+  // run, but no match ties it.
+  bool untiedAgent = false;
 };
 
 void PrintTo(const SeekCase& c, std::ostream* out) { *out << c.name; }
@@ -330,13 +343,20 @@ TEST_P(SeekingProcessTest, ASessionTiedToNoProcessLooksForItWhileItsAgentWritesO
     machine.table.processes.push_back(runningProcess(31 + i, 1, "codex", {"codex"}, std::string("/w/x"), t0 - 600));
     machine.running.insert(31 + i);
   }
+  if (c.untiedAgent) {
+    machine.table.processes.push_back(runningProcess(39, 1, "codex", {"codex"}, std::string("/w/x"), t0 + 1));
+    machine.running.insert(39);
+  }
   SessionProcesses processes(machine.probes());
   auto x = session(c.kind == AgentKind::cursor ? "cursor:x" : "codex:x", c.kind, "/w/x");
   x.status = c.status;
   x.lastActivityAt = t0 + c.lastActivity;
+  (void)processes.check({}, hooked, t0);
+  // Lines stamped after the watch started are read as they come.
+  if (c.lastActivity > 0) write(processes, x, t0 + c.lastActivity, t0 + c.lastActivity);
   (void)processes.match({x}, t0 + 12);
   ASSERT_EQ(machine.tablesRead, 1);
-  x.lastActivityAt = t0 + c.lastActivityLater;
+  if (c.lastActivityLater != c.lastActivity) write(processes, x, t0 + c.lastActivityLater, t0 + c.lastActivityLater);
   (void)processes.match({x}, t0 + 20);
   EXPECT_EQ(machine.tablesRead, c.looks ? 2 : 1);
 }
@@ -347,8 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
         SeekCase{"IdleAndQuiet", AgentKind::codex, SessionStatus::idle, -100, -100, 0, false},
         SeekCase{"IdleAndWrittenSince", AgentKind::codex, SessionStatus::idle, -100, 15, 0, true},
         SeekCase{"IdleAndWrittenAMomentAgo", AgentKind::codex, SessionStatus::idle, 11, 11, 0, true},
-        SeekCase{"WorkingAndQuiet", AgentKind::codex, SessionStatus::working, -100, -100, 0, true},
-        SeekCase{"WaitingAndQuiet", AgentKind::codex, SessionStatus::waitingForUser, -100, -100, 0, true},
+        SeekCase{"WorkingAndQuiet", AgentKind::codex, SessionStatus::working, -100, -100, 0, true, true},
+        SeekCase{"WaitingAndQuiet", AgentKind::codex, SessionStatus::waitingForUser, -100, -100, 0, true, true},
         SeekCase{"EndedAndWrittenSince", AgentKind::codex, SessionStatus::ended, -100, 15, 0, false},
         SeekCase{"TiedAndWrittenSince", AgentKind::codex, SessionStatus::working, -100, 15, 1, false},
         SeekCase{"AmbiguousAndQuiet", AgentKind::codex, SessionStatus::working, -100, -100, 2, false},
@@ -395,7 +415,7 @@ TEST_P(FollowUpRunTest, AContinuedRunIsTiedInThePassThatReadsItsFirstLine) {
                                {}};
   machine.running = {32};
   x.status = SessionStatus::working;
-  x.lastActivityAt = t0 + 2 + c.phase;
+  write(processes, x, t0 + 2 + c.phase, t0 + 2 + c.phase);
   (void)processes.match({x}, t0 + 2 + c.phase);
   EXPECT_EQ(processes.ties(),
             (std::map<std::string, AgentProcessMatcher::Match>{
@@ -451,7 +471,7 @@ TEST_P(LostRunTest, ASessionWrittenWhileWatchedWithNoRunLeftInItsFolderIsGone) {
   for (const RunningProcess& process : c.processes) machine.running.insert(process.pid);
   if (c.writtenWhileWatched) {
     x.status = c.status;
-    x.lastActivityAt = line;
+    write(processes, x, line, line);
   }
   (void)processes.match({x}, line + 0.1);
   EXPECT_TRUE(processes.gone().empty());
@@ -466,13 +486,17 @@ TEST_P(LostRunTest, ASessionWrittenWhileWatchedWithNoRunLeftInItsFolderIsGone) {
     // Judged at the first pass past the five seconds, not at the next check.
     EXPECT_EQ(machine.tablesRead, tablesBefore + 1);
     EXPECT_TRUE(processes.ties().empty());
-    // Another run writes to it: it is back, and tied once its run is listed.
-    EXPECT_TRUE(processes.revived({id}));
-    EXPECT_TRUE(processes.gone().empty());
+    // A line read with no agent there brings nothing back.
+    write(processes, x, line + 10, line + 10);
+    EXPECT_TRUE(processes.gone().contains(id));
+    EXPECT_TRUE(processes.takeContinued().empty());
+    // Another run writes to it: it is back, and tied in the same pass.
     machine.table = codexIn(project, 33);
     machine.running = {33};
-    x.lastActivityAt = line + 20;
-    (void)processes.match({x}, line + 20.1);
+    write(processes, x, line + 20, line + 20);
+    EXPECT_TRUE(processes.gone().empty());
+    EXPECT_EQ(processes.takeContinued(), std::set<std::string>{id});
+    (void)processes.match({x}, line + 20);
     EXPECT_TRUE(processes.ties().contains(id));
   }
   // Quiet from then on, it stays as it is.
@@ -530,29 +554,135 @@ INSTANTIATE_TEST_SUITE_P(
         LostRunCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, {}, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// An agent tied to another session is no run of this one: of two sessions
-// in one folder with one Codex there, the one it is not tied to loses its
-// run once its agent wrote to it and five seconds passed.
-TEST(SessionProcesses, AnAgentTiedToAnotherSessionIsNoRunOfThisOne) {
+// Two sessions in one folder, a run each. What a run holds says whose it
+// is: a Codex holds its rollout open while it runs. A killed run then ends
+// its own session, never the other, whether that one is mid-turn or idle,
+// written to last or first, while watched and across a restart. Where the
+// runs hold nothing (pi), nothing tells them apart: neither session ends
+// while an agent that could be its run is there, and both end once none is.
+struct TwoRunsCase {
+  const char* name;
+  bool holdsItsTranscript;
+  bool killsFirst;      // the run of the first session is killed, else the second's
+  bool firstMidTurn;    // the first session is mid-turn, else idle
+  bool firstWrittenLast;
+};
+
+void PrintTo(const TwoRunsCase& c, std::ostream* out) { *out << c.name; }
+
+class TwoRunsInOneFolderTest : public ::testing::TestWithParam<TwoRunsCase> {};
+
+TEST_P(TwoRunsInOneFolderTest, AKilledRunEndsItsOwnSessionNeverTheOther) {
+  const TwoRunsCase& c = GetParam();
+  const AgentKind kind = c.holdsItsTranscript ? AgentKind::codex : AgentKind::pi;
+  const char* program = c.holdsItsTranscript ? "codex" : "pi";
+  const std::string prefix = c.holdsItsTranscript ? "codex:" : "pi:";
+  const std::string aID = prefix + "019b0c1d-aaaa";
+  const std::string bID = prefix + "019b0c1d-bbbb";
+  const RunningProcess aRun = runningProcess(31, 1, program, {program}, project, t0 - 60);
+  const RunningProcess bRun = runningProcess(32, 1, program, {program}, project, t0 - 50);
   FakeMachine machine;
-  machine.table = codexIn(project, 31);
-  machine.running = {31};
-  SessionProcesses processes(machine.probes());
-  auto x = session("codex:x", AgentKind::codex, project);
-  x.status = SessionStatus::idle;
-  x.lastActivityAt = t0 - 100;
-  auto y = session("codex:y", AgentKind::codex, project);
-  y.lastActivityAt = t0 - 30;  // working, so the agent is the one it claims
-  EXPECT_FALSE(processes.check({}, hooked, t0));
-  (void)processes.match({x, y}, t0);
-  ASSERT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
-                                  {"codex:y", AgentProcessMatcher::Match{ProcessReference::started(31, t0 - 60), false}}}));
-  x.lastActivityAt = t0 + 3;  // a run the watch never saw writes to x
-  (void)processes.match({x, y}, t0 + 3.1);
-  (void)processes.check({}, hooked, t0 + 8.2);
-  (void)processes.match({x, y}, t0 + 8.2);
-  EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
+  const auto runs = [&](std::vector<RunningProcess> processes) {
+    machine.table = ProcessTable{processes, {}};
+    machine.running.clear();
+    machine.held.clear();
+    for (const RunningProcess& process : processes) {
+      machine.running.insert(process.pid);
+      if (!c.holdsItsTranscript) continue;
+      const std::string id = process.pid == 31 ? aID : bID;
+      machine.held[process.pid] = {"/home/u/.codex/sessions/2026/12/15/rollout-2026-12-15T06-00-00-" +
+                                   nativeSessionID(id) + ".jsonl"};
+    }
+  };
+  runs({aRun, bRun});
+  auto a = session(aID, kind, project);
+  auto b = session(bID, kind, project);
+  a.status = c.firstMidTurn ? SessionStatus::working : SessionStatus::idle;
+  b.status = SessionStatus::idle;
+  a.lastActivityAt = c.firstWrittenLast ? t0 - 5 : t0 - 10;
+  b.lastActivityAt = c.firstWrittenLast ? t0 - 10 : t0 - 5;
+  const ProcessReference aProcess = ProcessReference::started(31, t0 - 60);
+  const ProcessReference bProcess = ProcessReference::started(32, t0 - 50);
+  const ProcessReference survivor = c.killsFirst ? bProcess : aProcess;
+  const std::string& victimID = c.killsFirst ? aID : bID;
+  const std::string& survivorID = c.killsFirst ? bID : aID;
+  // What the survivor's session is tied to: its own run where the runs say
+  // whose they are, else nothing sure.
+  const auto survivorTie = [&](const SessionProcesses& processes) {
+    const auto ties = processes.ties();
+    const auto found = ties.find(survivorID);
+    return found == ties.end() ? std::optional<AgentProcessMatcher::Match>{} : std::optional(found->second);
+  };
+
+  {
+    SessionProcesses processes(machine.probes());
+    (void)processes.check({}, hooked, t0);
+    (void)processes.match({a, b}, t0);
+    if (c.holdsItsTranscript) {
+      EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
+                                      {aID, AgentProcessMatcher::Match{aProcess, false}},
+                                      {bID, AgentProcessMatcher::Match{bProcess, false}}}));
+    }
+    // Both written to while watched, in the order the case gives.
+    write(processes, c.firstWrittenLast ? b : a, t0 + 1, t0 + 1);
+    write(processes, c.firstWrittenLast ? a : b, t0 + 1.5, t0 + 1.5);
+    runs({c.killsFirst ? bRun : aRun});
+    for (Time at = t0 + 2; at <= t0 + 40; at += 2) {
+      (void)processes.check({}, hooked, at);
+      (void)processes.match({a, b}, at);
+      if (c.holdsItsTranscript && at >= t0 + 4) {
+        ASSERT_EQ(processes.gone(), std::set<std::string>{victimID}) << "at t0 + " << at - t0;
+        ASSERT_EQ(survivorTie(processes), AgentProcessMatcher::Match(survivor, false)) << "at t0 + " << at - t0;
+      }
+      if (!c.holdsItsTranscript) {
+        ASSERT_TRUE(processes.gone().empty()) << "at t0 + " << at - t0;
+      }
+    }
+  }
+
+  // A watch started afterwards sees the same, from what the first one kept.
+  SessionProcesses later(machine.probes());
+  (void)later.check({}, hooked, t0 + 50);
+  if (c.holdsItsTranscript) (c.killsFirst ? a : b).status = SessionStatus::ended;
+  (void)later.match({a, b}, t0 + 50);
+  if (c.holdsItsTranscript) {
+    EXPECT_EQ(later.gone(), std::set<std::string>{victimID});
+    EXPECT_EQ(survivorTie(later), AgentProcessMatcher::Match(survivor, false));
+  } else {
+    EXPECT_TRUE(later.gone().empty());
+  }
+
+  // Both are written to again, and the other run goes too: with no agent
+  // left, both have lost their run. A line of the run that went brings
+  // its session back no more than the survivor's run does.
+  write(later, a, t0 + 50.5, t0 + 50.5);
+  write(later, b, t0 + 50.6, t0 + 50.6);
+  if (c.holdsItsTranscript) {
+    EXPECT_EQ(later.gone(), std::set<std::string>{victimID});
+    EXPECT_TRUE(later.takeContinued().empty());
+  }
+  runs({});
+  for (Time at = t0 + 52; at <= t0 + 90; at += 2) {
+    (void)later.check({}, hooked, at);
+    (void)later.match({a, b}, at);
+  }
+  EXPECT_EQ(later.gone(), (std::set<std::string>{aID, bID}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SessionProcesses, TwoRunsInOneFolderTest,
+    ::testing::Values(TwoRunsCase{"HeldKillMidTurn", true, true, true, true},
+                      TwoRunsCase{"HeldKillIdleWrittenLast", true, true, false, true},
+                      TwoRunsCase{"HeldKillIdleWrittenFirst", true, true, false, false},
+                      TwoRunsCase{"HeldKillTheOtherOfMidTurn", true, false, true, true},
+                      TwoRunsCase{"HeldKillTheOtherWrittenFirst", true, false, false, true},
+                      TwoRunsCase{"HeldKillTheOtherWrittenLast", true, false, false, false},
+                      TwoRunsCase{"NothingHeldKillMidTurn", false, true, true, true},
+                      TwoRunsCase{"NothingHeldKillIdleWrittenLast", false, true, false, true},
+                      TwoRunsCase{"NothingHeldKillIdleWrittenFirst", false, true, false, false},
+                      TwoRunsCase{"NothingHeldKillTheOtherOfMidTurn", false, false, true, true},
+                      TwoRunsCase{"NothingHeldKillTheOtherWrittenFirst", false, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A run started in another folder that names the session's folder as the
 // one it works in (`codex exec -C <folder>`) is tied to that session, so
@@ -565,7 +695,8 @@ TEST(SessionProcesses, ARunStartedElsewhereIsTiedToTheSessionWhoseFolderItNames)
   machine.running = {31};
   SessionProcesses processes(machine.probes());
   const auto x = session("codex:x", AgentKind::codex, project);
-  const auto z = session("codex:z", AgentKind::codex, "/srv/a/b");
+  auto z = session("codex:z", AgentKind::codex, "/srv/a/b");
+  z.status = SessionStatus::idle;
   EXPECT_FALSE(processes.check({}, hooked, t0));
   EXPECT_TRUE(processes.match({x, z}, t0));
   EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
@@ -611,8 +742,8 @@ TEST_P(EndedRunTest, ASessionWhoseRunEndedStaysGoneUntilAnotherRunContinuesIt) {
     machine.running = {};
   };
   x.status = SessionStatus::idle;  // the turn's end, its last line
-  x.lastActivityAt = t0 + 1;
   if (c.exitsBeforeReading) exits();
+  write(processes, x, t0 + 1, t0 + 1.1);
   (void)processes.match({x}, t0 + 1.1);
   if (!c.exitsBeforeReading) exits();
   for (const Time at : {t0 + 2.0, t0 + 4.0, t0 + 6.0, t0 + 8.0}) {
@@ -635,8 +766,8 @@ TEST_P(EndedRunTest, ASessionWhoseRunEndedStaysGoneUntilAnotherRunContinuesIt) {
   machine.table = ProcessTable{{runningProcess(32, 1, "codex", {"codex", "exec", "resume", "--last"}, project, t0 + 89)}, {}};
   machine.running = {32};
   x.status = SessionStatus::working;
-  x.lastActivityAt = t0 + 90;
-  EXPECT_TRUE(processes.revived({"codex:x"}));
+  write(processes, x, t0 + 90, t0 + 90.1);
+  EXPECT_EQ(processes.takeContinued(), std::set<std::string>{"codex:x"});
   (void)processes.match({x}, t0 + 90.1);
   EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
                                   {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(32, t0 + 89), false}}}));
@@ -675,7 +806,7 @@ TEST(SessionProcesses, AWatchStartedJustAfterARunWasKilledShowsItsSessionGone) {
       if (wentAsItsLastLineWasRead) {
         machine.table = {};
         machine.running = {};
-        x.lastActivityAt = t0 + 1;
+        write(first, x, t0 + 1, t0 + 1.1);
         (void)first.match({x}, t0 + 1.1);
         ASSERT_EQ(first.gone(), (std::set<std::string>{"codex:x"}));
       }
@@ -732,12 +863,13 @@ TEST(SessionProcesses, AContinuedSessionIsMatchedAnewAndMissedWhenItsNewProcessG
                                {}};
   machine.running = {32};
   x.status = SessionStatus::working;
-  x.lastActivityAt = t0 + 4;
-  EXPECT_TRUE(processes.revived({"codex:x"}));
-  EXPECT_TRUE(processes.gone().empty());
   const int tablesBefore = machine.tablesRead;
+  EXPECT_TRUE(processes.read({"codex:x"}, false, t0 + 4));
+  EXPECT_TRUE(processes.gone().empty());
+  EXPECT_EQ(processes.takeContinued(), std::set<std::string>{"codex:x"});
   EXPECT_TRUE(processes.match({x}, t0 + 4.5));
-  EXPECT_EQ(machine.tablesRead, tablesBefore + 1);
+  // A look at the machine for the line, and the match at once.
+  EXPECT_EQ(machine.tablesRead, tablesBefore + 2);
   EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
                                   {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(32, t0 + 3), false}}}));
   EXPECT_FALSE(processes.check({}, hooked, t0 + 5));
@@ -871,9 +1003,11 @@ struct UnseenCase {
   const char* name;
   AgentKind kind;
   SessionStatus status;
-  double lastActivity;           // seconds after t0; the first check is at t0 + 20
+  double lastActivity;           // seconds after t0 by the agent's clock; the first check is at t0 + 20
   std::optional<std::string> agentIn;  // where a Codex or Claude Code agent of the session's kind runs
   bool gone;
+  // Its line came after the listeners' first pass, whatever its stamp.
+  bool readAfterFirstPass = false;
 };
 
 void PrintTo(const UnseenCase& c, std::ostream* out) { *out << c.name; }
@@ -896,6 +1030,7 @@ TEST_P(UnseenAgentTest, ASessionMidTurnBeforeTheWatchWithNoAgentInItsFolderIsGon
   if (c.kind == AgentKind::cursor) x.id = "cursor:x";
   x.status = c.status;
   x.lastActivityAt = t0 + c.lastActivity;
+  (void)processes.read({x.id}, !c.readAfterFirstPass, t0 + 20.5);
   (void)processes.match({x}, t0 + 21);
   EXPECT_EQ(processes.gone().contains(x.id), c.gone);
   // Judged once: an agent that starts later brings nothing back by itself,
@@ -914,8 +1049,15 @@ INSTANTIATE_TEST_SUITE_P(
         UnseenCase{"AgentInItsFolder", AgentKind::codex, SessionStatus::working, 5, project, false},
         UnseenCase{"AgentInASubfolder", AgentKind::claudeCode, SessionStatus::working, 5, project + "/src", false},
         UnseenCase{"IdleWithNoAgent", AgentKind::codex, SessionStatus::idle, 5, std::nullopt, false},
-        UnseenCase{"WroteSinceTheWatchStarted", AgentKind::codex, SessionStatus::working, 20.5, std::nullopt, false},
+        UnseenCase{"WroteSinceTheWatchStarted", AgentKind::codex, SessionStatus::working, 20.5, std::nullopt, false,
+                   true},
         UnseenCase{"WroteMomentsBeforeTheWatchStarted", AgentKind::codex, SessionStatus::working, 19, std::nullopt, true},
+        // Its clock is not the watch's: what counts is when the line was read.
+        UnseenCase{"ReadAfterTheFirstPassStampedBeforeTheWatch", AgentKind::claudeCode, SessionStatus::working, 18,
+                   std::nullopt, false, true},
+        UnseenCase{"ReadAfterTheFirstPassByAClockMinutesBehind", AgentKind::codex, SessionStatus::working, -300,
+                   std::nullopt, false, true},
+        UnseenCase{"InTheFirstPassByAClockAhead", AgentKind::codex, SessionStatus::working, 25, std::nullopt, true},
         UnseenCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, 5, std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

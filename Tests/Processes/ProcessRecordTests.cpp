@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "Jump/AgentProcess.h"
@@ -81,6 +82,33 @@ TEST(ProcessRecord, ReadsParentNameArgumentsAndStartOfAChild) {
   EXPECT_EQ(child.wait(), 0);
   EXPECT_FALSE(platform::processRecord(child.pid()).has_value());
   EXPECT_TRUE(platform::processArguments(child.pid()).empty());
+}
+
+// What a process holds open is read from its descriptors' links: a
+// transcript it keeps open while it runs is listed by its path, and what
+// it has closed, what ends otherwise and what is no file are not.
+TEST(ProcessRecord, ListsTheFilesItHoldsOpen) {
+  TemporaryDirectory directory;
+  const std::string held = directory / "rollout-2026-01-02T10-00-00-1234.jsonl";
+  const std::string closed = directory / "closed.jsonl";
+  const std::string other = directory / "history.txt";
+  SpawnedProcess child(shellNamed(directory, "codex"),
+                       {"codex", "-c",
+                        R"(exec 3>>"$1" 4>>"$2" 5>>"$3"; exec 4>&-; echo $$; read _; exit 0)", "codex", held, closed, other});
+  ASSERT_TRUE(child.started());
+  ASSERT_EQ(parsePID(child.readLine()), child.pid());
+  EXPECT_EQ(platform::processOpenFiles(child.pid(), ".jsonl"), std::vector<std::string>{held});
+  EXPECT_EQ(platform::processOpenFiles(child.pid(), ".txt"), std::vector<std::string>{other});
+  // With no suffix, every file it holds, pipes and sockets left out.
+  const auto all = platform::processOpenFiles(child.pid(), "");
+  EXPECT_NE(std::find(all.begin(), all.end(), held), all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), other), all.end());
+  EXPECT_EQ(std::find(all.begin(), all.end(), closed), all.end());
+  EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](const std::string& path) { return path.starts_with('/'); }));
+  child.closeInput();
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_TRUE(platform::processOpenFiles(child.pid(), ".jsonl").empty());
+  EXPECT_TRUE(platform::processOpenFiles(0, ".jsonl").empty());
 }
 
 TEST(ProcessRecord, NamesTheControllingTerminal) {

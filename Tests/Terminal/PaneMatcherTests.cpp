@@ -116,6 +116,13 @@ TEST(PaneMatcherTest, CommandLineEvidence) {
       {"a longer id is another session", {{"codex", "resume", "12345"}}, "codex:1234", "none"},
       {"an id inside a word", {{"codex", "--name=x1234y"}}, "codex:1234", "none"},
       {"an id inside a path component", {{"codex", "/tmp/91234/x"}}, "codex:1234", "none"},
+      // A prompt that mentions another session's transcript is no claim
+      // on that session: answers would be typed into the wrong agent.
+      {"a prompt naming a transcript",
+       {{"codex", "exec", "summarize ~/.codex/sessions/2026/01/02/rollout-2026-01-02T10-00-00-1234.jsonl"}},
+       "codex:1234",
+       "none"},
+      {"a prompt naming the id", {{"codex", "exec", "what did 1234 do"}}, "codex:1234", "none"},
       {"two agents naming the id", {{"codex", "resume", "1234"}, {"codex", "1234"}}, "codex:1234", "ambiguous"},
       {"a session id without a colon", {{"codex", "resume", "abc"}}, "abc", "%1 commandLine 20"},
       {"an id that ends in a colon", {{"codex", "resume", "codex"}}, "codex:", "%1 commandLine 20"},

@@ -84,13 +84,15 @@ bool HostPass::speaks(const Input& input) const {
                      [&](const LifecycleReport& report) { return input.enabled.contains(report.agent); });
 }
 
-// The sessions gone as of this pass, each with when the host first heard
-// of it; one that is no longer named is forgotten, so naming it again is a
-// new loss.
-void HostPass::noteGone(std::set<std::string> gone, Time now) {
-  gone_ = std::move(gone);
-  std::erase_if(goneSince_, [&](const auto& entry) { return !gone_.contains(entry.first); });
-  for (const std::string& id : gone_) goneSince_.try_emplace(id, now);
+// The sessions gone as of this pass; gives those gone until now that a new
+// run continues, to be started again.
+std::set<std::string> HostPass::noteGone(const Input& input) {
+  std::set<std::string> continuing;
+  for (const std::string& id : input.continued) {
+    if (gone_.contains(id) && !input.gone.contains(id)) continuing.insert(id);
+  }
+  gone_ = input.gone;
+  return continuing;
 }
 
 // A session whose agent has gone ends: its last report (a wait, a tool
@@ -112,7 +114,7 @@ void HostPass::endGone(const Input& input, Outcome& outcome) {
 
 HostPass::Outcome HostPass::pass(Input input) {
   Outcome outcome;
-  noteGone(std::move(input.gone), input.now);
+  std::set<std::string> continuing = noteGone(input);
   if (shared_ && speaks(input)) {
     // From here on the shown sessions go their own way, from the
     // transcripts' fold as it stands before this pass.
@@ -162,7 +164,7 @@ HostPass::Outcome HostPass::pass(Input input) {
     listened.erase(listened.begin() + static_cast<std::ptrdiff_t>(kept), listened.end());
     outcome.applied = std::move(listened);
   } else {
-    foldShown(std::move(listened), input, outcome);
+    foldShown(std::move(listened), input, std::move(continuing), outcome);
   }
   for (AttentionNotice& due : decider_.collectDue(input.now, registry())) outcome.notices.push_back(std::move(due));
 
@@ -174,30 +176,39 @@ HostPass::Outcome HostPass::pass(Input input) {
 
 // The sessions as shown once the hooks speak: the transcripts' activities
 // they leave, theirs and the answers, then the ends of the gone sessions.
-void HostPass::foldShown(std::vector<AgentActivity> listened, const Input& input, Outcome& outcome) {
+// A session a new run continues starts again before its first activity
+// (the registry takes nothing else after an end), else as of now. Its end
+// was stamped by the host's clock, and the new run's first lines may be
+// stamped before it by the agent's: what the new run wrote in this pass
+// counts from its start on, not refused as older than the end.
+void HostPass::foldShown(std::vector<AgentActivity> listened, const Input& input, std::set<std::string> continuing,
+                         Outcome& outcome) {
+  std::map<std::string, Time> startedAt;
+  const auto start = [&](const std::string& id, const std::string& activityID, Time at) {
+    outcome.revived.push_back(id);
+    const AgentSession* session = registry_.find(id);
+    if (!session || session->status != SessionStatus::ended) return;
+    at = std::max(at, session->lastActivityAt);
+    startedAt.emplace(id, at);
+    AgentActivity started{"continued:" + activityID, id, at,
+                          events::SessionStarted{session->kind, session->workingDirectory, std::nullopt}};
+    if (decider_.fold(started, registry_, input.now, outcome.notices) != nullptr) {
+      outcome.applied.push_back(std::move(started));
+    }
+  };
   std::vector<AgentActivity> activities = ordered(std::move(listened), input);
   outcome.applied.reserve(activities.size());
   for (AgentActivity& activity : activities) {
     const std::string& id = activity.sessionID;
-    if (gone_.contains(id) && activity.timestamp > goneSince_.at(id)) {
-      // Written after its agent was found gone: another run continues it,
-      // which starts the ended session again (the registry takes nothing
-      // else after an end).
-      gone_.erase(id);
-      goneSince_.erase(id);
-      outcome.revived.push_back(id);
-      if (const AgentSession* session = registry_.find(id); session && session->status == SessionStatus::ended) {
-        AgentActivity start{"continued:" + activity.id, id, activity.timestamp,
-                            events::SessionStarted{session->kind, session->workingDirectory, std::nullopt}};
-        if (decider_.fold(start, registry_, input.now, outcome.notices) != nullptr) {
-          outcome.applied.push_back(std::move(start));
-        }
-      }
+    if (continuing.erase(id) > 0) start(id, activity.id, activity.timestamp);
+    if (const auto from = startedAt.find(id); from != startedAt.end()) {
+      activity.timestamp = std::max(activity.timestamp, from->second);
     }
     const bool applied = gone_.contains(id) ? isApplied(registry_.apply(activity))
                                             : decider_.fold(activity, registry_, input.now, outcome.notices) != nullptr;
     if (applied) outcome.applied.push_back(std::move(activity));
   }
+  for (const std::string& id : continuing) start(id, id, input.now);
   endGone(input, outcome);
 }
 

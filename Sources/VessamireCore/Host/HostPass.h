@@ -19,9 +19,9 @@
 //      session whose agent has gone; each through the attention decider,
 //      which folds it into that registry and raises notices at once or a
 //      moment later (a gone session's activities go in without it), then
-//      hands over the due ones. A gone session its agent writes to again,
-//      stamped after the host first heard it was gone (a second run that
-//      continues it), is gone no more: it folds and alerts like any other;
+//      hands over the due ones. A gone session the caller says a new run
+//      continues is gone no more: it starts again before its first
+//      activity of the pass, and folds and alerts like any other;
 //   5. the reports to HookSessionPresentation::receive, what the registry
 //      applied to `observe`, and the sessions through `presenting`, then the
 //      pending permission prompts over them; a covered session keeps what
@@ -101,10 +101,15 @@ class HostPass {
     // reports name, or the one matched to it, no longer runs): they end at
     // once, without a notice, whatever their reports last said; as of now,
     // or as of the last thing their agent wrote when that was before the
-    // host started (nobody saw when it went). A session named here that its
-    // agent writes to afterwards comes back in `Outcome::revived`: the
-    // caller stops naming it until its new process goes too.
+    // host started (nobody saw when it went). What a gone session's agent
+    // wrote goes into the fold without showing.
     std::set<std::string> gone;
+    // Sessions gone until now that a new run continues (the caller no
+    // longer names them gone): they start again and show what this pass
+    // brings, and come back in `Outcome::revived`. Whether a line comes
+    // from a new run is the caller's to know, not the line's stamp's: an
+    // agent's clock is not the host's.
+    std::set<std::string> continued;
   };
 
   // What one applied activity did to the game.
@@ -121,8 +126,8 @@ class HostPass {
     std::vector<AttentionNotice> notices;   // raised by the pass, then those due
     std::vector<GameStep> game;             // one per activity that earned, unlocked or placed something
     bool gameChanged = false;               // the game state differs from before the pass
-    // Sessions of `Input::gone` whose agent wrote again after the host
-    // ended them: a new run continues them, so they show and alert again.
+    // Sessions the host had ended as gone that `Input::continued` started
+    // again: they show and alert again.
     std::vector<std::string> revived;
   };
 
@@ -144,8 +149,9 @@ class HostPass {
  private:
   bool speaks(const Input& input) const;
   std::vector<AgentActivity> ordered(std::vector<AgentActivity> listened, const Input& input);
-  void foldShown(std::vector<AgentActivity> listened, const Input& input, Outcome& outcome);
-  void noteGone(std::set<std::string> gone, Time now);
+  void foldShown(std::vector<AgentActivity> listened, const Input& input, std::set<std::string> continuing,
+                 Outcome& outcome);
+  std::set<std::string> noteGone(const Input& input);
   void endGone(const Input& input, Outcome& outcome);
   std::vector<AgentSession> told(const Input& input) const;
   void play(const AgentActivity& activity, const AgentSession* session, Time now, Outcome& outcome);
@@ -161,10 +167,7 @@ class HostPass {
   HookSessionPresentation presentation_;
   AttentionDecider decider_;
   Time launchedAt_ = 0;
-  std::set<std::string> gone_;  // ended by the host, until their agent runs again
-  // When the host first heard that each gone session's agent had gone:
-  // what the agent stamped later comes from a run that continues it.
-  std::map<std::string, Time> goneSince_;
+  std::set<std::string> gone_;  // ended by the host, until a run continues them
   // What a session's transcript said it last did (its last prompt or tool
   // call) before a wait whose reason took its place in the transcripts'
   // summary, until the session does something new; none when it had done

@@ -12,6 +12,25 @@ bool isRollout(std::string_view stem, std::string_view nativeID) {
   return stem.ends_with(nativeID) && time.size() >= 2 && time.back() == '-';
 }
 
+// Whether an argument can be a path at all, rather than text that
+// mentions one: prose has spaces around its words, a path at most inside
+// a folder's or file's name ("My Projects"), and a relative path with a
+// space is too rare to tell from a sentence.
+bool mayBePath(std::string_view text) {
+  if (text.find_first_of("\n\r\t") != std::string_view::npos) return false;
+  if (text.find(' ') == std::string_view::npos) return true;
+  if (!text.starts_with('/') && !text.starts_with("~/")) return false;
+  size_t at = 0;
+  while (at <= text.size()) {
+    auto end = text.find('/', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view component = text.substr(at, end - at);
+    if (!component.empty() && (component.front() == ' ' || component.back() == ' ')) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string nativeSessionID(std::string_view sessionID) {
@@ -50,9 +69,11 @@ bool pathNamesSession(std::string_view path, std::string_view nativeID) {
 
 bool argumentNamesSession(std::string_view argument, std::string_view nativeID) {
   if (nativeID.empty()) return false;
-  if (pathNamesSession(argument, nativeID)) return true;
+  if (argument == nativeID || (mayBePath(argument) && pathNamesSession(argument, nativeID))) return true;
   const auto equals = argument.find('=');
-  return equals != std::string_view::npos && pathNamesSession(argument.substr(equals + 1), nativeID);
+  if (equals == std::string_view::npos) return false;
+  const std::string_view value = argument.substr(equals + 1);
+  return value == nativeID || (mayBePath(value) && pathNamesSession(value, nativeID));
 }
 
 }  // namespace vessamire

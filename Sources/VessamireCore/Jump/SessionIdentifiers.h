@@ -25,7 +25,11 @@ std::string nativeSessionID(std::string_view sessionID);
 
 // True when `nativeID` (not empty) is the whole argument, the whole value
 // of an "option=value" argument (after the first "="), or stands whole in
-// the argument or that value read as a path (pathNamesSession).
+// the argument or that value read as a path (pathNamesSession). Text that
+// is no path is never read as one: a prompt ("summarize ~/.codex/…/
+// rollout-…-<id>.jsonl") names no session, whatever it mentions. A path
+// holds no line break or tab, no component of it begins or ends with a
+// space, and one with a space begins with "/" or "~/".
 [[nodiscard]] bool argumentNamesSession(std::string_view argument, std::string_view nativeID);
 
 }  // namespace vessamire

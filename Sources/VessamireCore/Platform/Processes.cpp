@@ -323,6 +323,31 @@ std::optional<double> processStartTime(int32_t pid) { return startTimeOf(pid, fa
 
 std::optional<double> runningProcessStartTime(int32_t pid) { return startTimeOf(pid, true); }
 
+std::vector<std::string> processOpenFiles(int32_t pid, std::string_view suffix) {
+  std::vector<std::string> files;
+  if (pid <= 0) return files;
+  const std::string folder = procPath(pid, "fd");
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) return files;
+  std::vector<std::pair<int, std::string>> found;
+  std::array<char, 4096> buffer{};
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    const auto descriptor = parseInteger<int>(name);
+    if (!descriptor) continue;
+    const ssize_t length = ::readlink((folder + "/" + entry->d_name).c_str(), buffer.data(), buffer.size());
+    if (length < 1 || static_cast<size_t>(length) >= buffer.size()) continue;
+    const std::string_view target(buffer.data(), static_cast<size_t>(length));
+    // Sockets, pipes and anonymous files read as "socket:[…]" and the like.
+    if (!target.starts_with('/') || !target.ends_with(suffix)) continue;
+    found.emplace_back(*descriptor, text::repairUTF8(target));
+  }
+  ::closedir(listing);
+  std::sort(found.begin(), found.end());
+  for (auto& [descriptor, path] : found) files.push_back(std::move(path));
+  return files;
+}
+
 std::vector<int32_t> processIDs() {
   std::vector<int32_t> pids;
   DIR* listing = ::opendir("/proc");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vessamire::platform {
@@ -58,6 +59,13 @@ bool mayHaveExecutable(int32_t pid);
 // repaired UTF-8; none when it cannot be read (another user's process, a
 // process that ended) or is empty.
 std::optional<std::string> processWorkingDirectory(int32_t pid);
+
+// The files the process holds open whose path ends with `suffix` (".jsonl":
+// an agent's transcript; empty: all), as absolute paths in repaired UTF-8, in the
+// order of their descriptors; none when its descriptors cannot be read
+// (another user's process, one that ended). Reads the descriptors' links
+// alone, never the files.
+std::vector<std::string> processOpenFiles(int32_t pid, std::string_view suffix);
 
 // The start time of `pid` in seconds since 1970 (see ProcessRecord).
 std::optional<double> processStartTime(int32_t pid);
