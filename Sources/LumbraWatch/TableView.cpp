@@ -112,24 +112,38 @@ std::string endedShort(std::string line, int width) {
   return TerminalText::fitted(line + " ", width);
 }
 
+// The line that stands for the alerts a short screen has no room for:
+// never fewer than two, as it takes the line of the last that would fit.
+std::string moreWaiting(size_t sessions) { return std::to_string(sessions) + " more sessions wait for you."; }
+
 }  // namespace
 
 void TableView::notice(std::string line) {
-  notices_.push_back({std::move(line), std::nullopt});
-  if (notices_.size() > noticeLimit) notices_.erase(notices_.begin(), notices_.end() - noticeLimit);
+  if (!said_.empty() && said_.back().line == line) {
+    ++said_.back().times;
+    return;
+  }
+  said_.push_back({std::move(line)});
+  if (said_.size() > noticeLimit) said_.erase(said_.begin(), said_.end() - noticeLimit);
 }
 
 void TableView::noticeOnce(std::string line) {
-  if (std::ranges::any_of(notices_, [&](const Notice& shown) { return shown.line == line; })) return;
+  if (std::ranges::any_of(said_, [&](const Said& shown) { return shown.line == line; })) return;
   notice(std::move(line));
 }
 
 void TableView::notice(const AttentionNotice& notice) {
-  const auto announced = std::holds_alternative<attentionReason::Question>(notice.reason)
-                             ? AgentPanelModel::Status::waiting
-                             : AgentPanelModel::Status::idle;
-  this->notice(notice.title() + ": " + notice.body());
-  notices_.back().shownWhile.emplace(notice.sessionID, announced);
+  using Status = AgentPanelModel::Status;
+  const Status announced = std::holds_alternative<attentionReason::Question>(notice.reason) ? Status::waiting
+                                                                                             : Status::idle;
+  // One alert a session: what it announces now.
+  std::erase_if(alerts_, [&](const Alert& alert) { return alert.sessionID == notice.sessionID; });
+  // Who waits for an answer matters more than who finished: on a short
+  // screen their alerts are the ones that show.
+  const auto at = announced == Status::waiting
+                      ? std::ranges::find(alerts_, Status::idle, &Alert::announced)
+                      : alerts_.end();
+  alerts_.insert(at, {notice.title() + ": " + notice.body(), notice.sessionID, announced});
 }
 
 void TableView::earned(const std::vector<HostPass::GameStep>& game) {
@@ -150,12 +164,28 @@ void TableView::earned(const std::vector<HostPass::GameStep>& game) {
 }
 
 void TableView::forgetAnswered(const AgentPanelModel& panel) {
-  std::erase_if(notices_, [&](const Notice& notice) {
-    if (!notice.shownWhile) return false;
-    const auto& [sessionID, status] = *notice.shownWhile;
+  std::erase_if(alerts_, [&](const Alert& alert) {
     return std::none_of(panel.rows.begin(), panel.rows.end(),
-                        [&](const auto& row) { return row.id == sessionID && row.status == status; });
+                        [&](const auto& row) { return row.id == alert.sessionID && row.status == alert.announced; });
   });
+}
+
+std::vector<std::string> TableView::noticeLines(size_t room) const {
+  std::vector<std::string> lines;
+  if (alerts_.size() > room) {
+    // The alerts that fit keep their lines; the last line counts the rest.
+    if (room == 0) return lines;
+    for (size_t i = 0; i + 1 < room; ++i) lines.push_back(alerts_[i].line);
+    lines.push_back(moreWaiting(alerts_.size() - (room - 1)));
+    return lines;
+  }
+  for (const Alert& alert : alerts_) lines.push_back(alert.line);
+  const size_t left = room - alerts_.size();
+  for (size_t i = said_.size() > left ? said_.size() - left : 0; i < said_.size(); ++i) {
+    const Said& said = said_[i];
+    lines.push_back(said.times > 1 ? said.line + " (×" + std::to_string(said.times) + ")" : said.line);
+  }
+  return lines;
 }
 
 void TableView::select(int delta, const AgentPanelModel& panel) {
@@ -268,13 +298,14 @@ std::vector<TableView::Below> TableView::footer(const AgentPanelModel& panel,
   // Of a question of several parts the digits answer the part the agent's
   // dialog shows, when the watch knows which.
   const AnsweredParts::Turn turn = answeredParts.turn(*row);
-  if (turn.part) help += "  [1-9] choose";
+  const auto& parts = row->question->parts;
+  // A part without options (a plan, a question typed in) has nothing a digit picks.
+  if (turn.part && *turn.part < parts.size() && !parts[*turn.part].options.empty()) help += "  [1-9] choose";
   help += "  [t] type an answer";
   // The question the keys answer, whole: the table's column shows only its
   // start. Each part stands above its options, listed as the keys pick them,
   // or above the answer chosen for it here.
   std::vector<Below> lines;
-  const auto& parts = row->question->parts;
   const bool plan = row->question->kind == AgentQuestion::Kind::plan;
   for (size_t p = 0; p < parts.size(); ++p) {
     for (std::string& line : partLines(parts[p], plan, width)) lines.push_back({std::move(line), true});
@@ -321,8 +352,6 @@ std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const st
   clock_.forgetAllBut(panel.rows);
   forgetAnswered(panel);
   answeredParts.keep(panel.rows);
-  std::vector<std::string> noticeLines;
-  for (const Notice& notice : notices_) noticeLines.push_back(notice.line);
   std::vector<Below> shown;
   for (const std::string& sentence : caption) {
     for (std::string& line : WrappedText::lines("", sentence, size.columns)) shown.push_back({std::move(line)});
@@ -337,14 +366,21 @@ std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const st
   // The table keeps its header, its notices and its rows down to the one
   // whose question is shown (those below it may give way behind "+N more");
   // a question too long for what they leave gives way from its end, so the
-  // options and the keys the user acts on stay in sight.
+  // options and the keys the user acts on stay in sight. The notices may
+  // take the question's lines for `noticeLimit` of theirs, and beyond that
+  // only the room it leaves.
   const auto* row = answering(panel);
   const std::string* asking = !prompts.empty() ? &prompts.front().sessionID : row ? &row->id : nullptr;
-  size_t rowLines = panel.rows.size();
+  size_t rowLines = asking ? panel.rows.size() : 0;
   for (size_t i = 0; asking && i < panel.rows.size(); ++i) {
-    if (panel.rows[i].id == *asking) rowLines = i + 1 + (i + 1 < panel.rows.size() ? 1 : 0);
+    if (panel.rows[i].id == *asking) rowLines = i + 1;
   }
-  const long tableNeeds = 1 + static_cast<long>(rowLines + noticeLines.size());
+  if (rowLines < panel.rows.size()) ++rowLines;  // "+N more"
+  const auto questionLines = static_cast<long>(std::ranges::count(shown, true, &Below::questionText));
+  const long spare = static_cast<long>(size.rows) - 1 - static_cast<long>(rowLines + shown.size()) + questionLines;
+  const long room = std::max(spare - questionLines, std::min(spare, static_cast<long>(noticeLimit)));
+  const std::vector<std::string> notices = noticeLines(static_cast<size_t>(std::max(room, 0L)));
+  const long tableNeeds = 1 + static_cast<long>(rowLines + notices.size());
   long excess = static_cast<long>(shown.size()) - (static_cast<long>(size.rows) - tableNeeds);
   bool cut = false;
   for (size_t i = shown.size(); i-- > 0 && excess > 0;) {
@@ -358,7 +394,7 @@ std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const st
   std::vector<std::string> below;
   for (Below& line : shown) below.push_back(std::move(line.line));
   const int tableHeight = std::max(1, size.rows - static_cast<int>(below.size()));
-  std::vector<std::string> out = renderTable(rows, noticeLines, size.columns, tableHeight, true);
+  std::vector<std::string> out = renderTable(rows, notices, size.columns, tableHeight, true);
   if (panel.rows.empty() && places && !out.empty()) {
     // Right under "No agent sessions right now.", in the room the rest leaves.
     std::vector<std::string> looked = places->lines(size.columns);

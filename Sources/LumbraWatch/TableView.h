@@ -3,12 +3,20 @@
 // with its keys (and how many wait behind it), the question the keys would
 // answer, whole above its options (for a question of several parts, those
 // answered from here with their answer, then the options of the part the
-// digits answer now), the answer being typed, the latest notices and a
-// line of key help. A question too long for the screen gives
-// way from its end ("…"); the table's rows, the options and the keys stay.
+// digits answer now; digits are offered only where that part has options),
+// the answer being typed, the lines under the table and a line of key
+// help. A question too long for the screen gives way from its end ("…");
+// the table's rows, the options and the keys stay.
 // Pure but for the state it keeps.
-// An alert stays under the table only while its session still shows what
-// it announced: once the wait is answered, wherever, the line leaves.
+//
+// Under the table the alerts come first: each stays while its session's
+// row shows what it announced (once the wait is answered, wherever, it
+// leaves), whatever other lines come. The other lines (what was sent,
+// refusals, what the game earned) share the room the alerts leave, the
+// oldest leaving first; a line the same as the one before it is counted on
+// that line (" (×3)") rather than written again. A screen too short for
+// every alert shows those that fit, oldest first, and a line saying how
+// many more sessions wait.
 //
 //   view.select(+1, panel);
 //   screen.draw(view.lines(panel, prompts, now, screen.size()));
@@ -17,7 +25,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "Agents/AgentPanelModel.h"
@@ -33,6 +40,7 @@ namespace vessamire::watch {
 
 class TableView {
  public:
+  // How many of the lines under the table other than the alerts are kept.
   static constexpr size_t noticeLimit = 3;
   static constexpr size_t planLines = 8;  // of a plan waiting for approval
 
@@ -40,13 +48,16 @@ class TableView {
   static constexpr std::string_view selectFirst = "Select a session with ↑ or ↓ first.";
 
   // A line under the table (a refusal, where a session runs): it stays
-  // until later lines push it out.
+  // until later lines push it out. The same line as the last one counts
+  // again on that line.
   void notice(std::string line);
   // The same, unless the line is already under the table: a key pressed
-  // again adds no second copy of its refusal.
+  // again adds nothing, not even a count, to its refusal.
   void noticeOnce(std::string line);
   // An alert: its title and body, shown while the session's row has the
-  // status it announced (waiting for a question, idle for a finished turn).
+  // status it announced (waiting for a question, idle for a finished turn),
+  // in place of an earlier alert of the session. The alerts of waiting
+  // sessions stand above those of finished turns.
   void notice(const AttentionNotice& notice);
   // What the game earned, a line each, as the app shows its moments (a
   // burst of small ones folds into one): "Earned " and the achievement's
@@ -112,16 +123,24 @@ class TableView {
   // typed, else `target`.
   const AgentPanelModel::Row* answering(const AgentPanelModel& panel) const;
 
-  struct Notice {
+  struct Alert {
     std::string line;
-    // The alert's session and the status it announced; none for a plain line.
-    std::optional<std::pair<std::string, AgentPanelModel::Status>> shownWhile;
+    // The alert's session and the status it announced.
+    std::string sessionID;
+    AgentPanelModel::Status announced = AgentPanelModel::Status::waiting;
+  };
+  struct Said {
+    std::string line;
+    size_t times = 1;  // said this often in a row
   };
   // Drops the alerts whose session no longer shows what they announced.
   void forgetAnswered(const AgentPanelModel& panel);
+  // The lines under the table's rows in at most `room` lines.
+  std::vector<std::string> noticeLines(size_t room) const;
 
   StatusClock clock_;
-  std::vector<Notice> notices_;
+  std::vector<Alert> alerts_;  // waiting sessions' first, then finished turns', each oldest first
+  std::vector<Said> said_;     // oldest first, at most `noticeLimit`
   std::optional<std::string> selectedID_;
 };
 

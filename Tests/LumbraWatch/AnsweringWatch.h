@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,6 +94,25 @@ inline std::string transcriptFolder(std::string path) {
   std::replace_if(path.begin(), path.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '-');
   return path;
 }
+
+// Claude Code 2.1.346's lines of a turn whose AskUserQuestion has two
+// parts ("Cache", then "Log level"), as written in /home/u/projB: the
+// prompt, the text before the question, the question, the answers once
+// submitted, the turn's last text.
+struct TwoPartTurn {
+  enum Line : size_t { prompt = 0, textBeforeQuestion, question, answers, endOfTurn };
+
+  static std::vector<std::string> lines() {
+    const char* root = std::getenv("VESSAMIRE_SOURCE_DIR");
+    std::ifstream file(std::string(root ? root : ".") +
+                       "/Tests/LumbraWatch/Fixtures/claude-code-2.1.346-two-part-question.jsonl");
+    std::vector<std::string> turn;
+    for (std::string line; std::getline(file, line);) turn.push_back(std::move(line));
+    EXPECT_EQ(turn.size(), endOfTurn + 1) << "the fixture is missing";
+    turn.resize(endOfTurn + 1);
+    return turn;
+  }
+};
 
 class AnsweringWatch : public AgentPanes {
  protected:

@@ -287,6 +287,133 @@ std::vector<std::string> trimmed(std::vector<std::string> lines) {
   return lines;
 }
 
+// The alert of session "codex:<name>" in project <name>: a question, or a
+// finished turn.
+AttentionNotice alertOf(const std::string& name, bool question = true) {
+  AttentionNotice::Reason reason = attentionReason::TurnFinished{};
+  if (question) reason = attentionReason::Question{"Ship " + name + "?"};
+  return AttentionNotice{"codex:" + name + ":1", "codex:" + name, AgentKind::codex, name, reason, 100};
+}
+
+// The alerts stay under the table while their sessions wait, whatever other
+// lines come; those share the room left, the oldest leaving first, and a
+// line said again is counted rather than repeated. A screen too short for
+// every alert says how many more sessions wait.
+TEST(WatchTable, AlertsStayWhileOtherLinesShareTheRoomLeft) {
+  const std::string sent = "Sent to Codex in a (tmux).";
+  const std::string select(TableView::selectFirst);
+  const std::string refused = "Codex in b: The agent is not waiting for an answer";
+  const std::string earned = "Earned Ship It · Your first push";
+  const struct {
+    const char* name;
+    std::function<void(TableView&)> said;  // in this order
+    int rows;                              // of a terminal 100 columns wide
+    std::vector<std::string> notices;      // the lines between the table's rows and the key help
+  } cases[] = {
+      {"two alerts and three refusals",
+       [&](TableView& view) {
+         view.notice(alertOf("a"));
+         view.notice(alertOf("b"));
+         for (const auto& line : {select, refused, select}) view.notice(line);
+       },
+       24,
+       {"Codex needs you: a: Ship a?", "Codex needs you: b: Ship b?", select, refused, select}},
+      {"other lines after and between the alerts",
+       [&](TableView& view) {
+         view.notice(earned);
+         view.notice(alertOf("a"));
+         view.notice(sent);
+         view.notice(alertOf("b"));
+         view.notice(refused);
+         view.notice(select);
+       },
+       24,
+       {"Codex needs you: a: Ship a?", "Codex needs you: b: Ship b?", sent, refused, select}},
+      {"a confirmation repeated",
+       [&](TableView& view) {
+         view.notice(alertOf("a"));
+         for (int digit = 0; digit < 3; ++digit) view.notice(sent);
+         view.notice(alertOf("b"));
+       },
+       24,
+       {"Codex needs you: a: Ship a?", "Codex needs you: b: Ship b?", sent + " (×3)"}},
+      {"a line again after another",
+       [&](TableView& view) {
+         for (const auto& line : {sent, sent, refused, sent}) view.notice(line);
+       },
+       24,
+       {sent + " (×2)", refused, sent}},
+      {"a refusal shown once however often",
+       [&](TableView& view) {
+         for (int pressed = 0; pressed < 3; ++pressed) view.noticeOnce(refused);
+       },
+       24,
+       {refused}},
+      {"a short screen: the other lines give way, oldest first",
+       [&](TableView& view) {
+         view.notice(alertOf("a"));
+         view.notice(alertOf("b"));
+         for (const auto& line : {earned, sent, refused}) view.notice(line);
+       },
+       7,
+       {"Codex needs you: a: Ship a?", "Codex needs you: b: Ship b?", sent, refused}},
+      {"more alerts than the screen holds",
+       [&](TableView& view) {
+         for (const char* name : {"a", "b", "c", "d", "e"}) view.notice(alertOf(name));
+         view.notice(sent);
+       },
+       6,
+       {"Codex needs you: a: Ship a?", "Codex needs you: b: Ship b?", "3 more sessions wait for you."}},
+      {"room for the count alone",
+       [&](TableView& view) {
+         for (const char* name : {"a", "b", "c"}) view.notice(alertOf(name));
+       },
+       4,
+       {"3 more sessions wait for you."}},
+      {"a question's alert stands above a finished turn's",
+       [&](TableView& view) {
+         view.notice(alertOf("f", false));
+         view.notice(alertOf("a"));
+         view.notice(sent);
+       },
+       24,
+       {"Codex needs you: a: Ship a?", "Codex finished: f: Ready for your next prompt", sent}},
+      {"a session's new alert in place of its earlier one",
+       [&](TableView& view) {
+         view.notice(alertOf("a"));
+         view.notice(alertOf("b"));
+         auto again = alertOf("a");
+         again.reason = attentionReason::Question{"Ship a now?"};
+         view.notice(again);
+       },
+       24,
+       {"Codex needs you: b: Ship b?", "Codex needs you: a: Ship a now?"}},
+  };
+  std::vector<AgentSession> sessions;
+  for (const char* name : {"a", "b", "c", "d", "e"}) {
+    sessions.push_back(session("codex:" + std::string(name), SessionStatus::waitingForUser));
+  }
+  sessions.push_back(session("codex:f", SessionStatus::idle));
+  // With several waiting and none selected, the key help is one line.
+  const std::string keys = "[q] quit  [↑↓] select  [Enter] go to the session";
+  for (const auto& c : cases) {
+    TableView view;
+    c.said(view);
+    const auto lines = trimmed(view.lines(AgentPanelModel(sessions, 100), {}, 100, {100, c.rows}));
+    ASSERT_LE(lines.size(), static_cast<size_t>(c.rows)) << c.name;
+    ASSERT_GT(lines.size(), c.notices.size() + 1) << c.name << ": " << testing::PrintToString(lines);
+    std::vector<std::string> tail(lines.end() - static_cast<long>(c.notices.size()) - 1, lines.end());
+    std::vector<std::string> expected = c.notices;
+    expected.push_back(keys);
+    EXPECT_EQ(tail, expected) << c.name << ": " << testing::PrintToString(lines);
+    // Above them the table: its last row, "+N more" or its header.
+    const std::string& above = lines[lines.size() - c.notices.size() - 2];
+    EXPECT_TRUE(above.starts_with("+") || above.find("waiting for you") != std::string::npos ||
+                above.find("idle") != std::string::npos || above.starts_with("AGENT"))
+        << c.name << ": " << testing::PrintToString(lines);
+  }
+}
+
 // Sentences break between words; a command between backticks is one piece
 // that goes whole to a line of its own; only a piece wider than a line is
 // cut; continuation lines are indented under the lead.
@@ -424,6 +551,22 @@ TEST(WatchTable, ShowsTheQuestionTheKeysAnswerWholeAboveItsOptions) {
         "  1. Celsius   2. Fahrenheit",
         "[q] quit  [↑↓] select  [Enter] go to the session  [1-9] choose",
         "[t] type an answer"}},
+      // Digits only where the part the dialog shows has options to pick.
+      {"a question without options",
+       {asking("codex:a", {questionPart("", "What should the tagline say?", {})})},
+       std::nullopt,
+       {80, 24},
+       {"  What should the tagline say?",
+        "[q] quit  [↑↓] select  [Enter] go to the session  [t] type an answer"}},
+      {"a question whose first part has no options",
+       {asking("codex:a", {questionPart("Name", "What should the service be called?", {}),
+                           questionPart("Unit", "Which unit should it show?", {"Celsius", "Fahrenheit"})})},
+       std::nullopt,
+       {80, 24},
+       {"  Name: What should the service be called?",
+        "  Unit: Which unit should it show?",
+        "  - Celsius   - Fahrenheit",
+        "[q] quit  [↑↓] select  [Enter] go to the session  [t] type an answer"}},
       {"two waiting and none selected",
        {asking("codex:a", {unitPart}), asking("codex:b", {questionPart("", "Ship it?", {"Yes", "No"})})},
        std::nullopt,

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,21 +22,7 @@ using testing::AnsweringWatch;
 using testing::hasLine;
 using testing::rowShows;
 
-// Claude Code 2.1.346's lines of a turn whose AskUserQuestion has two
-// parts, as written in /home/u/projB: the prompt, the text before the
-// question, the question, the answers once submitted, the turn's last text.
-enum TurnLine : size_t { prompt = 0, textBeforeQuestion, question, answers, endOfTurn };
-
-std::vector<std::string> twoPartTurn() {
-  const char* root = std::getenv("VESSAMIRE_SOURCE_DIR");
-  std::ifstream file(std::string(root ? root : ".") +
-                     "/Tests/LumbraWatch/Fixtures/claude-code-2.1.346-two-part-question.jsonl");
-  std::vector<std::string> turn;
-  for (std::string line; std::getline(file, line);) turn.push_back(std::move(line));
-  EXPECT_EQ(turn.size(), endOfTurn + 1) << "the fixture is missing";
-  turn.resize(endOfTurn + 1);
-  return turn;
-}
+using testing::TwoPartTurn;
 
 const std::string delivered = "Sent to Claude Code in alpha (tmux).";
 const std::string cachePart = "  Cache: Which cache should the service use?";
@@ -60,8 +44,9 @@ class WatchQuestionParts : public AnsweringWatch {
   void askInTwoParts() {
     pane = openPane(alpha, recordingAgent(record));
     ASSERT_FALSE(pane.empty());
-    const auto lines = twoPartTurn();
-    writeTranscript({lines[prompt], lines[textBeforeQuestion], lines[question]});
+    const auto lines = TwoPartTurn::lines();
+    writeTranscript(
+        {lines[TwoPartTurn::prompt], lines[TwoPartTurn::textBeforeQuestion], lines[TwoPartTurn::question]});
     ASSERT_NO_FATAL_FAILURE(awaitAgentInFront());
     ASSERT_NO_FATAL_FAILURE(startWatch());
     watch->send("j");
@@ -111,7 +96,7 @@ TEST_F(WatchQuestionParts, EachDigitAnswersThePartItsNumberIsShownFor) {
 
   // Submitted in the dialog, the answers reach the transcript: the row
   // works on, and what was answered here goes with the question.
-  writeTranscript({twoPartTurn()[answers]});
+  writeTranscript({TwoPartTurn::lines()[TwoPartTurn::answers]});
   ASSERT_TRUE(awaitScreen([](const auto& screen) {
     return rowShows(screen, "working") && questionLines(screen).empty();
   })) << screen();

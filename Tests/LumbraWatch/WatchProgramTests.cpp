@@ -257,7 +257,8 @@ TEST(WatchProgramTable, AnAlertLeavesOnceItsWaitIsAnswered) {
 }
 
 // Keys that answer or go to a session, pressed with no row selected and no
-// session waiting, say what to do instead of doing nothing; "t" opens no answer.
+// session waiting, say what to do instead of doing nothing; "t" opens no
+// answer. Said again, the line is counted rather than written twice.
 TEST(WatchProgramTable, KeysThatNeedASessionSayToSelectOne) {
   WatchHome home;
   PseudoTerminalProgram watch(watchProgram(), {"lumbra-watch", "--no-notify"}, onTerminal(home, 120, 24));
@@ -272,10 +273,11 @@ TEST(WatchProgramTable, KeysThatNeedASessionSayToSelectOne) {
   const std::string keys[] = {"1", "t", "\r"};
   for (size_t pressed = 1; pressed <= std::size(keys); ++pressed) {
     watch.send(keys[pressed - 1]);
+    const std::string said = pressed == 1 ? selectFirst : selectFirst + " (×" + std::to_string(pressed) + ")";
     const auto frame = awaitFrame(watch, [&](const Frame& frame) {
-      return static_cast<size_t>(std::count_if(frame.begin(), frame.end(), [&](const std::string& line) {
-               return visible(line).starts_with(selectFirst);
-             })) == pressed;
+      return shows(frame, said) && std::count_if(frame.begin(), frame.end(), [&](const std::string& line) {
+                                     return visible(line).starts_with(selectFirst);
+                                   }) == 1;
     });
     ASSERT_TRUE(frame) << "after " << printable(keys[pressed - 1]) << ": " << tail(watch.output());
     EXPECT_EQ(lineStarting(*frame, "Answer:"), "") << "after " << printable(keys[pressed - 1]);
@@ -284,8 +286,18 @@ TEST(WatchProgramTable, KeysThatNeedASessionSayToSelectOne) {
   EXPECT_EQ(watch.waitForExit(), 0);
 }
 
+// How often a line under the table was said: the count it ends with
+// (" (×3)"), else once.
+size_t timesSaid(std::string line) {
+  line.erase(line.find_last_not_of(' ') + 1);
+  const std::string mark = " (×";
+  const size_t at = line.rfind(mark);
+  if (at == std::string::npos || !line.ends_with(")")) return 1;
+  return std::stoul(line.substr(at + mark.size()));
+}
+
 // A key that acts on a session and cannot names that session in its
-// refusal, as the answers' lines do.
+// refusal, as the answers' lines do; the same refusal again is counted.
 TEST(WatchProgramTable, EveryRefusalOfAKeyNamesItsSession) {
   WatchHome home;
   // Mid-turn before the watch starts: with no run of its own, it would be ended.
@@ -306,10 +318,13 @@ TEST(WatchProgramTable, EveryRefusalOfAKeyNamesItsSession) {
     watch.send(key);
     ASSERT_TRUE(awaitFrame(watch, [&](const Frame& frame) {
       std::vector<std::string> named;
+      size_t said = 0;
       for (const std::string& line : frame) {
-        if (visible(line).starts_with(asker)) named.push_back(visible(line));
+        if (!visible(line).starts_with(asker)) continue;
+        named.push_back(visible(line));
+        said += timesSaid(named.back());
       }
-      return named.size() == pressed && named.back().starts_with(refusal);
+      return said == pressed && named.back().starts_with(refusal);
     })) << "after " << printable(key) << ": " << tail(watch.output());
   }
   watch.signal(SIGTERM);
