@@ -6,7 +6,8 @@
 //    ListeningLoop over the home, one pass), in process CPU seconds;
 //  - WatchFirstPass: the same pass and everything lumbra-watch does with
 //    its batch in its first step, printing JSON lines: the hand-over from
-//    the loop's thread, the hooks' settings and reports, the host's fold
+//    the loop's thread, the hooks' settings and reports, the sessions read
+//    noted against their runs, the host's fold
 //    with the game's engine and the state the store loaded, the panel, the
 //    session lines, the room snapshot written and the game state saved.
 // Both report cpu_s (per pass, the median in WatchFirstPass) and
@@ -34,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -359,7 +361,11 @@ struct Watch {
     input.reports = reports.reports();
     input.now = now;
     (void)processes.check(input.reports, input.enabled, now);
+    std::set<std::string> read;
+    for (const AgentActivity& activity : input.listened) read.insert(activity.sessionID);
+    (void)processes.read(read, true, now);
     input.gone = processes.gone();
+    input.continued = processes.takeContinued();
     const double foldStart = processCPUSeconds();
     std::vector<AgentSession> sessions;
     std::vector<AttentionNotice> notices;

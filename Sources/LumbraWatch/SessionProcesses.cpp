@@ -188,6 +188,13 @@ void SessionProcesses::settle(Run& run, const Sight& sight) {
       }
     }
   }
+  // What made its process sure is gone (Codex's background server lets go
+  // of a rollout a while after its window closed, and lives on): a process
+  // nothing places is no longer its run. A run that went stays kept.
+  if (run.sure && !sight.sure && run.gone == Gone::no && !(run.placed && run.placed->process)) {
+    run.matched.reset();
+    run.sure = false;
+  }
   // Its agent wrote while the process it was tied to no longer ran: with
   // no other run found in its place, that process went.
   if (sight.left && !run.placed) lose(run, Gone::exited, run.matched, sight.now);

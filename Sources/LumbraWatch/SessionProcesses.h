@@ -8,9 +8,11 @@
 //   none      none known (seeking one while its    a report or a match names one: tied;
 //             agent writes or it is mid-turn)      several fit: ambiguous; lost (below)
 //   recalled  an earlier watch's match, not yet    its session shows: still that agent,
-//             held against the table               tied; else another agent that can be
-//                                                  its run is there: none, and the next
-//                                                  match ties it; else gone
+//             held against the table               tied; else the match places another
+//                                                  agent where it works: tied to that
+//                                                  one (several: ambiguous); else one
+//                                                  that could be its run is there:
+//                                                  none; else gone
 //   tied      the latest report's, else the match  the process no longer runs: gone; a
 //                                                  match finds several: ambiguous; it
 //                                                  finds another process: tied to that

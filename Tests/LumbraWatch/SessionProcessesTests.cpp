@@ -562,7 +562,8 @@ INSTANTIATE_TEST_SUITE_P(
 // while an agent that could be its run is there, and both end once none is.
 struct TwoRunsCase {
   const char* name;
-  bool holdsItsTranscript;
+  bool holdsItsTranscript;  // as `codex exec` holds its rollout, Claude Code its tasks' folder
+  AgentKind kind;           // of the runs that hold something: Codex or Claude Code
   bool killsFirst;      // the run of the first session is killed, else the second's
   bool firstMidTurn;    // the first session is mid-turn, else idle
   bool firstWrittenLast;
@@ -574,9 +575,10 @@ class TwoRunsInOneFolderTest : public ::testing::TestWithParam<TwoRunsCase> {};
 
 TEST_P(TwoRunsInOneFolderTest, AKilledRunEndsItsOwnSessionNeverTheOther) {
   const TwoRunsCase& c = GetParam();
-  const AgentKind kind = c.holdsItsTranscript ? AgentKind::codex : AgentKind::pi;
-  const char* program = c.holdsItsTranscript ? "codex" : "pi";
-  const std::string prefix = c.holdsItsTranscript ? "codex:" : "pi:";
+  const AgentKind kind = c.holdsItsTranscript ? c.kind : AgentKind::pi;
+  const bool claude = kind == AgentKind::claudeCode;
+  const char* program = !c.holdsItsTranscript ? "pi" : claude ? "claude" : "codex";
+  const std::string prefix = !c.holdsItsTranscript ? "pi:" : claude ? "claude-code:" : "codex:";
   const std::string aID = prefix + "019b0c1d-aaaa";
   const std::string bID = prefix + "019b0c1d-bbbb";
   const RunningProcess aRun = runningProcess(31, 1, program, {program}, project, t0 - 60);
@@ -589,9 +591,13 @@ TEST_P(TwoRunsInOneFolderTest, AKilledRunEndsItsOwnSessionNeverTheOther) {
     for (const RunningProcess& process : processes) {
       machine.running.insert(process.pid);
       if (!c.holdsItsTranscript) continue;
-      const std::string id = process.pid == 31 ? aID : bID;
-      machine.held[process.pid] = {"/home/u/.codex/sessions/2026/12/15/rollout-2026-12-15T06-00-00-" +
-                                   nativeSessionID(id) + ".jsonl"};
+      const std::string native = nativeSessionID(process.pid == 31 ? aID : bID);
+      // The shapes the agents hold, as seen running them.
+      machine.held[process.pid] = {
+          "/dev/null",
+          claude ? "/tmp/claude-1000/-home-u-shop-api/" + native + "/tasks"
+                 : "/home/u/.codex/sessions/2026/12/15/rollout-2026-12-15T06-00-00-" + native + ".jsonl",
+          claude ? "/home/u/.claude/history.jsonl" : "/home/u/.codex/thread-writer-locks/" + native + ".lock"};
     }
   };
   runs({aRun, bRun});
@@ -671,18 +677,53 @@ TEST_P(TwoRunsInOneFolderTest, AKilledRunEndsItsOwnSessionNeverTheOther) {
 
 INSTANTIATE_TEST_SUITE_P(
     SessionProcesses, TwoRunsInOneFolderTest,
-    ::testing::Values(TwoRunsCase{"HeldKillMidTurn", true, true, true, true},
-                      TwoRunsCase{"HeldKillIdleWrittenLast", true, true, false, true},
-                      TwoRunsCase{"HeldKillIdleWrittenFirst", true, true, false, false},
-                      TwoRunsCase{"HeldKillTheOtherOfMidTurn", true, false, true, true},
-                      TwoRunsCase{"HeldKillTheOtherWrittenFirst", true, false, false, true},
-                      TwoRunsCase{"HeldKillTheOtherWrittenLast", true, false, false, false},
-                      TwoRunsCase{"NothingHeldKillMidTurn", false, true, true, true},
-                      TwoRunsCase{"NothingHeldKillIdleWrittenLast", false, true, false, true},
-                      TwoRunsCase{"NothingHeldKillIdleWrittenFirst", false, true, false, false},
-                      TwoRunsCase{"NothingHeldKillTheOtherOfMidTurn", false, false, true, true},
-                      TwoRunsCase{"NothingHeldKillTheOtherWrittenFirst", false, false, false, true}),
+    ::testing::Values(TwoRunsCase{"HeldKillMidTurn", true, AgentKind::codex, true, true, true},
+                      TwoRunsCase{"HeldKillIdleWrittenLast", true, AgentKind::codex, true, false, true},
+                      TwoRunsCase{"HeldKillIdleWrittenFirst", true, AgentKind::codex, true, false, false},
+                      TwoRunsCase{"HeldKillTheOtherOfMidTurn", true, AgentKind::codex, false, true, true},
+                      TwoRunsCase{"HeldKillTheOtherWrittenFirst", true, AgentKind::codex, false, false, true},
+                      TwoRunsCase{"HeldKillTheOtherWrittenLast", true, AgentKind::codex, false, false, false},
+                      TwoRunsCase{"ClaudeTasksHeldKillMidTurn", true, AgentKind::claudeCode, true, true, true},
+                      TwoRunsCase{"ClaudeTasksHeldKillIdleWrittenFirst", true, AgentKind::claudeCode, true, false,
+                                  false},
+                      TwoRunsCase{"NothingHeldKillMidTurn", false, AgentKind::pi, true, true, true},
+                      TwoRunsCase{"NothingHeldKillIdleWrittenLast", false, AgentKind::pi, true, false, true},
+                      TwoRunsCase{"NothingHeldKillIdleWrittenFirst", false, AgentKind::pi, true, false, false},
+                      TwoRunsCase{"NothingHeldKillTheOtherOfMidTurn", false, AgentKind::pi, false, true, true},
+                      TwoRunsCase{"NothingHeldKillTheOtherWrittenFirst", false, AgentKind::pi, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A process holding a session's transcript is its run wherever it works;
+// once it lets go of it and nothing else places it (Codex's background
+// server outlives the window it served), it is its run no longer, and the
+// session ends once it was written to and five seconds passed.
+TEST(SessionProcesses, AProcessThatLetGoOfItsTranscriptIsItsRunNoLonger) {
+  FakeMachine machine;
+  machine.table = ProcessTable{{runningProcess(31, 1, "codex", {"codex", "app-server"}, std::string("/"), t0 - 60)}, {}};
+  machine.running = {31};
+  machine.held = {{31, {"/home/u/.codex/sessions/2026/12/15/rollout-2026-12-15T06-00-00-x.jsonl"}}};
+  SessionProcesses processes(machine.probes());
+  auto x = session("codex:x", AgentKind::codex, project);
+  (void)processes.check({}, hooked, t0);
+  write(processes, x, t0 + 0.5, t0 + 0.5);
+  (void)processes.match({x}, t0 + 1);
+  EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
+                                  {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(31, t0 - 60), false}}}));
+  for (Time at = t0 + 2; at < t0 + 20; at += 2) {
+    (void)processes.check({}, hooked, at);
+    (void)processes.match({x}, at);
+  }
+  EXPECT_TRUE(processes.gone().empty()) << "ended while its run held its transcript";
+
+  machine.held.clear();
+  x.status = SessionStatus::idle;
+  write(processes, x, t0 + 20.5, t0 + 20.5);
+  for (Time at = t0 + 22; at < t0 + 40; at += 2) {
+    (void)processes.check({}, hooked, at);
+    (void)processes.match({x}, at);
+  }
+  EXPECT_EQ(processes.gone(), std::set<std::string>{"codex:x"});
+}
 
 // A run started in another folder that names the session's folder as the
 // one it works in (`codex exec -C <folder>`) is tied to that session, so
@@ -923,6 +964,50 @@ TEST(SessionProcesses, AMatchAnEarlierWatchKeptIsMissedWhenItsSessionShows) {
   EXPECT_EQ(later.gone(), (std::set<std::string>{"codex:x"}));
   EXPECT_FALSE(later.check({}, hooked, t0 + 105));
   EXPECT_EQ(later.gone(), (std::set<std::string>{"codex:x"}));
+}
+
+// The match of a run that went is kept for as long as its session could
+// show again: a watch restarted after its ended row left the table, 150 s
+// later or most of an hour later, shows it gone; what is kept goes once
+// the session is too old to show at all.
+TEST(SessionProcesses, TheMatchOfARunThatWentIsKeptWhileItsSessionCouldShow) {
+  for (const double restartAfter : {150.0, 3000.0, 3700.0}) {
+    SCOPED_TRACE(restartAfter);
+    FakeMachine machine;
+    machine.table = codexIn(project, 31);
+    machine.running = {31};
+    auto x = session("codex:x", AgentKind::codex, project);
+    x.status = SessionStatus::idle;
+    x.lastActivityAt = t0 - 1;
+    const ProcessReference run = ProcessReference::started(31, t0 - 60);
+    {
+      SessionProcesses first(machine.probes());
+      (void)first.check({}, hooked, t0);
+      (void)first.match({x}, t0);
+      machine.table = {};
+      machine.running = {};
+      (void)first.check({}, hooked, t0 + 2);
+      ASSERT_EQ(first.gone(), std::set<std::string>{"codex:x"});
+      // Shown ended for two minutes, then no longer shown; the watch goes
+      // on until it stops.
+      x.status = SessionStatus::ended;
+      (void)first.match({x}, t0 + 2);
+      for (Time at = t0 + 4; at < t0 + 122; at += 2) (void)first.match({x}, at);
+      for (Time at = t0 + 122; at < t0 + restartAfter; at += 30) (void)first.match({}, at);
+      (void)first.match({}, t0 + restartAfter - 0.5);
+    }
+    if (restartAfter > 3600) {
+      EXPECT_TRUE(machine.kept.empty()) << "kept beyond the time its session could show";
+      continue;
+    }
+    EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", run}}));
+    // Restarted: the session shows as its transcript left it, idle.
+    x.status = SessionStatus::idle;
+    SessionProcesses later(machine.probes());
+    (void)later.check({}, hooked, t0 + restartAfter);
+    (void)later.match({x}, t0 + restartAfter);
+    EXPECT_EQ(later.gone(), std::set<std::string>{"codex:x"});
+  }
 }
 
 struct KeptCase {

@@ -32,6 +32,7 @@
 #include "Platform/Processes.h"
 #include "Platform/UUID.h"
 #include "SpawnedProcess.h"
+#include "StandInAgents.h"
 #include "WatchProgram.h"
 
 namespace vessamire {
@@ -45,78 +46,16 @@ using testing::PipedWatch;
 using testing::sessionLines;
 using testing::statusesOf;
 using testing::WatchHome;
-
-// Writes a session's first lines as the agent does, working in `folder`.
-using SessionWriter = std::function<void(const WatchHome&, const std::string& id, const std::string& folder)>;
-
-struct AgentCase {
-  const char* name;
-  const char* program;      // the agent's own program name
-  const char* displayName;  // as lumbra-mcp names it
-  std::string sessionID;    // as the watch names the session
-  SessionWriter write;
-};
-
-void PrintTo(const AgentCase& c, std::ostream* out) { *out << c.name; }
-
-std::string today() { return testing::isoStampNow().substr(0, 10); }
-
-const AgentCase codex{"Codex", "codex", "Codex", "codex:019b0c1d-2e3f-7a4b-8c5d-6e7f8a9b0c1d",
-                      [](const WatchHome& home, const std::string& id, const std::string& folder) {
-                        const std::string date = today();
-                        const std::string day = date.substr(0, 4) + "/" + date.substr(5, 2) + "/" + date.substr(8, 2);
-                        const Json meta = {{"timestamp", testing::isoStampNow()},
-                                           {"type", "session_meta"},
-                                           {"payload", {{"id", id}, {"cwd", folder}}}};
-                        home.dir.append("home/.codex/sessions/" + day + "/rollout-" + date + "T00-00-00-" + id +
-                                            ".jsonl",
-                                        json::write(meta) + "\n");
-                      }};
-
-const AgentCase pi{"Pi", "pi", "Pi", "pi:7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d",
-                   [](const WatchHome& home, const std::string& id, const std::string& folder) {
-                     const Json header = {{"type", "session"},
-                                          {"version", 3},
-                                          {"id", id},
-                                          {"timestamp", testing::isoStampNow()},
-                                          {"cwd", folder}};
-                     home.dir.append("home/.pi/agent/sessions/--shop--/" + id + ".jsonl", json::write(header) + "\n");
-                   }};
-
-// The agent's own session id: the watch's id without the agent's prefix.
-std::string nativeID(const std::string& sessionID) { return sessionID.substr(sessionID.find(':') + 1); }
-
-// A stand-in agent: a shell under the agent's name that goes to its
-// project's folder, says "ready", and once its input ends runs `then`;
-// `arguments` follow on its command line, as the agent's own would.
-struct StandInAgent {
-  StandInAgent(const WatchHome& home, const AgentCase& c, const std::string& project, const std::string& then,
-               const std::map<std::string, std::string>& environment = {},
-               const std::vector<std::string>& arguments = {})
-      : program(home.dir / ("agent/" + std::string(c.program))) {
-    // One program a kind: a copy that runs cannot be written again.
-    if (!std::filesystem::exists(program)) testing::copyExecutable("/bin/sh", program);
-    auto values = environment;
-    values["PROJECT"] = project;
-    testing::SpawnedProcess::Options options;
-    options.environment = home.environment(values);
-    std::vector<std::string> argv = {c.program, "-c", R"(cd "$PROJECT"; echo ready; read _; )" + then, c.program};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    process.emplace(program, argv, options);
-  }
-
-  std::string program;
-  std::optional<testing::SpawnedProcess> process;
-};
-
-// Whether the room names `pid` as some guardian's process.
-bool roomNames(const WatchHome& home, int pid) {
-  const auto reading = RoomSnapshotFile::read(home.data, platform::wallClockNow());
-  const RoomSnapshot* room = reading.snapshot();
-  return room && std::any_of(room->guardians.begin(), room->guardians.end(), [&](const auto& guardian) {
-           return guardian.process && guardian.process->pid == pid;
-         });
-}
+using testing::AgentCase;
+using testing::codex;
+using testing::nativeID;
+using testing::noticesAfter;
+using testing::pi;
+using testing::ResumedRollout;
+using testing::roomNames;
+using testing::shownStatuses;
+using testing::StandInAgent;
+using testing::today;
 
 class WatchProgramAgentProcess : public ::testing::TestWithParam<AgentCase> {};
 
@@ -156,21 +95,6 @@ TEST_P(WatchProgramAgentProcess, NamesTheGuardianOfAnAgentWithoutHooks) {
 
 INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramAgentProcess, ::testing::Values(codex, pi),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The notice lines about `id` written after its first line with `status`.
-std::vector<Json> noticesAfter(const std::string& output, const std::string& id, const std::string& status) {
-  std::vector<Json> notices;
-  bool after = false;
-  for (const Json& line : jsonLines(output)) {
-    const std::string kind = line.value("kind", "");
-    if (kind == "session" && line.at("session").value("id", "") == id &&
-        line.at("session").value("status", "") == status) {
-      after = true;
-    }
-    if (after && kind == "notice" && line.value("sessionID", "") == id) notices.push_back(line);
-  }
-  return notices;
-}
 
 // Claude Code with the hooks installed, killed while its permission
 // request shows: the report's process no longer runs, so the session ends
@@ -237,64 +161,6 @@ TEST(WatchProgramAgentGone, EndsTheSessionOfATiedAgentThatWasKilled) {
 }
 
 // ---- A session its agent continues, and a restart after its agent went ----
-
-// Codex 0.171's rollout of `codex exec` (lines 1-14, then the process
-// exits) and `codex exec resume --last` (lines 15-31) appending to the same
-// file, each line written as the agent would write it now in `project`,
-// under a session id of this rollout's own: a run whose command line names
-// one test's session is no other test's.
-class ResumedRollout {
- public:
-  static constexpr size_t firstRunEnds = 14;
-  static constexpr size_t lineCount = 31;
-
-  ResumedRollout(const WatchHome& home, std::string project)
-      : thread(UUID::random().lowercasedText()), sessionID("codex:" + thread), home_(home), project_(std::move(project)) {
-    const char* root = std::getenv("VESSAMIRE_SOURCE_DIR");
-    std::ifstream file(std::string(root ? root : ".") + "/Tests/Host/Fixtures/codex-0.171-exec-resumed.jsonl");
-    for (std::string line; std::getline(file, line);) lines_.push_back(line);
-    EXPECT_EQ(lines_.size(), lineCount) << "the fixture is missing";
-    lines_.resize(lineCount);
-  }
-
-  // Lines `from` to `to` (numbered from 1), stamped `at` (now when none).
-  void write(size_t from, size_t to, std::optional<Time> at = std::nullopt) const {
-    std::string text;
-    for (size_t number = from; number <= to; ++number) {
-      std::string line = replaced(replaced(lines_[number - 1], fixtureFolder, project_), fixtureThread, thread);
-      line = testing::stamped(std::move(line), at ? internetDateTimeText(*at) : testing::isoStampNow());
-      text += line + "\n";
-    }
-    const std::string date = today();
-    home_.dir.append("home/.codex/sessions/" + date.substr(0, 4) + "/" + date.substr(5, 2) + "/" + date.substr(8, 2) +
-                         "/rollout-" + date + "T00-00-00-" + thread + ".jsonl",
-                     text);
-  }
-
-  const std::string thread;     // Codex's own id of the session
-  const std::string sessionID;  // as the watch names it
-
- private:
-  static std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    for (size_t found = text.find(from); found != std::string::npos; found = text.find(from, found + to.size())) {
-      text.replace(found, from.size(), to);
-    }
-    return text;
-  }
-
-  static inline const std::string fixtureFolder = "/home/u/project/work";
-  static inline const std::string fixtureThread = "01a271a9-7dea-7221-8297-c3ffe2a746c9";
-  const WatchHome& home_;
-  std::string project_;
-  std::vector<std::string> lines_;
-};
-
-// The statuses the watch has shown the session in, in order, each once.
-std::vector<std::string> shownStatuses(const std::string& output, const std::string& id) {
-  auto statuses = statusesOf(sessionLines(jsonLines(testing::wholeLines(output)), id));
-  statuses.erase(std::unique(statuses.begin(), statuses.end()), statuses.end());
-  return statuses;
-}
 
 // The first run quits and the session ends; `codex exec resume --last`
 // continues it: it works again from its next line, its new process is
