@@ -9,8 +9,8 @@
 #include "Jump/SessionIdentifiers.h"
 #include "MachineProcesses.h"
 #include "MatchedProcesses.h"
-#include "Platform/Processes.h"
 #include "ProcessLiveness.h"
+#include "SureRuns.h"
 
 namespace vessamire::watch {
 
@@ -27,24 +27,6 @@ std::vector<std::string> homeFolders(const std::string& home) {
   return homes;
 }
 
-// The files each agent of the table that runs where its sessions work
-// holds open: a run that keeps its transcript open (`codex exec` holds its
-// rollout and a lock named by the session's id while it works, Claude Code
-// a folder of the session's tasks) says by it which session it is.
-std::map<int32_t, std::vector<std::string>> heldFiles(const ProcessTable& table) {
-  std::map<int32_t, std::vector<std::string>> held;
-  for (const RunningProcess& process : table.processes) {
-    constexpr AgentKind kinds[] = {AgentKind::claudeCode, AgentKind::codex, AgentKind::openCode, AgentKind::pi};
-    const bool agent =
-        std::ranges::any_of(kinds, [&](AgentKind kind) { return JumpResolver::isAgent(process, kind); });
-    if (!agent) continue;
-    if (auto files = platform::processOpenFiles(process.pid, ""); !files.empty()) {
-      held.emplace(process.pid, std::move(files));
-    }
-  }
-  return held;
-}
-
 }  // namespace
 
 SessionProcesses::Probes SessionProcesses::Probes::machine(const Environment& environment, const std::string& home,
@@ -52,7 +34,7 @@ SessionProcesses::Probes SessionProcesses::Probes::machine(const Environment& en
   return Probes{.processes = [] { return MachineProcesses::read(); },
                 .known = [records = ClaudeSessionRecord::directory(environment, home)](
                              const ProcessTable& table) { return ClaudeSessionRecords::sessionOfAgent(table, records); },
-                .held = heldFiles,
+                .held = SureRuns::heldFiles,
                 .runs = [](const ProcessReference& process) { return ProcessLiveness::runs(process); },
                 .recall = [dataDirectory] { return MatchedProcesses::read(dataDirectory); },
                 .keep = [dataDirectory](const MatchedProcesses::Known& known) {
@@ -83,7 +65,7 @@ bool midTurn(const AgentSession& session) {
 }
 
 bool isProcess(const ProcessReference& reference, const std::optional<ProcessReference>& other) {
-  return other && other->pid == reference.pid && other->startedAt == reference.startedAt;
+  return other == reference;
 }
 
 }  // namespace
@@ -104,57 +86,22 @@ std::optional<ProcessReference> SessionProcesses::Run::named() const {
   return matched;
 }
 
-SessionProcesses::Survey SessionProcesses::survey() const {
-  Survey survey;
-  survey.table = probes_.processes();
-  survey.known = probes_.known(survey.table);
-  if (probes_.held) survey.held = probes_.held(survey.table);
-  return survey;
+SureRuns::Look SessionProcesses::look() const {
+  SureRuns::Look look;
+  look.table = probes_.processes();
+  look.known = probes_.known(look.table);
+  if (probes_.held) look.held = probes_.held(look.table);
+  return look;
 }
 
-// What each session's run holds that says it is that session's: a report
-// naming its process, a process holding its transcript open, Claude Code's
-// records naming it, a command line naming it; in that order. Where two
-// processes hold one transcript, neither is sure.
 std::map<std::string, ProcessReference> SessionProcesses::sureRuns(const std::vector<AgentSession>& sessions,
-                                                                   const Survey& survey,
+                                                                   const SureRuns::Look& look,
                                                                    SessionAgents& agents) const {
-  std::map<std::string, ProcessReference> sure;
-  for (const AgentSession& session : sessions) {
-    if (const auto run = runs_.find(session.id);
-        run != runs_.end() && run->second.reported && run->second.gone == Gone::no) {
-      sure.emplace(session.id, *run->second.reported);
-      continue;
-    }
-    if (!SessionAgents::runsInItsFolder(session.kind)) continue;
-    const std::string native = nativeSessionID(session.id);
-    std::optional<ProcessReference> holder;
-    bool several = false;
-    for (const auto& [pid, files] : survey.held) {
-      if (std::ranges::none_of(files, [&](const std::string& file) { return pathNamesSession(file, native); })) {
-        continue;
-      }
-      const auto run = agents.runOf(pid, session.kind);
-      if (!run) continue;
-      several = several || (holder && !isProcess(*run, holder));
-      holder = run;
-    }
-    if (holder && !several) {
-      sure.emplace(session.id, *holder);
-      continue;
-    }
-    if (several) continue;
-    for (const auto& [pid, id] : survey.known) {
-      if (id != native) continue;
-      if (const auto run = agents.runOf(pid, session.kind)) {
-        holder = run;
-        break;
-      }
-    }
-    if (!holder) holder = agents.naming(session);
-    if (holder) sure.emplace(session.id, *holder);
-  }
-  return sure;
+  return SureRuns::of(sessions, look, agents, [&](const std::string& id) -> std::optional<ProcessReference> {
+    const auto run = runs_.find(id);
+    if (run == runs_.end() || run->second.gone != Gone::no) return std::nullopt;
+    return run->second.reported;
+  });
 }
 
 // Every move of a session's run, from what a check or a match found.
@@ -257,7 +204,7 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
 // that holds its transcript (or is otherwise sure) when there is one, else
 // any that could be; none when none could.
 SessionProcesses::Continuation SessionProcesses::continuing(const std::string& id, const Run& run,
-                                                           const Survey& survey, SessionAgents& agents) const {
+                                                           const SureRuns::Look& look, SessionAgents& agents) const {
   AgentSession session;
   session.id = id;
   session.kind = *run.kind;
@@ -273,7 +220,7 @@ SessionProcesses::Continuation SessionProcesses::continuing(const std::string& i
     others.push_back(std::move(shown));
   }
   SessionAgents::Tied tied;
-  for (const auto& [otherID, process] : sureRuns(others, survey, agents)) {
+  for (const auto& [otherID, process] : sureRuns(others, look, agents)) {
     tied.emplace(process.pid, std::pair{process, otherID});
   }
   for (const auto& [otherID, other] : runs_) {
@@ -283,7 +230,7 @@ SessionProcesses::Continuation SessionProcesses::continuing(const std::string& i
   const auto went = [&](const ProcessReference& process) {
     return isProcess(process, run.went) || isProcess(process, run.outlived);
   };
-  const auto sure = sureRuns({session}, survey, agents);
+  const auto sure = sureRuns({session}, look, agents);
   if (const auto found = sure.find(id); found != sure.end()) {
     if (went(found->second)) return {};
     return {true, found->second};
@@ -294,7 +241,7 @@ SessionProcesses::Continuation SessionProcesses::continuing(const std::string& i
 }
 
 bool SessionProcesses::read(const std::set<std::string>& ids, bool firstPass, Time now) {
-  std::optional<Survey> looked;
+  std::optional<SureRuns::Look> looked;
   std::optional<SessionAgents> agents;
   std::vector<std::string> continued;
   bool changed = false;
@@ -307,7 +254,7 @@ bool SessionProcesses::read(const std::set<std::string>& ids, bool firstPass, Ti
     if (!firstPass) run.readAt = now;
     if (run.gone == Gone::no || !run.kind || !SessionAgents::runsInItsFolder(*run.kind)) continue;
     if (!looked) {
-      looked = survey();
+      looked = look();
       agents.emplace(looked->table, probes_.homes);
     }
     const Continuation by = continuing(id, run, *looked, *agents);
@@ -440,7 +387,7 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
 // Reads the table, ties the shown sessions to their agents and settles
 // each of them with what was found.
 void SessionProcesses::place(const std::vector<AgentSession>& shown, const std::vector<bool>& left, Time now) {
-  const Survey looked = survey();
+  const SureRuns::Look looked = look();
   SessionAgents agents(looked.table, probes_.homes);
   const auto sure = sureRuns(shown, looked, agents);
   // What the runs hold tells the matcher which session each is, as Claude

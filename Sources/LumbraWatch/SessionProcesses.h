@@ -76,6 +76,7 @@
 #include "Lifecycle/LifecycleReport.h"
 #include "Sessions/AgentSession.h"
 #include "SessionAgents.h"
+#include "SureRuns.h"
 
 namespace vessamire::watch {
 
@@ -224,22 +225,18 @@ class SessionProcesses {
     const SessionAgents::Tied* tied = nullptr;
   };
 
-  // One look at the machine's agents.
-  struct Survey {
-    ProcessTable table;
-    AgentProcessMatcher::SessionOfAgent known;
-    std::map<int32_t, std::vector<std::string>> held;
-  };
-  Survey survey() const;
-  // The sessions' runs by what the runs hold (see above), keyed by id.
-  std::map<std::string, ProcessReference> sureRuns(const std::vector<AgentSession>& sessions, const Survey& survey,
-                                                   SessionAgents& agents) const;
+  // One look at the machine's agents, and the shown sessions' runs by what
+  // the runs hold (SureRuns), a report first.
+  SureRuns::Look look() const;
+  std::map<std::string, ProcessReference> sureRuns(const std::vector<AgentSession>& sessions,
+                                                   const SureRuns::Look& look, SessionAgents& agents) const;
   // Whether a run continues a gone session, and which when it is sure.
   struct Continuation {
     bool continues = false;
     std::optional<ProcessReference> run;
   };
-  Continuation continuing(const std::string& id, const Run& run, const Survey& survey, SessionAgents& agents) const;
+  Continuation continuing(const std::string& id, const Run& run, const SureRuns::Look& look,
+                          SessionAgents& agents) const;
   void settle(Run& run, const Sight& sight);
   void lose(Run& run, Gone why, std::optional<ProcessReference> process, Time now);
   bool seeks(const AgentSession& session, const Run& run, Time now) const;

@@ -40,6 +40,13 @@ using testing::shownStatuses;
 using testing::StandInAgent;
 using testing::WatchHome;
 
+// A project's folder in the test's home, made.
+std::string projectIn(const WatchHome& home, const std::string& name) {
+  const std::string folder = home.dir / name;
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
 // Lines 1-10 of the rollout leave its session mid-turn; 1-14 idle.
 constexpr size_t midTurnLines = 10;
 
@@ -73,8 +80,7 @@ class WatchProgramTwoRunsInOneFolder : public ::testing::TestWithParam<TwoRuns> 
 TEST_P(WatchProgramTwoRunsInOneFolder, AKilledRunEndsItsOwnSessionNeverTheOther) {
   const TwoRuns& c = GetParam();
   WatchHome home;
-  const std::string project = home.dir / "shop";
-  std::filesystem::create_directories(project);
+  const std::string project = projectIn(home, "shop");
   const ResumedRollout first(home, project);
   const ResumedRollout second(home, project);
   const auto run = [&](const ResumedRollout& rollout) {
@@ -153,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TwoRuns{"HeldKillIdleWrittenFirst", true, true, false, false},
                       TwoRuns{"HeldKillTheOtherOfMidTurn", true, false, true, true},
                       TwoRuns{"NothingHeldKillMidTurn", false, true, true, true},
-                      TwoRuns{"NothingHeldKillIdleWrittenLast", false, true, false, true}),
+                      TwoRuns{"NothingHeldKillIdleWrittenLast", false, true, false, true},
+                      TwoRuns{"NothingHeldKillIdleWrittenFirst", false, true, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class WatchProgramContinuedAtOnce : public ::testing::TestWithParam<double> {};
@@ -166,8 +173,7 @@ class WatchProgramContinuedAtOnce : public ::testing::TestWithParam<double> {};
 // run ends it.
 TEST_P(WatchProgramContinuedAtOnce, TiesTheContinuedRunInThePassThatReadsItNeverShowingItEnded) {
   WatchHome home;
-  const std::string project = home.dir / "shop";
-  std::filesystem::create_directories(project);
+  const std::string project = projectIn(home, "shop");
   const ResumedRollout rollout(home, project);
   const std::string& id = rollout.sessionID;
   const std::map<std::string, std::string> holds = {{"HOLDS", rollout.path()}};
@@ -256,10 +262,8 @@ INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramAgentsClock,
 // run lives, shows as ever.
 TEST(WatchProgramRestart, NeverShowsASessionWhoseRunWentAsIfItRanLongAfter) {
   WatchHome home;
-  const std::string project = home.dir / "shop";
-  const std::string other = home.dir / "other";
-  std::filesystem::create_directories(project);
-  std::filesystem::create_directories(other);
+  const std::string project = projectIn(home, "shop");
+  const std::string other = projectIn(home, "other");
   const ResumedRollout rollout(home, project);
   const ResumedRollout beside(home, other);
   const std::string& id = rollout.sessionID;
@@ -302,10 +306,8 @@ TEST(WatchProgramRestart, NeverShowsASessionWhoseRunWentAsIfItRanLongAfter) {
 // folder is that session's run, not the older one's, and keeps it working.
 TEST(WatchProgramCommandLine, APromptNamingAnotherSessionsTranscriptClaimsNothing) {
   WatchHome home;
-  const std::string project = home.dir / "shop";
-  const std::string older = home.dir / "older";
-  std::filesystem::create_directories(project);
-  std::filesystem::create_directories(older);
+  const std::string project = projectIn(home, "shop");
+  const std::string older = projectIn(home, "older");
   const ResumedRollout old(home, older);
   const ResumedRollout current(home, project);
   old.write(1, ResumedRollout::firstRunEnds);
@@ -334,8 +336,7 @@ TEST(WatchProgramCommandLine, ABystanderInAHomeReachedThroughALinkKeepsNothingAl
   }
   std::filesystem::create_directory_symlink(real + "/home", home.home);
   // The agent names its folder as the kernel gives it, by the real path.
-  const std::string project = real + "/home/shop";
-  std::filesystem::create_directories(project);
+  const std::string project = projectIn(home, "mnt/data/users/ann/home/shop");
   StandInAgent bystander(home, codex, home.home, "echo done");
   ASSERT_EQ(bystander.process->readLine(), "ready");
   const ResumedRollout rollout(home, project);
