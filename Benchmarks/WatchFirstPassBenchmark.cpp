@@ -35,7 +35,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -361,9 +360,7 @@ struct Watch {
     input.reports = reports.reports();
     input.now = now;
     (void)processes.check(input.reports, input.enabled, now);
-    std::set<std::string> read;
-    for (const AgentActivity& activity : input.listened) read.insert(activity.sessionID);
-    (void)processes.read(read, true, now);
+    (void)processes.read(input.listened, 0, input.listened.size(), true, now);
     input.gone = processes.gone();
     input.continued = processes.takeContinued();
     const double foldStart = processCPUSeconds();

@@ -4,7 +4,8 @@
 // Codex stand-ins holding their rollouts open as `codex exec` does and a
 // Claude Code one, among the machine's processes as /proc lists them.
 //  - IdleMinute: CPU seconds per idle minute (cpu_s), the process tables
-//    read in it (tables) and the agents' open files read (held_reads);
+//    read in it (tables) and the agents whose open files were read
+//    (held_reads);
 //  - Match: one match that reads the table and the agents' open files, in
 //    CPU seconds (what a heartbeat or a seeking session costs).
 // The argument is the number of sessions shown. Quiet transcripts (older
@@ -115,9 +116,9 @@ struct Counted {
       return processes();
     };
     auto files = probes.held;
-    probes.held = [this, files](const ProcessTable& table) {
+    probes.held = [this, files](int32_t pid) {
       ++held;
-      return files(table);
+      return files(pid);
     };
   }
 };

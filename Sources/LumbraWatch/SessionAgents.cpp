@@ -105,8 +105,10 @@ const std::vector<SessionAgents::Agent>& SessionAgents::of(AgentKind kind) {
   if (!added) return found->second;
   std::unordered_map<int32_t, const RunningProcess*> byPid;
   for (const RunningProcess& process : table_.processes) byPid.try_emplace(process.pid, &process);
+  std::vector<int32_t>& all = processes_[kind];
   for (const RunningProcess& process : table_.processes) {
     if (!JumpResolver::isAgent(process, kind)) continue;
+    all.push_back(process.pid);
     // An agent's own child of its kind (Codex's launcher runs the real
     // program) is the same run.
     if (const auto parent = byPid.find(process.parentPID);
@@ -172,6 +174,11 @@ std::optional<ProcessReference> SessionAgents::naming(const AgentSession& sessio
     named = ProcessReference::started(agent.process->pid, agent.process->startedAt);
   }
   return named;
+}
+
+const std::vector<int32_t>& SessionAgents::processesOf(AgentKind kind) {
+  (void)of(kind);
+  return processes_[kind];
 }
 
 std::optional<ProcessReference> SessionAgents::runOf(int32_t pid, AgentKind kind) {

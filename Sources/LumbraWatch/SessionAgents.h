@@ -60,6 +60,9 @@ class SessionAgents {
   // session itself (its id, its transcript): that session's run, whatever
   // else works in its folder. None when none or several do.
   [[nodiscard]] std::optional<ProcessReference> naming(const AgentSession& session);
+  // Every process that is an agent of `kind`, an agent's own child of its
+  // kind among them (Codex's program under its launcher), in table order.
+  [[nodiscard]] const std::vector<int32_t>& processesOf(AgentKind kind);
   // The agent of `kind` that `pid` belongs to: itself, or the agent of that
   // kind it runs under (Codex's launcher runs the program that writes);
   // none when it is no agent of that kind.
@@ -99,6 +102,7 @@ class SessionAgents {
   const ProcessTable& table_;
   std::vector<std::vector<std::string>> homes_;
   std::map<AgentKind, std::vector<Agent>> byKind_;
+  std::map<AgentKind, std::vector<int32_t>> processes_;  // with the children `byKind_` leaves out
 };
 
 }  // namespace vessamire::watch

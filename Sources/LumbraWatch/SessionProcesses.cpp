@@ -9,6 +9,7 @@
 #include "Jump/SessionIdentifiers.h"
 #include "MachineProcesses.h"
 #include "MatchedProcesses.h"
+#include "Platform/Processes.h"
 #include "ProcessLiveness.h"
 #include "SureRuns.h"
 
@@ -34,7 +35,7 @@ SessionProcesses::Probes SessionProcesses::Probes::machine(const Environment& en
   return Probes{.processes = [] { return MachineProcesses::read(); },
                 .known = [records = ClaudeSessionRecord::directory(environment, home)](
                              const ProcessTable& table) { return ClaudeSessionRecords::sessionOfAgent(table, records); },
-                .held = SureRuns::heldFiles,
+                .held = [](int32_t pid) { return platform::processOpenFiles(pid, ""); },
                 .runs = [](const ProcessReference& process) { return ProcessLiveness::runs(process); },
                 .recall = [dataDirectory] { return MatchedProcesses::read(dataDirectory); },
                 .keep = [dataDirectory](const MatchedProcesses::Known& known) {
@@ -90,8 +91,12 @@ SureRuns::Look SessionProcesses::look() const {
   SureRuns::Look look;
   look.table = probes_.processes();
   look.known = probes_.known(look.table);
-  if (probes_.held) look.held = probes_.held(look.table);
   return look;
+}
+
+void SessionProcesses::lookAtHeld(SureRuns::Look& look, const std::vector<AgentSession>& sessions,
+                                  SessionAgents& agents) const {
+  look.held = SureRuns::heldFiles(sessions, agents, probes_.held);
 }
 
 std::map<std::string, ProcessReference> SessionProcesses::sureRuns(const std::vector<AgentSession>& sessions,
@@ -240,6 +245,19 @@ SessionProcesses::Continuation SessionProcesses::continuing(const std::string& i
   return {agents.anyFor(session, tied), std::nullopt};
 }
 
+bool SessionProcesses::read(const std::vector<AgentActivity>& batch, size_t from, size_t to, bool firstPass,
+                            Time now) {
+  std::set<std::string> ids;
+  const std::string* last = nullptr;
+  for (size_t i = from; i < std::min(to, batch.size()); ++i) {
+    const std::string& id = batch[i].sessionID;
+    if ((last && *last == id) || (firstPass && !runs_.contains(id))) continue;
+    ids.insert(id);
+    last = &id;
+  }
+  return read(ids, firstPass, now);
+}
+
 bool SessionProcesses::read(const std::set<std::string>& ids, bool firstPass, Time now) {
   std::optional<SureRuns::Look> looked;
   std::optional<SessionAgents> agents;
@@ -254,8 +272,18 @@ bool SessionProcesses::read(const std::set<std::string>& ids, bool firstPass, Ti
     if (!firstPass) run.readAt = now;
     if (run.gone == Gone::no || !run.kind || !SessionAgents::runsInItsFolder(*run.kind)) continue;
     if (!looked) {
-      looked = look();
+      looked.emplace(look());
       agents.emplace(looked->table, probes_.homes);
+      // What the agents of every kind known here hold: the sessions shown
+      // and the gone ones being read.
+      std::vector<AgentSession> kinds;
+      for (const auto& [knownID, known] : runs_) {
+        if (!known.kind) continue;
+        kinds.emplace_back();
+        kinds.back().id = knownID;
+        kinds.back().kind = *known.kind;
+      }
+      lookAtHeld(*looked, kinds, *agents);
     }
     const Continuation by = continuing(id, run, *looked, *agents);
     if (!by.continues) continue;
@@ -387,8 +415,9 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
 // Reads the table, ties the shown sessions to their agents and settles
 // each of them with what was found.
 void SessionProcesses::place(const std::vector<AgentSession>& shown, const std::vector<bool>& left, Time now) {
-  const SureRuns::Look looked = look();
+  SureRuns::Look looked = look();
   SessionAgents agents(looked.table, probes_.homes);
+  lookAtHeld(looked, shown, agents);
   const auto sure = sureRuns(shown, looked, agents);
   // What the runs hold tells the matcher which session each is, as Claude
   // Code's records do.

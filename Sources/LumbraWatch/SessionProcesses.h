@@ -74,6 +74,7 @@
 #include "Foundation/Time.h"
 #include "Jump/RunningProcess.h"
 #include "Lifecycle/LifecycleReport.h"
+#include "Sessions/AgentActivity.h"
 #include "Sessions/AgentSession.h"
 #include "SessionAgents.h"
 #include "SureRuns.h"
@@ -87,9 +88,8 @@ class SessionProcesses {
     std::function<ProcessTable()> processes;
     // The sessions Claude Code's own records name for the table's agents.
     std::function<AgentProcessMatcher::SessionOfAgent(const ProcessTable&)> known;
-    // The files the table's agents hold open, by pid; none known where
-    // this is empty.
-    std::function<std::map<int32_t, std::vector<std::string>>(const ProcessTable&)> held;
+    // The files a process holds open; none known where this is empty.
+    SureRuns::Holds held;
     // Whether a process still runs.
     std::function<bool(const ProcessReference&)> runs;
     // The matches an earlier watch kept, and keeping the current ones; none
@@ -151,6 +151,10 @@ class SessionProcesses {
   // more, and tied to it where it is sure. True when the gone sessions
   // changed.
   bool read(const std::set<std::string>& ids, bool firstPass, Time now);
+  // The same for the sessions of activities `from` to `to` (not included)
+  // of a batch. A first pass holds every line of every recent transcript,
+  // in time order: only the sessions known here are looked up.
+  bool read(const std::vector<AgentActivity>& batch, size_t from, size_t to, bool firstPass, Time now);
   // The sessions continued since the last call (by a line read or a
   // report naming another process): the host starts them again.
   [[nodiscard]] std::set<std::string> takeContinued() { return std::exchange(continued_, {}); }
@@ -225,9 +229,12 @@ class SessionProcesses {
     const SessionAgents::Tied* tied = nullptr;
   };
 
-  // One look at the machine's agents, and the shown sessions' runs by what
-  // the runs hold (SureRuns), a report first.
+  // One look at the machine's agents: the table and Claude Code's records,
+  // then (`lookAtHeld`, once the agents are sorted out) what the agents of
+  // the sessions' kinds hold; and the sessions' runs by what the runs hold
+  // (SureRuns), a report first.
   SureRuns::Look look() const;
+  void lookAtHeld(SureRuns::Look& look, const std::vector<AgentSession>& sessions, SessionAgents& agents) const;
   std::map<std::string, ProcessReference> sureRuns(const std::vector<AgentSession>& sessions,
                                                    const SureRuns::Look& look, SessionAgents& agents) const;
   // Whether a run continues a gone session, and which when it is sure.

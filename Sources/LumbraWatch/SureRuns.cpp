@@ -1,20 +1,24 @@
 #include "SureRuns.h"
 
 #include <algorithm>
+#include <set>
 
-#include "Jump/JumpResolver.h"
 #include "Jump/SessionIdentifiers.h"
-#include "Platform/Processes.h"
 
 namespace vessamire::watch::SureRuns {
 
-std::map<int32_t, std::vector<std::string>> heldFiles(const ProcessTable& table) {
-  constexpr AgentKind kinds[] = {AgentKind::claudeCode, AgentKind::codex, AgentKind::openCode, AgentKind::pi};
+std::map<int32_t, std::vector<std::string>> heldFiles(const std::vector<AgentSession>& sessions,
+                                                     SessionAgents& agents, const Holds& holds) {
   std::map<int32_t, std::vector<std::string>> held;
-  for (const RunningProcess& process : table.processes) {
-    if (std::ranges::none_of(kinds, [&](AgentKind kind) { return JumpResolver::isAgent(process, kind); })) continue;
-    if (auto files = platform::processOpenFiles(process.pid, ""); !files.empty()) {
-      held.emplace(process.pid, std::move(files));
+  if (!holds) return held;
+  std::set<AgentKind> kinds;
+  for (const AgentSession& session : sessions) {
+    if (SessionAgents::runsInItsFolder(session.kind)) kinds.insert(session.kind);
+  }
+  for (const AgentKind kind : kinds) {
+    for (const int32_t pid : agents.processesOf(kind)) {
+      if (held.contains(pid)) continue;
+      if (auto files = holds(pid); !files.empty()) held.emplace(pid, std::move(files));
     }
   }
   return held;

@@ -7,7 +7,7 @@
 // Code a folder of the session's tasks; pi and OpenCode hold nothing of a
 // session, and are told apart by nothing here.
 //
-//   const SureRuns::Look look = SureRuns::look(table, known, SureRuns::heldFiles(table));
+//   look.held = SureRuns::heldFiles(shown, agents, holds);
 //   for (const auto& [id, process] : SureRuns::of(shown, look, agents, reported)) tie(id, process);
 #pragma once
 
@@ -34,9 +34,14 @@ struct Look {
   std::map<int32_t, std::vector<std::string>> held;
 };
 
-// The files the table's agents that run where their sessions work hold
-// open, by pid, as /proc lists them; agents holding none are left out.
-[[nodiscard]] std::map<int32_t, std::vector<std::string>> heldFiles(const ProcessTable& table);
+// What one process holds open.
+using Holds = std::function<std::vector<std::string>(int32_t pid)>;
+
+// The files the agents of the sessions' kinds hold open, by pid (agents
+// holding none left out), for `look.held`: only agents are asked, and only
+// of the kinds that run where their sessions work.
+[[nodiscard]] std::map<int32_t, std::vector<std::string>> heldFiles(const std::vector<AgentSession>& sessions,
+                                                                  SessionAgents& agents, const Holds& holds);
 
 // A session's reported process, when its hooks named one that counts.
 using Reported = std::function<std::optional<ProcessReference>(const std::string& sessionID)>;

@@ -153,11 +153,8 @@ void Watcher::step(Time now) {
   // be continued by a new run, and is then shown again in this pass.
   {
     const size_t firstPass = std::min(std::exchange(firstPass_, 0), listened.size());
-    std::set<std::string> early;
-    std::set<std::string> later;
-    for (size_t i = 0; i < listened.size(); ++i) (i < firstPass ? early : later).insert(listened[i].sessionID);
-    changed = processes_.read(early, true, now) || changed;
-    changed = processes_.read(later, false, now) || changed;
+    changed = processes_.read(listened, 0, firstPass, true, now) || changed;
+    changed = processes_.read(listened, firstPass, listened.size(), false, now) || changed;
   }
   std::vector<HostPass::Answer> answers = std::exchange(answers_, {});
   std::vector<PermissionPrompt> prompts;

@@ -98,7 +98,11 @@ struct FakeMachine {
                   return table;
                 },
             .known = [](const ProcessTable&) { return AgentProcessMatcher::SessionOfAgent{}; },
-            .held = [this](const ProcessTable&) { return held; },
+            .held =
+                [this](int32_t pid) {
+                  const auto found = held.find(pid);
+                  return found == held.end() ? std::vector<std::string>{} : found->second;
+                },
             .runs =
                 [this](const ProcessReference& process) {
                   looked.push_back(process.pid);
@@ -1115,7 +1119,13 @@ TEST_P(UnseenAgentTest, ASessionMidTurnBeforeTheWatchWithNoAgentInItsFolderIsGon
   if (c.kind == AgentKind::cursor) x.id = "cursor:x";
   x.status = c.status;
   x.lastActivityAt = t0 + c.lastActivity;
-  (void)processes.read({x.id}, !c.readAfterFirstPass, t0 + 20.5);
+  // Its line among others of its own and another session's, as a batch
+  // of the listeners holds them.
+  const std::vector<AgentActivity> batch = {
+      AgentActivity{"1", "codex:other", x.lastActivityAt, events::SessionEnded{}},
+      AgentActivity{"2", x.id, x.lastActivityAt, events::SessionEnded{}},
+      AgentActivity{"3", x.id, x.lastActivityAt, events::SessionEnded{}}};
+  (void)processes.read(batch, 0, batch.size(), !c.readAfterFirstPass, t0 + 20.5);
   (void)processes.match({x}, t0 + 21);
   EXPECT_EQ(processes.gone().contains(x.id), c.gone);
   // Judged once: an agent that starts later brings nothing back by itself,

@@ -63,6 +63,25 @@ const RunningProcess launcher = runningProcess(
 const RunningProcess program = runningProcess(42, 41, "codex", {"codex", "exec", "hi"}, folder, t0);
 const RunningProcess claude = runningProcess(51, 1, "claude", {"claude"}, folder, t0);
 
+// Only the agents of the sessions' kinds are asked what they hold, the
+// children their launchers run among them; other processes never are.
+TEST(SureRuns, AsksOnlyTheAgentsOfTheSessionsKindsWhatTheyHold) {
+  const ProcessTable table{{runningProcess(10, 1, "bash", {"bash"}, folder, t0), launcher, program, claude,
+                            runningProcess(61, 1, "pi", {"pi"}, folder, t0)},
+                           {}};
+  SessionAgents agents(table, {"/home/u"});
+  AgentSession session;
+  session.kind = AgentKind::codex;
+  session.id = "codex:019b0c1d";
+  std::vector<int32_t> asked;
+  const auto held = SureRuns::heldFiles({session}, agents, [&](int32_t pid) {
+    asked.push_back(pid);
+    return pid == 42 ? std::vector<std::string>{rollout} : std::vector<std::string>{};
+  });
+  EXPECT_EQ(asked, (std::vector<int32_t>{41, 42}));
+  EXPECT_EQ(held, (std::map<int32_t, std::vector<std::string>>{{42, {rollout}}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     SureRuns, SureRunsTest,
     ::testing::Values(
