@@ -193,6 +193,7 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
   const bool first = !checkedAt_;
   if (looks) checkedAt_ = now;
   if (looks && first) firstCheckAt_ = now;
+  std::vector<std::string> exited;
   for (auto& [id, run] : runs_) {
     // The first pass shows no session yet: every recently reported one is
     // looked at. What an earlier watch matched is judged once its session shows.
@@ -200,8 +201,41 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
     const bool wasGone = run.gone != Gone::no;
     settle(run, Sight{.now = now, .look = looks && (run.shown || recent)});
     if (wasGone && run.gone == Gone::no) continued_.insert(id);
+    if (!wasGone && run.gone == Gone::exited && run.shown && run.kind) exited.push_back(id);
   }
+  succeed(exited);
   return settleGone();
+}
+
+// Sessions whose process was just found gone: where another process
+// already holds what says it is that session's run (`codex exec resume`
+// started the moment the run before it exited holds its rollout), the
+// session is that one's, never ended in between.
+void SessionProcesses::succeed(const std::vector<std::string>& exited) {
+  std::optional<SureRuns::Look> looked;
+  std::optional<SessionAgents> agents;
+  for (const std::string& id : exited) {
+    Run& run = runs_.at(id);
+    if (!SessionAgents::runsInItsFolder(*run.kind)) continue;
+    if (!looked) {
+      looked.emplace(look());
+      agents.emplace(looked->table, probes_.homes);
+    }
+    AgentSession session;
+    session.id = id;
+    session.kind = *run.kind;
+    session.workingDirectory = run.folder;
+    lookAtHeld(*looked, {session}, *agents);
+    // The process that went is no successor, whatever its report says.
+    const auto sure = SureRuns::of({session}, *looked, *agents, [](const std::string&) { return std::nullopt; });
+    const auto found = sure.find(id);
+    if (found == sure.end() || found->second == run.went) continue;
+    run.gone = Gone::no;
+    run.went.reset();
+    run.matched = found->second;
+    run.sure = true;
+    rematch_ = true;
+  }
 }
 
 // The run that continues a gone session whose line was just read: an agent

@@ -244,6 +244,7 @@ class SessionProcesses {
   };
   Continuation continuing(const std::string& id, const Run& run, const SureRuns::Look& look,
                           SessionAgents& agents) const;
+  void succeed(const std::vector<std::string>& exited);
   void settle(Run& run, const Sight& sight);
   void lose(Run& run, Gone why, std::optional<ProcessReference> process, Time now);
   bool seeks(const AgentSession& session, const Run& run, Time now) const;

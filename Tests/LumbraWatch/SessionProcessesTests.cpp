@@ -429,6 +429,43 @@ TEST_P(FollowUpRunTest, AContinuedRunIsTiedInThePassThatReadsItsFirstLine) {
   EXPECT_TRUE(processes.gone().empty());
 }
 
+// `codex exec resume --last` started the moment the run before it exited,
+// holding the rollout before it wrote a line: the check that finds the
+// first run gone ties the session to the new one, and it is never gone.
+// A new run that holds nothing of it does not keep it from ending.
+TEST(SessionProcesses, ARunAlreadyHoldingTheTranscriptWhenTheFirstGoesTakesItsPlace) {
+  for (const bool holds : {true, false}) {
+    SCOPED_TRACE(holds ? "holding the rollout" : "holding nothing");
+    FakeMachine machine;
+    const std::string rollout = "/home/u/.codex/sessions/rollout-2026-12-15T06-00-00-x.jsonl";
+    machine.table = codexIn("/tmp/elsewhere", 31);
+    machine.running = {31};
+    machine.held = {{31, {rollout}}};
+    SessionProcesses processes(machine.probes());
+    auto x = session("codex:x", AgentKind::codex, project);
+    x.status = SessionStatus::idle;
+    (void)processes.check({}, hooked, t0);
+    write(processes, x, t0 + 0.5, t0 + 0.5);
+    (void)processes.match({x}, t0 + 1);
+    ASSERT_TRUE(processes.ties().contains("codex:x"));
+
+    machine.table =
+        ProcessTable{{runningProcess(32, 1, "codex", {"codex", "exec", "resume", "--last"}, std::string("/tmp/elsewhere"),
+                                     t0 + 1.5)},
+                     {}};
+    machine.running = {32};
+    machine.held.clear();
+    if (holds) machine.held = {{32, {rollout}}};
+    (void)processes.check({}, hooked, t0 + 2);
+    EXPECT_EQ(processes.gone().empty(), holds);
+    (void)processes.match({x}, t0 + 2);
+    if (holds) {
+      EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
+                                      {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(32, t0 + 1.5), false}}}));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(SessionProcesses, FollowUpRunTest,
                          ::testing::Values(FollowUpCase{"RightAfterACheck", 0.05, false},
                                            FollowUpCase{"HalfASecondIn", 0.5, false},
