@@ -13,9 +13,12 @@
 //                                                  one (several: ambiguous); else one
 //                                                  that could be its run is there:
 //                                                  none; else gone
-//   tied      the latest report's, else the match  the process no longer runs: gone; a
-//                                                  match finds several: ambiguous; it
-//                                                  finds another process: tied to that
+//   tied      the latest report's, else the match  the process no longer runs: gone, unless
+//                                                  another already holds what says it
+//                                                  is its run: tied to that; a match
+//                                                  finds several: ambiguous; it finds
+//                                                  another process: tied to that; what
+//                                                  made it sure lets go: none
 //   ambiguous several could be its agent           the next match
 //   gone      exited (its process went) or lost    a line is read with another agent there
 //             (no run of its own where it works)   that can be its run (a run continues
@@ -24,8 +27,8 @@
 //
 // What ties a session is what its run holds before where it works: a
 // report naming its process, a process holding its transcript (or another
-// file named by its id) open, Claude
-// Code's records of it, a command line naming it. Those are sure, and a
+// file named by its id) open, Claude Code's records of it, a command line
+// naming it (SureRuns). Those are sure, and a
 // process surely tied to one session is no other's run. A placement by
 // folder is a guess: where another shown session with no run of its own
 // could equally be that agent's, both are ambiguous, so a guess neither
@@ -52,7 +55,8 @@
 //
 //   SessionProcesses processes(SessionProcesses::Probes::machine(environment, home, data));
 //   changed = processes.check(reports, enabled, now) || changed;   // before a pass
-//   changed = processes.read(idsRead, firstPass, now) || changed;
+//   changed = processes.read(batch, 0, firstPass, true, now) || changed;
+//   changed = processes.read(batch, firstPass, batch.size(), false, now) || changed;
 //   host.pass({..., .gone = processes.gone(), .continued = processes.takeContinued(), ...});
 //   roomChanged = processes.match(shownSessions, now);              // after it
 //   picture.snapshot(panel, processes.ties(), ...);
