@@ -103,16 +103,15 @@ std::optional<std::vector<std::string>> SessionAgents::namedFolder(const std::ve
 const std::vector<SessionAgents::Agent>& SessionAgents::of(AgentKind kind) {
   auto [found, added] = byKind_.try_emplace(kind);
   if (!added) return found->second;
-  std::unordered_map<int32_t, const RunningProcess*> byPid;
-  for (const RunningProcess& process : table_.processes) byPid.try_emplace(process.pid, &process);
+  const auto& processes = byPid();
   std::vector<int32_t>& all = processes_[kind];
   for (const RunningProcess& process : table_.processes) {
     if (!JumpResolver::isAgent(process, kind)) continue;
     all.push_back(process.pid);
     // An agent's own child of its kind (Codex's launcher runs the real
     // program) is the same run.
-    if (const auto parent = byPid.find(process.parentPID);
-        parent != byPid.end() && parent->second != &process && JumpResolver::isAgent(*parent->second, kind)) {
+    if (const auto parent = processes.find(process.parentPID);
+        parent != processes.end() && parent->second != &process && JumpResolver::isAgent(*parent->second, kind)) {
       continue;
     }
     Agent agent{&process, {}, false, false};
@@ -176,19 +175,25 @@ std::optional<ProcessReference> SessionAgents::naming(const AgentSession& sessio
   return named;
 }
 
+const std::unordered_map<int32_t, const RunningProcess*>& SessionAgents::byPid() {
+  if (byPid_.empty()) {
+    for (const RunningProcess& process : table_.processes) byPid_.try_emplace(process.pid, &process);
+  }
+  return byPid_;
+}
+
 const std::vector<int32_t>& SessionAgents::processesOf(AgentKind kind) {
   (void)of(kind);
   return processes_[kind];
 }
 
 std::optional<ProcessReference> SessionAgents::runOf(int32_t pid, AgentKind kind) {
-  std::unordered_map<int32_t, const RunningProcess*> byPid;
-  for (const RunningProcess& process : table_.processes) byPid.try_emplace(process.pid, &process);
+  const auto& processes = byPid();
   // Up through the agents of its kind, to the one that counts.
   std::optional<ProcessReference> run;
-  for (size_t steps = 0; steps < byPid.size(); ++steps) {
-    const auto found = byPid.find(pid);
-    if (found == byPid.end() || !JumpResolver::isAgent(*found->second, kind)) break;
+  for (size_t steps = 0; steps < processes.size(); ++steps) {
+    const auto found = processes.find(pid);
+    if (found == processes.end() || !JumpResolver::isAgent(*found->second, kind)) break;
     run = ProcessReference::started(pid, found->second->startedAt);
     if (found->second->parentPID == pid) break;
     pid = found->second->parentPID;

@@ -96,11 +96,15 @@ class SessionAgents {
   enum class Place { none, byFolder, byCommandLine };
 
   const std::vector<Agent>& of(AgentKind kind);
+  // The table's processes by pid (the first of a pid listed twice), made
+  // once for every question asked of this table.
+  const std::unordered_map<int32_t, const RunningProcess*>& byPid();
 
   Place place(const Agent& agent, const AgentSession& session) const;
 
   const ProcessTable& table_;
   std::vector<std::vector<std::string>> homes_;
+  std::unordered_map<int32_t, const RunningProcess*> byPid_;
   std::map<AgentKind, std::vector<Agent>> byKind_;
   std::map<AgentKind, std::vector<int32_t>> processes_;  // with the children `byKind_` leaves out
 };

@@ -65,8 +65,14 @@ bool midTurn(const AgentSession& session) {
   return session.status == SessionStatus::working || session.status == SessionStatus::waitingForUser;
 }
 
-bool isProcess(const ProcessReference& reference, const std::optional<ProcessReference>& other) {
-  return other == reference;
+// The session a run stands for, as far as its agent and folder go: what
+// a gone session (not shown now) is held against.
+AgentSession sessionOf(const std::string& id, AgentKind kind, const std::optional<std::string>& folder) {
+  AgentSession session;
+  session.id = id;
+  session.kind = kind;
+  session.workingDirectory = folder;
+  return session;
 }
 
 }  // namespace
@@ -132,7 +138,7 @@ void SessionProcesses::settle(Run& run, const Sight& sight) {
   if (run.recalled) {
     run.recalled = false;
     if (!run.reported && run.matched && !stillItsAgent(*run.matched, session.kind, *sight.table)) {
-      if ((run.placed && !isProcess(*run.matched, run.placed->process)) ||
+      if ((run.placed && run.placed->process != run.matched) ||
           sight.agents->anyFor(session, *sight.tied)) {
         run.matched.reset();
       } else {
@@ -221,10 +227,7 @@ void SessionProcesses::succeed(const std::vector<std::string>& exited) {
       looked.emplace(look());
       agents.emplace(looked->table, probes_.homes);
     }
-    AgentSession session;
-    session.id = id;
-    session.kind = *run.kind;
-    session.workingDirectory = run.folder;
+    const AgentSession session = sessionOf(id, *run.kind, run.folder);
     lookAtHeld(*looked, {session}, *agents);
     // The process that went is no successor, whatever its report says.
     const auto sure = SureRuns::of({session}, *looked, *agents, [](const std::string&) { return std::nullopt; });
@@ -244,19 +247,12 @@ void SessionProcesses::succeed(const std::vector<std::string>& exited) {
 // any that could be; none when none could.
 SessionProcesses::Continuation SessionProcesses::continuing(const std::string& id, const Run& run,
                                                            const SureRuns::Look& look, SessionAgents& agents) const {
-  AgentSession session;
-  session.id = id;
-  session.kind = *run.kind;
-  session.workingDirectory = run.folder;
+  const AgentSession session = sessionOf(id, *run.kind, run.folder);
   // The other shown sessions' sure runs are theirs.
   std::vector<AgentSession> others;
   for (const auto& [otherID, other] : runs_) {
     if (otherID == id || !other.shown || !other.kind || other.gone != Gone::no) continue;
-    AgentSession shown;
-    shown.id = otherID;
-    shown.kind = *other.kind;
-    shown.workingDirectory = other.folder;
-    others.push_back(std::move(shown));
+    others.push_back(sessionOf(otherID, *other.kind, other.folder));
   }
   SessionAgents::Tied tied;
   for (const auto& [otherID, process] : sureRuns(others, look, agents)) {
@@ -267,7 +263,7 @@ SessionProcesses::Continuation SessionProcesses::continuing(const std::string& i
     if (const auto named = other.named()) tied.emplace(named->pid, std::pair{*named, otherID});
   }
   const auto went = [&](const ProcessReference& process) {
-    return isProcess(process, run.went) || isProcess(process, run.outlived);
+    return run.went == process || run.outlived == process;
   };
   const auto sure = sureRuns({session}, look, agents);
   if (const auto found = sure.find(id); found != sure.end()) {
@@ -312,10 +308,7 @@ bool SessionProcesses::read(const std::set<std::string>& ids, bool firstPass, Ti
       // and the gone ones being read.
       std::vector<AgentSession> kinds;
       for (const auto& [knownID, known] : runs_) {
-        if (!known.kind) continue;
-        kinds.emplace_back();
-        kinds.back().id = knownID;
-        kinds.back().kind = *known.kind;
+        if (known.kind) kinds.push_back(sessionOf(knownID, *known.kind, known.folder));
       }
       lookAtHeld(*looked, kinds, *agents);
     }
