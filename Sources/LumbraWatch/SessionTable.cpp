@@ -205,8 +205,7 @@ std::vector<std::string> renderTable(const std::vector<TableRow>& rows, const st
     out.insert(out.end(), rowLines.begin(), rowLines.end());
   } else {
     // Rows go first, from the bottom; then the oldest notices.
-    const size_t reserved = top.size() + notices + (rowLines.empty() ? 0 : 1);
-    const size_t shown = limit > reserved ? std::min(rowLines.size(), limit - reserved) : 0;
+    const size_t shown = rowsShown(rowLines.size(), notices, height);
     out.insert(out.end(), rowLines.begin(), rowLines.begin() + static_cast<std::ptrdiff_t>(shown));
     if (shown < rowLines.size()) {
       out.push_back(TerminalText::padded("+" + std::to_string(rowLines.size() - shown) + " more", width));
@@ -218,6 +217,19 @@ std::vector<std::string> renderTable(const std::vector<TableRow>& rows, const st
     out.push_back(TerminalText::padded(noticeLines[i], width));
   }
   return out;
+}
+
+size_t rowsShown(size_t rows, size_t notices, int height) {
+  const auto limit = static_cast<size_t>(std::max(height, 0));
+  if (1 + rows + notices <= limit) return rows;
+  const size_t reserved = 1 + notices + 1;  // the header and "+N more"
+  return limit > reserved ? std::min(rows, limit - reserved) : 0;
+}
+
+bool showsActivity(const std::vector<TableRow>& rows, int width) {
+  std::vector<Cells> cells = {headerCells()};
+  for (const TableRow& row : rows) cells.push_back(rowCells(row));
+  return std::ranges::any_of(layout(cells, width), [](const Column& column) { return column.field == Field::activity; });
 }
 
 }  // namespace vessamire::watch

@@ -60,4 +60,13 @@ std::string subAgentText(const TableRow& row);
 std::vector<std::string> renderTable(const std::vector<TableRow>& rows, const std::vector<std::string>& noticeLines,
                                      int width, int height, bool colour);
 
+// How many of `rows` rows renderTable shows above `notices` notice lines
+// in `height` lines: every row where all fit, else those that leave the
+// header, "+N more" and the notices their lines (none where nothing is left).
+size_t rowsShown(size_t rows, size_t notices, int height);
+
+// Whether a table of these rows `width` columns wide shows their activity
+// (what a waiting row asks), which a narrow screen drops first.
+bool showsActivity(const std::vector<TableRow>& rows, int width);
+
 }  // namespace vessamire::watch

@@ -112,9 +112,42 @@ std::string endedShort(std::string line, int width) {
   return TerminalText::fitted(line + " ", width);
 }
 
-// The line that stands for the alerts a short screen has no room for:
-// never fewer than two, as it takes the line of the last that would fit.
+// The line that stands for the waiting sessions' alerts a short screen has
+// no room for: never fewer than two, as it takes the line of the last that
+// would fit.
 std::string moreWaiting(size_t sessions) { return std::to_string(sessions) + " more sessions wait for you."; }
+
+// The line of the waiting sessions whose rows show what they ask, named
+// as far as they fit, the rest counted: "Waiting for you: a, b and 3 more".
+std::string waitingFor(const std::vector<std::string>& names, int width) {
+  std::string line = "Waiting for you: ";
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string next = line + (i > 0 ? ", " : "") + names[i];
+    const size_t after = names.size() - i - 1;
+    const std::string rest = after > 0 ? " and " + std::to_string(after) + " more" : "";
+    if (i > 0 && TerminalText::columns(next + rest) > width) {
+      return line + " and " + std::to_string(names.size() - i) + " more";
+    }
+    line = std::move(next);
+  }
+  return line;
+}
+
+// The lines of `items` in at most `room` lines: those that fit, the last
+// line saying how many more there are when not all do.
+void fewest(const std::vector<std::string>& items, size_t room,
+            std::string (*more)(size_t), std::vector<std::string>& lines) {
+  if (items.size() <= room) {
+    lines.insert(lines.end(), items.begin(), items.end());
+    return;
+  }
+  if (room == 0) return;
+  lines.insert(lines.end(), items.begin(), items.begin() + static_cast<std::ptrdiff_t>(room - 1));
+  lines.push_back(more(items.size() - (room - 1)));
+}
+
+// As the table says of its rows that do not fit.
+std::string moreRows(size_t count) { return "+" + std::to_string(count) + " more"; }
 
 }  // namespace
 
@@ -125,6 +158,12 @@ void TableView::notice(std::string line) {
   }
   said_.push_back({std::move(line)});
   if (said_.size() > noticeLimit) said_.erase(said_.begin(), said_.end() - noticeLimit);
+}
+
+void TableView::notice(std::string line, Holds holds) {
+  const bool again = !said_.empty() && said_.back().line == line;
+  notice(std::move(line));
+  if (!again) said_.back().holds = std::move(holds);
 }
 
 void TableView::noticeOnce(std::string line) {
@@ -163,24 +202,53 @@ void TableView::earned(const std::vector<HostPass::GameStep>& game) {
   if (!offerings.empty()) notice(offerings + " placed in the room");
 }
 
-void TableView::forgetAnswered(const AgentPanelModel& panel) {
+void TableView::forgetUntrue(const AgentPanelModel& panel) {
   std::erase_if(alerts_, [&](const Alert& alert) {
     return std::none_of(panel.rows.begin(), panel.rows.end(),
                         [&](const auto& row) { return row.id == alert.sessionID && row.status == alert.announced; });
   });
+  std::erase_if(said_, [&](const Said& said) { return said.holds && !stillHolds(*said.holds, panel); });
 }
 
-std::vector<std::string> TableView::noticeLines(size_t room) const {
+bool TableView::stillHolds(const Holds& holds, const AgentPanelModel& panel) const {
+  if (holds.holds == Holds::While::nothingChosen) return !panel.rows.empty() && !target(panel);
+  const auto row = std::ranges::find(panel.rows, holds.sessionID, &AgentPanelModel::Row::id);
+  if (row == panel.rows.end()) return false;  // nothing to say of a session no longer shown
+  const bool waits = row->status == AgentPanelModel::Status::waiting;
+  return holds.holds == Holds::While::waits ? waits : !waits;
+}
+
+std::vector<std::string> TableView::noticeLines(size_t room, const std::vector<Asking>& asking, int width) const {
+  // Where every line fits each alert has its own; else a waiting session's
+  // row showing what it asks says what its alert would, and the alert
+  // folds into one line naming those sessions.
+  const bool crowded = alerts_.size() + said_.size() > room;
+  const auto inRows = [&](const Alert& alert) {
+    return crowded && alert.announced == AgentPanelModel::Status::waiting &&
+           std::ranges::any_of(asking, [&](const Asking& row) { return row.sessionID == alert.sessionID; });
+  };
+  std::vector<std::string> folded;
+  for (const Asking& row : asking) {
+    const auto alert = std::ranges::find(alerts_, row.sessionID, &Alert::sessionID);
+    if (alert != alerts_.end() && inRows(*alert)) folded.push_back(row.name);
+  }
+  std::vector<std::string> waiting;
+  std::vector<std::string> finished;
+  for (const Alert& alert : alerts_) {
+    if (inRows(alert)) continue;
+    (alert.announced == AgentPanelModel::Status::waiting ? waiting : finished).push_back(alert.line);
+  }
+  // Who waits unseen comes first; then the line of those the rows show,
+  // the finished turns, and in what is left the other lines.
   std::vector<std::string> lines;
-  if (alerts_.size() > room) {
-    // The alerts that fit keep their lines; the last line counts the rest.
-    if (room == 0) return lines;
-    for (size_t i = 0; i + 1 < room; ++i) lines.push_back(alerts_[i].line);
-    lines.push_back(moreWaiting(alerts_.size() - (room - 1)));
+  if (waiting.size() >= room) {
+    fewest(waiting, room, moreWaiting, lines);
     return lines;
   }
-  for (const Alert& alert : alerts_) lines.push_back(alert.line);
-  const size_t left = room - alerts_.size();
+  if (!folded.empty()) lines.push_back(waitingFor(folded, width));
+  lines.insert(lines.end(), waiting.begin(), waiting.end());
+  fewest(finished, room - lines.size(), moreRows, lines);
+  const size_t left = room - lines.size();
   for (size_t i = said_.size() > left ? said_.size() - left : 0; i < said_.size(); ++i) {
     const Said& said = said_[i];
     lines.push_back(said.times > 1 ? said.line + " (×" + std::to_string(said.times) + ")" : said.line);
@@ -350,7 +418,7 @@ std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const st
     rows.push_back(std::move(shown));
   }
   clock_.forgetAllBut(panel.rows);
-  forgetAnswered(panel);
+  forgetUntrue(panel);
   answeredParts.keep(panel.rows);
   std::vector<Below> shown;
   for (const std::string& sentence : caption) {
@@ -364,24 +432,47 @@ std::vector<std::string> TableView::lines(const AgentPanelModel& panel, const st
     for (std::string& part : keyHelpLines(line.line, size.columns)) shown.push_back({std::move(part)});
   }
   // The table keeps its header, its notices and its rows down to the one
-  // whose question is shown (those below it may give way behind "+N more");
+  // whose question is shown (those below it may give way behind "+N more"),
+  // and never fewer rows than `noticeLimit` lines under them would leave;
   // a question too long for what they leave gives way from its end, so the
   // options and the keys the user acts on stay in sight. The notices may
   // take the question's lines for `noticeLimit` of theirs, and beyond that
   // only the room it leaves.
   const auto* row = answering(panel);
   const std::string* asking = !prompts.empty() ? &prompts.front().sessionID : row ? &row->id : nullptr;
-  size_t rowLines = asking ? panel.rows.size() : 0;
-  for (size_t i = 0; asking && i < panel.rows.size(); ++i) {
+  const size_t rowCount = panel.rows.size();
+  size_t rowLines = asking ? rowCount : 0;
+  for (size_t i = 0; asking && i < rowCount; ++i) {
     if (panel.rows[i].id == *asking) rowLines = i + 1;
   }
-  if (rowLines < panel.rows.size()) ++rowLines;  // "+N more"
+  if (rowLines < rowCount) ++rowLines;  // "+N more"
+  const long fill = static_cast<long>(size.rows) - 1 - static_cast<long>(shown.size() + noticeLimit);
+  rowLines = std::max(rowLines, std::min(rowCount, static_cast<size_t>(std::max(fill, 0L))));
   const auto questionLines = static_cast<long>(std::ranges::count(shown, true, &Below::questionText));
   const long spare = static_cast<long>(size.rows) - 1 - static_cast<long>(rowLines + shown.size()) + questionLines;
   const long room = std::max(spare - questionLines, std::min(spare, static_cast<long>(noticeLimit)));
-  const std::vector<std::string> notices = noticeLines(static_cast<size_t>(std::max(room, 0L)));
-  const long tableNeeds = 1 + static_cast<long>(rowLines + notices.size());
-  long excess = static_cast<long>(shown.size()) - (static_cast<long>(size.rows) - tableNeeds);
+  // The lines under the rows depend on the rows they leave in sight, and
+  // fewer lines leave more rows: from the rows kept, until no more show.
+  const bool activity = showsActivity(rows, size.columns);
+  size_t rowsInSight = rowLines < rowCount ? rowLines - 1 : rowCount;
+  std::vector<std::string> notices;
+  long excess = 0;
+  for (;;) {
+    std::vector<Asking> inSight;
+    for (size_t i = 0; activity && i < rowsInSight; ++i) {
+      const auto& shownRow = panel.rows[i];
+      if (shownRow.status == AgentPanelModel::Status::waiting && shownRow.question) {
+        inSight.push_back({shownRow.id, TerminalText::sanitized(rows[i].project)});
+      }
+    }
+    notices = noticeLines(static_cast<size_t>(std::max(room, 0L)), inSight, size.columns);
+    const long tableNeeds = 1 + static_cast<long>(rowLines + notices.size());
+    excess = static_cast<long>(shown.size()) - (static_cast<long>(size.rows) - tableNeeds);
+    const long below = static_cast<long>(shown.size()) - std::clamp(excess, 0L, questionLines);
+    const size_t more = rowsShown(rowCount, notices.size(), static_cast<int>(std::max(1L, size.rows - below)));
+    if (more <= rowsInSight) break;
+    rowsInSight = more;
+  }
   bool cut = false;
   for (size_t i = shown.size(); i-- > 0 && excess > 0;) {
     if (!shown[i].questionText) continue;

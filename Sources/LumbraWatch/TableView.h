@@ -9,14 +9,19 @@
 // the table's rows, the options and the keys stay.
 // Pure but for the state it keeps.
 //
-// Under the table the alerts come first: each stays while its session's
-// row shows what it announced (once the wait is answered, wherever, it
-// leaves), whatever other lines come. The other lines (what was sent,
-// refusals, what the game earned) share the room the alerts leave, the
-// oldest leaving first; a line the same as the one before it is counted on
-// that line (" (×3)") rather than written again. A screen too short for
-// every alert shows those that fit, oldest first, and a line saying how
-// many more sessions wait.
+// The table comes first: its rows keep at least the room they would have
+// with `noticeLimit` lines under them, at every size. Under the rows the
+// alerts come first: each stays while its session's row shows what it
+// announced (once the wait is answered, wherever, it leaves), whatever
+// other lines come. The other lines (what was sent, refusals, what the
+// game earned) share the room the alerts leave, the oldest leaving first;
+// a line the same as the one before it is counted on that line (" (×3)")
+// rather than written again, and a refusal leaves once it no longer holds.
+// Where not every line fits, the alerts of waiting sessions whose rows
+// show their question fold into one line naming them ("Waiting for you:
+// alpha, charlie"); of the other waiting sessions' alerts those that fit
+// show, oldest first, then a line saying how many more sessions wait; of
+// finished turns' alerts those that fit, then "+N more".
 //
 //   view.select(+1, panel);
 //   screen.draw(view.lines(panel, prompts, now, screen.size()));
@@ -47,10 +52,23 @@ class TableView {
   // Said when a key needs a session and none is chosen.
   static constexpr std::string_view selectFirst = "Select a session with ↑ or ↓ first.";
 
+  // What keeps a refusal true: once it no longer holds, its line leaves.
+  struct Holds {
+    enum class While {
+      nothingChosen,  // no row is selected and none is the only one waiting
+      waits,          // the session's row shows it waiting
+      doesNotWait,    // the session's row shows it doing anything but wait
+    };
+    While holds = While::nothingChosen;
+    std::string sessionID;  // whose row `waits` and `doesNotWait` look at
+  };
+
   // A line under the table (a refusal, where a session runs): it stays
   // until later lines push it out. The same line as the last one counts
   // again on that line.
   void notice(std::string line);
+  // A refusal: the same, and it leaves once what it says no longer holds.
+  void notice(std::string line, Holds holds);
   // The same, unless the line is already under the table: a key pressed
   // again adds nothing, not even a count, to its refusal.
   void noticeOnce(std::string line);
@@ -131,12 +149,21 @@ class TableView {
   };
   struct Said {
     std::string line;
-    size_t times = 1;  // said this often in a row
+    size_t times = 1;             // said this often in a row
+    std::optional<Holds> holds;  // of a refusal
   };
-  // Drops the alerts whose session no longer shows what they announced.
-  void forgetAnswered(const AgentPanelModel& panel);
-  // The lines under the table's rows in at most `room` lines.
-  std::vector<std::string> noticeLines(size_t room) const;
+  // A row the table shows with its question: the session and its name.
+  struct Asking {
+    std::string sessionID;
+    std::string name;
+  };
+  // Drops the alerts whose session no longer shows what they announced,
+  // and the refusals that no longer hold.
+  void forgetUntrue(const AgentPanelModel& panel);
+  bool stillHolds(const Holds& holds, const AgentPanelModel& panel) const;
+  // The lines under the table's rows in at most `room` lines `width`
+  // columns wide, the rows of `asking` showing their questions.
+  std::vector<std::string> noticeLines(size_t room, const std::vector<Asking>& asking, int width) const;
 
   StatusClock clock_;
   std::vector<Alert> alerts_;  // waiting sessions' first, then finished turns', each oldest first

@@ -96,7 +96,9 @@ void Watcher::press(const Key& key, Time now) {
   // With no row selected, such a key acts on the one session that waits;
   // otherwise the user hears why nothing happened.
   const auto* row = needsSession ? view_.choose(panel) : view_.selected(panel);
-  if (needsSession && !row && !panel.rows.empty()) view_.notice(std::string(TableView::selectFirst));
+  if (needsSession && !row && !panel.rows.empty()) {
+    view_.notice(std::string(TableView::selectFirst), {TableView::Holds::While::nothingChosen, ""});
+  }
   switch (key.kind) {
     case Key::Kind::up: view_.select(-1, panel); break;
     case Key::Kind::down: view_.select(+1, panel); break;
@@ -131,9 +133,9 @@ void Watcher::answerKey(const AgentPanelModel::Row* row, const std::string& key,
   if (!row) return;
   const std::string asker = TableView::asker(row->kind, row->title);
   if (!row->question) {
-    view_.notice(asker + ": " +
-                 (row->status == AgentPanelModel::Status::waiting ? SessionReply::noTypedAnswer
-                                                                  : SessionReply::notWaiting));
+    const bool waits = row->status == AgentPanelModel::Status::waiting;
+    view_.notice(asker + ": " + (waits ? SessionReply::noTypedAnswer : SessionReply::notWaiting),
+                 {waits ? TableView::Holds::While::waits : TableView::Holds::While::doesNotWait, row->id});
     return;
   }
   if (declined(WatchOptions::SessionKey::answer)) return;
@@ -183,13 +185,13 @@ void Watcher::startTyping(const std::string& sessionID, const std::string& shown
   }
   const std::string asker = TableView::asker(*session);
   if (session->status != SessionStatus::waitingForUser) {
-    view_.notice(asker + ": " + SessionReply::notWaiting);
+    view_.notice(asker + ": " + SessionReply::notWaiting, {TableView::Holds::While::doesNotWait, sessionID});
     return;
   }
   const bool takesText = session->question && !session->question->parts.empty() &&
                          session->question->parts.front().allowsFreeText;
   if (!takesText) {
-    view_.notice(asker + ": " + SessionReply::noTypedAnswer);
+    view_.notice(asker + ": " + SessionReply::noTypedAnswer, {TableView::Holds::While::waits, sessionID});
     return;
   }
   answering_ = sessionID;
@@ -261,7 +263,10 @@ std::optional<ReplyOutcome> Watcher::send(const AgentSession* session, const std
       break;
     }
     case ReplyOutcome::Result::refused:
-    case ReplyOutcome::Result::failed: view_.notice(asker + ": " + outcome.line); break;
+    case ReplyOutcome::Result::failed:
+      // Said of the wait; answered elsewhere, nothing is left to refuse.
+      view_.notice(asker + ": " + outcome.line, {TableView::Holds::While::waits, session->id});
+      break;
   }
   return outcome;
 }

@@ -349,14 +349,14 @@ TEST(WatchTable, AlertsStayWhileOtherLinesShareTheRoomLeft) {
        },
        24,
        {refused}},
-      {"a short screen: the other lines give way, oldest first",
+      {"a short screen: a row keeps its line, the other lines give way, oldest first",
        [&](TableView& view) {
          view.notice(alertOf("a"));
          view.notice(alertOf("b"));
          for (const auto& line : {earned, sent, refused}) view.notice(line);
        },
        7,
-       {"Codex needs you: a: Ship a?", "Codex needs you: b: Ship b?", sent, refused}},
+       {"Codex needs you: a: Ship a?", "Codex needs you: b: Ship b?", refused}},
       {"more alerts than the screen holds",
        [&](TableView& view) {
          for (const char* name : {"a", "b", "c", "d", "e"}) view.notice(alertOf(name));

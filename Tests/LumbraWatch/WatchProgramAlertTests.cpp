@@ -38,15 +38,44 @@ size_t alertsOn(const std::vector<std::string>& screen) {
                                            [](const std::string& line) { return line.starts_with(alertStart); }));
 }
 
+// The projects of the table's rows that wait.
+std::vector<std::string> waitingRows(const std::vector<std::string>& screen) {
+  std::vector<std::string> projects;
+  for (const std::string& line : screen) {
+    if (!line.starts_with("Claude Code  ") || line.find("  waiting for you") == std::string::npos) continue;
+    const std::string rest = line.substr(std::string("Claude Code  ").size());
+    projects.push_back(rest.substr(0, rest.find(' ')));
+  }
+  return projects;
+}
+
+// The sessions the line of those waiting names, as a set.
+std::vector<std::string> namedWaiting(const std::vector<std::string>& screen) {
+  const std::string start = "Waiting for you: ";
+  std::vector<std::string> names;
+  for (const std::string& line : screen) {
+    if (!line.starts_with(start)) continue;
+    for (size_t at = start.size(); at <= line.size();) {
+      const size_t end = std::min(line.find(", ", at), line.size());
+      names.push_back(line.substr(at, end - at));
+      at = end + 2;
+    }
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
 class WatchAlerts : public AnsweringWatch {
  protected:
   // lumbra-watch on a terminal `rows` high, running before any session
   // writes, finding the private server's panes.
-  void startWatchFirst(int rows) {
+  void startWatchFirst(int rows, int columns = 160) {
     watch = std::make_unique<vessamire::testing::PseudoTerminalProgram>(
         vessamire::testing::watchProgram(), std::vector<std::string>{"lumbra-watch", "--no-notify"},
         vessamire::testing::PseudoTerminalProgram::Options{
-            .environment = watchHome.environment({{"TMUX_TMPDIR", directory.path()}}), .columns = 160, .rows = rows});
+            .environment = watchHome.environment({{"TMUX_TMPDIR", directory.path()}}),
+            .columns = columns,
+            .rows = rows});
     ASSERT_TRUE(watch->started());
     ASSERT_TRUE(vessamire::testing::awaitWatchRunning(watchHome)) << screen();
   }
@@ -168,9 +197,12 @@ TEST_F(WatchAlerts, AShortTerminalSaysHowManyMoreSessionsWait) {
   ASSERT_NO_FATAL_FAILURE(startWatchFirst(6));
   for (size_t i = 0; i < folders.size(); ++i) {
     askFrom(folders[i], "5a0c7c2e-2f1d-4b8e-9d3a-7e6f5b4c3a3" + std::to_string(i));
-    // Each alerts before the next asks, so which are the oldest is known.
+    // Each alerts before the next asks, so which are the oldest is known:
+    // its own line, or its name on the line of those the rows show waiting.
     if (i < 2) {
-      ASSERT_TRUE(awaitScreen([&](const auto& screen) { return alertsOn(screen) == i + 1; })) << screen();
+      ASSERT_TRUE(awaitScreen(
+          [&](const auto& screen) { return alertsOn(screen) + namedWaiting(screen).size() == i + 1; }))
+          << screen();
     }
   }
   const auto crowded = awaitLine("3 more sessions wait for you.");
@@ -182,6 +214,53 @@ TEST_F(WatchAlerts, AShortTerminalSaysHowManyMoreSessionsWait) {
                                       "Claude Code needs you: two: Question for you", "3 more sessions wait for you.",
                                       "[q] quit  [↑↓] select  [Enter] go to the session"}))
       << screen();
+  stopWatch();
+}
+
+// Five sessions wait on a terminal of 80 by 10, as in a tmux pane: every
+// row shows what it asks, so their alerts fold into one line naming them,
+// and refusals take what is left. Once a row is selected the refusal to
+// act on none leaves; the selected row and its question stay, and the
+// sessions out of sight are either alerted or counted.
+TEST_F(WatchAlerts, OnAShortTerminalTheRowsComeFirst) {
+  const std::vector<std::string> names = {"five", "four", "one", "three", "two"};  // sorted
+  std::vector<std::unique_ptr<AgentRunning>> runs;
+  std::vector<std::string> folders;
+  for (const std::string& name : names) {
+    folders.push_back(folder("projects/" + name));
+    runs.push_back(std::make_unique<AgentRunning>("claude", folders.back()));
+  }
+  ASSERT_NO_FATAL_FAILURE(startWatchFirst(10, 80));
+  for (size_t i = 0; i < folders.size(); ++i) {
+    askFrom(folders[i], "5a0c7c2e-2f1d-4b8e-9d3a-7e6f5b4c3a4" + std::to_string(i));
+  }
+  const auto folded = awaitScreen([&](const auto& screen) { return namedWaiting(screen) == names; });
+  ASSERT_TRUE(folded) << screen();
+  EXPECT_EQ(waitingRows(*folded).size(), names.size()) << screen();
+  EXPECT_EQ(alertsOn(*folded), 0u) << screen();
+
+  const std::string selectFirst(TableView::selectFirst);
+  for (const char* key : {"1", "t", "\r"}) watch->send(key);
+  const auto refused = awaitLine(selectFirst + " (×3)");
+  ASSERT_TRUE(refused) << screen();
+  EXPECT_EQ(waitingRows(*refused).size(), names.size()) << screen();
+  EXPECT_EQ(namedWaiting(*refused), names) << screen();
+
+  watch->send("j");
+  const auto selected = awaitScreen([](const auto& screen) {
+    return !screen.empty() && screen.back() == "[t] type an answer";
+  });
+  ASSERT_TRUE(selected) << screen();
+  for (const std::string& line : *selected) EXPECT_FALSE(line.starts_with(selectFirst)) << screen();
+  const auto rows = waitingRows(*selected);
+  ASSERT_FALSE(rows.empty()) << screen();
+  size_t alerted = 0;
+  size_t counted = 0;
+  for (const std::string& line : *selected) {
+    if (line.starts_with(alertStart)) ++alerted;
+    if (line.ends_with(" more sessions wait for you.")) counted = std::stoul(line);
+  }
+  EXPECT_EQ(rows.size() + alerted + counted, names.size()) << screen();
   stopWatch();
 }
 
