@@ -160,7 +160,8 @@ TEST_F(WatchAlerts, AnotherSessionsAlertStaysWhileOneIsAnsweredPartByPart) {
 }
 
 // Keys that need a session, pressed while two wait and none is selected,
-// are refused three times: one line, counted, and both alerts stay.
+// are refused three times: one line, counted, and both alerts stay. Once a
+// row is selected the refusal no longer holds and leaves.
 TEST_F(WatchAlerts, RefusalsLeaveEveryAlertInSight) {
   const std::string charlie = folder("projects/charlie");
   const AgentRunning alphaRuns("claude", alpha);
@@ -181,6 +182,14 @@ TEST_F(WatchAlerts, RefusalsLeaveEveryAlertInSight) {
   ASSERT_TRUE(refused) << screen();
   EXPECT_TRUE(hasLine(*refused, charlieAlert)) << screen();
   EXPECT_TRUE(hasLine(*refused, alphaAlert)) << screen();
+
+  // A row selected, there is a session to act on: the refusal leaves.
+  watch->send("j");
+  const auto selected =
+      awaitScreen([](const auto& screen) { return !screen.empty() && screen.back().ends_with(choosing); });
+  ASSERT_TRUE(selected) << screen();
+  for (const std::string& line : *selected) EXPECT_FALSE(line.starts_with(selectFirst)) << screen();
+  EXPECT_TRUE(hasLine(*selected, charlieAlert)) << screen();
   stopWatch();
 }
 
