@@ -12,6 +12,8 @@
 
 namespace vessamire::watch {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace answeredPartsTests {
 
 using Row = AgentPanelModel::Row;
 using Turn = AnsweredParts::Turn;
@@ -143,5 +145,6 @@ TEST(AnsweredParts, APartAloneIsAnsweredByItsOwnOptionsDigit) {
   EXPECT_TRUE(AnsweredParts::partAlone(question, 2).parts.empty());
 }
 
+}  // namespace answeredPartsTests
 }  // namespace
 }  // namespace vessamire::watch

@@ -20,6 +20,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace contribTests {
 
 using testing::ProgramRun;
 
@@ -101,5 +103,6 @@ TEST(UserUnit, RunsLumbraWatchAsJSONLinesWithArgumentsItAccepts) {
   EXPECT_EQ(verify.wait(), 0) << verify.output() << verify.error();
 }
 
+}  // namespace contribTests
 }  // namespace
 }  // namespace vessamire

@@ -10,6 +10,8 @@
 
 namespace vessamire::watch {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace machineProcessesTests {
 
 using testing::AgentPanes;
 using testing::eventually;
@@ -103,5 +105,6 @@ TEST_F(MachineProcessesTmux, ReadsTheAgentInItsPaneAndTheClientsTerminal) {
   }
 }
 
+}  // namespace machineProcessesTests
 }  // namespace
 }  // namespace vessamire::watch

@@ -16,6 +16,8 @@ void PrintTo(const JumpOutcome& outcome, std::ostream* out) {
 }
 
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace sessionJumpTests {
 
 using testing::AgentPanes;
 using testing::asking;
@@ -151,5 +153,6 @@ TEST_F(SessionJumpHerdr, FocusesThePaneThroughHerdr) {
   EXPECT_EQ(actions(), (std::vector<std::vector<std::string>>{{"agent", "focus", pane}}));
 }
 
+}  // namespace sessionJumpTests
 }  // namespace
 }  // namespace vessamire::watch

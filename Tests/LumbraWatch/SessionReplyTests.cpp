@@ -19,6 +19,8 @@ void PrintTo(const ReplyOutcome& outcome, std::ostream* out) {
 }
 
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace sessionReplyTests {
 
 using testing::AgentPanes;
 using testing::asking;
@@ -232,5 +234,6 @@ TEST_F(SessionReplyHerdr, ReportsKeysHerdrRefused) {
                                         .askedAt = session.lastActivityAt}}));
 }
 
+}  // namespace sessionReplyTests
 }  // namespace
 }  // namespace vessamire::watch

@@ -8,6 +8,8 @@
 
 namespace vessamire::watch {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace sessionTableTests {
 
 using Status = AgentPanelModel::Status;
 
@@ -223,5 +225,6 @@ TEST(SessionTable, SubAgentColumnCountsWorkingOfAll) {
   EXPECT_EQ(subAgentText(row), "1/3");
 }
 
+}  // namespace sessionTableTests
 }  // namespace
 }  // namespace vessamire::watch

@@ -22,6 +22,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace settingsVerbTests {
 
 using testing::contents;
 using testing::exists;
@@ -473,5 +475,6 @@ TEST(SettingsVerbs, TheWholeUsageListsTheirLinesUnderItsOwn) {
       << usage;
 }
 
+}  // namespace settingsVerbTests
 }  // namespace
 }  // namespace vessamire

@@ -20,6 +20,8 @@
 
 namespace vessamire::watch {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace watchAnswerTests {
 
 using testing::AnsweringWatch;
 using testing::asking;
@@ -342,5 +344,6 @@ INSTANTIATE_TEST_SUITE_P(
         FrontKeyCase{"NDeniesCharliesTool", true, {{"n", ""}}, R"("behavior":"deny")", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+}  // namespace watchAnswerTests
 }  // namespace
 }  // namespace vessamire::watch

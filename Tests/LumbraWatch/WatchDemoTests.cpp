@@ -27,6 +27,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace watchDemoTests {
 
 using testing::awaitFrame;
 using testing::Frame;
@@ -555,5 +557,6 @@ TEST(InternetDateTimeText, WritesTheMillisecondStampAgentsUse) {
   EXPECT_EQ(internetDateTimeText(std::nan("")), "");
 }
 
+}  // namespace watchDemoTests
 }  // namespace
 }  // namespace vessamire

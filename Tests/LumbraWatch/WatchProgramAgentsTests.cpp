@@ -36,6 +36,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace watchProgramAgentsTests {
 
 using testing::awaitStatus;
 using testing::contents;
@@ -561,5 +563,6 @@ TEST(WatchProgramAgents, FollowsWarpInItsLinuxStateFolder) {
   }
 }
 
+}  // namespace watchProgramAgentsTests
 }  // namespace
 }  // namespace vessamire

@@ -27,6 +27,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace watchProgramHookedTests {
 
 using testing::eventually;
 using testing::jsonLines;
@@ -471,5 +473,6 @@ TEST(WatchProgramCodexQuestion, AlertsOnlyForAQuestionThatStaysOpen) {
   }
 }
 
+}  // namespace watchProgramHookedTests
 }  // namespace
 }  // namespace vessamire

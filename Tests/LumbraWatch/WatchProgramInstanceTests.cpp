@@ -26,6 +26,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace watchProgramInstanceTests {
 
 using testing::contents;
 using testing::eventually;
@@ -195,5 +197,6 @@ TEST(WatchProgramInstance, ManyStartedAtOnceNameOnlyTheOneThatRuns) {
   EXPECT_EQ((*survivor)->wait(), 0);
 }
 
+}  // namespace watchProgramInstanceTests
 }  // namespace
 }  // namespace vessamire

@@ -17,6 +17,8 @@
 
 namespace vessamire::watch {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace watchProgramQuestionPartsTests {
 
 using testing::AnsweringWatch;
 using testing::hasLine;
@@ -125,5 +127,6 @@ TEST_F(WatchQuestionParts, AfterGoingToTheDialogNoDigitIsOffered) {
   stopWatch();
 }
 
+}  // namespace watchProgramQuestionPartsTests
 }  // namespace
 }  // namespace vessamire::watch

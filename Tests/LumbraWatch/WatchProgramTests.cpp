@@ -26,6 +26,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace watchProgramTests {
 
 using testing::awaitFrame;
 using testing::contents;
@@ -658,5 +660,6 @@ INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramUnwritable,
                                            UnwritableCase{"ARegularFile", "file", "mkdir: Not a directory"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+}  // namespace watchProgramTests
 }  // namespace
 }  // namespace vessamire

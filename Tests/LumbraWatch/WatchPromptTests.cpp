@@ -21,6 +21,8 @@
 
 namespace vessamire::testing {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace watchPromptTests {
 
 const std::string withSuggestions =
     R"(,"permission_suggestions":[{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"touch:*"}],"behavior":"allow","destination":"localSettings"}])";
@@ -188,5 +190,6 @@ TEST(WatchPrompts, JsonLinesServeNoPrompts) {
   EXPECT_FALSE(std::filesystem::exists(home.dataFile("prompts.sock")));
 }
 
+}  // namespace watchPromptTests
 }  // namespace
 }  // namespace vessamire::testing
