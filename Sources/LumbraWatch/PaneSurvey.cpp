@@ -4,6 +4,7 @@
 
 #include "Jump/ClaudeSessionRecord.h"
 #include "Jump/ClaudeSessionRecords.h"
+#include "Jump/SessionIdentifiers.h"
 #include "MachineProcesses.h"
 #include "Platform/Clock.h"
 #include "Platform/FileCreation.h"
@@ -65,6 +66,12 @@ PaneSurvey PaneSurvey::take(const Surroundings& surroundings) {
 
   const std::string records = ClaudeSessionRecord::directory(surroundings.environment, surroundings.home);
   survey.known_ = ClaudeSessionRecords::sessionOfAgent(table, records);
+  if (surroundings.runs) {
+    survey.runs_ = surroundings.runs();
+    for (const auto& [id, run] : *survey.runs_) {
+      if (run.process) survey.known_.insert_or_assign(run.process->pid, nativeSessionID(id));
+    }
+  }
   return survey;
 }
 
@@ -72,10 +79,19 @@ std::map<std::string, PaneMatcher::Placement> PaneSurvey::place(const AgentSessi
                                                                 const std::vector<AgentSession>& sessions) const {
   const bool listed = std::any_of(sessions.begin(), sessions.end(),
                                   [&](const AgentSession& other) { return other.id == session.id; });
-  if (listed) return PaneMatcher::place(sessions, panes_, table_, known_);
   std::vector<AgentSession> all = sessions;
-  all.push_back(session);
-  return PaneMatcher::place(all, panes_, table_, known_);
+  if (!listed) all.push_back(session);
+  auto placed = PaneMatcher::place(all, panes_, table_, known_);
+  if (!runs_) return placed;
+  for (auto& [id, placement] : placed) {
+    const auto run = runs_->find(id);
+    if (run != runs_->end() && run->second.process && placement.agent && run->second.process->is(*placement.agent)) {
+      continue;
+    }
+    const bool several = run != runs_->end() && run->second.isAmbiguous;
+    placement = PaneMatcher::Placement{several ? PaneMatch::ambiguous() : PaneMatch::none(), std::nullopt};
+  }
+  return placed;
 }
 
 const AgentMultiplexer* PaneSurvey::driver(const HostedPane& pane) const {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Awareness/AgentProcessMatcher.h"
 #include "Foundation/Environment.h"
 #include "Foundation/Time.h"
 #include "Jump/JumpResolver.h"
@@ -48,6 +49,12 @@ struct Surroundings {
   std::string home;
   // When an answer is sent.
   std::function<Time()> clock;
+  // The watch's own judgement of each shown session's run, by session id
+  // (its process, or that several could be it): a session is placed in a
+  // pane only where that pane hosts the run the watch placed it on, so no
+  // answer goes to a pane on a guess the watch does not make. None: the
+  // pane matcher alone decides.
+  std::function<std::map<std::string, AgentProcessMatcher::Match>()> runs;
 
   struct Timing {
     // Seconds one tmux or herdr command may take.
@@ -72,7 +79,9 @@ class PaneSurvey {
   const JumpResolver::SessionOfAgent& known() const { return known_; }
 
   // A placement for every live session of `sessions` and for `session`,
-  // which is added when the list lacks it.
+  // which is added when the list lacks it; with the watch's judgement, a
+  // session it placed on no process is placed nowhere (ambiguous where
+  // several could be its run), and the pane matcher is told each run.
   [[nodiscard]] std::map<std::string, PaneMatcher::Placement> place(const AgentSession& session,
                                                                     const std::vector<AgentSession>& sessions) const;
 
@@ -85,6 +94,7 @@ class PaneSurvey {
   ProcessTable table_;
   std::vector<HostedPane> panes_;
   JumpResolver::SessionOfAgent known_;
+  std::optional<std::map<std::string, AgentProcessMatcher::Match>> runs_;
   std::vector<TmuxMultiplexer> tmux_;
   std::optional<HerdrMultiplexer> herdr_;
 };

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "Foundation/PathComponents.h"
+#include "Jump/AgentProcess.h"
 #include "Jump/JumpResolver.h"
 #include "Jump/SessionIdentifiers.h"
 
@@ -108,6 +110,7 @@ const std::vector<SessionAgents::Agent>& SessionAgents::of(AgentKind kind) {
   for (const RunningProcess& process : table_.processes) {
     if (!JumpResolver::isAgent(process, kind)) continue;
     all.push_back(process.pid);
+    if (isServer(process)) continue;
     // An agent's own child of its kind (Codex's launcher runs the real
     // program) is the same run.
     if (const auto parent = processes.find(process.parentPID);
@@ -139,7 +142,8 @@ SessionAgents::Place SessionAgents::place(const Agent& agent, const AgentSession
   const auto folder = pathComponents(*session.workingDirectory);
   if (folder.empty()) return Place::none;
   if (agent.folderNamed) return sameComponents(agent.folder, folder) ? Place::byCommandLine : Place::none;
-  return sameComponents(agent.folder, folder) || nested(agent.folder, folder, homes_) ? Place::byFolder : Place::none;
+  if (sameComponents(agent.folder, folder)) return Place::inItsFolder;
+  return nested(agent.folder, folder, homes_) ? Place::byFolder : Place::none;
 }
 
 bool SessionAgents::anyFor(const AgentSession& session, const Tied& tied) {
@@ -147,6 +151,38 @@ bool SessionAgents::anyFor(const AgentSession& session, const Tied& tied) {
     return !tiedElsewhere(*agent.process, session, tied) &&
            (!runsInItsFolder(session.kind) || place(agent, session) != Place::none);
   });
+}
+
+std::vector<SessionAgents::Candidate> SessionAgents::candidates(const AgentSession& session) {
+  std::vector<Candidate> found;
+  for (const Agent& agent : of(session.kind)) {
+    const Place placed = place(agent, session);
+    if (placed == Place::none) continue;
+    found.push_back(Candidate{ProcessReference::started(agent.process->pid, agent.process->startedAt),
+                              agent.process->startedAt, placed != Place::byFolder});
+  }
+  return found;
+}
+
+bool SessionAgents::isServer(const RunningProcess& process) {
+  // The first word after the program and its options says what it runs;
+  // a script runtime runs the agent's script before it. Codex also runs
+  // every command through a moment of itself that sets the command up.
+  const auto& arguments = process.arguments;
+  if (arguments.size() > 1 && arguments[1] == "--codex-run-as-process-setup") return true;
+  bool script = JumpResolver::runtimes().contains(JumpResolver::fileName(process.name));
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--") return false;
+    if (argument.starts_with('-')) {
+      // Codex's options that take the next word as their value.
+      if (argument == "-c" || argument == "--config" || argument == "-C" || argument == "--cd") ++i;
+      continue;
+    }
+    if (std::exchange(script, false)) continue;
+    return argument == "app-server" || argument == "mcp-server";
+  }
+  return false;
 }
 
 std::optional<ProcessReference> SessionAgents::namedBy(const AgentSession& session, const Tied& tied) {
@@ -189,11 +225,14 @@ const std::vector<int32_t>& SessionAgents::processesOf(AgentKind kind) {
 
 std::optional<ProcessReference> SessionAgents::runOf(int32_t pid, AgentKind kind) {
   const auto& processes = byPid();
-  // Up through the agents of its kind, to the one that counts.
+  // Up through the agents of its kind, to the one that counts. A server
+  // serves every window of its agent, whichever started it: it and what it
+  // holds are no run's.
   std::optional<ProcessReference> run;
   for (size_t steps = 0; steps < processes.size(); ++steps) {
     const auto found = processes.find(pid);
     if (found == processes.end() || !JumpResolver::isAgent(*found->second, kind)) break;
+    if (isServer(*found->second)) return std::nullopt;
     run = ProcessReference::started(pid, found->second->startedAt);
     if (found->second->parentPID == pid) break;
     pid = found->second->parentPID;

@@ -13,8 +13,11 @@
 // path, which is what the kernel gives as an agent's folder). So a
 // bystander in `/` or in the home folder is no session's run, and neither
 // is an agent another session is surely tied to. Of an agent and its
-// child of the same kind only the parent counts. Agents that live inside
-// an application (Cursor) count anywhere.
+// child of the same kind only the parent counts. An agent's background
+// server (`codex app-server`, `codex mcp-server`) is no session's run: one
+// serves every Codex window, outlives the window that started it and holds
+// the rollouts of all, so nothing it holds tells which window is whose. Agents that live
+// inside an application (Cursor) count anywhere.
 //
 //   SessionAgents agents(table, {home, realHome});
 //   if (!agents.anyFor(session, tied)) ...;           // its run is gone
@@ -53,6 +56,22 @@ class SessionAgents {
   // Whether an agent of the session's kind could be its run.
   [[nodiscard]] bool anyFor(const AgentSession& session, const Tied& tied);
 
+  // An agent that could be a session's run, and how it is placed there.
+  struct Candidate {
+    ProcessReference process;
+    std::optional<Time> startedAt;
+    // It works in the session's folder itself, or its command line names
+    // the session or that folder; else it works above or below it.
+    bool exact = false;
+  };
+  // Every agent of the session's kind that could be its run, in table order.
+  [[nodiscard]] std::vector<Candidate> candidates(const AgentSession& session);
+
+  // Whether `process` is an agent's background server (`codex app-server`,
+  // its updater, `codex mcp-server`) or a helper of a moment (Codex setting
+  // up a command) rather than a run.
+  [[nodiscard]] static bool isServer(const RunningProcess& process);
+
   // The one agent of the session's kind whose command line names the
   // session or its folder; none when none or several do.
   [[nodiscard]] std::optional<ProcessReference> namedBy(const AgentSession& session, const Tied& tied);
@@ -65,7 +84,8 @@ class SessionAgents {
   [[nodiscard]] const std::vector<int32_t>& processesOf(AgentKind kind);
   // The agent of `kind` that `pid` belongs to: itself, or the agent of that
   // kind it runs under (Codex's launcher runs the program that writes);
-  // none when it is no agent of that kind.
+  // none when it is no agent of that kind, or a server (Codex's app-server
+  // holds the rollouts of every window, whichever window started it).
   [[nodiscard]] std::optional<ProcessReference> runOf(int32_t pid, AgentKind kind);
 
   // Whether `process`, found for the session by the folder it runs in,
@@ -93,7 +113,7 @@ class SessionAgents {
     bool folderKnown = false;
     bool folderNamed = false;  // by its command line
   };
-  enum class Place { none, byFolder, byCommandLine };
+  enum class Place { none, byFolder, inItsFolder, byCommandLine };
 
   const std::vector<Agent>& of(AgentKind kind);
   // The table's processes by pid (the first of a pid listed twice), made

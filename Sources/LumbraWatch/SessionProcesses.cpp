@@ -11,7 +11,7 @@
 #include "MatchedProcesses.h"
 #include "Platform/Processes.h"
 #include "ProcessLiveness.h"
-#include "SureRuns.h"
+#include "RunPlacement.h"
 
 namespace vessamire::watch {
 
@@ -50,29 +50,8 @@ bool due(const std::optional<Time>& last, double every, Time now) {
   return !last || now - *last >= every || now < *last;
 }
 
-// Whether a match an earlier watch kept still names the session's agent:
-// the pid is listed with the start time kept, and it is a program of that
-// agent. A pid the system handed on to another program (pid 1, a `sleep`)
-// names nothing, and without both start times nothing says it is the same.
-bool stillItsAgent(const ProcessReference& kept, AgentKind kind, const ProcessTable& table) {
-  return std::ranges::any_of(table.processes, [&](const RunningProcess& process) {
-    return process.pid == kept.pid && kept.startedAt && process.startedAt && kept.is(process) &&
-           JumpResolver::isAgent(process, kind);
-  });
-}
-
 bool midTurn(const AgentSession& session) {
   return session.status == SessionStatus::working || session.status == SessionStatus::waitingForUser;
-}
-
-// The session a run stands for, as far as its agent and folder go: what
-// a gone session (not shown now) is held against.
-AgentSession sessionOf(const std::string& id, AgentKind kind, const std::optional<std::string>& folder) {
-  AgentSession session;
-  session.id = id;
-  session.kind = kind;
-  session.workingDirectory = folder;
-  return session;
 }
 
 }  // namespace
@@ -82,105 +61,170 @@ SessionProcesses::SessionProcesses(Probes probes, Timing timing) : probes_(std::
   kept_ = probes_.recall();
   for (const auto& [id, process] : kept_) {
     Run& run = runs_[id];
-    run.matched = process;
-    run.recalled = true;
+    run.state = State::recalled;
+    run.process = process;
   }
 }
 
-std::optional<ProcessReference> SessionProcesses::Run::named() const {
-  if (reported) return reported;
-  if (recalled) return std::nullopt;
-  return matched;
+// The session a run stands for, as far as its agent and folder go: what a
+// session not shown now is held against.
+AgentSession SessionProcesses::sessionOf(const std::string& id, const Run& run) {
+  AgentSession session;
+  session.id = id;
+  session.kind = run.kind.value_or(AgentKind::claudeCode);
+  session.workingDirectory = run.folder;
+  return session;
 }
 
-SureRuns::Look SessionProcesses::look() const {
-  SureRuns::Look look;
+RunPlacement::Look SessionProcesses::look(const std::vector<AgentSession>& sessions,
+                                          std::optional<SessionAgents>& agents) const {
+  RunPlacement::Look look;
   look.table = probes_.processes();
   look.known = probes_.known(look.table);
+  agents.emplace(look.table, probes_.homes);
+  look.held = RunPlacement::heldFiles(sessions, *agents, probes_.held);
   return look;
 }
 
-void SessionProcesses::lookAtHeld(SureRuns::Look& look, const std::vector<AgentSession>& sessions,
-                                  SessionAgents& agents) const {
-  look.held = SureRuns::heldFiles(sessions, agents, probes_.held);
+// What is known of a session besides the look: its report, the verdict it
+// holds, the runs that went, when its last line was written.
+RunPlacement::Claim SessionProcesses::claim(const AgentSession& session, const Run& run, bool recalledLives) const {
+  RunPlacement::Claim claim;
+  claim.session = session;
+  if (run.reported && run.reported != run.outlived && !(run.state == State::gone && run.reported == run.process)) {
+    claim.reported = run.reported;
+  }
+  if (run.state == State::tied && run.sure) claim.kept = run.process;
+  // A guess made before stays a candidate, whatever the stamps.
+  if (run.state == State::tied && !run.sure) claim.guessed = run.process;
+  // What an earlier watch kept stands as a verdict where runs hold what
+  // they work on (it was sure, or the only guess); where they hold nothing
+  // it was a guess, made again now. Its process gone, the run went.
+  if (run.state == State::recalled && recalledLives) {
+    if (RunPlacement::runsHoldTheirTranscript(session.kind)) {
+      claim.kept = run.process;
+    } else {
+      claim.guessed = run.process;
+    }
+  }
+  if (run.state == State::gone && run.process) claim.excluded.push_back(*run.process);
+  if (run.outlived) claim.excluded.push_back(*run.outlived);
+  // A line read while watched was written then, and one read in the
+  // listeners' first pass before the watch started, whatever its stamp
+  // says: an agent's clock is not ours.
+  claim.writtenAt = run.readAt ? *run.readAt : firstCheckAt_.value_or(session.lastActivityAt);
+  claim.continues = run.state == State::gone || (run.state == State::recalled && !recalledLives);
+  return claim;
 }
 
-std::map<std::string, ProcessReference> SessionProcesses::sureRuns(const std::vector<AgentSession>& sessions,
-                                                                   const SureRuns::Look& look,
-                                                                   SessionAgents& agents) const {
-  return SureRuns::of(sessions, look, agents, [&](const std::string& id) -> std::optional<ProcessReference> {
-    const auto run = runs_.find(id);
-    if (run == runs_.end() || run->second.gone != Gone::no) return std::nullopt;
-    return run->second.reported;
-  });
-}
-
-// Every move of a session's run, from what a check or a match found.
-void SessionProcesses::settle(Run& run, const Sight& sight) {
-  const auto named = run.named();
-  if (named != run.outlived) run.outlived.reset();
-  // Another process names it (its agent resumed the session and reported):
-  // the one that went no longer counts, and the host starts it again.
-  if (run.gone != Gone::no && named && named != run.went) {
-    run.gone = Gone::no;
-    run.went.reset();
-    if (sight.session) continued_.insert(sight.session->id);
-  }
-  if (sight.look && run.gone == Gone::no && named && named != run.outlived && !probes_.runs(*named)) {
-    lose(run, Gone::exited, named, sight.now);
-  }
-  if (!sight.session) return;
-
-  const AgentSession& session = *sight.session;
-  run.placed = sight.placed;
-  // A recalled match still its agent stands; else the agent that could be
-  // its run now is, and with none its agent went while nobody watched.
-  if (run.recalled) {
-    run.recalled = false;
-    if (!run.reported && run.matched && !stillItsAgent(*run.matched, session.kind, *sight.table)) {
-      if ((run.placed && run.placed->process != run.matched) ||
-          sight.agents->anyFor(session, *sight.tied)) {
-        run.matched.reset();
-      } else {
-        lose(run, Gone::exited, run.matched, sight.now);
+bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, const Moment& moment) {
+  using RunPlacement::Evidence;
+  const auto tie = [&](const ProcessReference& process, bool sure) {
+    run.state = State::tied;
+    run.process = process;
+    run.sure = sure;
+    run.among.clear();
+  };
+  const auto seek = [&](State state) {
+    run.state = state;
+    run.process.reset();
+    run.sure = false;
+    run.among = state == State::ambiguous ? placed.among : std::vector<ProcessReference>{};
+  };
+  switch (run.state) {
+    case State::seeking:
+    case State::ambiguous:
+      switch (placed.evidence) {
+        case Evidence::reported:
+        case Evidence::holds:
+        case Evidence::records:
+        case Evidence::commandLine:
+        case Evidence::kept: tie(*placed.process, true); return false;
+        case Evidence::folder: tie(*placed.process, false); return false;
+        case Evidence::several: seek(State::ambiguous); return false;
+        case Evidence::possible: seek(State::seeking); return false;
+        case Evidence::none:
+          if (moment.lossDue) {
+            goneWith(run, std::nullopt, moment.now);
+          } else {
+            seek(State::seeking);
+          }
+          return false;
       }
+      return false;
+    case State::recalled:
+      // While the process an earlier watch kept is still that agent, the
+      // session is placed as any; else that run went, and only evidence of
+      // a new one (as a line would be) keeps the session from showing it.
+      if (placed.sure()) {
+        tie(*placed.process, true);
+      } else if (!moment.recalledLives) {
+        // A line read while watched since then continues it as it would a
+        // session found gone.
+        goneWith(run, run.process, moment.now);
+        if (moment.heard) (void)next(run, placed, Moment{.now = moment.now, .line = true});
+      } else if (placed.evidence == Evidence::folder) {
+        tie(*placed.process, false);
+      } else {
+        seek(placed.evidence == Evidence::several ? State::ambiguous : State::seeking);
+      }
+      return false;
+    case State::tied: {
+      if (!moment.runs) {
+        if (placed.sure() && placed.process != run.process) {
+          tie(*placed.process, true);
+        } else if (placed.evidence == Evidence::folder && moment.line && moment.holdsNothing) {
+          tie(*placed.process, false);
+        } else {
+          goneWith(run, run.process, moment.now);
+        }
+        return false;
+      }
+      switch (placed.evidence) {
+        case Evidence::reported:
+        case Evidence::holds:
+        case Evidence::records:
+        case Evidence::commandLine:
+        case Evidence::kept: tie(*placed.process, true); return false;
+        case Evidence::folder: tie(*placed.process, false); return false;
+        case Evidence::several: seek(State::ambiguous); return false;
+        case Evidence::possible:
+        case Evidence::none: seek(State::seeking); return false;
+      }
+      return false;
+    }
+    case State::gone: {
+      if (!moment.line) return false;
+      switch (placed.evidence) {
+        case Evidence::reported:
+        case Evidence::holds:
+        case Evidence::records:
+        case Evidence::commandLine:
+        case Evidence::kept:
+          run.outlived = run.process;
+          tie(*placed.process, true);
+          rematch_ = true;
+          return true;
+        case Evidence::folder:
+        case Evidence::several:
+        case Evidence::possible:
+          run.outlived = run.process;
+          seek(State::seeking);
+          rematch_ = true;
+          return true;
+        case Evidence::none: return false;
+      }
+      return false;
     }
   }
-  // What made its process sure is gone (Codex's background server lets go
-  // of a rollout a while after its window closed, and lives on): a process
-  // nothing places is no longer its run. A run that went stays kept.
-  if (run.sure && !sight.sure && run.gone == Gone::no && !(run.placed && run.placed->process)) {
-    run.matched.reset();
-    run.sure = false;
-  }
-  // Its agent wrote while the process it was tied to no longer ran: with
-  // no other run found in its place, that process went.
-  if (sight.left && !run.placed) lose(run, Gone::exited, run.matched, sight.now);
-  if (!run.judgedAt) {
-    run.judgedAt = sight.now;
-    if (run.gone == Gone::no && timing_.judgesUnseen && midTurn(session) && !run.readAt &&
-        SessionAgents::runsInItsFolder(session.kind) && session.workingDirectory && !run.named() && !run.placed &&
-        !sight.agents->anyFor(session, *sight.tied)) {
-      lose(run, Gone::lost, std::nullopt, sight.now);
-    }
-  }
-  if (const auto at = lostAt(session, run); at && sight.now >= *at && !sight.agents->anyFor(session, *sight.tied)) {
-    lose(run, Gone::lost, std::nullopt, sight.now);
-  }
-  if (run.placed && run.placed->process) {
-    run.matched = run.placed->process;
-    run.sure = sight.sure;
-  } else if (run.placed && run.placed->isAmbiguous) {
-    // Several could be its agent: none of them is missed when it quits.
-    run.matched.reset();
-    run.sure = false;
-  }
+  return false;
 }
 
-void SessionProcesses::lose(Run& run, Gone why, std::optional<ProcessReference> process, Time now) {
-  if (run.gone != Gone::no) return;
-  run.gone = why;
-  run.went = std::move(process);
+void SessionProcesses::goneWith(Run& run, std::optional<ProcessReference> process, Time now) {
+  run.among.clear();
+  run.state = State::gone;
+  run.process = std::move(process);
+  run.sure = false;
   run.goneAt = now;
 }
 
@@ -199,80 +243,66 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
   const bool first = !checkedAt_;
   if (looks) checkedAt_ = now;
   if (looks && first) firstCheckAt_ = now;
-  std::vector<std::string> exited;
+  std::vector<std::pair<std::string, ProcessReference>> died;
   for (auto& [id, run] : runs_) {
+    const auto named = run.reported ? run.reported : run.state == State::tied ? run.process : std::nullopt;
+    if (named != run.outlived) run.outlived.reset();
+    // A report naming another process than the one that went: its agent
+    // resumed the session, and the host starts it again.
+    if (run.state == State::gone && run.reported && run.reported != run.process) {
+      if (next(run, {RunPlacement::Evidence::reported, run.reported}, Moment{.now = now, .line = true})) {
+        continued_.insert(id);
+      }
+    }
     // The first pass shows no session yet: every recently reported one is
     // looked at. What an earlier watch matched is judged once its session shows.
     const bool recent = first && run.reported && now - run.reportedAt < timing_.reportsShownFor;
-    const bool wasGone = run.gone != Gone::no;
-    settle(run, Sight{.now = now, .look = looks && (run.shown || recent)});
-    if (wasGone && run.gone == Gone::no) continued_.insert(id);
-    if (!wasGone && run.gone == Gone::exited && run.shown && run.kind) exited.push_back(id);
+    if (!looks || !(run.shown || recent) || run.state == State::gone) continue;
+    // One of the agents it could be went: which is left is worth a look.
+    if (run.state == State::ambiguous &&
+        std::ranges::any_of(run.among, [&](const ProcessReference& agent) { return !probes_.runs(agent); })) {
+      run.among.clear();
+      rematch_ = true;
+    }
+    if (!named || named == run.outlived || probes_.runs(*named)) continue;
+    died.emplace_back(id, *named);
   }
-  succeed(exited);
+  succeed(died, now);
   return settleGone();
 }
 
 // Sessions whose process was just found gone: where another process
 // already holds what says it is that session's run (`codex exec resume`
 // started the moment the run before it exited holds its rollout), the
-// session is that one's, never ended in between.
-void SessionProcesses::succeed(const std::vector<std::string>& exited) {
-  std::optional<SureRuns::Look> looked;
-  std::optional<SessionAgents> agents;
-  for (const std::string& id : exited) {
+// session is that one's, never ended in between; else it is gone.
+void SessionProcesses::succeed(const std::vector<std::pair<std::string, ProcessReference>>& died, Time now) {
+  std::vector<RunPlacement::Claim> claims;
+  for (const auto& [id, process] : died) {
     Run& run = runs_.at(id);
-    if (!SessionAgents::runsInItsFolder(*run.kind)) continue;
-    if (!looked) {
-      looked.emplace(look());
-      agents.emplace(looked->table, probes_.homes);
-    }
-    const AgentSession session = sessionOf(id, *run.kind, run.folder);
-    lookAtHeld(*looked, {session}, *agents);
-    // The process that went is no successor, whatever its report says.
-    const auto sure = SureRuns::of({session}, *looked, *agents, [](const std::string&) { return std::nullopt; });
-    const auto found = sure.find(id);
-    if (found == sure.end() || found->second == run.went) continue;
-    run.gone = Gone::no;
-    run.went.reset();
-    run.matched = found->second;
-    run.sure = true;
-    rematch_ = true;
+    run.state = State::tied;
+    run.process = process;
+    if (!run.shown || !run.kind || !SessionAgents::runsInItsFolder(*run.kind)) continue;
+    RunPlacement::Claim claim = this->claim(sessionOf(id, run), run, false);
+    claim.reported.reset();  // the process that went is no successor, whatever its report says
+    claim.kept.reset();
+    claim.excluded.push_back(process);
+    claims.push_back(std::move(claim));
   }
-}
-
-// The run that continues a gone session whose line was just read: an agent
-// there that can be its run, other than the process that went. The one
-// that holds its transcript (or is otherwise sure) when there is one, else
-// any that could be; none when none could.
-SessionProcesses::Continuation SessionProcesses::continuing(const std::string& id, const Run& run,
-                                                           const SureRuns::Look& look, SessionAgents& agents) const {
-  const AgentSession session = sessionOf(id, *run.kind, run.folder);
-  // The other shown sessions' sure runs are theirs.
-  std::vector<AgentSession> others;
-  for (const auto& [otherID, other] : runs_) {
-    if (otherID == id || !other.shown || !other.kind || other.gone != Gone::no) continue;
-    others.push_back(sessionOf(otherID, *other.kind, other.folder));
+  std::map<std::string, RunPlacement::Placement> placed;
+  if (!claims.empty()) {
+    std::vector<AgentSession> sessions;
+    for (const auto& claim : claims) sessions.push_back(claim.session);
+    std::optional<SessionAgents> agents;
+    const RunPlacement::Look looked = look(sessions, agents);
+    placed = RunPlacement::place(claims, looked, *agents);
   }
-  SessionAgents::Tied tied;
-  for (const auto& [otherID, process] : sureRuns(others, look, agents)) {
-    tied.emplace(process.pid, std::pair{process, otherID});
+  for (const auto& [id, process] : died) {
+    Run& run = runs_.at(id);
+    const auto found = placed.find(id);
+    (void)next(run, found == placed.end() ? RunPlacement::Placement{} : found->second,
+               Moment{.now = now, .runs = false});
+    if (run.state == State::tied) rematch_ = true;
   }
-  for (const auto& [otherID, other] : runs_) {
-    if (otherID == id || other.gone != Gone::no || !other.sure) continue;
-    if (const auto named = other.named()) tied.emplace(named->pid, std::pair{*named, otherID});
-  }
-  const auto went = [&](const ProcessReference& process) {
-    return run.went == process || run.outlived == process;
-  };
-  const auto sure = sureRuns({session}, look, agents);
-  if (const auto found = sure.find(id); found != sure.end()) {
-    if (went(found->second)) return {};
-    return {true, found->second};
-  }
-  // Else some agent that can be its run, not the one that went (a dead
-  // process is no candidate: the table no longer lists it).
-  return {agents.anyFor(session, tied), std::nullopt};
 }
 
 bool SessionProcesses::read(const std::vector<AgentActivity>& batch, size_t from, size_t to, bool firstPass,
@@ -289,47 +319,47 @@ bool SessionProcesses::read(const std::vector<AgentActivity>& batch, size_t from
 }
 
 bool SessionProcesses::read(const std::set<std::string>& ids, bool firstPass, Time now) {
-  std::optional<SureRuns::Look> looked;
-  std::optional<SessionAgents> agents;
-  std::vector<std::string> continued;
-  bool changed = false;
+  std::vector<std::string> gone;
   for (const std::string& id : ids) {
     // The first pass reads every recent session: only those known so far
     // (gone, recalled) are noted; the others are met at their first match.
     if (firstPass && !runs_.contains(id)) continue;
     Run& run = runs_[id];
     run.readSinceMatch = true;
-    if (!firstPass) run.readAt = now;
-    if (run.gone == Gone::no || !run.kind || !SessionAgents::runsInItsFolder(*run.kind)) continue;
-    if (!looked) {
-      looked.emplace(look());
-      agents.emplace(looked->table, probes_.homes);
-      // What the agents of every kind known here hold: the sessions shown
-      // and the gone ones being read.
-      std::vector<AgentSession> kinds;
-      for (const auto& [knownID, known] : runs_) {
-        if (known.kind) kinds.push_back(sessionOf(knownID, *known.kind, known.folder));
-      }
-      lookAtHeld(*looked, kinds, *agents);
+    if (!firstPass) {
+      run.readAt = now;
+      run.heardSinceMatch = true;
     }
-    const Continuation by = continuing(id, run, *looked, *agents);
-    if (!by.continues) continue;
-    continued.push_back(id);
-    changed = revived({id}) || changed;
-    // Sure of it: tied at once, so the room names it in this pass.
-    if (by.run) {
-      run.matched = by.run;
-      run.sure = true;
-    }
+    if (run.state == State::gone && run.kind && SessionAgents::runsInItsFolder(*run.kind)) gone.push_back(id);
   }
-  continued_.insert(continued.begin(), continued.end());
-  return settleGone() || changed;
+  if (gone.empty()) return settleGone();
+  // A gone session read again, held against the agents there: the shown
+  // sessions' own runs are theirs.
+  std::vector<RunPlacement::Claim> claims;
+  std::vector<AgentSession> sessions;
+  for (const auto& [id, run] : runs_) {
+    if (!run.kind || (!run.shown && run.state != State::gone)) continue;
+    const bool reading = std::ranges::find(gone, id) != gone.end();
+    if (run.state == State::gone && !reading) continue;
+    AgentSession session = sessionOf(id, run);
+    if (!reading) session.status = SessionStatus::idle;
+    claims.push_back(claim(session, run, false));
+    sessions.push_back(std::move(session));
+  }
+  std::optional<SessionAgents> agents;
+  const RunPlacement::Look looked = look(sessions, agents);
+  const auto placed = RunPlacement::place(claims, looked, *agents);
+  for (const std::string& id : gone) {
+    Run& run = runs_.at(id);
+    if (next(run, placed.at(id), Moment{.now = now, .line = true})) continued_.insert(id);
+  }
+  return settleGone();
 }
 
 bool SessionProcesses::settleGone() {
   std::set<std::string> gone;
   for (const auto& [id, run] : runs_) {
-    if (run.gone != Gone::no) gone.insert(id);
+    if (run.state == State::gone) gone.insert(id);
   }
   if (gone == gone_) return false;
   gone_ = std::move(gone);
@@ -339,11 +369,9 @@ bool SessionProcesses::settleGone() {
 bool SessionProcesses::revived(const std::vector<std::string>& ids) {
   for (const std::string& id : ids) {
     Run& run = runs_[id];
-    if (run.gone == Gone::exited) run.outlived = run.went;
-    run.gone = Gone::no;
-    run.went.reset();
-    // Its old process is no answer to which process runs it now.
-    run.matched.reset();
+    if (run.state == State::gone || run.state == State::tied) run.outlived = run.process;
+    run.state = State::seeking;
+    run.process.reset();
     run.sure = false;
     rematch_ = true;
   }
@@ -357,26 +385,26 @@ bool SessionProcesses::revived(const std::vector<std::string>& ids) {
 // it writes asks again).
 bool SessionProcesses::seeks(const AgentSession& session, const Run& run, Time now) const {
   if (!SessionAgents::runsInItsFolder(session.kind) || session.status == SessionStatus::ended) return false;
-  if (run.gone != Gone::no || run.named()) return false;
+  if (run.state == State::gone || run.state == State::tied || run.reported) return false;
   if (!run.sought || run.readSinceMatch) return true;
   if (run.readAt && now - *run.readAt < timing_.seekAfterWriting) return true;
-  return midTurn(session) && !(run.placed && run.placed->isAmbiguous);
+  return midTurn(session) && run.state != State::ambiguous;
 }
 
-// When a shown session has lost its run unless an agent that could be its
-// run is there: `lostAfter` after the watch read its last line; for one
-// mid-turn with no line read since the listeners' first pass, from when it
-// was first judged. None for a session that cannot lose it: one of an
-// agent inside an application, one ended, one idle its agent has not
-// written to while watched, and one tied to a process (or to several) or
-// gone already.
+// When a shown session seeking its run has lost it unless an agent that
+// could be its run is there: `lostAfter` after the watch read its last
+// line; for one mid-turn with no line read since the listeners' first
+// pass, at once. None for a session that cannot lose it: one of an agent
+// inside an application, one ended, one idle its agent has not written
+// to while watched, and one tied to a process (or to several) or gone
+// already.
 std::optional<Time> SessionProcesses::lostAt(const AgentSession& session, const Run& run) const {
   if (!SessionAgents::runsInItsFolder(session.kind) || session.status == SessionStatus::ended ||
-      !session.workingDirectory || run.gone != Gone::no || run.named() || run.placed) {
+      !session.workingDirectory || (run.state != State::seeking && run.state != State::ambiguous) || run.reported) {
     return std::nullopt;
   }
   if (run.readAt) return *run.readAt + timing_.lostAfter;
-  if (timing_.judgesUnseen && midTurn(session) && run.judgedAt) return run.judgedAt;
+  if (timing_.judgesUnseen && midTurn(session)) return run.judgedAt.value_or(-TimeBase::distantFuture);
   return std::nullopt;
 }
 
@@ -385,9 +413,8 @@ std::optional<Time> SessionProcesses::lostAt(const AgentSession& session, const 
 // line says nothing new about which, so it waits for the next check. A
 // session that may have lost its run is judged as soon as it would have.
 bool SessionProcesses::dueAtOnce(const AgentSession& session, const Run& run, Time now) const {
-  const bool ambiguous = run.placed && run.placed->isAmbiguous;
   const auto at = lostAt(session, run);
-  return (run.readSinceMatch && !ambiguous && seeks(session, run, now)) ||
+  return (run.readSinceMatch && run.state != State::ambiguous && seeks(session, run, now)) ||
          (at && now >= *at && (!matchedAt_ || *matchedAt_ < *at));
 }
 
@@ -402,7 +429,6 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
   for (auto& [id, run] : runs_) {
     if (!ids.contains(id)) run.shown = false;
   }
-  std::vector<bool> left;
   bool atOnce = false;
   bool seeking = false;
   for (const AgentSession& session : shown) {
@@ -412,10 +438,10 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
     if (run.kind != session.kind) run.kind = session.kind;
     if (run.folder != session.workingDirectory) run.folder = session.workingDirectory;
     // Written while the process it was tied to no longer runs: another run
-    // wrote, to be tied at once, or missed with none found.
-    left.push_back(run.readSinceMatch && !run.reported && !run.recalled && run.gone == Gone::no && run.matched &&
-                   !probes_.runs(*run.matched));
-    atOnce = atOnce || left.back() || dueAtOnce(session, run, now);
+    // wrote, to be tied at once, or it is gone with none found.
+    const bool left = run.readSinceMatch && run.state == State::tied && !run.reported && run.process &&
+                      !probes_.runs(*run.process);
+    atOnce = atOnce || left || dueAtOnce(session, run, now);
     seeking = seeking || seeks(session, run, now);
   }
   if (sessions != shown_ || rematch_ || atOnce || due(matchedAt_, timing_.matchEvery, now) ||
@@ -424,10 +450,11 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
     matchedAt_ = now;
     rematch_ = false;
     // Nothing shown, nothing to match: an idle watch reads no process.
-    if (!shown.empty()) place(shown, left, now);
+    if (!shown.empty()) place(shown, now);
     for (auto& [id, run] : runs_) {
       run.sought = run.shown;
       run.readSinceMatch = false;
+      run.heardSinceMatch = false;
     }
     forget(now);
     keepMatches();
@@ -439,94 +466,47 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
   return true;
 }
 
-// Reads the table, ties the shown sessions to their agents and settles
-// each of them with what was found.
-void SessionProcesses::place(const std::vector<AgentSession>& shown, const std::vector<bool>& left, Time now) {
-  SureRuns::Look looked = look();
-  SessionAgents agents(looked.table, probes_.homes);
-  lookAtHeld(looked, shown, agents);
-  const auto sure = sureRuns(shown, looked, agents);
-  // What the runs hold tells the matcher which session each is, as Claude
-  // Code's records do.
-  auto known = looked.known;
-  for (const auto& [id, process] : sure) known.try_emplace(process.pid, nativeSessionID(id));
-  auto matches = AgentProcessMatcher::match(shown, looked.table, known);
+// Whether a process a session is tied to still runs: listed in the table,
+// else as the liveness probe finds it.
+bool SessionProcesses::runs(const ProcessReference& process, const ProcessTable& table) const {
+  const bool listed = std::ranges::any_of(table.processes, [&](const RunningProcess& listed) {
+    return listed.pid == process.pid && process.is(listed);
+  });
+  return listed || probes_.runs(process);
+}
 
-  SessionAgents::Tied tied;
-  for (const auto& [id, process] : sure) tied.emplace(process.pid, std::pair{process, id});
-  const auto surelyAnothers = [&](const ProcessReference& process, const std::string& id) {
-    const auto [first, last] = tied.equal_range(process.pid);
-    return std::any_of(first, last, [&](const auto& entry) {
-      return entry.second.second != id && entry.second.first.pid == process.pid &&
-             entry.second.first.startedAt == process.startedAt;
-    });
-  };
+// One look at the table, one placement of every shown session that is not
+// gone, and one move of each.
+void SessionProcesses::place(const std::vector<AgentSession>& shown, Time now) {
+  std::vector<RunPlacement::Claim> claims;
+  std::vector<AgentSession> placing;
   for (const AgentSession& session : shown) {
-    if (const auto found = sure.find(session.id); found != sure.end()) {
-      matches.insert_or_assign(session.id, AgentProcessMatcher::Match{found->second, false});
-      continue;
-    }
-    const auto found = matches.find(session.id);
-    if (found == matches.end() || !found->second.process) continue;
-    // A process surely another session's is none of this one's, whatever
-    // the folder and the rank say. An agent found by the folder it runs in
-    // that works elsewhere (its command line names another folder; it
-    // works in the home folder) is no session's there either.
-    if (surelyAnothers(*found->second.process, session.id) || !agents.canBe(*found->second.process, session)) {
-      matches.erase(found);
-    }
+    if (runs_.at(session.id).state != State::gone) placing.push_back(session);
   }
-  // A guess among several: an agent placed by where it works, that another
-  // shown session with no run of its own could equally be run by, is that
-  // session's as much as this one's.
-  const auto seeking = [&](const AgentSession& session) {
-    if (sure.contains(session.id) || session.status == SessionStatus::ended ||
-        runs_.at(session.id).gone != Gone::no || !SessionAgents::runsInItsFolder(session.kind)) {
-      return false;
-    }
-    const auto found = matches.find(session.id);
-    return found == matches.end() || !found->second.process;
-  };
-  std::vector<const AgentSession*> contenders;
-  for (const AgentSession& session : shown) {
-    if (seeking(session)) contenders.push_back(&session);
+  if (placing.empty()) return;
+  std::optional<SessionAgents> agents;
+  RunPlacement::Look looked = look(placing, agents);
+  std::vector<bool> recalledLives;
+  for (const AgentSession& session : placing) {
+    const Run& run = runs_.at(session.id);
+    recalledLives.push_back(run.state == State::recalled && run.process &&
+                            RunPlacement::listedAsRun(*run.process, session.kind, looked.table));
+    claims.push_back(claim(session, run, recalledLives.back()));
   }
-  for (const AgentSession& session : shown) {
-    const auto found = matches.find(session.id);
-    if (found == matches.end() || !found->second.process || sure.contains(session.id)) continue;
-    const ProcessReference process = *found->second.process;
-    if (std::ranges::any_of(contenders, [&](const AgentSession* other) {
-          return other->id != session.id && other->kind == session.kind && agents.couldRun(process, *other);
-        })) {
-      found->second = AgentProcessMatcher::Match{std::nullopt, true};
-    } else {
-      tied.emplace(process.pid, std::pair{process, session.id});
-    }
-  }
-  // A run whose command line names the session's folder, started
-  // elsewhere, is its run all the same.
-  for (const AgentSession& session : shown) {
-    if (matches.contains(session.id) || session.status == SessionStatus::ended ||
-        !SessionAgents::runsInItsFolder(session.kind) || runs_.at(session.id).gone != Gone::no) {
-      continue;
-    }
-    if (const auto named = agents.namedBy(session, tied)) {
-      matches.emplace(session.id, AgentProcessMatcher::Match{*named, false});
-      tied.emplace(named->pid, std::pair{*named, session.id});
-    }
-  }
-  for (size_t i = 0; i < shown.size(); ++i) {
-    const AgentSession& session = shown[i];
-    const auto found = matches.find(session.id);
-    settle(runs_.at(session.id),
-           Sight{.now = now,
-                 .session = &session,
-                 .placed = found == matches.end() ? std::nullopt : std::optional(found->second),
-                 .sure = sure.contains(session.id),
-                 .left = left[i],
-                 .table = &looked.table,
-                 .agents = &agents,
-                 .tied = &tied});
+  const auto placed = RunPlacement::place(claims, looked, *agents);
+  for (size_t i = 0; i < placing.size(); ++i) {
+    const AgentSession& session = placing[i];
+    Run& run = runs_.at(session.id);
+    const auto at = lostAt(session, run);
+    const Moment moment{.now = now,
+                        .line = run.readSinceMatch,
+                        .runs = run.state != State::tied || !run.process || runs(*run.process, looked.table),
+                        .lossDue = at && now >= *at,
+                        .holdsNothing = !RunPlacement::runsHoldTheirTranscript(session.kind),
+                        .recalledLives = recalledLives[i],
+                        .heard = run.heardSinceMatch};
+    (void)next(run, placed.at(session.id), moment);
+    if (!run.judgedAt) run.judgedAt = now;
   }
 }
 
@@ -538,18 +518,29 @@ void SessionProcesses::forget(Time now) {
   const bool recalling = firstCheckAt_ && now - *firstCheckAt_ < timing_.reportsShownFor;
   std::erase_if(runs_, [&](const auto& entry) {
     const Run& run = entry.second;
-    if (run.shown || (run.recalled && recalling)) return false;
-    if (run.gone == Gone::no) return true;
+    if (run.shown || (run.state == State::recalled && recalling)) return false;
+    if (run.state != State::gone) return true;
     return now - std::max(run.stamped, run.goneAt) > timing_.reportsShownFor;
   });
 }
 
-// The matches of the sessions shown or still to show, and of those gone:
-// a watch started later knows which process each one had.
+// What a watch started later needs: the process of each session tied or
+// still to show, and of each gone one the process that went, or none (a
+// run lost with no process of its own): it is no run of anything.
 void SessionProcesses::keepMatches() {
   std::map<std::string, ProcessReference> known;
   for (const auto& [id, run] : runs_) {
-    if (run.matched && (run.shown || run.recalled || run.gone != Gone::no)) known.emplace(id, *run.matched);
+    switch (run.state) {
+      case State::tied:
+        if (run.shown && run.process) known.emplace(id, *run.process);
+        break;
+      case State::recalled:
+        if (run.process) known.emplace(id, *run.process);
+        break;
+      case State::gone: known.emplace(id, run.process.value_or(ProcessReference{})); break;
+      case State::seeking:
+      case State::ambiguous: break;
+    }
   }
   if (known == kept_ || !probes_.keep) return;
   probes_.keep(known);
@@ -559,12 +550,15 @@ void SessionProcesses::keepMatches() {
 std::map<std::string, AgentProcessMatcher::Match> SessionProcesses::ties() const {
   std::map<std::string, AgentProcessMatcher::Match> ties;
   for (const auto& entry : shown_) {
-    const auto run = runs_.find(entry.first);
-    if (run == runs_.end()) continue;
-    if (run->second.reported) {
-      ties.emplace(entry.first, AgentProcessMatcher::Match{run->second.reported, false});
-    } else if (run->second.placed) {
-      ties.emplace(entry.first, *run->second.placed);
+    const auto found = runs_.find(entry.first);
+    if (found == runs_.end()) continue;
+    const Run& run = found->second;
+    if (run.reported && run.reported != run.outlived) {
+      ties.emplace(entry.first, AgentProcessMatcher::Match{run.reported, false});
+    } else if (run.state == State::tied) {
+      ties.emplace(entry.first, AgentProcessMatcher::Match{run.process, false});
+    } else if (run.state == State::ambiguous) {
+      ties.emplace(entry.first, AgentProcessMatcher::Match{std::nullopt, true});
     }
   }
   return ties;

@@ -1,57 +1,66 @@
 // Which process runs each session's agent, as lumbra-watch knows it, and
-// which sessions' runs have gone. One record per session holds all of it
-// (`Run`); `check` (liveness, every couple of seconds), `read` (the lines
-// the listeners read) and `match` (the process table) move it, through
-// `settle`:
+// which sessions' runs have gone. `check` (liveness, every couple of
+// seconds), `read` (the lines the listeners read) and `match` (the process
+// table) each take one look at the machine where they need one, place the
+// sessions it concerns at once (RunPlacement: a report, a file held open,
+// Claude Code's records, a command line, a verdict kept, a guess by
+// folder, several, none), and move each session's state once, in `next`,
+// by this table and nothing else:
 //
-//   state     its process                          leaves it when
-//   none      none known (seeking one while its    a report or a match names one: tied;
-//             agent writes or it is mid-turn)      several fit: ambiguous; lost (below)
-//   recalled  an earlier watch's match, not yet    its session shows: still that agent,
-//             held against the table               tied; else the match places another
-//                                                  agent where it works: tied to that
-//                                                  one (several: ambiguous); else one
-//                                                  that could be its run is there:
-//                                                  none; else gone
-//   tied      the latest report's, else the match  the process no longer runs: gone, unless
-//                                                  another already holds what says it
-//                                                  is its run: tied to that; a match
-//                                                  finds several: ambiguous; it finds
-//                                                  another process: tied to that; what
-//                                                  made it sure lets go: none
-//   ambiguous several could be its agent           the next match
-//   gone      exited (its process went) or lost    a line is read with another agent there
-//             (no run of its own where it works)   that can be its run (a run continues
-//                                                  it): tied to it, or none; a report
-//                                                  names another process: tied
+//   state      placed                    moves to
+//   seeking    sure p, folder p          tied p
+//              several                   ambiguous
+//              possible                  seeking
+//              none                      gone (lost) once its loss is due, else seeking
+//   ambiguous  as seeking
+//   recalled   while the kept process is still that agent:
+//              kept, sure p, folder p    tied (to it, or to p)
+//              several                   ambiguous
+//              possible, none            seeking
+//              once it went:
+//              sure p                    tied p
+//              anything else             gone (exited: the kept process went), and
+//                                        continued as below if a line was read since
+//   tied q     while q runs:
+//              sure p, folder p          tied p
+//              several                   ambiguous
+//              possible, none            seeking
+//              once q went:
+//              sure p                    tied p
+//              folder p, after a line    tied p, where the agent's runs hold nothing
+//              anything else             gone (exited: q went)
+//   gone       only at a line or a report, never by a look alone:
+//              sure p                    tied p, continued
+//              folder p, several,        seeking, continued (where the agent's runs
+//              possible                  hold nothing: RunPlacement places no
+//                                        other run that went by folder)
+//              none                      gone
 //
-// What ties a session is what its run holds before where it works: a
-// report naming its process, a process holding its transcript (or another
-// file named by its id) open, Claude Code's records of it, a command line
-// naming it (SureRuns). Those are sure, and a
-// process surely tied to one session is no other's run. A placement by
-// folder is a guess: where another shown session with no run of its own
-// could equally be that agent's, both are ambiguous, so a guess neither
-// ends one session nor keeps another.
+// Sure: by what the run holds or was told; such a verdict is kept while
+// its process runs (a run that lets go of its transcript at the end of its
+// turn is still its session's run), and a session tied to a process that
+// went is gone, whichever of a check or a match finds it first.
 //
-// Lost: tied to nothing, with no agent that could be its run (SessionAgents)
-// when it is judged: at its first match if it was mid-turn with no line
-// read after the listeners' first pass (nobody saw its agent go), else
-// `lostAfter` after the watch read a line of it. What counts is when a
-// line was read, never how an agent stamped it: its clock is not ours.
-// A gone session stays gone until a run continues it; the host shows it
-// ended until then (`takeContinued` says which to start again). Agents
-// inside an application are left to it.
+// An ambiguous session is matched again as soon as a check finds one of
+// the agents it could be gone. Its loss is due `lostAfter` after the
+// watch read its last line; for a
+// session mid-turn with no line read after the listeners' first pass
+// (nobody saw its agent go), at once. What counts is when a line was read,
+// never how an agent stamped it: its clock is not ours. A gone session
+// stays gone until a run continues it; the host shows it ended until then
+// (`takeContinued` says which to start again). Agents inside an
+// application are left to it.
 //
 // Matching reads every process, so it runs when the shown sessions change,
 // at the room's heartbeat, at every check while a shown session seeks its
 // process, and at once for a line of a session that seeks, of one tied to
 // a process that no longer runs, and when a session reaches the moment it
 // would be lost: a run that continues a session is tied in the pass that
-// reads its first line. The matches are kept (`Probes::keep`, the data
-// directory's MatchedProcesses, those of gone sessions too, for as long as
-// their session could show) for a watch started later. What is read from
-// outside comes in through `Probes`.
+// reads its first line. What each session's run was is kept (`Probes::keep`,
+// the data directory's MatchedProcesses: the process of a tied session,
+// and the one that went, or none, of a gone one, for as long as its
+// session could show) for a watch started later, which then shows nothing
+// this one would not. What is read from outside comes in through `Probes`.
 //
 //   SessionProcesses processes(SessionProcesses::Probes::machine(environment, home, data));
 //   changed = processes.check(reports, enabled, now) || changed;   // before a pass
@@ -81,7 +90,7 @@
 #include "Sessions/AgentActivity.h"
 #include "Sessions/AgentSession.h"
 #include "SessionAgents.h"
-#include "SureRuns.h"
+#include "RunPlacement.h"
 
 namespace vessamire::watch {
 
@@ -93,7 +102,7 @@ class SessionProcesses {
     // The sessions Claude Code's own records name for the table's agents.
     std::function<AgentProcessMatcher::SessionOfAgent(const ProcessTable&)> known;
     // The files a process holds open; none known where this is empty.
-    SureRuns::Holds held;
+    RunPlacement::Holds held;
     // Whether a process still runs.
     std::function<bool(const ProcessReference&)> runs;
     // The matches an earlier watch kept, and keeping the current ones; none
@@ -178,26 +187,30 @@ class SessionProcesses {
   std::map<std::string, AgentProcessMatcher::Match> ties() const;
 
  private:
-  enum class Gone { no, exited, lost };
+  enum class State { seeking, recalled, tied, ambiguous, gone };
 
   // Everything known of one session's run.
   struct Run {
-    // Its process: the latest report's (agents whose hooks report), else
-    // the match's; a recalled match names nothing until its session shows
-    // and it is held against the table.
+    State state = State::seeking;
+    // tied: its process; recalled: the one an earlier watch kept; gone:
+    // the one that went (none: lost, with no process of its own).
+    std::optional<ProcessReference> process;
+    bool sure = false;  // tied by what the run holds or was told
+    std::vector<ProcessReference> among;  // ambiguous: the agents it could be
+    // A run that went before a later one continued the session: no
+    // successor, and no reason to end it again while its report names it.
+    std::optional<ProcessReference> outlived;
+    // Its latest report's process (agents whose hooks report).
     std::optional<ProcessReference> reported;
     Time reportedAt = 0;
-    std::optional<ProcessReference> matched;
-    bool recalled = false;
-    bool sure = false;  // `matched` by what the run holds, not where it works
-    // What the last match found for it: a process, several, or nothing.
-    std::optional<AgentProcessMatcher::Match> placed;
+    Time goneAt = 0;
     // Its lines: when the watch last read one after the listeners' first
     // pass, whether it read one since the last match, its last activity
     // as shown at the last match, and whether it was matched since (none
     // until matched while shown: it seeks its process from then on).
     std::optional<Time> readAt;
     bool readSinceMatch = false;
+    bool heardSinceMatch = false;  // read after the listeners' first pass
     Time stamped = 0;
     bool sought = false;
     bool shown = false;
@@ -205,56 +218,37 @@ class SessionProcesses {
     // is gone is held against the agents that could continue it.
     std::optional<AgentKind> kind;
     std::optional<std::string> folder;
-    // When it was looked at once for a run lost before the watch.
+    // When it was first matched while shown.
     std::optional<Time> judgedAt;
-    // Gone, why, and the process that went; a process that went before
-    // a later run wrote to it no longer counts against it.
-    Gone gone = Gone::no;
-    std::optional<ProcessReference> went;
-    std::optional<ProcessReference> outlived;
-    Time goneAt = 0;
-
-    std::optional<ProcessReference> named() const;
   };
 
-  // What one check or match found of a session, for `settle`.
-  struct Sight {
+  // What else than the placement decides a move.
+  struct Moment {
     Time now = 0;
-    bool look = false;  // a check looks at whether its process still runs
-    // A match: the session as shown, what the match found, whether the
-    // process it was tied to had left when its agent wrote, and the agents
-    // that could be its run.
-    const AgentSession* session = nullptr;
-    std::optional<AgentProcessMatcher::Match> placed;
-    bool sure = false;  // the process placed is surely its run
-    bool left = false;
-    const ProcessTable* table = nullptr;
-    SessionAgents* agents = nullptr;
-    const SessionAgents::Tied* tied = nullptr;
+    bool line = false;     // a line of it was read: since the last match, or a gone one's now
+    bool runs = true;      // the process it is tied to still runs
+    bool lossDue = false;  // with nothing placed, it has lost its run
+    bool holdsNothing = false;  // its agent's runs hold nothing of it while they work
+    bool recalledLives = false;  // the process an earlier watch kept is still that agent
+    bool heard = false;          // a line of it was read while watched since the last match
   };
+
+  // The one place a session's state moves (the table above). True when it
+  // was gone and a run continues it.
+  bool next(Run& run, const RunPlacement::Placement& placed, const Moment& moment);
+  void goneWith(Run& run, std::optional<ProcessReference> process, Time now);
 
   // One look at the machine's agents: the table and Claude Code's records,
-  // then (`lookAtHeld`, once the agents are sorted out) what the agents of
-  // the sessions' kinds hold; and the sessions' runs by what the runs hold
-  // (SureRuns), a report first.
-  SureRuns::Look look() const;
-  void lookAtHeld(SureRuns::Look& look, const std::vector<AgentSession>& sessions, SessionAgents& agents) const;
-  std::map<std::string, ProcessReference> sureRuns(const std::vector<AgentSession>& sessions,
-                                                   const SureRuns::Look& look, SessionAgents& agents) const;
-  // Whether a run continues a gone session, and which when it is sure.
-  struct Continuation {
-    bool continues = false;
-    std::optional<ProcessReference> run;
-  };
-  Continuation continuing(const std::string& id, const Run& run, const SureRuns::Look& look,
-                          SessionAgents& agents) const;
-  void succeed(const std::vector<std::string>& exited);
-  void settle(Run& run, const Sight& sight);
-  void lose(Run& run, Gone why, std::optional<ProcessReference> process, Time now);
+  // then what the agents of the sessions' kinds hold.
+  RunPlacement::Look look(const std::vector<AgentSession>& sessions, std::optional<SessionAgents>& agents) const;
+  RunPlacement::Claim claim(const AgentSession& session, const Run& run, bool recalledLives) const;
+  static AgentSession sessionOf(const std::string& id, const Run& run);
+  void succeed(const std::vector<std::pair<std::string, ProcessReference>>& died, Time now);
+  bool runs(const ProcessReference& process, const ProcessTable& table) const;
   bool seeks(const AgentSession& session, const Run& run, Time now) const;
   std::optional<Time> lostAt(const AgentSession& session, const Run& run) const;
   bool dueAtOnce(const AgentSession& session, const Run& run, Time now) const;
-  void place(const std::vector<AgentSession>& shown, const std::vector<bool>& left, Time now);
+  void place(const std::vector<AgentSession>& shown, Time now);
   void forget(Time now);
   bool settleGone();
   void keepMatches();

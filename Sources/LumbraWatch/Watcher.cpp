@@ -82,7 +82,9 @@ int Watcher::run() {
     prompts_.emplace(data_, wake_);
     // Another watcher's socket is never taken over: lumbra-hook keeps asking it.
     if (!prompts_->start()) prompts_.reset();
-    const auto surroundings = watch::Surroundings::machine(environment_, home_);
+    auto surroundings = watch::Surroundings::machine(environment_, home_);
+    // Answers and jumps go where the watch placed each session's run.
+    surroundings.runs = [this] { return processes_.ties(); };
     replies_.emplace(surroundings);
     jumps_.emplace(surroundings);
   }
@@ -151,11 +153,9 @@ void Watcher::step(Time now) {
   // What was read after the first pass was written while the watch
   // watched, whatever the agent stamped it; a gone session read again may
   // be continued by a new run, and is then shown again in this pass.
-  {
-    const size_t firstPass = std::min(std::exchange(firstPass_, 0), listened.size());
-    changed = processes_.read(listened, 0, firstPass, true, now) || changed;
-    changed = processes_.read(listened, firstPass, listened.size(), false, now) || changed;
-  }
+  const size_t firstPass = std::min(std::exchange(firstPass_, 0), listened.size());
+  changed = processes_.read(listened, 0, firstPass, true, now) || changed;
+  changed = processes_.read(listened, firstPass, listened.size(), false, now) || changed;
   std::vector<HostPass::Answer> answers = std::exchange(answers_, {});
   std::vector<PermissionPrompt> prompts;
   if (prompts_) {
@@ -171,7 +171,12 @@ void Watcher::step(Time now) {
 
   Folded folded;
   folded.game = std::exchange(welcome_, {});
-  fold(changed, {.listened = std::move(listened), .answers = std::move(answers), .prompts = prompts, .now = now},
+  fold(changed,
+       {.listened = std::move(listened),
+        .answers = std::move(answers),
+        .prompts = prompts,
+        .now = now,
+        .readWhileWatchedFrom = firstPass},
        folded);
   first_ = false;
   for (const std::string& sentence : desk_.takeNotices()) view_.notice(sentence);
@@ -182,7 +187,7 @@ void Watcher::step(Time now) {
   // watched ends before anyone sees it working.
   const bool tiesChanged = processes_.match(shown, now);
   if (processes_.gone() != foldedGone_) {
-    fold(true, {.prompts = prompts, .now = now}, folded);
+    fold(true, {.prompts = prompts, .now = now, .readWhileWatchedFrom = 0}, folded);
     panel = AgentPanelModel(sessions_, now);
     shown = shownSessions(sessions_, panel);
   }

@@ -47,6 +47,16 @@ TEST(SessionIdentifiersTest, ArgumentsNameAnIDOnlyWhole) {
       {"read\n/tmp/1234.jsonl", "1234", false},
       {"--prompt=look at /tmp/1234.jsonl", "1234", false},
       {"My Projects/1234.jsonl", "1234", false},
+      // Prompts that open with a path or a slash command and go on.
+      {"/home/u/.codex/sessions/2026/01/02/rollout-2026-01-02T10-00-00-1234.jsonl what went wrong here?", "1234",
+       false},
+      {"/review ~/.claude/projects/-home-u-shop/1234.jsonl", "1234", false},
+      {"/explain what ~/.claude/projects/-home-u-shop/1234.jsonl did", "1234", false},
+      {"/tmp/1234.jsonl please", "1234", false},
+      {"--prompt=/tmp/1234.jsonl what now", "1234", false},
+      {"/tmp/1234.json\x7f", "1234", false},
+      {"~", "1234", false},
+      {"~1234", "1234", false},
   };
   for (const auto& c : cases) EXPECT_EQ(argumentNamesSession(c.text, c.id), c.names) << c.text << " / " << c.id;
 }
@@ -68,6 +78,8 @@ TEST(SessionIdentifiersTest, PathsNameAnIDOnlyByAWholeComponent) {
       {"/x/rollout--1234.jsonl", "1234", false},
       {"/x/notrollout-2026-1234.jsonl", "1234", false},
       {"/x/rollout-2026-1234/log", "1234", false},
+      {"/x/1234.jsonl what went wrong", "1234", false},
+      {"/x/rollout-2026-01-02T10-00-00-1234.jsonl?", "1234", false},
       {"", "abc", false},
   };
   for (const auto& c : cases) EXPECT_EQ(pathNamesSession(c.text, c.id), c.names) << c.text << " / " << c.id;

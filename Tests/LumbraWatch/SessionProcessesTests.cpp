@@ -215,6 +215,12 @@ ProcessTable codexIn(const std::string& folder, int32_t pid) {
   return ProcessTable{{runningProcess(pid, 1, "codex", {"codex"}, folder, t0 - 60)}, {}};
 }
 
+// Where `codex exec` keeps a session's rollout: a run holds it open while
+// it works, `codex exec resume` from its start.
+std::string rolloutOf(const std::string& id) {
+  return "/home/u/.codex/sessions/2026/12/15/rollout-2026-12-15T06-00-00-" + nativeSessionID(id) + ".jsonl";
+}
+
 TEST(SessionProcesses, TiesAnAgentWithoutHooksAndMissesItWhenItGoes) {
   FakeMachine machine;
   machine.table = codexIn("/w/x", 31);
@@ -227,12 +233,15 @@ TEST(SessionProcesses, TiesAnAgentWithoutHooksAndMissesItWhenItGoes) {
   EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
                                   {"codex:x", AgentProcessMatcher::Match{started, false}}}));
 
-  // The agent quits: the next match no longer finds it, and the next look misses it.
+  // The agent quits: the next match no longer finds it, and misses it at
+  // once, before any check; what went is kept.
   machine.table = {};
   machine.running = {};
   EXPECT_TRUE(processes.match(shown, t0 + 30));
   EXPECT_TRUE(processes.ties().empty());
-  EXPECT_TRUE(processes.check({}, hooked, t0 + 30));
+  EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
+  EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", started}}));
+  EXPECT_FALSE(processes.check({}, hooked, t0 + 30));
   EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
   EXPECT_EQ(machine.looked, (std::vector<int32_t>{31}));
 }
@@ -414,10 +423,12 @@ TEST_P(FollowUpRunTest, AContinuedRunIsTiedInThePassThatReadsItsFirstLine) {
   (void)processes.match({x}, t0 + 2);
   ASSERT_TRUE(processes.gone().empty());
 
+  // The new run holds the rollout from its start, as `codex exec resume` does.
   machine.table = ProcessTable{{runningProcess(32, 1, "codex", {"codex", "exec", "resume", "--last"},
                                                std::string("/w/x"), t0 + 2 + c.phase - 0.2)},
                                {}};
   machine.running = {32};
+  machine.held = {{32, {rolloutOf(x.id)}}};
   x.status = SessionStatus::working;
   write(processes, x, t0 + 2 + c.phase, t0 + 2 + c.phase);
   (void)processes.match({x}, t0 + 2 + c.phase);
@@ -531,9 +542,11 @@ TEST_P(LostRunTest, ASessionWrittenWhileWatchedWithNoRunLeftInItsFolderIsGone) {
     write(processes, x, line + 10, line + 10);
     EXPECT_TRUE(processes.gone().contains(id));
     EXPECT_TRUE(processes.takeContinued().empty());
-    // Another run writes to it: it is back, and tied in the same pass.
+    // Another run writes to it, holding its rollout: it is back, and tied
+    // in the same pass.
     machine.table = codexIn(project, 33);
     machine.running = {33};
+    machine.held = {{33, {rolloutOf(id)}}};
     write(processes, x, line + 20, line + 20);
     EXPECT_TRUE(processes.gone().empty());
     EXPECT_EQ(processes.takeContinued(), std::set<std::string>{id});
@@ -734,36 +747,56 @@ INSTANTIATE_TEST_SUITE_P(
                       TwoRunsCase{"NothingHeldKillTheOtherWrittenFirst", false, AgentKind::pi, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A process holding a session's transcript is its run wherever it works;
-// once it lets go of it and nothing else places it (Codex's background
-// server outlives the window it served), it is its run no longer, and the
-// session ends once it was written to and five seconds passed.
-TEST(SessionProcesses, AProcessThatLetGoOfItsTranscriptIsItsRunNoLonger) {
+// Codex's background server holds the rollouts of every window it serves
+// and lives on after them: it is no run, and keeps nothing alive. A
+// window's session ends when the window goes, however long the server
+// holds its rollout after.
+TEST(SessionProcesses, ABackgroundServerIsNoRunAndKeepsNothingAlive) {
   FakeMachine machine;
-  machine.table = ProcessTable{{runningProcess(31, 1, "codex", {"codex", "app-server"}, std::string("/"), t0 - 60)}, {}};
-  machine.running = {31};
-  machine.held = {{31, {"/home/u/.codex/sessions/2026/12/15/rollout-2026-12-15T06-00-00-x.jsonl"}}};
+  const RunningProcess window = runningProcess(30, 1, "codex", {"codex"}, project, t0 - 60);
+  const auto server = [](int32_t parent) {
+    return runningProcess(31, parent, "codex", {"codex", "app-server"}, std::string("/"), t0 - 59);
+  };
+  machine.table = ProcessTable{{window, server(30)}, {}};
+  machine.running = {30, 31};
+  machine.held = {{31, {rolloutOf("codex:x")}}};
   SessionProcesses processes(machine.probes());
   auto x = session("codex:x", AgentKind::codex, project);
   (void)processes.check({}, hooked, t0);
   write(processes, x, t0 + 0.5, t0 + 0.5);
   (void)processes.match({x}, t0 + 1);
   EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
-                                  {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(31, t0 - 60), false}}}));
-  for (Time at = t0 + 2; at < t0 + 20; at += 2) {
-    (void)processes.check({}, hooked, at);
-    (void)processes.match({x}, at);
-  }
-  EXPECT_TRUE(processes.gone().empty()) << "ended while its run held its transcript";
+                                  {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(30, t0 - 60), false}}}));
 
-  machine.held.clear();
+  // The window quits; its server lives on, holding the rollout.
+  machine.table = ProcessTable{{server(1)}, {}};
+  machine.running = {31};
   x.status = SessionStatus::idle;
-  write(processes, x, t0 + 20.5, t0 + 20.5);
-  for (Time at = t0 + 22; at < t0 + 40; at += 2) {
+  (void)processes.check({}, hooked, t0 + 2);
+  EXPECT_EQ(processes.gone(), std::set<std::string>{"codex:x"});
+  for (Time at = t0 + 4; at < t0 + 40; at += 2) {
     (void)processes.check({}, hooked, at);
     (void)processes.match({x}, at);
+    ASSERT_EQ(processes.gone(), std::set<std::string>{"codex:x"}) << "at t0 + " << at - t0;
   }
-  EXPECT_EQ(processes.gone(), std::set<std::string>{"codex:x"});
+  EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", ProcessReference::started(30, t0 - 60)}}));
+
+  // A session whose only holder is a server with no window is no one's.
+  FakeMachine alone;
+  alone.table = ProcessTable{{server(1)}, {}};
+  alone.running = {31};
+  alone.held = {{31, {rolloutOf("codex:y")}}};
+  SessionProcesses later(alone.probes());
+  auto y = session("codex:y", AgentKind::codex, project);
+  (void)later.check({}, hooked, t0);
+  write(later, y, t0 + 0.5, t0 + 0.5);
+  (void)later.match({y}, t0 + 1);
+  EXPECT_TRUE(later.ties().empty());
+  for (Time at = t0 + 2; at < t0 + 10; at += 2) {
+    (void)later.check({}, hooked, at);
+    (void)later.match({y}, at);
+  }
+  EXPECT_EQ(later.gone(), std::set<std::string>{"codex:y"});
 }
 
 // A run started in another folder that names the session's folder as the
@@ -847,6 +880,7 @@ TEST_P(EndedRunTest, ASessionWhoseRunEndedStaysGoneUntilAnotherRunContinuesIt) {
 
   machine.table = ProcessTable{{runningProcess(32, 1, "codex", {"codex", "exec", "resume", "--last"}, project, t0 + 89)}, {}};
   machine.running = {32};
+  machine.held = {{32, {rolloutOf(x.id)}}};
   x.status = SessionStatus::working;
   write(processes, x, t0 + 90, t0 + 90.1);
   EXPECT_EQ(processes.takeContinued(), std::set<std::string>{"codex:x"});
@@ -910,17 +944,35 @@ TEST(SessionProcesses, AWatchStartedJustAfterARunWasKilledShowsItsSessionGone) {
   EXPECT_EQ(later.gone(), (std::set<std::string>{"codex:x"})) << "never tied";
 }
 
+// Several agents could be its run: that is told, none of them is missed
+// when it quits, and the check looks at them only to match again, at
+// once, when one of them has gone.
 TEST(SessionProcesses, AnAmbiguousMatchIsToldAndMissesNothing) {
   FakeMachine machine;
   machine.table = codexIn("/w/x", 31);
   machine.table.processes.push_back(runningProcess(32, 1, "codex", {"codex"}, std::string("/w/x"), t0 - 50));
+  machine.running = {31, 32};
   SessionProcesses processes(machine.probes());
-  EXPECT_TRUE(processes.match({session("codex:x", AgentKind::codex, "/w/x")}, t0));
+  const auto x = session("codex:x", AgentKind::codex, "/w/x");
+  EXPECT_TRUE(processes.match({x}, t0));
   EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
                                   {"codex:x", AgentProcessMatcher::Match{std::nullopt, true}}}));
   EXPECT_FALSE(processes.check({}, hooked, t0));
-  EXPECT_TRUE(machine.looked.empty());
+  EXPECT_EQ(machine.looked, (std::vector<int32_t>{31, 32}));
   EXPECT_TRUE(processes.gone().empty());
+  const int tables = machine.tablesRead;
+  EXPECT_FALSE(processes.match({x}, t0 + 1));
+  EXPECT_EQ(machine.tablesRead, tables);
+
+  // One quits: the next match comes at once, and ties the one left.
+  machine.table = codexIn("/w/x", 31);
+  machine.running = {31};
+  EXPECT_FALSE(processes.check({}, hooked, t0 + 2));
+  EXPECT_TRUE(processes.gone().empty());
+  EXPECT_TRUE(processes.match({x}, t0 + 2));
+  EXPECT_EQ(machine.tablesRead, tables + 1);
+  EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
+                                  {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(31, t0 - 60), false}}}));
 }
 
 // The first run's agent quits; a second run continues the session in the
@@ -944,6 +996,7 @@ TEST(SessionProcesses, AContinuedSessionIsMatchedAnewAndMissedWhenItsNewProcessG
                                                t0 + 3)},
                                {}};
   machine.running = {32};
+  machine.held = {{32, {rolloutOf(x.id)}}};
   x.status = SessionStatus::working;
   const int tablesBefore = machine.tablesRead;
   EXPECT_TRUE(processes.read({"codex:x"}, false, t0 + 4));
@@ -1058,6 +1111,8 @@ struct KeptCase {
   std::vector<RunningProcess> processes;  // besides a pi in the session's folder
   bool gone;
   std::optional<ProcessReference> tie;
+  // A new run holds the session's rollout, as a Codex working on it does.
+  std::optional<int32_t> holder = std::nullopt;
 };
 
 void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
@@ -1074,6 +1129,7 @@ TEST_P(KeptMatchTest, AKeptMatchCountsOnlyWhileItsProcessIsStillThatAgent) {
   machine.table.processes = c.processes;
   machine.table.processes.push_back(runningProcess(42, 1, "pi", {"pi"}, std::string("/w/x"), t0 - 600));
   for (const RunningProcess& process : machine.table.processes) machine.running.insert(process.pid);
+  if (c.holder) machine.held = {{*c.holder, {rolloutOf("codex:x")}}};
   SessionProcesses processes(machine.probes());
   auto x = session("codex:x", AgentKind::codex, "/w/x");
   x.status = c.status;
@@ -1102,7 +1158,11 @@ INSTANTIATE_TEST_SUITE_P(
                  ProcessReference::started(31, t0 - 60)},
         KeptCase{"ItsRunWentAndANewRunWorksInItsFolder", SessionStatus::working, ProcessReference::started(31, t0 - 60),
                  {runningProcess(32, 1, "codex", codexArguments, std::string("/w/x"), t0 + 50)}, false,
-                 ProcessReference::started(32, t0 + 50)},
+                 ProcessReference::started(32, t0 + 50), 32},
+        // A Codex merely working in its folder does not continue a run that went.
+        KeptCase{"ItsRunWentAndACodexHoldingNothingWorksInItsFolder", SessionStatus::working,
+                 ProcessReference::started(31, t0 - 60),
+                 {runningProcess(32, 1, "codex", codexArguments, std::string("/w/x"), t0 + 50)}, true, std::nullopt},
         KeptCase{"ItsRunWentAndNoAgentIsInItsFolder", SessionStatus::idle, ProcessReference::started(31, t0 - 60), {},
                  true, std::nullopt},
         KeptCase{"PidOneIsNoAgent", SessionStatus::working, ProcessReference::started(1, t0 - 9000),
@@ -1111,7 +1171,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ProcessReference::started(1, t0 - 9000),
                  {runningProcess(1, 0, "systemd", {"/sbin/init"}, std::string("/"), t0 - 9000),
                   runningProcess(32, 1, "codex", codexArguments, std::string("/w/x"), t0 + 50)},
-                 false, ProcessReference::started(32, t0 + 50)},
+                 false, ProcessReference::started(32, t0 + 50), 32},
         KeptCase{"ASleepInItsFolderIsNoAgent", SessionStatus::idle, ProcessReference::started(50, t0 - 60),
                  {runningProcess(50, 1, "sleep", {"sleep", "600"}, std::string("/w/x"), t0 - 60)}, true, std::nullopt},
         KeptCase{"ItsRunWentAndABystanderWorksInTheRoot", SessionStatus::working,
@@ -1192,6 +1252,169 @@ INSTANTIATE_TEST_SUITE_P(
         UnseenCase{"InTheFirstPassByAClockAhead", AgentKind::codex, SessionStatus::working, 25, std::nullopt, true},
         UnseenCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, 5, std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct LetGoCase {
+  const char* name;
+  int runs;              // `codex exec` runs at once, each in its own session, one folder
+  bool killed;           // killed after its idle session wrote, else exits by itself
+  bool matchSeesItFirst;  // a match (a line of it read) comes before the next check
+};
+
+void PrintTo(const LetGoCase& c, std::ostream* out) { *out << c.name; }
+
+class LetGoTest : public ::testing::TestWithParam<LetGoCase> {};
+
+// `codex exec` holds its rollout while it works, lets go of it at the end
+// of its turn and exits a few seconds later. However it goes, and
+// whichever of a check and a match sees it first, its session is gone and
+// what a later watch needs is kept: restarted 10 s, 150 s or 20 minutes
+// later, the watch shows it gone at its first match.
+TEST_P(LetGoTest, AVerdictReachedHoldsAfterTheRunLetsGoAndAcrossARestart) {
+  const LetGoCase& c = GetParam();
+  FakeMachine machine;
+  std::vector<AgentSession> sessions;
+  for (int i = 0; i < c.runs; ++i) {
+    const int32_t pid = 31 + i;
+    sessions.push_back(session("codex:run" + std::to_string(i), AgentKind::codex, project));
+    machine.table.processes.push_back(runningProcess(pid, 1, "codex", {"codex", "exec", "ship it"}, project, t0 - 5 + i));
+    machine.running.insert(pid);
+    machine.held[pid] = {rolloutOf(sessions.back().id)};
+  }
+  SessionProcesses processes(machine.probes());
+  (void)processes.check({}, hooked, t0);
+  for (auto& x : sessions) write(processes, x, t0 + 0.5, t0 + 0.5);
+  (void)processes.match(sessions, t0 + 1);
+  ASSERT_EQ(processes.ties().size(), sessions.size());
+
+  // The turns end: each run lets go of its rollout, the session idle.
+  machine.held.clear();
+  for (auto& x : sessions) {
+    x.status = SessionStatus::idle;
+    write(processes, x, t0 + 2.5, t0 + 2.5);
+  }
+  (void)processes.check({}, hooked, t0 + 3);
+  (void)processes.match(sessions, t0 + 3);
+  EXPECT_EQ(processes.ties().size(), sessions.size()) << "let go of at the end of its turn, still its run";
+  EXPECT_TRUE(processes.gone().empty());
+
+  // They go: by themselves, or killed after their session wrote again.
+  machine.table = {};
+  machine.running = {};
+  if (c.killed) {
+    for (auto& x : sessions) write(processes, x, t0 + 4.5, t0 + 4.5);
+  }
+  if (c.matchSeesItFirst) {
+    if (!c.killed) {
+      for (auto& x : sessions) write(processes, x, t0 + 4.5, t0 + 4.5);
+    }
+    (void)processes.match(sessions, t0 + 4.6);
+  }
+  (void)processes.check({}, hooked, t0 + 5);
+  (void)processes.match(sessions, t0 + 5);
+  std::set<std::string> all;
+  for (const auto& x : sessions) all.insert(x.id);
+  ASSERT_EQ(processes.gone(), all);
+  for (const auto& x : sessions) ASSERT_TRUE(machine.kept.contains(x.id)) << x.id;
+
+  for (const double after : {10.0, 150.0, 1200.0}) {
+    SCOPED_TRACE(after);
+    SessionProcesses later(machine.probes());
+    (void)later.check({}, hooked, t0 + 5 + after);
+    (void)later.match(sessions, t0 + 5 + after);
+    EXPECT_EQ(later.gone(), all);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SessionProcesses, LetGoTest,
+                         ::testing::Values(LetGoCase{"ExitsByItself", 1, false, false},
+                                           LetGoCase{"ExitsByItselfSeenByAMatch", 1, false, true},
+                                           LetGoCase{"TwoExitByThemselves", 2, false, false},
+                                           LetGoCase{"KilledAfterItsSessionWrote", 1, true, false},
+                                           LetGoCase{"KilledAfterItsSessionWroteSeenByAMatch", 1, true, true},
+                                           LetGoCase{"TwoKilledSeenByAMatch", 2, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run that went is continued only by evidence of a new run where runs
+// hold their transcript while they work: a Codex window idle in the same
+// folder, holding nothing of it, does not bring back a `codex exec`
+// session whose last line is read after its run was found gone. Where runs
+// hold nothing (pi), the folder is the only sign, and the line brings it
+// back.
+TEST(SessionProcesses, ARunThatWentIsContinuedOnlyByEvidenceOfANewRun) {
+  for (const AgentKind kind : {AgentKind::codex, AgentKind::pi}) {
+    const bool codex = kind == AgentKind::codex;
+    SCOPED_TRACE(codex ? "codex" : "pi");
+    const char* program = codex ? "codex" : "pi";
+    FakeMachine machine;
+    const RunningProcess run = runningProcess(31, 1, program, {program, "exec", "fix it"}, project, t0 - 10);
+    const RunningProcess window = runningProcess(40, 1, program, {program}, project, t0 - 300);
+    auto x = session(std::string(codex ? "codex:" : "pi:") + "x", kind, project);
+    machine.table = ProcessTable{{run, window}, {}};
+    machine.running = {31, 40};
+    if (codex) machine.held = {{31, {rolloutOf(x.id)}}};
+    SessionProcesses processes(machine.probes());
+    (void)processes.check({}, hooked, t0);
+    write(processes, x, t0 + 0.5, t0 + 0.5);
+    (void)processes.match({x}, t0 + 1);
+    if (codex) {
+      ASSERT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
+                                      {x.id, AgentProcessMatcher::Match{ProcessReference::started(31, t0 - 10), false}}}));
+    }
+
+    // Killed; the check finds it gone; its last line is read afterwards.
+    machine.table = ProcessTable{{window}, {}};
+    machine.running = {40};
+    machine.held.clear();
+    (void)processes.check({}, hooked, t0 + 2);
+    if (!codex) (void)processes.match({x}, t0 + 2);
+    write(processes, x, t0 + 2.2, t0 + 2.2);
+    (void)processes.match({x}, t0 + 2.2);
+    for (Time at = t0 + 4; at <= t0 + 42; at += 2) {
+      (void)processes.check({}, hooked, at);
+      (void)processes.match({x}, at);
+    }
+    if (codex) {
+      EXPECT_EQ(processes.gone(), std::set<std::string>{x.id});
+      EXPECT_TRUE(processes.takeContinued().empty());
+      EXPECT_TRUE(processes.ties().empty());
+    } else {
+      EXPECT_TRUE(processes.gone().empty());
+    }
+  }
+}
+
+// Two Codex windows in one folder, the first one's background server
+// holding both sessions' rollouts: neither session is the first window's
+// surely, so neither is tied to it; when the second window quits with its
+// session written to since, that session is no longer its run's. A server
+// is never named as a session's process.
+TEST(SessionProcesses, TwoWindowsSharingAServerAreTheSureRunOfNeitherSession) {
+  FakeMachine machine;
+  const RunningProcess first = runningProcess(30, 1, "codex", {"codex"}, project, t0 - 60);
+  const RunningProcess server = runningProcess(31, 30, "codex", {"codex", "app-server"}, project, t0 - 59);
+  const RunningProcess second = runningProcess(32, 1, "codex", {"codex"}, project, t0 - 30);
+  auto a = session("codex:a", AgentKind::codex, project);
+  auto b = session("codex:b", AgentKind::codex, project);
+  machine.table = ProcessTable{{first, server, second}, {}};
+  machine.running = {30, 31, 32};
+  machine.held = {{31, {rolloutOf(a.id), rolloutOf(b.id)}}};
+  SessionProcesses processes(machine.probes());
+  (void)processes.check({}, hooked, t0);
+  write(processes, a, t0 + 0.5, t0 + 0.5);
+  write(processes, b, t0 + 0.6, t0 + 0.6);
+  (void)processes.match({a, b}, t0 + 1);
+  const std::map<std::string, AgentProcessMatcher::Match> ambiguous = {
+      {a.id, AgentProcessMatcher::Match{std::nullopt, true}}, {b.id, AgentProcessMatcher::Match{std::nullopt, true}}};
+  EXPECT_EQ(processes.ties(), ambiguous);
+  for (Time at = t0 + 2; at <= t0 + 20; at += 2) {
+    (void)processes.check({}, hooked, at);
+    (void)processes.match({a, b}, at);
+    for (const auto& [id, tie] : processes.ties()) {
+      ASSERT_FALSE(tie.process && (tie.process->pid == 30 || tie.process->pid == 31)) << id << " at t0 + " << at - t0;
+    }
+  }
+  EXPECT_TRUE(processes.gone().empty());
+}
 
 struct KeptFileCase {
   const char* name;

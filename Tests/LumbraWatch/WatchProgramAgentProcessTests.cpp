@@ -182,7 +182,8 @@ TEST(WatchProgramAgentGone, ASessionItsAgentContinuesWorksAgainAndEndsWhenTheNew
   first.process->wait();
   ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
 
-  StandInAgent second(home, codex, project, "echo done");
+  // `codex exec resume --last` holds the rollout it continues from its start.
+  StandInAgent second(home, codex, project, "echo done", {{"HOLDS", rollout.path()}}, {"exec", "resume", "--last"});
   ASSERT_TRUE(second.process->started());
   ASSERT_EQ(second.process->readLine(), "ready");
   rollout.write(ResumedRollout::firstRunEnds + 1, 22);
@@ -374,7 +375,7 @@ TEST_F(WatchProgramContinuedSession, ARunThatWentUntiedEndsItsSessionAndARunThat
   rollout.write(ResumedRollout::firstRunEnds + 1, 19);
   EXPECT_TRUE(awaitStatus([&] { return watch->output(); }, id, "ended")) << watch->output();
 
-  StandInAgent third(home, codex, project, "echo done");
+  StandInAgent third(home, codex, project, "echo done", {{"HOLDS", rollout.path()}}, {"exec", "resume", "--last"});
   ASSERT_TRUE(third.process->started());
   ASSERT_EQ(third.process->readLine(), "ready");
   rollout.write(20, ResumedRollout::lineCount);
@@ -426,7 +427,8 @@ TEST(WatchProgramAgentGone, AKeptMatchOfAGoneRunYieldsToTheRunWorkingInItsFolder
   std::filesystem::create_directories(home.data);
   ASSERT_TRUE(watch::MatchedProcesses::write(home.data, {{id, gone}}));
 
-  StandInAgent agent(home, codex, project, "echo done");
+  // Mid-turn, a Codex holds the rollout it works on.
+  StandInAgent agent(home, codex, project, "echo done", {{"HOLDS", rollout.path()}});
   ASSERT_TRUE(agent.process->started());
   ASSERT_EQ(agent.process->readLine(), "ready");
   rollout.write(1, 10);  // mid-turn
@@ -528,7 +530,7 @@ TEST_P(WatchProgramEndedRun, ASessionWhoseRunEndedShowsAgainWhenAnotherRunContin
 
   watch.emplace(home);
   ASSERT_TRUE(awaitStatus([&] { return watch->output(); }, id, "ended")) << watch->output();
-  StandInAgent second(home, codex, project, "echo done");
+  StandInAgent second(home, codex, project, "echo done", {{"HOLDS", rollout.path()}}, {"exec", "resume", "--last"});
   ASSERT_TRUE(second.process->started());
   ASSERT_EQ(second.process->readLine(), "ready");
   rollout.write(26, ResumedRollout::lineCount);

@@ -97,24 +97,43 @@ std::set<std::string> HostPass::noteGone(const Input& input) {
 
 // A session whose agent has gone ends: its last report (a wait, a tool
 // running) can no longer come true, and what it did in this pass alerts
-// nobody. It ends as of now, or, when its agent was last heard of before
-// the host started, as of that: it went unseen, and its time in the table
-// counts from its last word, not from the restart. The end is an activity
+// nobody. It ends as of now, or, when it was not heard of while the host
+// watched (no line read after the caller's first pass; where the caller
+// does not say, stamped before the host started), as of its last word: it
+// went unseen, and its time in the table counts from then, not from the
+// restart. The end is an activity
 // like any other, so the decider drops the finished notice it may have due.
 void HostPass::endGone(const Input& input, Outcome& outcome) {
   for (const std::string& id : gone_) {
     const AgentSession* session = registry_.find(id);
     if (!session || session->status == SessionStatus::ended) continue;
-    const Time at = session->lastActivityAt < launchedAt_ ? session->lastActivityAt
-                                                          : std::max(input.now, session->lastActivityAt);
+    const bool unseen = heardWhileWatched_ ? !heardWhileWatched_->contains(id) : session->lastActivityAt < launchedAt_;
+    const Time at = unseen ? session->lastActivityAt : std::max(input.now, session->lastActivityAt);
     AgentActivity end{"gone:" + id, id, at, events::SessionEnded{}};
     if (decider_.fold(end, registry_, input.now, outcome.notices) != nullptr) outcome.applied.push_back(std::move(end));
   }
 }
 
+// The activities of this pass read while the caller watched, by id, and
+// the sessions heard from while watched so far.
+std::set<std::string> HostPass::hear(const Input& input) {
+  std::set<std::string> heard;
+  if (!input.readWhileWatchedFrom) return heard;
+  if (!heardWhileWatched_) heardWhileWatched_.emplace();
+  for (size_t i = *input.readWhileWatchedFrom; i < input.listened.size(); ++i) {
+    heard.insert(input.listened[i].id);
+    heardWhileWatched_->insert(input.listened[i].sessionID);
+  }
+  for (const LifecycleReport& report : input.reports) {
+    if (report.observedAt >= launchedAt_) heardWhileWatched_->insert(report.sessionID());
+  }
+  return heard;
+}
+
 HostPass::Outcome HostPass::pass(Input input) {
   Outcome outcome;
   std::set<std::string> continuing = noteGone(input);
+  const std::set<std::string> heard = hear(input);
   if (shared_ && speaks(input)) {
     // From here on the shown sessions go their own way, from the
     // transcripts' fold as it stands before this pass.
@@ -142,7 +161,7 @@ HostPass::Outcome HostPass::pass(Input input) {
     }
     const AgentSession* session = nullptr;
     if (shared_) {
-      session = decider_.fold(activity, transcripts_, input.now, outcome.notices);
+      session = decider_.fold(activity, transcripts_, input.now, outcome.notices, heard.contains(activity.id));
     } else if (SessionRegistry::Change change; isApplied(transcripts_.apply(activity, change))) {
       session = change.session;
     }
@@ -164,7 +183,7 @@ HostPass::Outcome HostPass::pass(Input input) {
     listened.erase(listened.begin() + static_cast<std::ptrdiff_t>(kept), listened.end());
     outcome.applied = std::move(listened);
   } else {
-    foldShown(std::move(listened), input, std::move(continuing), outcome);
+    foldShown(std::move(listened), input, std::move(continuing), heard, outcome);
   }
   for (AttentionNotice& due : decider_.collectDue(input.now, registry())) outcome.notices.push_back(std::move(due));
 
@@ -182,7 +201,7 @@ HostPass::Outcome HostPass::pass(Input input) {
 // stamped before it by the agent's: what the new run wrote in this pass
 // counts from its start on, not refused as older than the end.
 void HostPass::foldShown(std::vector<AgentActivity> listened, const Input& input, std::set<std::string> continuing,
-                         Outcome& outcome) {
+                         const std::set<std::string>& heard, Outcome& outcome) {
   std::map<std::string, Time> startedAt;
   const auto start = [&](const std::string& id, const std::string& activityID, Time at) {
     outcome.revived.push_back(id);
@@ -204,8 +223,10 @@ void HostPass::foldShown(std::vector<AgentActivity> listened, const Input& input
     if (const auto from = startedAt.find(id); from != startedAt.end()) {
       activity.timestamp = std::max(activity.timestamp, from->second);
     }
-    const bool applied = gone_.contains(id) ? isApplied(registry_.apply(activity))
-                                            : decider_.fold(activity, registry_, input.now, outcome.notices) != nullptr;
+    const bool applied =
+        gone_.contains(id)
+            ? isApplied(registry_.apply(activity))
+            : decider_.fold(activity, registry_, input.now, outcome.notices, heard.contains(activity.id)) != nullptr;
     if (applied) outcome.applied.push_back(std::move(activity));
   }
   for (const std::string& id : continuing) start(id, id, input.now);

@@ -76,7 +76,7 @@ class HostPass {
   }
 
   struct Setup {
-    Time launchedAt = 0;  // activities stamped earlier never alert
+    Time launchedAt = 0;  // activities stamped earlier never alert, unless read while watched
     UnlockEngine engine;
     VessamireState game;  // as the store loaded it
     AttentionDecider::Rules rules = noticeRules();
@@ -110,6 +110,13 @@ class HostPass {
     // from a new run is the caller's to know, not the line's stamp's: an
     // agent's clock is not the host's.
     std::set<std::string> continued;
+    // The activities of `listened` from this index on were read while the
+    // caller watched, after its listeners' first pass over what the agents
+    // wrote before: they were written just now, whatever their stamps say
+    // (an agent's clock may run minutes off the host's), so they alert, and
+    // a session heard so ends as of now when its agent goes. None: the
+    // stamps alone tell, against `Setup::launchedAt`.
+    std::optional<size_t> readWhileWatchedFrom;
   };
 
   // What one applied activity did to the game.
@@ -150,7 +157,8 @@ class HostPass {
   bool speaks(const Input& input) const;
   std::vector<AgentActivity> ordered(std::vector<AgentActivity> listened, const Input& input);
   void foldShown(std::vector<AgentActivity> listened, const Input& input, std::set<std::string> continuing,
-                 Outcome& outcome);
+                 const std::set<std::string>& heard, Outcome& outcome);
+  std::set<std::string> hear(const Input& input);
   std::set<std::string> noteGone(const Input& input);
   void endGone(const Input& input, Outcome& outcome);
   std::vector<AgentSession> told(const Input& input) const;
@@ -168,6 +176,9 @@ class HostPass {
   AttentionDecider decider_;
   Time launchedAt_ = 0;
   std::set<std::string> gone_;  // ended by the host, until a run continues them
+  // Sessions heard from while watched (a line read after the first pass, a
+  // report observed since the launch), once a caller says what it read when.
+  std::optional<std::set<std::string>> heardWhileWatched_;
   // What a session's transcript said it last did (its last prompt or tool
   // call) before a wait whose reason took its place in the transcripts'
   // summary, until the session does something new; none when it had done

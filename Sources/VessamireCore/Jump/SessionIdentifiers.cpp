@@ -1,5 +1,7 @@
 #include "Jump/SessionIdentifiers.h"
 
+#include <algorithm>
+
 namespace vessamire {
 namespace {
 
@@ -12,12 +14,27 @@ bool isRollout(std::string_view stem, std::string_view nativeID) {
   return stem.ends_with(nativeID) && time.size() >= 2 && time.back() == '-';
 }
 
+// A file name's extension: letters and digits after its last dot. Text
+// after a dot that holds anything else ("jsonl what went wrong?") is no
+// extension but a sentence going on.
+bool isExtension(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
 // Whether an argument can be a path at all, rather than text that
 // mentions one: prose has spaces around its words, a path at most inside
 // a folder's or file's name ("My Projects"), and a relative path with a
-// space is too rare to tell from a sentence.
+// space is too rare to tell from a sentence. A home's "~" only ever opens
+// a path: one further in ("/review ~/.claude/…") is a prompt quoting it.
 bool mayBePath(std::string_view text) {
-  if (text.find_first_of("\n\r\t") != std::string_view::npos) return false;
+  if (std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+    return false;
+  }
+  if (text.find('~', 1) != std::string_view::npos || (text.starts_with('~') && !text.starts_with("~/"))) {
+    return false;
+  }
   if (text.find(' ') == std::string_view::npos) return true;
   if (!text.starts_with('/') && !text.starts_with("~/")) return false;
   size_t at = 0;
@@ -57,7 +74,7 @@ bool pathNamesSession(std::string_view path, std::string_view nativeID) {
     if (end == path.size()) {
       // The file name may carry an extension: "<id>.jsonl".
       const auto dot = component.rfind('.');
-      if (dot != std::string_view::npos) {
+      if (dot != std::string_view::npos && isExtension(component.substr(dot + 1))) {
         const std::string_view stem = component.substr(0, dot);
         if (stem == nativeID || isRollout(stem, nativeID)) return true;
       }

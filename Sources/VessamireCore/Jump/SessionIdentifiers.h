@@ -19,17 +19,20 @@ std::string nativeSessionID(std::string_view sessionID);
 
 // True when `nativeID` (not empty) is the whole of `path` or one of its
 // "/"-separated components, or the last component without its extension
-// ("<id>.jsonl"), or the id at the end of a Codex transcript's name
-// ("rollout-<time>-<id>.jsonl"). Never a part of a component.
+// (letters and digits after the last dot: "<id>.jsonl"), or the id at the
+// end of a Codex transcript's name ("rollout-<time>-<id>.jsonl"). Never a
+// part of a component.
 [[nodiscard]] bool pathNamesSession(std::string_view path, std::string_view nativeID);
 
 // True when `nativeID` (not empty) is the whole argument, the whole value
 // of an "option=value" argument (after the first "="), or stands whole in
 // the argument or that value read as a path (pathNamesSession). Text that
 // is no path is never read as one: a prompt ("summarize ~/.codex/…/
-// rollout-…-<id>.jsonl") names no session, whatever it mentions. A path
-// holds no line break or tab, no component of it begins or ends with a
-// space, and one with a space begins with "/" or "~/".
+// rollout-…-<id>.jsonl", "/review ~/.claude/…/<id>.jsonl", "<rollout
+// path> what went wrong here?") names no session, whatever it mentions. A
+// path holds no control character, no "~" but the one that may open it
+// ("~/"), no component of it begins or ends with a space, and one with a
+// space begins with "/" or "~/".
 [[nodiscard]] bool argumentNamesSession(std::string_view argument, std::string_view nativeID);
 
 }  // namespace vessamire

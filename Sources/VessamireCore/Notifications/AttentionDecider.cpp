@@ -35,22 +35,24 @@ std::vector<AttentionNotice> AttentionDecider::observe(const std::vector<AgentAc
 }
 
 const AgentSession* AttentionDecider::fold(const AgentActivity& activity, SessionRegistry& registry, Time now,
-                                           std::vector<AttentionNotice>& notices) {
+                                           std::vector<AttentionNotice>& notices, bool heardNow) {
   SessionRegistry::Change change;
   if (!isApplied(registry.apply(activity, change)) || !change.session) return nullptr;
-  if (auto notice = decide(activity, change.previous, *change.session, now)) notices.push_back(std::move(*notice));
+  if (auto notice = decide(activity, change.previous, *change.session, now, heardNow)) {
+    notices.push_back(std::move(*notice));
+  }
   return change.session;
 }
 
 std::optional<AttentionNotice> AttentionDecider::decide(const AgentActivity& activity,
                                                         std::optional<SessionStatus> previous,
-                                                        const AgentSession& session, Time now) {
+                                                        const AgentSession& session, Time now, bool heardNow) {
   const std::string& id = activity.sessionID;
   const Time timestamp = activity.timestamp;
   if (previous == SessionStatus::waitingForUser && session.status != SessionStatus::waitingForUser) {
     attendedAt_[id] = timestamp;  // the user has dealt with the session
   }
-  const bool notifies = !agentKind::hasInferredStatus(session.kind) && isEnabled_ && isFresh(timestamp, now);
+  const bool notifies = !agentKind::hasInferredStatus(session.kind) && isEnabled_ && (heardNow || isFresh(timestamp, now));
 
   return std::visit(
       Overloaded{

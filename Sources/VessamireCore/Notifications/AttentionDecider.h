@@ -67,9 +67,11 @@ class AttentionDecider {
 
   // One activity folded into `registry` instead of the decider's own: its
   // session as it stands after it, or null when the registry did not apply
-  // it. A notice it raises at once is appended to `notices`.
+  // it. A notice it raises at once is appended to `notices`. `heardNow`:
+  // the caller read it just now, while it watched, so it is fresh whatever
+  // its stamp (an agent's clock may run minutes off the host's).
   const AgentSession* fold(const AgentActivity& activity, SessionRegistry& registry, Time now,
-                           std::vector<AttentionNotice>& notices);
+                           std::vector<AttentionNotice>& notices, bool heardNow = false);
   // As `collectDue(now)`, judged by the sessions of `registry`.
   [[nodiscard]] std::vector<AttentionNotice> collectDue(Time now, const SessionRegistry& registry);
   // When `collectDue` can next return something; none when nothing waits.
@@ -82,7 +84,7 @@ class AttentionDecider {
   };
 
   std::optional<AttentionNotice> decide(const AgentActivity& activity, std::optional<SessionStatus> previous,
-                                       const AgentSession& session, Time now);
+                                       const AgentSession& session, Time now, bool heardNow);
   bool isFresh(Time date, Time now) const { return rules_.isFresh(date, launchedAt_, now); }
 
   Time launchedAt_;

@@ -1,0 +1,30 @@
+// The watch's judgement of which process is which session's run, driven
+// with random sequences of what happens to agents: runs that start, write,
+// hold their transcript and let go of it, exit or are killed, other agents
+// in the same folder and elsewhere, a window's server holding several
+// sessions' rollouts, clocks off the watch's, checks, matches and restarts.
+// Its promises hold after every step. Fifty sequences here; the
+// soak (Benchmarks/RunJudgementSoak) runs as many as it is given time for.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "RunJudgementWorld.h"
+
+namespace vessamire::watch {
+namespace {
+
+// Seeds whose sequences once broke a promise, kept so they stay mended.
+constexpr uint64_t found[] = {1};
+
+TEST(RunJudgementProperty, KeepsItsPromisesWhateverHappensToTheAgents) {
+  for (const uint64_t seed : found) {
+    if (auto fault = testing::RunJudgementWorld::explore(seed, 400)) FAIL() << "seed " << seed << "\n" << *fault;
+  }
+  for (uint64_t seed = 1000; seed < 1050; ++seed) {
+    if (auto fault = testing::RunJudgementWorld::explore(seed, 400)) FAIL() << "seed " << seed << "\n" << *fault;
+  }
+}
+
+}  // namespace
+}  // namespace vessamire::watch

@@ -1,0 +1,219 @@
+// Which process is which session's run, from one look at the machine:
+// evidence first (the report, a file named by the session's id held open,
+// Claude Code's records, a command line naming it, a verdict kept), then a
+// guess by folder where evidence left it open; a server is never a run, a
+// process holding several sessions' files is the run of none, and a run
+// that went is continued by a guess only where runs hold nothing.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ProcessTables.h"
+#include "RunPlacement.h"
+
+namespace vessamire::watch {
+namespace {
+
+using testing::runningProcess;
+using RunPlacement::Evidence;
+
+constexpr Time t0 = 800'000'000;
+const std::string folder = "/home/u/shop/api";
+std::string rolloutOf(const std::string& id) {
+  return "/home/u/.codex/sessions/2026/12/15/rollout-2026-12-15T06-00-00-" + id + ".jsonl";
+}
+const std::string rollout = rolloutOf("019b0c1d");
+
+const RunningProcess codexIn = runningProcess(31, 1, "codex", {"codex", "exec", "hi"}, folder, t0);
+const RunningProcess otherCodex = runningProcess(32, 1, "codex", {"codex", "exec", "hi"}, folder, t0 + 1);
+const RunningProcess launcher = runningProcess(
+    41, 1, "node", {"node", "/usr/lib/node_modules/@openai/codex/bin/codex.js", "exec", "hi"}, folder, t0);
+const RunningProcess program = runningProcess(42, 41, "codex", {"codex", "exec", "hi"}, folder, t0);
+const RunningProcess claude = runningProcess(51, 1, "claude", {"claude"}, folder, t0);
+// Two Codex windows in one folder; the first one's background server
+// serves both.
+const RunningProcess firstWindow = runningProcess(61, 1, "codex", {"codex"}, folder, t0);
+const RunningProcess secondWindow = runningProcess(62, 1, "codex", {"codex"}, folder, t0 + 5);
+const RunningProcess server = runningProcess(63, 61, "codex", {"codex", "app-server"}, folder, t0);
+const RunningProcess launchedServer =
+    runningProcess(64, 1, "node", {"node", "/usr/lib/node_modules/@openai/codex/bin/codex.js", "app-server"},
+                   std::string("/"), t0);
+const RunningProcess pi = runningProcess(71, 1, "pi", {"pi"}, folder, t0);
+const RunningProcess otherPi = runningProcess(72, 1, "pi", {"pi"}, folder, t0 + 1);
+
+struct Asked {
+  std::string id;
+  AgentKind kind = AgentKind::codex;
+  std::optional<ProcessReference> reported = std::nullopt;
+  std::optional<ProcessReference> kept = std::nullopt;
+  std::vector<ProcessReference> excluded = {};
+  bool continues = false;
+  std::optional<Time> writtenAt = t0 + 100;
+};
+
+struct Placed {
+  Evidence evidence;
+  std::optional<int32_t> pid = std::nullopt;
+};
+
+struct PlacementCase {
+  const char* name;
+  std::vector<RunningProcess> processes;
+  std::map<int32_t, std::vector<std::string>> held;
+  AgentProcessMatcher::SessionOfAgent known;
+  std::vector<Asked> asked;
+  std::vector<Placed> placed;  // for each asked, in order
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
+
+class RunPlacementTest : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(RunPlacementTest, PlacesEachSessionByItsStrongestEvidence) {
+  const PlacementCase& c = GetParam();
+  RunPlacement::Look look{ProcessTable{c.processes, {}}, c.known, c.held};
+  SessionAgents agents(look.table, {"/home/u"});
+  std::vector<RunPlacement::Claim> claims;
+  for (const Asked& asked : c.asked) {
+    RunPlacement::Claim claim;
+    claim.session.kind = asked.kind;
+    claim.session.id = std::string(asked.kind == AgentKind::claudeCode ? "claude-code:"
+                                   : asked.kind == AgentKind::pi        ? "pi:"
+                                                                        : "codex:") +
+                       asked.id;
+    claim.session.workingDirectory = folder;
+    claim.session.status = SessionStatus::idle;
+    claim.reported = asked.reported;
+    claim.kept = asked.kept;
+    claim.excluded = asked.excluded;
+    claim.continues = asked.continues;
+    claim.writtenAt = asked.writtenAt;
+    claims.push_back(claim);
+  }
+  const auto placed = RunPlacement::place(claims, look, agents);
+  ASSERT_EQ(placed.size(), claims.size());
+  for (size_t i = 0; i < claims.size(); ++i) {
+    const RunPlacement::Placement& got = placed.at(claims[i].session.id);
+    EXPECT_EQ(got.evidence, c.placed[i].evidence) << claims[i].session.id;
+    EXPECT_EQ(got.process ? std::optional(got.process->pid) : std::nullopt, c.placed[i].pid) << claims[i].session.id;
+    EXPECT_EQ(got.sure(), got.evidence <= Evidence::kept);
+  }
+}
+
+const ProcessReference codexRef = ProcessReference::started(31, t0);
+
+INSTANTIATE_TEST_SUITE_P(
+    RunPlacement, RunPlacementTest,
+    ::testing::Values(
+        PlacementCase{"HoldingItsRollout", {codexIn, otherCodex}, {{31, {"/dev/null", rollout}}}, {},
+                      {{"019b0c1d"}}, {{Evidence::holds, 31}}},
+        PlacementCase{"HoldingItsLock", {codexIn, otherCodex},
+                      {{32, {"/home/u/.codex/thread-writer-locks/019b0c1d.lock"}}}, {}, {{"019b0c1d"}},
+                      {{Evidence::holds, 32}}},
+        PlacementCase{"HeldByTheProgramItsLauncherRuns", {launcher, program}, {{42, {rollout}}}, {}, {{"019b0c1d"}},
+                      {{Evidence::holds, 41}}},
+        // A run working on another session is no candidate for this one,
+        // whether or not that session shows.
+        PlacementCase{"HoldingAnotherSessionsRollout", {codexIn}, {{31, {rolloutOf("019b0c1d9")}}}, {},
+                      {{"019b0c1d"}}, {{Evidence::none}}},
+        PlacementCase{"TwoHoldingOneRollout", {codexIn, otherCodex}, {{31, {rollout}}, {32, {rollout}}}, {},
+                      {{"019b0c1d"}}, {{Evidence::several}}},
+        PlacementCase{"ClaudeCodeHoldingItsTasksFolder", {claude},
+                      {{51, {"/tmp/claude-1000/-home-u-shop-api/019b0c1d/tasks"}}}, {},
+                      {{"019b0c1d", AgentKind::claudeCode}}, {{Evidence::holds, 51}}},
+        PlacementCase{"ClaudeCodesRecords", {claude}, {}, {{51, "019b0c1d"}}, {{"019b0c1d", AgentKind::claudeCode}},
+                      {{Evidence::records, 51}}},
+        PlacementCase{"TheReportFirst", {codexIn}, {{31, {rollout}}}, {},
+                      {{"019b0c1d", AgentKind::codex, ProcessReference::started(77, t0)}}, {{Evidence::reported, 77}}},
+        PlacementCase{"ACommandLineNamingIt",
+                      {runningProcess(33, 1, "codex", {"codex", "exec", "resume", "019b0c1d"}, std::string("/"), t0)},
+                      {}, {}, {{"019b0c1d"}}, {{Evidence::commandLine, 33}}},
+        PlacementCase{"APromptMentioningItIsAGuessByFolder",
+                      {runningProcess(33, 1, "codex", {"codex", "exec", "summarize " + rollout}, folder, t0)}, {}, {},
+                      {{"019b0c1d"}}, {{Evidence::folder, 33}}},
+        PlacementCase{"APromptOpeningWithItsPathNamesNothingElsewhere",
+                      {runningProcess(33, 1, "codex", {"codex", "exec", rollout + " what went wrong here?"},
+                                      std::string("/srv/a/b"), t0)},
+                      {}, {}, {{"019b0c1d"}}, {{Evidence::none}}},
+        PlacementCase{"NothingHeldInItsFolder", {codexIn}, {}, {}, {{"019b0c1d"}}, {{Evidence::folder, 31}}},
+        PlacementCase{"AnAgentStartedAfterItsLastLine", {codexIn}, {}, {},
+                      {{"019b0c1d", AgentKind::codex, std::nullopt, std::nullopt, {}, false, t0 - 1}},
+                      {{Evidence::possible}}},
+        PlacementCase{"AVerdictKeptWhileItsProcessRuns", {codexIn, otherCodex}, {}, {},
+                      {{"019b0c1d", AgentKind::codex, std::nullopt, codexRef}}, {{Evidence::kept, 31}}},
+        PlacementCase{"AVerdictKeptYieldsToAProcessHoldingAnothersFiles", {codexIn}, {{31, {rolloutOf("b")}}}, {},
+                      {{"019b0c1d", AgentKind::codex, std::nullopt, codexRef}, {"b"}},
+                      {{Evidence::none}, {Evidence::holds, 31}}},
+        PlacementCase{"AKeptProcessThatWentIsNoVerdict", {otherCodex}, {}, {},
+                      {{"019b0c1d", AgentKind::codex, std::nullopt, codexRef}}, {{Evidence::folder, 32}}},
+        // Two sessions in one folder: a run each, told apart by what they
+        // hold; where one holds its own, the other is the other's.
+        PlacementCase{"TwoRunsHoldingTheirOwn", {codexIn, otherCodex},
+                      {{31, {rolloutOf("a")}}, {32, {rolloutOf("b")}}}, {}, {{"a"}, {"b"}},
+                      {{Evidence::holds, 31}, {Evidence::holds, 32}}},
+        PlacementCase{"OneRunHoldingItsOwnTheOtherAGuess", {codexIn, otherCodex}, {{32, {rolloutOf("b")}}}, {},
+                      {{"a"}, {"b"}}, {{Evidence::folder, 31}, {Evidence::holds, 32}}},
+        PlacementCase{"TwoRunsHoldingNothing", {pi, otherPi}, {}, {}, {{"a", AgentKind::pi}, {"b", AgentKind::pi}},
+                      {{Evidence::several}, {Evidence::several}}},
+        PlacementCase{"OneRunLeftForTwoSessions", {pi}, {}, {}, {{"a", AgentKind::pi}, {"b", AgentKind::pi}},
+                      {{Evidence::several}, {Evidence::several}}},
+        // A server is no run, and what it holds tells nothing of which
+        // window is whose: it serves them all.
+        PlacementCase{"AServerHoldingOneSessionSaysNothingOfItsWindow", {firstWindow, server},
+                      {{63, {rolloutOf("a")}}}, {}, {{"a"}}, {{Evidence::folder, 61}}},
+        PlacementCase{"AServerHoldingAnotherWindowsSession", {firstWindow, secondWindow, server},
+                      {{63, {rolloutOf("b")}}}, {}, {{"b"}}, {{Evidence::several}}},
+        PlacementCase{"ACommandBeingSetUpIsNoRun",
+                      {runningProcess(65, 1, "codex",
+                                      {"/proc/self/exe", "--codex-run-as-process-setup", "70", "9416", "pipe", "",
+                                       folder, "/bin/bash", "/bin/bash", "-c", "sleep 20"},
+                                      folder, t0)},
+                      {}, {}, {{"a"}}, {{Evidence::none}}},
+        PlacementCase{"AServerHoldingTwoSessionsIsTheRunOfNeither", {firstWindow, secondWindow, server},
+                      {{63, {rolloutOf("a"), rolloutOf("b")}}}, {}, {{"a"}, {"b"}},
+                      {{Evidence::several}, {Evidence::several}}},
+        PlacementCase{"AServerOutlivingItsWindowKeepsNothing", {launchedServer}, {{64, {rolloutOf("a")}}}, {},
+                      {{"a"}}, {{Evidence::none}}},
+        PlacementCase{"AServerInItsFolderIsNoCandidate", {server}, {}, {}, {{"a"}}, {{Evidence::none}}},
+        // A run that went is continued by evidence, and by a guess only
+        // where runs hold nothing of their sessions.
+        PlacementCase{"ACodexRunThatWentIsNotContinuedByAnAgentInItsFolder", {otherCodex}, {}, {},
+                      {{"a", AgentKind::codex, std::nullopt, std::nullopt, {codexRef}, true}}, {{Evidence::none}}},
+        PlacementCase{"ACodexRunThatWentIsContinuedByTheOneHoldingIt", {codexIn, otherCodex},
+                      {{32, {rolloutOf("a")}}}, {},
+                      {{"a", AgentKind::codex, std::nullopt, std::nullopt, {codexRef}, true}}, {{Evidence::holds, 32}}},
+        PlacementCase{"TheRunThatWentIsNoSuccessor", {codexIn}, {{31, {rolloutOf("a")}}}, {},
+                      {{"a", AgentKind::codex, std::nullopt, std::nullopt, {codexRef}, true}}, {{Evidence::none}}},
+        PlacementCase{"APiRunThatWentIsContinuedByOneInItsFolder", {otherPi}, {}, {},
+                      {{"a", AgentKind::pi, std::nullopt, std::nullopt, {ProcessReference::started(71, t0)}, true}},
+                      {{Evidence::folder, 72}}},
+        PlacementCase{"AContinuedSessionWantsNoAgentFromTheOthers", {pi}, {}, {},
+                      {{"a", AgentKind::pi}, {"b", AgentKind::pi, std::nullopt, std::nullopt, {}, true}},
+                      {{Evidence::folder, 71}, {Evidence::several}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only the agents of the sessions' kinds are asked what they hold, the
+// children their launchers run among them; other processes never are.
+TEST(RunPlacement, AsksOnlyTheAgentsOfTheSessionsKindsWhatTheyHold) {
+  const ProcessTable table{{runningProcess(10, 1, "bash", {"bash"}, folder, t0), launcher, program, claude,
+                            runningProcess(61, 1, "pi", {"pi"}, folder, t0)},
+                           {}};
+  SessionAgents agents(table, {"/home/u"});
+  AgentSession session;
+  session.kind = AgentKind::codex;
+  session.id = "codex:019b0c1d";
+  std::vector<int32_t> asked;
+  const auto held = RunPlacement::heldFiles({session}, agents, [&](int32_t pid) {
+    asked.push_back(pid);
+    return pid == 42 ? std::vector<std::string>{rollout} : std::vector<std::string>{};
+  });
+  EXPECT_EQ(asked, (std::vector<int32_t>{41, 42}));
+  EXPECT_EQ(held, (std::map<int32_t, std::vector<std::string>>{{42, {rollout}}}));
+}
+
+}  // namespace
+}  // namespace vessamire::watch

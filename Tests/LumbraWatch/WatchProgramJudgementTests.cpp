@@ -1,0 +1,177 @@
+// The built lumbra-watch judges which process is which session's run from
+// what the runs hold, and a verdict once reached holds: a `codex exec`
+// that lets go of its rollout at the end of its turn and then exits ends
+// its session, also for a watch restarted after; a run that went is not
+// brought back by an idle Codex window in its folder; a prompt that opens
+// with another session's transcript names no session; and what the watch
+// read while it watched alerts and ends as written then, whatever the
+// agent's clock said. The agents are stand-ins (StandInAgents.h).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FileSystemFixtures.h"
+#include "PipedWatch.h"
+#include "Platform/Clock.h"
+#include "StandInAgents.h"
+#include "WatchProgram.h"
+
+namespace vessamire {
+namespace {
+
+using testing::awaitStatus;
+using testing::codex;
+using testing::contents;
+using testing::eventually;
+using testing::jsonLines;
+using testing::PipedWatch;
+using testing::ResumedRollout;
+using testing::roomNames;
+using testing::shownStatuses;
+using testing::StandInAgent;
+using testing::WatchHome;
+
+std::string projectIn(const WatchHome& home, const std::string& name) {
+  const std::string folder = home.dir / name;
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// What a test checks over a stretch of quiet needs the stretch.
+void quietFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// `codex exec` holds its rollout while it works and lets go of it at the
+// end of its turn, exiting a moment later by itself. Its session ends, and
+// a watch restarted ten seconds later shows it ended, never idle.
+TEST(WatchProgramVerdict, ARunThatLetGoOfItsRolloutAndExitedStaysEndedAcrossARestart) {
+  WatchHome home;
+  const std::string project = projectIn(home, "shop");
+  const ResumedRollout rollout(home, project);
+  const std::string& id = rollout.sessionID;
+  // Once its input ends: lets go of the rollout, and exits two seconds later.
+  StandInAgent run(home, codex, project, "exec 3>&-; sleep 2", {{"HOLDS", rollout.path()}}, {"exec", "ship it"});
+  ASSERT_EQ(run.process->readLine(), "ready");
+  std::optional<PipedWatch> watch(std::in_place, home);
+  ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch->output();
+  rollout.write(1, 10);
+  ASSERT_TRUE(awaitStatus([&] { return watch->output(); }, id, "working")) << watch->output();
+  ASSERT_TRUE(eventually([&] { return roomNames(home, run.process->pid()); })) << contents(home.dataFile("room.json"));
+  rollout.write(11, ResumedRollout::firstRunEnds);
+  ASSERT_TRUE(awaitStatus([&] { return watch->output(); }, id, "idle")) << watch->output();
+  run.process->closeInput();
+  run.process->wait();
+  EXPECT_TRUE(awaitStatus([&] { return watch->output(); }, id, "ended")) << watch->output();
+  EXPECT_EQ(watch->stop(), 0);
+  EXPECT_NE(contents(home.dataFile("agent-processes.json")).find(id), std::string::npos)
+      << contents(home.dataFile("agent-processes.json"));
+
+  quietFor(10);
+  watch.emplace(home);
+  ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch->output();
+  ASSERT_TRUE(awaitStatus([&] { return watch->output(); }, id, "ended")) << watch->output();
+  quietFor(3);
+  EXPECT_EQ(watch->stop(), 0);
+  EXPECT_EQ(shownStatuses(watch->output(), id), std::vector<std::string>{"ended"}) << watch->output();
+}
+
+// A `codex exec` is killed; its last line is read after the watch found
+// it gone. An idle Codex window in the same folder, holding nothing of the
+// session, does not bring it back: it stays ended.
+TEST(WatchProgramVerdict, ARunThatWentIsNotContinuedByAnIdleWindowInItsFolder) {
+  WatchHome home;
+  const std::string project = projectIn(home, "shop");
+  const ResumedRollout rollout(home, project);
+  const std::string& id = rollout.sessionID;
+  StandInAgent window(home, codex, project, "echo done");
+  ASSERT_EQ(window.process->readLine(), "ready");
+  StandInAgent run(home, codex, project, "echo done", {{"HOLDS", rollout.path()}}, {"exec", "fix it"});
+  ASSERT_EQ(run.process->readLine(), "ready");
+  PipedWatch watch(home);
+  ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch.output();
+  rollout.write(1, 10);
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, id, "working")) << watch.output();
+  ASSERT_TRUE(eventually([&] { return roomNames(home, run.process->pid()); })) << contents(home.dataFile("room.json"));
+  ::kill(run.process->pid(), SIGKILL);
+  run.process->wait();
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
+  rollout.write(11, ResumedRollout::firstRunEnds);
+  quietFor(12);
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_EQ(shownStatuses(watch.output(), id), (std::vector<std::string>{"working", "ended"})) << watch.output();
+}
+
+class WatchProgramPromptNamingATranscript : public ::testing::TestWithParam<std::string> {};
+
+// A command line names a session only by a whole argument: a prompt that
+// opens with another session's transcript, or quotes it behind a slash
+// command, names no session. The run works in its own session's folder,
+// and its session keeps working while it runs.
+TEST_P(WatchProgramPromptNamingATranscript, ClaimsNothing) {
+  WatchHome home;
+  const std::string project = projectIn(home, "shop");
+  const std::string older = projectIn(home, "older");
+  const ResumedRollout old(home, older);
+  const ResumedRollout current(home, project);
+  old.write(1, ResumedRollout::firstRunEnds);
+  std::string prompt = GetParam();
+  prompt.replace(prompt.find("PATH"), 4, old.path());
+  StandInAgent run(home, codex, project, "echo done", {}, {"exec", prompt});
+  ASSERT_EQ(run.process->readLine(), "ready");
+  PipedWatch watch(home);
+  ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch.output();
+  current.write(1, 10);
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, current.sessionID, "working")) << watch.output();
+  EXPECT_TRUE(eventually([&] { return roomNames(home, run.process->pid()); })) << contents(home.dataFile("room.json"));
+  quietFor(8);
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_EQ(shownStatuses(watch.output(), current.sessionID), std::vector<std::string>{"working"}) << watch.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramPromptNamingATranscript,
+                         ::testing::Values("PATH what went wrong here?", "/review PATH", "/explain what PATH did"));
+
+struct Clock {
+  const char* name;
+  double offset;  // the agent's stamps against the watch's clock
+};
+
+void PrintTo(const Clock& c, std::ostream* out) { *out << c.name; }
+
+class WatchProgramQuestionByAnotherClock : public ::testing::TestWithParam<Clock> {};
+
+// A question read ten seconds after the watch started, from an agent whose
+// clock runs minutes behind or seconds ahead: it alerts, and once no run
+// is left its session shows ended.
+TEST_P(WatchProgramQuestionByAnotherClock, AlertsAndEndsAsReadWhileWatched) {
+  WatchHome home;
+  PipedWatch watch(home);
+  ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch.output();
+  const std::vector<std::string> lines = testing::questionTurnLines();
+  const Time written = platform::wallClockNow() + GetParam().offset;
+  for (const size_t line : {testing::prompt, testing::textBeforeQuestion, testing::question}) {
+    home.appendTranscriptLine(testing::stamped(lines[line], internetDateTimeText(written + 0.1 * line)));
+  }
+  EXPECT_TRUE(eventually([&] {
+    for (const Json& line : jsonLines(testing::wholeLines(watch.output()))) {
+      if (line.value("kind", "") == "notice" && line.value("sessionID", "") == testing::fixtureSessionID) return true;
+    }
+    return false;
+  })) << watch.output();
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, testing::fixtureSessionID, "ended")) << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramQuestionByAnotherClock,
+                         ::testing::Values(Clock{"TenMinutesBehind", -600}, Clock{"NinetySecondsBehind", -90},
+                                           Clock{"FourSecondsAhead", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vessamire
