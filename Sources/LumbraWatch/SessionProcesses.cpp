@@ -131,6 +131,23 @@ bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, con
     run.sure = false;
     run.among = state == State::ambiguous ? placed.among : std::vector<ProcessReference>{};
   };
+  // A run that went, and a line read since: a new run continues the
+  // session where the look placed one (RunPlacement never places another
+  // by folder where runs hold what they work on); else it stays gone.
+  const auto continues = [&](const std::optional<ProcessReference>& went) {
+    if (placed.evidence == Evidence::none) {
+      if (run.state != State::gone) goneWith(run, went, moment.now);
+      return false;
+    }
+    run.outlived = went;
+    if (placed.sure()) {
+      tie(*placed.process, true);
+    } else {
+      seek(State::seeking);
+    }
+    rematch_ = true;
+    return true;
+  };
   switch (run.state) {
     case State::seeking:
     case State::ambiguous:
@@ -144,7 +161,8 @@ bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, con
         case Evidence::several: seek(State::ambiguous); return false;
         case Evidence::possible: seek(State::seeking); return false;
         case Evidence::none:
-          if (moment.lossDue) {
+          // Several could be its run, and none is left: its run went.
+          if (moment.lossDue || run.state == State::ambiguous) {
             goneWith(run, std::nullopt, moment.now);
           } else {
             seek(State::seeking);
@@ -159,10 +177,13 @@ bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, con
       if (placed.sure()) {
         tie(*placed.process, true);
       } else if (!moment.recalledLives) {
-        // A line read while watched since then continues it as it would a
+        // A line read while watched since continues it as it would a
         // session found gone.
-        goneWith(run, run.process, moment.now);
-        if (moment.heard) (void)next(run, placed, Moment{.now = moment.now, .line = true});
+        if (moment.heard) {
+          (void)continues(run.process);
+        } else {
+          goneWith(run, run.process, moment.now);
+        }
       } else if (placed.evidence == Evidence::folder) {
         tie(*placed.process, false);
       } else {
@@ -173,8 +194,16 @@ bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, con
       if (!moment.runs) {
         if (placed.sure() && placed.process != run.process) {
           tie(*placed.process, true);
-        } else if (placed.evidence == Evidence::folder && moment.line && moment.holdsNothing) {
-          tie(*placed.process, false);
+        } else if (moment.line && moment.holdsNothing && placed.evidence != Evidence::none) {
+          // A line since, where runs hold nothing to say whose: the run
+          // that wrote it is one of those there.
+          const auto went = run.process;
+          if (placed.evidence == Evidence::folder) {
+            tie(*placed.process, false);
+          } else {
+            seek(placed.evidence == Evidence::several ? State::ambiguous : State::seeking);
+          }
+          run.outlived = went;
         } else {
           goneWith(run, run.process, moment.now);
         }
@@ -193,29 +222,9 @@ bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, con
       }
       return false;
     }
-    case State::gone: {
+    case State::gone:
       if (!moment.line) return false;
-      switch (placed.evidence) {
-        case Evidence::reported:
-        case Evidence::holds:
-        case Evidence::records:
-        case Evidence::commandLine:
-        case Evidence::kept:
-          run.outlived = run.process;
-          tie(*placed.process, true);
-          rematch_ = true;
-          return true;
-        case Evidence::folder:
-        case Evidence::several:
-        case Evidence::possible:
-          run.outlived = run.process;
-          seek(State::seeking);
-          rematch_ = true;
-          return true;
-        case Evidence::none: return false;
-      }
-      return false;
-    }
+      return continues(run.process);
   }
   return false;
 }
@@ -285,11 +294,20 @@ void SessionProcesses::succeed(const std::vector<std::pair<std::string, ProcessR
     RunPlacement::Claim claim = this->claim(sessionOf(id, run), run, false);
     claim.reported.reset();  // the process that went is no successor, whatever its report says
     claim.kept.reset();
+    claim.guessed.reset();
     claim.excluded.push_back(process);
     claims.push_back(std::move(claim));
   }
   std::map<std::string, RunPlacement::Placement> placed;
   if (!claims.empty()) {
+    // The other shown sessions' own runs are theirs.
+    for (const auto& [id, run] : runs_) {
+      const bool went = std::ranges::any_of(died, [&](const auto& entry) { return entry.first == id; });
+      if (went || !run.shown || !run.kind || run.state == State::gone) continue;
+      AgentSession session = sessionOf(id, run);
+      session.status = SessionStatus::idle;
+      claims.push_back(claim(session, run, run.state == State::recalled));
+    }
     std::vector<AgentSession> sessions;
     for (const auto& claim : claims) sessions.push_back(claim.session);
     std::optional<SessionAgents> agents;
@@ -299,8 +317,13 @@ void SessionProcesses::succeed(const std::vector<std::pair<std::string, ProcessR
   for (const auto& [id, process] : died) {
     Run& run = runs_.at(id);
     const auto found = placed.find(id);
+    // A line read since the last match may be the new run's, where runs
+    // hold nothing to say so.
     (void)next(run, found == placed.end() ? RunPlacement::Placement{} : found->second,
-               Moment{.now = now, .runs = false});
+               Moment{.now = now,
+                      .line = run.readSinceMatch,
+                      .runs = false,
+                      .holdsNothing = run.kind && !RunPlacement::runsHoldTheirTranscript(*run.kind)});
     if (run.state == State::tied) rematch_ = true;
   }
 }

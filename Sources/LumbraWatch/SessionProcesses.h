@@ -12,7 +12,7 @@
 //              several                   ambiguous
 //              possible                  seeking
 //              none                      gone (lost) once its loss is due, else seeking
-//   ambiguous  as seeking
+//   ambiguous  as seeking, but none       gone (lost): none of those it could be is left
 //   recalled   while the kept process is still that agent:
 //              kept, sure p, folder p    tied (to it, or to p)
 //              several                   ambiguous
@@ -27,7 +27,9 @@
 //              possible, none            seeking
 //              once q went:
 //              sure p                    tied p
-//              folder p, after a line    tied p, where the agent's runs hold nothing
+//              after a line, where the agent's runs hold nothing:
+//              folder p                  tied p
+//              several, possible         ambiguous, seeking
 //              anything else             gone (exited: q went)
 //   gone       only at a line or a report, never by a look alone:
 //              sure p                    tied p, continued

@@ -14,12 +14,15 @@
 namespace vessamire::watch {
 namespace {
 
-// Seeds whose sequences once broke a promise, kept so they stay mended.
-constexpr uint64_t found[] = {1};
+// Seeds whose sequences (of the soak's 600 steps) once broke a promise,
+// kept so they stay mended: a session ended before a restart shown again
+// after it, a session tied to a window's server, a session shown working
+// or idle after its run went, a session ended while its run lived.
+constexpr uint64_t found[] = {1, 2, 4, 5, 8, 34, 144, 1043, 1135, 5073, 7092};
 
 TEST(RunJudgementProperty, KeepsItsPromisesWhateverHappensToTheAgents) {
   for (const uint64_t seed : found) {
-    if (auto fault = testing::RunJudgementWorld::explore(seed, 400)) FAIL() << "seed " << seed << "\n" << *fault;
+    if (auto fault = testing::RunJudgementWorld::explore(seed, 600)) FAIL() << "seed " << seed << "\n" << *fault;
   }
   for (uint64_t seed = 1000; seed < 1050; ++seed) {
     if (auto fault = testing::RunJudgementWorld::explore(seed, 400)) FAIL() << "seed " << seed << "\n" << *fault;
