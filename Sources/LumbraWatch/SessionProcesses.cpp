@@ -150,81 +150,50 @@ bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, con
   };
   switch (run.state) {
     case State::seeking:
-    case State::ambiguous:
-      switch (placed.evidence) {
-        case Evidence::reported:
-        case Evidence::holds:
-        case Evidence::records:
-        case Evidence::commandLine:
-        case Evidence::kept: tie(*placed.process, true); return false;
-        case Evidence::folder: tie(*placed.process, false); return false;
-        case Evidence::several: seek(State::ambiguous); return false;
-        case Evidence::possible: seek(State::seeking); return false;
-        case Evidence::none:
-          // Several could be its run, and none is left: its run went.
-          if (moment.lossDue || run.state == State::ambiguous) {
-            goneWith(run, std::nullopt, moment.now);
-          } else {
-            seek(State::seeking);
-          }
-          return false;
-      }
-      return false;
+    case State::ambiguous: break;
     case State::recalled:
       // While the process an earlier watch kept is still that agent, the
       // session is placed as any; else that run went, and only evidence of
-      // a new one (as a line would be) keeps the session from showing it.
-      if (placed.sure()) {
-        tie(*placed.process, true);
-      } else if (!moment.recalledLives) {
-        // A line read while watched since continues it as it would a
-        // session found gone.
-        if (moment.heard) {
-          (void)continues(run.process);
-        } else {
-          goneWith(run, run.process, moment.now);
-        }
-      } else if (placed.evidence == Evidence::folder) {
-        tie(*placed.process, false);
-      } else {
-        seek(placed.evidence == Evidence::several ? State::ambiguous : State::seeking);
-      }
+      // a new one (as a line read while watched since is) keeps the
+      // session from showing it.
+      if (moment.recalledLives || placed.sure()) break;
+      if (moment.heard) return continues(run.process);
+      goneWith(run, run.process, moment.now);
       return false;
-    case State::tied: {
-      if (!moment.runs) {
-        if (placed.sure() && placed.process != run.process) {
-          tie(*placed.process, true);
-        } else if (moment.line && moment.holdsNothing && placed.evidence != Evidence::none) {
-          // A line since, where runs hold nothing to say whose: the run
-          // that wrote it is one of those there.
-          const auto went = run.process;
-          if (placed.evidence == Evidence::folder) {
-            tie(*placed.process, false);
-          } else {
-            seek(placed.evidence == Evidence::several ? State::ambiguous : State::seeking);
-          }
-          run.outlived = went;
-        } else {
-          goneWith(run, run.process, moment.now);
-        }
-        return false;
+    case State::tied:
+      if (moment.runs) break;
+      if (placed.sure() && placed.process != run.process) break;
+      if (moment.line && moment.holdsNothing && placed.evidence != Evidence::none) {
+        // A line since, where runs hold nothing to say whose: the run
+        // that wrote it is one of those there.
+        run.outlived = run.process;
+        break;
       }
-      switch (placed.evidence) {
-        case Evidence::reported:
-        case Evidence::holds:
-        case Evidence::records:
-        case Evidence::commandLine:
-        case Evidence::kept: tie(*placed.process, true); return false;
-        case Evidence::folder: tie(*placed.process, false); return false;
-        case Evidence::several: seek(State::ambiguous); return false;
-        case Evidence::possible:
-        case Evidence::none: seek(State::seeking); return false;
-      }
+      goneWith(run, run.process, moment.now);
       return false;
-    }
     case State::gone:
       if (!moment.line) return false;
       return continues(run.process);
+  }
+  // Placed as any session that may have a run.
+  switch (placed.evidence) {
+    case Evidence::reported:
+    case Evidence::holds:
+    case Evidence::records:
+    case Evidence::commandLine:
+    case Evidence::kept: tie(*placed.process, true); return false;
+    case Evidence::folder: tie(*placed.process, false); return false;
+    case Evidence::several: seek(State::ambiguous); return false;
+    case Evidence::possible: seek(State::seeking); return false;
+    case Evidence::none:
+      // Seeking, its loss due; or several could be its run, and none is
+      // left: its run went.
+      if ((run.state == State::seeking && moment.lossDue) || run.state == State::ambiguous) {
+        goneWith(run, std::nullopt, moment.now);
+      } else {
+        seek(State::seeking);
+      }
+      return false;
   }
   return false;
 }

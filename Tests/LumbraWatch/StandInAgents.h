@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Awareness/RoomSnapshotFile.h"
@@ -64,6 +66,17 @@ inline const AgentCase pi{"Pi", "pi", "Pi", "pi:7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b
                                           {"cwd", folder}};
                      home.dir.append("home/.pi/agent/sessions/--shop--/" + id + ".jsonl", json::write(header) + "\n");
                    }};
+
+// A project's folder in the test's home, made.
+inline std::string projectIn(const WatchHome& home, const std::string& name) {
+  const std::string folder = home.dir / name;
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// Waits `seconds` while the watch runs: what a test checks over a stretch
+// of quiet (that a session is not ended meanwhile) needs the stretch.
+inline void quietFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // The agent's own session id: the watch's id without the agent's prefix.
 inline std::string nativeID(const std::string& sessionID) { return sessionID.substr(sessionID.find(':') + 1); }

@@ -32,20 +32,13 @@ using testing::contents;
 using testing::eventually;
 using testing::jsonLines;
 using testing::PipedWatch;
+using testing::projectIn;
+using testing::quietFor;
 using testing::ResumedRollout;
 using testing::roomNames;
 using testing::shownStatuses;
 using testing::StandInAgent;
 using testing::WatchHome;
-
-std::string projectIn(const WatchHome& home, const std::string& name) {
-  const std::string folder = home.dir / name;
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
-// What a test checks over a stretch of quiet needs the stretch.
-void quietFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // `codex exec` holds its rollout while it works and lets go of it at the
 // end of its turn, exiting a moment later by itself. Its session ends, and

@@ -33,6 +33,8 @@ using testing::contents;
 using testing::eventually;
 using testing::jsonLines;
 using testing::PipedWatch;
+using testing::projectIn;
+using testing::quietFor;
 using testing::ResumedRollout;
 using testing::roomNames;
 using testing::sessionLines;
@@ -40,12 +42,6 @@ using testing::shownStatuses;
 using testing::StandInAgent;
 using testing::WatchHome;
 
-// A project's folder in the test's home, made.
-std::string projectIn(const WatchHome& home, const std::string& name) {
-  const std::string folder = home.dir / name;
-  std::filesystem::create_directories(folder);
-  return folder;
-}
 
 // Lines 1-10 of the rollout leave its session mid-turn; 1-14 idle.
 constexpr size_t midTurnLines = 10;
@@ -56,9 +52,6 @@ bool everShown(const std::string& output, const std::string& id, const std::stri
   return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
 }
 
-// Waits `seconds` while the watch runs: what a test checks over a stretch
-// of quiet (that a session is not ended meanwhile) needs the stretch.
-void quietFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 struct TwoRuns {
   const char* name;
