@@ -393,8 +393,11 @@ class World {
       }
       // A process is one session's run: never tied to another's.
       if (const auto tie = ties.find(session.id); tie != ties.end() && tie->second.process) {
+        // (Of a session it still shows, whose lines it read from that run:
+        // one quiet for an hour is no longer known to be anyone's.)
         for (const Session& other : sessions_) {
-          if (&other != &session && other.runs.contains(tie->second.process->pid)) {
+          if (&other != &session && other.readRuns.contains(tie->second.process->pid) && other.readAt &&
+              now_ - *other.readAt <= 3000) {
             return session.id + " tied to " + other.id + "'s run " + std::to_string(tie->second.process->pid);
           }
         }
