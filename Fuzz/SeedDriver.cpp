@@ -6,6 +6,9 @@
 // read past its end). A broken property aborts the program; otherwise it
 // prints how many inputs ran and exits with status 0. No input found at all
 // is a failure: the target's seeds were not where the test looked.
+//
+// Built with VESSAMIRE_FUZZ_SEED_TARGETS it holds several targets
+// (SeedTargets.h), and its first argument names the one to run.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,18 +22,26 @@
 #include <system_error>
 #include <vector>
 
+#ifdef VESSAMIRE_FUZZ_SEED_TARGETS
+#include <string_view>
+
+#include "SeedTargets.h"
+#else
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 // Optional in a target, as with libFuzzer.
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void runOne(const std::vector<char>& bytes) {
+using TestOneInput = int (*)(const uint8_t* data, size_t size);
+
+void runOne(TestOneInput testOneInput, const std::vector<char>& bytes) {
   const std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);
   if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
-  LLVMFuzzerTestOneInput(copy.get(), bytes.size());
+  testOneInput(copy.get(), bytes.size());
 }
 
 bool readWhole(const fs::path& path, std::vector<char>& bytes) {
@@ -61,7 +72,25 @@ bool collect(const fs::path& argument, std::vector<fs::path>& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef VESSAMIRE_FUZZ_SEED_TARGETS
+  const FuzzSeedTarget* target = nullptr;
+  for (const FuzzSeedTarget& candidate : fuzzSeedTargets()) {
+    if (argc > 1 && std::string_view(argv[1]) == candidate.name) target = &candidate;
+  }
+  if (!target) {
+    std::fprintf(stderr, "%s: the first argument names no fuzz target this program holds\n", argv[0]);
+    return 1;
+  }
+  // The target sees its own name as the program's, as it would alone.
+  argv[1] = argv[0];
+  --argc;
+  ++argv;
+  const TestOneInput testOneInput = target->testOneInput;
+  if (target->initialize) target->initialize(&argc, &argv);
+#else
+  const TestOneInput testOneInput = LLVMFuzzerTestOneInput;
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+#endif
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
     if (!collect(argv[i], files)) {
@@ -73,7 +102,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: no inputs to run\n", argv[0]);
     return 1;
   }
-  runOne({});
+  runOne(testOneInput, {});
   std::vector<char> bytes;
   for (const fs::path& file : files) {
     if (!readWhole(file, bytes)) {
@@ -81,7 +110,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::fprintf(stderr, "running %s (%zu bytes)\n", file.c_str(), bytes.size());
-    runOne(bytes);
+    runOne(testOneInput, bytes);
   }
   std::printf("%zu inputs, no failure\n", files.size() + 1);
   return 0;
