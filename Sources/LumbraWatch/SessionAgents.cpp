@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <utility>
 
 #include "Foundation/PathComponents.h"
-#include "Jump/AgentProcess.h"
 #include "Jump/JumpResolver.h"
 #include "Jump/SessionIdentifiers.h"
 
@@ -165,22 +163,14 @@ std::vector<SessionAgents::Candidate> SessionAgents::candidates(const AgentSessi
 }
 
 bool SessionAgents::isServer(const RunningProcess& process) {
-  // The first word after the program and its options says what it runs;
-  // a script runtime runs the agent's script before it. Codex also runs
-  // every command through a moment of itself that sets the command up.
+  // What it runs is a whole word of its command line (`codex app-server
+  // --listen …`, `codex app-server daemon pid-update-loop`, through a
+  // script runtime or not). Codex also runs every command through a moment
+  // of itself that sets the command up.
   const auto& arguments = process.arguments;
   if (arguments.size() > 1 && arguments[1] == "--codex-run-as-process-setup") return true;
-  bool script = JumpResolver::runtimes().contains(JumpResolver::fileName(process.name));
-  for (size_t i = 1; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--") return false;
-    if (argument.starts_with('-')) {
-      // Codex's options that take the next word as their value.
-      if (argument == "-c" || argument == "--config" || argument == "-C" || argument == "--cd") ++i;
-      continue;
-    }
-    if (std::exchange(script, false)) continue;
-    return argument == "app-server" || argument == "mcp-server";
+  for (size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
+    if (arguments[i] == "app-server" || arguments[i] == "mcp-server") return true;
   }
   return false;
 }

@@ -85,7 +85,8 @@ inline std::string nativeID(const std::string& sessionID) { return sessionID.sub
 // project's folder, says "ready", and once its input ends runs `then`;
 // `arguments` follow on its command line, as the agent's own would. With
 // `HOLDS` among `environment`, it holds that file open for as long as it
-// runs, as `codex exec` holds its rollout.
+// runs, as `codex exec` holds its rollout (and `HOLDS_TOO` a second one,
+// as Codex's background server holds the rollouts of several windows).
 struct StandInAgent {
   StandInAgent(const WatchHome& home, const AgentCase& c, const std::string& project, const std::string& then,
                const std::map<std::string, std::string>& environment = {},
@@ -99,7 +100,8 @@ struct StandInAgent {
     options.environment = home.environment(values);
     std::vector<std::string> argv = {
         c.program, "-c",
-        R"(cd "$PROJECT"; if [ -n "$HOLDS" ]; then mkdir -p "${HOLDS%/*}"; exec 3>>"$HOLDS"; fi; echo ready; read _; )" +
+        R"(cd "$PROJECT"; if [ -n "$HOLDS" ]; then mkdir -p "${HOLDS%/*}"; exec 3>>"$HOLDS"; fi; )"
+        R"(if [ -n "$HOLDS_TOO" ]; then mkdir -p "${HOLDS_TOO%/*}"; exec 4>>"$HOLDS_TOO"; fi; echo ready; read _; )" +
             then,
         c.program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

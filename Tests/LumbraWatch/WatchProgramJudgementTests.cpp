@@ -100,6 +100,43 @@ TEST(WatchProgramVerdict, ARunThatWentIsNotContinuedByAnIdleWindowInItsFolder) {
   EXPECT_EQ(shownStatuses(watch.output(), id), (std::vector<std::string>{"working", "ended"})) << watch.output();
 }
 
+// Two Codex windows in one folder and the background server the first
+// started, holding both sessions' rollouts (as Codex 0.177 runs its
+// windows): the server is neither session's run and nothing it holds says
+// which window is whose, so the room names neither the server nor one
+// window for both; once both windows quit, both sessions end, however long
+// the server lives on holding their rollouts.
+TEST(WatchProgramVerdict, AServerHoldingTwoWindowsSessionsIsNoRunAndKeepsNothingAlive) {
+  WatchHome home;
+  const std::string project = projectIn(home, "shop");
+  const ResumedRollout first(home, project);
+  const ResumedRollout second(home, project);
+  StandInAgent firstWindow(home, codex, project, "echo done");
+  StandInAgent secondWindow(home, codex, project, "echo done");
+  StandInAgent server(home, codex, project, "echo done", {{"HOLDS", first.path()}, {"HOLDS_TOO", second.path()}},
+                      {"app-server", "--listen", "unix://", "--managed-daemon"});
+  for (auto* agent : {&firstWindow, &secondWindow, &server}) ASSERT_EQ(agent->process->readLine(), "ready");
+  PipedWatch watch(home);
+  ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch.output();
+  first.write(1, 10);
+  second.write(1, 10);
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, first.sessionID, "working")) << watch.output();
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, second.sessionID, "working")) << watch.output();
+  quietFor(6);
+  EXPECT_FALSE(roomNames(home, server.process->pid())) << contents(home.dataFile("room.json"));
+  EXPECT_FALSE(roomNames(home, firstWindow.process->pid())) << contents(home.dataFile("room.json"));
+  EXPECT_EQ(shownStatuses(watch.output(), first.sessionID), std::vector<std::string>{"working"}) << watch.output();
+  EXPECT_EQ(shownStatuses(watch.output(), second.sessionID), std::vector<std::string>{"working"}) << watch.output();
+
+  for (auto* window : {&firstWindow, &secondWindow}) {
+    ::kill(window->process->pid(), SIGKILL);
+    window->process->wait();
+  }
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, first.sessionID, "ended")) << watch.output();
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, second.sessionID, "ended")) << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+}
+
 class WatchProgramPromptNamingATranscript : public ::testing::TestWithParam<std::string> {};
 
 // A command line names a session only by a whole argument: a prompt that
