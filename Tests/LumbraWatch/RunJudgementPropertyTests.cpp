@@ -13,6 +13,8 @@
 
 namespace vessamire::watch {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace runJudgementPropertyTests {
 
 // Seeds whose sequences (of the soak's 600 steps) once broke a promise,
 // kept so they stay mended: a session ended before a restart shown again
@@ -22,12 +24,13 @@ constexpr uint64_t found[] = {1, 2, 4, 5, 8, 34, 144, 1043, 1135, 5073, 7092};
 
 TEST(RunJudgementProperty, KeepsItsPromisesWhateverHappensToTheAgents) {
   for (const uint64_t seed : found) {
-    if (auto fault = testing::RunJudgementWorld::explore(seed, 600)) FAIL() << "seed " << seed << "\n" << *fault;
+    if (auto fault = vessamire::testing::RunJudgementWorld::explore(seed, 600)) FAIL() << "seed " << seed << "\n" << *fault;
   }
   for (uint64_t seed = 1000; seed < 1050; ++seed) {
-    if (auto fault = testing::RunJudgementWorld::explore(seed, 400)) FAIL() << "seed " << seed << "\n" << *fault;
+    if (auto fault = vessamire::testing::RunJudgementWorld::explore(seed, 400)) FAIL() << "seed " << seed << "\n" << *fault;
   }
 }
 
+}  // namespace runJudgementPropertyTests
 }  // namespace
 }  // namespace vessamire::watch

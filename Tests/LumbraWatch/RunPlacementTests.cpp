@@ -17,8 +17,10 @@
 
 namespace vessamire::watch {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace runPlacementTests {
 
-using testing::runningProcess;
+using vessamire::testing::runningProcess;
 using RunPlacement::Evidence;
 
 constexpr Time t0 = 800'000'000;
@@ -215,5 +217,6 @@ TEST(RunPlacement, AsksOnlyTheAgentsOfTheSessionsKindsWhatTheyHold) {
   EXPECT_EQ(held, (std::map<int32_t, std::vector<std::string>>{{42, {rollout}}}));
 }
 
+}  // namespace runPlacementTests
 }  // namespace
 }  // namespace vessamire::watch

@@ -14,8 +14,10 @@
 
 namespace vessamire::watch {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace sessionAgentsTests {
 
-using testing::runningProcess;
+using vessamire::testing::runningProcess;
 
 constexpr Time t0 = 800'000'000;
 
@@ -137,5 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
         NamedFolderCase{"RelativeWithoutAWorkingDirectory", {"codex", "-C", "shop"}, std::nullopt, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+}  // namespace sessionAgentsTests
 }  // namespace
 }  // namespace vessamire::watch

@@ -25,9 +25,11 @@
 
 namespace vessamire::watch {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace sessionProcessesTests {
 
-using testing::eventually;
-using testing::runningProcess;
+using vessamire::testing::eventually;
+using vessamire::testing::runningProcess;
 
 enum class Child { running, collected, notCollected };
 
@@ -44,7 +46,7 @@ class ProcessLivenessTest : public ::testing::TestWithParam<LivenessCase> {};
 
 TEST_P(ProcessLivenessTest, TellsWhetherTheNamedProcessStillRuns) {
   const LivenessCase& c = GetParam();
-  testing::SpawnedProcess child("/bin/sleep", {"sleep", "600"});
+  vessamire::testing::SpawnedProcess child("/bin/sleep", {"sleep", "600"});
   ASSERT_TRUE(child.started());
   const auto startedAt = platform::processStartTime(child.pid());
   ASSERT_TRUE(startedAt);
@@ -1448,15 +1450,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MatchedProcesses, WritesTheFileWholeAndReadsItBack) {
-  testing::TemporaryDirectory data;
+  vessamire::testing::TemporaryDirectory data;
   EXPECT_TRUE(MatchedProcesses::read(data.path()).empty());
   const MatchedProcesses::Known known = {{"codex:a", ProcessReference{42, 1765500000.25}},
                                          {"pi:b", ProcessReference{7, std::nullopt}}};
   ASSERT_TRUE(MatchedProcesses::write(data.path(), known));
   EXPECT_EQ(MatchedProcesses::read(data.path()), known);
-  EXPECT_EQ(testing::contents(data / std::string(MatchedProcesses::fileName)), MatchedProcesses::encode(known));
+  EXPECT_EQ(vessamire::testing::contents(data / std::string(MatchedProcesses::fileName)), MatchedProcesses::encode(known));
   EXPECT_FALSE(MatchedProcesses::write(data / "missing/folder", known));
 }
 
+}  // namespace sessionProcessesTests
 }  // namespace
 }  // namespace vessamire::watch

@@ -22,6 +22,8 @@
 
 namespace vessamire::watch {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace watchPartsTests {
 
 TEST(WatchKeys, ReadsKeysFromRawBytes) {
   using Kind = Key::Kind;
@@ -41,7 +43,7 @@ TEST(WatchKeys, ReadsKeysFromRawBytes) {
       {"\xff", {{Kind::character, "\xEF\xBF\xBD"}}},
       {"\x1b[", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(keys(c.bytes), c.expected) << testing::PrintToString(c.bytes);
+  for (const auto& c : cases) EXPECT_EQ(keys(c.bytes), c.expected) << ::testing::PrintToString(c.bytes);
 }
 
 std::string request(const std::string& tool, const std::string& input, const std::string& rest = "") {
@@ -401,16 +403,16 @@ TEST(WatchTable, AlertsStayWhileOtherLinesShareTheRoomLeft) {
     c.said(view);
     const auto lines = trimmed(view.lines(AgentPanelModel(sessions, 100), {}, 100, {100, c.rows}));
     ASSERT_LE(lines.size(), static_cast<size_t>(c.rows)) << c.name;
-    ASSERT_GT(lines.size(), c.notices.size() + 1) << c.name << ": " << testing::PrintToString(lines);
+    ASSERT_GT(lines.size(), c.notices.size() + 1) << c.name << ": " << ::testing::PrintToString(lines);
     std::vector<std::string> tail(lines.end() - static_cast<long>(c.notices.size()) - 1, lines.end());
     std::vector<std::string> expected = c.notices;
     expected.push_back(keys);
-    EXPECT_EQ(tail, expected) << c.name << ": " << testing::PrintToString(lines);
+    EXPECT_EQ(tail, expected) << c.name << ": " << ::testing::PrintToString(lines);
     // Above them the table: its last row, "+N more" or its header.
     const std::string& above = lines[lines.size() - c.notices.size() - 2];
     EXPECT_TRUE(above.starts_with("+") || above.find("waiting for you") != std::string::npos ||
                 above.find("idle") != std::string::npos || above.starts_with("AGENT"))
-        << c.name << ": " << testing::PrintToString(lines);
+        << c.name << ": " << ::testing::PrintToString(lines);
   }
 }
 
@@ -617,7 +619,7 @@ TEST(WatchTable, ShowsTheQuestionTheKeysAnswerWholeAboveItsOptions) {
     const auto lines = view.lines(panel, {}, 100, c.size);
     // The table's header and its rows, then the lines under it and nothing else.
     if (lines.size() != 1 + c.sessions.size() + c.below.size()) {
-      ADD_FAILURE() << c.name << ": " << testing::PrintToString(lines);
+      ADD_FAILURE() << c.name << ": " << ::testing::PrintToString(lines);
       continue;
     }
     EXPECT_EQ(trimmed({lines.end() - static_cast<long>(c.below.size()), lines.end()}), c.below) << c.name;
@@ -830,5 +832,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {false, std::nullopt, "/tmp/\x1b[2Jx/lumbra-watch", "", "/home/u"}, "/tmp/x/lumbra-watch"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+}  // namespace watchPartsTests
 }  // namespace
 }  // namespace vessamire::watch

@@ -37,6 +37,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace watchProgramAgentProcessTests {
 
 using testing::awaitStatus;
 using testing::contents;
@@ -645,5 +647,6 @@ INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramRunStartedElsewhere,
                                            ElsewhereCase{"NamingTheSession", {"exec", "resume", "<session>"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+}  // namespace watchProgramAgentProcessTests
 }  // namespace
 }  // namespace vessamire

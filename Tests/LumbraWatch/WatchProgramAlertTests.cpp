@@ -17,6 +17,8 @@
 
 namespace vessamire::watch {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace watchProgramAlertTests {
 
 using testing::AnsweringWatch;
 using testing::hasLine;
@@ -273,5 +275,6 @@ TEST_F(WatchAlerts, OnAShortTerminalTheRowsComeFirst) {
   stopWatch();
 }
 
+}  // namespace watchProgramAlertTests
 }  // namespace
 }  // namespace vessamire::watch

@@ -25,6 +25,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace watchProgramJudgementTests {
 
 using testing::awaitStatus;
 using testing::codex;
@@ -203,5 +205,6 @@ INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramQuestionByAnotherClock,
                                            Clock{"FourSecondsAhead", 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+}  // namespace watchProgramJudgementTests
 }  // namespace
 }  // namespace vessamire

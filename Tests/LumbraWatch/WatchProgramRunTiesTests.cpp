@@ -26,6 +26,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace watchProgramRunTiesTests {
 
 using testing::awaitStatus;
 using testing::codex;
@@ -351,5 +353,6 @@ TEST(WatchProgramCommandLine, ABystanderInAHomeReachedThroughALinkKeepsNothingAl
       << watch.output();
 }
 
+}  // namespace watchProgramRunTiesTests
 }  // namespace
 }  // namespace vessamire

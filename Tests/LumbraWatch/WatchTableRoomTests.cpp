@@ -16,6 +16,8 @@
 
 namespace vessamire::watch {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace watchTableRoomTests {
 
 using Holds = TableView::Holds;
 
@@ -276,5 +278,6 @@ TEST(WatchTableRoom, ARefusalLeavesOnceItNoLongerHolds) {
   }
 }
 
+}  // namespace watchTableRoomTests
 }  // namespace
 }  // namespace vessamire::watch
