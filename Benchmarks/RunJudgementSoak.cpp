@@ -2,7 +2,7 @@
 // long soak of random sequences (the property test runs a few hundred in
 // CI): each iteration explores one seed; a broken promise stops the run
 // with the seed and the steps that led to it. Start elsewhere with
-// RUN_JUDGEMENT_SEED; run longer with --benchmark_min_time=600s.
+// RUN_JUDGEMENT_SEED; run for ten minutes with --benchmark_min_time=600.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -25,6 +25,6 @@ void RunJudgementSoak(benchmark::State& state) {
   }
   state.counters["seeds"] = static_cast<double>(state.iterations());
 }
-BENCHMARK(RunJudgementSoak)->MinTime(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(RunJudgementSoak)->Unit(benchmark::kMillisecond);
 
 }  // namespace
