@@ -15,7 +15,8 @@
 // pass alone right before the watch's, and reports the medians of
 // listening_alone_cpu_s, listening_cpu_s (the watch's own listening),
 // beyond_listening_cpu_s (what the watch spent past its own listening),
-// fold_cpu_s (the host's fold, HostPass::pass), watch_over_listening_alone
+// fold_cpu_s (the host's fold, HostPass::pass), judging_cpu_s (the
+// sessions' runs checked, noted as read and matched), watch_over_listening_alone
 // (the watch over the listening alone) and watch_over_listening (the
 // median of each iteration's watch over its own listening), and prints
 // them as a line. On a busy machine a single pass varies by a tenth: read
@@ -348,7 +349,8 @@ struct Watch {
     return HostPass::Setup{now, std::move(engine), std::move(loaded.state)};
   }
 
-  double foldSeconds = 0;  // CPU time of the host's passes
+  double foldSeconds = 0;      // CPU time of the host's passes
+  double judgingSeconds = 0;   // of the sessions' runs: checked, noted as read, matched
 
   // The first step with the batch the loop handed over; the bytes of the
   // lines it printed.
@@ -359,8 +361,10 @@ struct Watch {
     input.listened = std::move(listened);
     input.reports = reports.reports();
     input.now = now;
+    const double judgingStart = processCPUSeconds();
     (void)processes.check(input.reports, input.enabled, now);
     (void)processes.read(input.listened, 0, input.listened.size(), true, now);
+    judgingSeconds += processCPUSeconds() - judgingStart;
     input.gone = processes.gone();
     input.continued = processes.takeContinued();
     const double foldStart = processCPUSeconds();
@@ -383,7 +387,9 @@ struct Watch {
     for (const auto& step : game) {
       for (const auto& moment : step.unlocked.moments) printed += watch::SessionEvents::momentLine(moment).size() + 1;
     }
+    const double matchStart = processCPUSeconds();
     (void)processes.match(watch::shownSessions(sessions, panel), now);
+    judgingSeconds += processCPUSeconds() - matchStart;
     const RoomSnapshot snapshot = picture.snapshot(panel, processes.ties(), host.engine(), host.game(), calendar, now);
     if (!RoomSnapshotFile::write(snapshot, home.data)) std::abort();
     if (!store.saveEncoded(VessamireStore::encode(host.game()), now)) std::abort();
@@ -403,7 +409,7 @@ void WatchFirstPass(benchmark::State& state) {
   // Per iteration: the listening loop's first pass alone, then lumbra-watch's
   // first step with the listening it rests on, one right after the other so
   // that both meet the same machine.
-  std::vector<double> alone, watch, listening, fold, ratios, beyond;
+  std::vector<double> alone, watch, listening, fold, judging, ratios, beyond;
   std::size_t activities = 0;
   std::size_t printed = 0;
   for (auto _ : state) {
@@ -436,6 +442,7 @@ void WatchFirstPass(benchmark::State& state) {
     watch.push_back(after - before);
     listening.push_back(listened - before);
     fold.push_back(watched.foldSeconds);
+    judging.push_back(watched.judgingSeconds);
     ratios.push_back((after - before) / (listened - before));
     beyond.push_back(after - listened);
   }
@@ -443,6 +450,7 @@ void WatchFirstPass(benchmark::State& state) {
   state.counters["cpu_s"] = watchSeconds;
   state.counters["activities"] = static_cast<double>(activities);
   state.counters["fold_cpu_s"] = median(fold);
+  state.counters["judging_cpu_s"] = median(judging);
   state.counters["beyond_listening_cpu_s"] = median(beyond);
   state.counters["printed_bytes"] = static_cast<double>(printed);
   state.counters["listening_cpu_s"] = median(listening);
@@ -451,9 +459,10 @@ void WatchFirstPass(benchmark::State& state) {
   state.counters["watch_over_listening_alone"] = watchSeconds / median(alone);
   std::printf(
       "%zu transcripts, medians of %zu: listening alone %.3f s; watch %.3f s of CPU (its listening %.3f s, beyond it "
-      "%.4f s, fold %.4f s): watch/listening alone = %.3f, watch/its own listening = %.3f\n",
+      "%.4f s, fold %.4f s, the runs judged %.4f s): watch/listening alone = %.3f, watch/its own listening = "
+      "%.3f\n",
       transcripts, watch.size(), median(alone), watchSeconds, median(listening), median(beyond), median(fold),
-      watchSeconds / median(alone), median(ratios));
+      median(judging), watchSeconds / median(alone), median(ratios));
 }
 
 BENCHMARK(ListeningFirstPass)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
