@@ -184,11 +184,12 @@ bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, con
     case Evidence::kept: tie(*placed.process, true); return false;
     case Evidence::folder: tie(*placed.process, false); return false;
     case Evidence::several: seek(State::ambiguous); return false;
-    case Evidence::possible: seek(State::seeking); return false;
+    case Evidence::possible:
     case Evidence::none:
-      // Seeking, its loss due; or several could be its run, and none is
-      // left: its run went.
-      if ((run.state == State::seeking && moment.lossDue) || run.state == State::ambiguous) {
+      // Seeking, its loss due; or several could be its run, and none that
+      // could have written it is left: its run went.
+      if ((run.state == State::seeking && moment.lossDue && placed.evidence == Evidence::none) ||
+          run.state == State::ambiguous) {
         goneWith(run, std::nullopt, moment.now);
       } else {
         seek(State::seeking);

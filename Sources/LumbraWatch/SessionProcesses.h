@@ -12,7 +12,8 @@
 //              several                   ambiguous
 //              possible                  seeking
 //              none                      gone (lost) once its loss is due, else seeking
-//   ambiguous  as seeking, but none       gone (lost): none of those it could be is left
+//   ambiguous  as seeking, but possible,  gone (lost): none of those that could have
+//              none                      written it is left
 //   recalled   while the kept process is still that agent:
 //              kept, sure p, folder p    tied (to it, or to p)
 //              several                   ambiguous

@@ -20,7 +20,7 @@ namespace runJudgementPropertyTests {
 // kept so they stay mended: a session ended before a restart shown again
 // after it, a session tied to a window's server, a session shown working
 // or idle after its run went, a session ended while its run lived.
-constexpr uint64_t found[] = {1, 2, 4, 5, 8, 34, 144, 1043, 1135, 5073, 7092};
+constexpr uint64_t found[] = {1, 2, 4, 5, 8, 34, 144, 1043, 1135, 5073, 7092, 20668};
 
 TEST(RunJudgementProperty, KeepsItsPromisesWhateverHappensToTheAgents) {
   for (const uint64_t seed : found) {
