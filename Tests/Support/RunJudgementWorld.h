@@ -309,7 +309,10 @@ class World {
     for (Session& session : sessions_) {
       // A session quiet for an hour shows no more: what the watch knew of
       // its run is forgotten with it.
-      if (session.readAt && now_ - *session.readAt > 3600) session.tiedToRun = false;
+      if (session.readAt && now_ - *session.readAt > 3600) {
+        session.tiedToRun = false;
+        session.readRuns.clear();
+      }
       const auto tie = ties.find(session.id);
       if (session.run && tie != ties.end() && tie->second.process && tie->second.process->pid == *session.run) {
         session.tiedToRun = true;
@@ -377,11 +380,14 @@ class World {
       const Process* run = session.run ? find(*session.run) : nullptr;
       const bool isGone = gone.contains(session.id);
       // A session whose run the watch knew went, with no new run, is
-      // never shown working or idle (where runs hold nothing, only once no
-      // agent of its kind is left in its folder).
-      if (run && !run->alive && session.tiedToRun && !session.forgotten && !waiting(session) &&
-          now_ - std::max({run->diedAt, *session.readAt, lastLeft(session)}) >= grace &&
-          (session.kind == AgentKind::codex || !agentOfItsKindIn(session)) && !isGone) {
+      // never shown working or idle. Knew: it read a line of the run while
+      // the run held the transcript; where runs hold nothing, it tied the
+      // session to the run, and then only once no agent of its kind is
+      // left in its folder (a guess between agents is no knowledge).
+      const bool knew = session.kind == AgentKind::codex ? run && session.readRuns.contains(run->pid)
+                                                         : session.tiedToRun && !agentOfItsKindIn(session);
+      if (run && !run->alive && knew && !session.forgotten && !waiting(session) &&
+          now_ - std::max({run->diedAt, *session.readAt, lastLeft(session)}) >= grace && !isGone) {
         return session.id + " shown " + std::to_string(static_cast<int>(session.status)) + " after its run " +
                std::to_string(run->pid) + " went";
       }
