@@ -365,6 +365,16 @@ class World {
     return last;
   }
 
+  bool served(const Session& session) const {
+    for (const Process& process : processes_) {
+      if (process.alive && process.server &&
+          std::ranges::find(process.serves, session.id) != process.serves.end()) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   bool waiting(const Session& session) const {
     for (const Line& line : pending_) {
       if (line.session == session.id) return true;
@@ -384,8 +394,10 @@ class World {
       // the run held the transcript; where runs hold nothing, it tied the
       // session to the run, and then only once no agent of its kind is
       // left in its folder (a guess between agents is no knowledge).
-      const bool knew = session.kind == AgentKind::codex ? run && session.readRuns.contains(run->pid)
-                                                         : session.tiedToRun && !agentOfItsKindIn(session);
+      // (Where a window's server holds its rollout, a window may run it.)
+      const bool knew = session.kind == AgentKind::codex
+                            ? run && session.readRuns.contains(run->pid) && !served(session)
+                            : session.tiedToRun && !agentOfItsKindIn(session);
       if (run && !run->alive && knew && !session.forgotten && !waiting(session) &&
           now_ - std::max({run->diedAt, *session.readAt, lastLeft(session)}) >= grace && !isGone) {
         return session.id + " shown " + std::to_string(static_cast<int>(session.status)) + " after its run " +
