@@ -212,8 +212,16 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
   // Reports come oldest first: the last one of a session names its process.
   for (auto& entry : runs_) entry.second.reported.reset();
   for (const LifecycleReport& report : reports) {
-    if (report.process && enabled.contains(report.agent)) {
-      Run& run = runs_[report.sessionID()];
+    if (!enabled.contains(report.agent)) continue;
+    Run& run = runs_[report.sessionID()];
+    // A report observed while watched is its agent heard from then, as a
+    // line read would be: a session the hooks show before its transcript's
+    // line is read did not go unseen.
+    if (firstCheckAt_ && report.observedAt >= *firstCheckAt_ && report.observedAt > run.heardReportAt) {
+      run.heardReportAt = report.observedAt;
+      run.readAt = std::max(run.readAt.value_or(now), now);
+    }
+    if (report.process) {
       run.reported = *report.process;
       run.reportedAt = report.observedAt;
     }

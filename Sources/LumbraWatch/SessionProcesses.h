@@ -206,6 +206,7 @@ class SessionProcesses {
     // Its latest report's process (agents whose hooks report).
     std::optional<ProcessReference> reported;
     Time reportedAt = 0;
+    Time heardReportAt = 0;  // the latest report observed while watched
     Time goneAt = 0;
     // Its lines: when the watch last read one after the listeners' first
     // pass, whether it read one since the last match, its last activity
