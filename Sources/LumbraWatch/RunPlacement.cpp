@@ -167,7 +167,7 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
     return false;
   };
 
-  // The rollouts each run holds, through its servers and children: a run
+  // The rollouts each run holds, through the program its launcher runs: a run
   // working on another session is none of this one's.
   std::map<int32_t, std::vector<const std::string*>> rollouts;
   for (const auto& [pid, files] : look.held) {
