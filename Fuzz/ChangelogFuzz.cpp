@@ -14,6 +14,7 @@
 #include "WhatsNew/WhatsNew.h"
 
 namespace {
+namespace changelogFuzz {
 
 class Store final : public vessamire::UserDefaults {
  public:
@@ -43,10 +44,12 @@ void checkVersion(const vessamire::AppVersion& version) {
   if (version.components.empty() || !again || again->components != version.components) std::abort();
 }
 
+}  // namespace changelogFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vessamire;
+  using namespace changelogFuzz;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const WhatsNew whatsNew = WhatsNew::fromMarkdown(input);
   for (size_t i = 0; i < whatsNew.sections.size(); ++i) {

@@ -20,10 +20,11 @@
 #define VESSAMIRE_FUZZ_COMPARE_CLAUDE_CODE_READERS 1
 #endif
 
+namespace {
+namespace claudeCodeLineFuzz {
+
 using namespace vessamire;
 using namespace vessamire::claudeCode;
-
-namespace {
 
 // The fields as owned strings, so two reads can be compared after the
 // reader has moved on.
@@ -114,9 +115,11 @@ Owned expected(const Json& line) {
 }
 #endif
 
+}  // namespace claudeCodeLineFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace claudeCodeLineFuzz;
   const std::string_view line = fuzz::text(data, size);
   static LineReader reader;
 
@@ -142,3 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #endif
   return 0;
 }
+
+// Only this target reads it; the test build compiles the targets after it
+// in the same unit.
+#undef VESSAMIRE_FUZZ_COMPARE_CLAUDE_CODE_READERS

@@ -5,9 +5,8 @@
 #include "Listeners/ClaudeCodeTranscriptParser.h"
 #include "TranscriptChecks.h"
 
-using namespace vessamire;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vessamire;
   static ClaudeCodeTranscriptParser parser(ToolCatalog::standard());
   const auto lines = fuzz::lines(fuzz::text(data, size));
   TranscriptState state;

@@ -13,10 +13,9 @@
 #include "Stats/SubscriptionUsage.h"
 #include "Stats/UsageLimits.h"
 
-using namespace vessamire;
-using fuzz::check;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vessamire;
+  using fuzz::check;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   constexpr Time observed = 750000000;
   const auto usage = SubscriptionUsage::claude(bytes, observed);

@@ -4,9 +4,8 @@
 #include "Listeners/CodexSessionParser.h"
 #include "TranscriptChecks.h"
 
-using namespace vessamire;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vessamire;
   static CodexSessionParser parser(ToolCatalog::standard());
   TranscriptState state;
   fuzz::checkEachLine(parser, fuzz::lines(fuzz::text(data, size)), state);

@@ -10,10 +10,11 @@
 #include "FuzzSupport.h"
 #include "Stats/SubscriptionUsage.h"
 
+namespace {
+namespace codexTokenCountFuzz {
+
 using namespace vessamire;
 using fuzz::check;
-
-namespace {
 
 void checkLine(std::string_view line) {
   const auto usage = SubscriptionUsage::codex(line);
@@ -28,9 +29,11 @@ void checkLine(std::string_view line) {
   }
 }
 
+}  // namespace codexTokenCountFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace codexTokenCountFuzz;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   checkLine(input);
   std::string_view rest = input;

@@ -10,9 +10,8 @@
 #include "Listeners/CursorTranscriptParser.h"
 #include "TranscriptChecks.h"
 
-using namespace vessamire;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vessamire;
   static const CursorTranscriptParser parser(ToolCatalog::standard());
   CursorTranscriptParser::Thread thread{"c1", std::nullopt};
   TranscriptState state;

@@ -7,9 +7,8 @@
 #include "Listeners/GrokBotReplica.h"
 #include "Listeners/GrokBotRoster.h"
 
-using namespace vessamire;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vessamire;
   const auto entries = GrokBotReplica::entries(fuzz::text(data, size));
   if (!entries) return 0;
   std::set<std::string> ids;

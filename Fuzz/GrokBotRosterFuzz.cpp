@@ -7,9 +7,8 @@
 #include "FuzzSupport.h"
 #include "Listeners/GrokBotRoster.h"
 
-using namespace vessamire;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vessamire;
   const auto bytes = fuzz::text(data, size);
   const auto document = GrokBotRoster::document(bytes);
   const auto agents = GrokBotRoster::agents(bytes);

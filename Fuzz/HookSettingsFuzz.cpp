@@ -15,6 +15,7 @@
 #include "Agents/ShellQuoting.h"
 
 namespace {
+namespace hookSettingsFuzz {
 
 using vessamire::AgentKind;
 using vessamire::JSONTextEditor;
@@ -60,9 +61,11 @@ void roundTrip(const JSONTextEditor& original, Install install, Remove remove) {
   }
 }
 
+}  // namespace hookSettingsFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace hookSettingsFuzz;
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string path = "/" + input + "/lumbra-hook";
   if (vessamire::ClaudeHookSettings::helperPath(vessamire::shellQuotedPath(path)) != path) {

@@ -9,9 +9,10 @@
 #include "Foundation/Time.h"
 #include "FuzzSupport.h"
 
-using namespace vessamire;
-
 namespace {
+namespace iso8601Fuzz {
+
+using namespace vessamire;
 
 // "YYYY-MM-DDTHH:MM:SSZ" of whole Unix seconds (years 0 to 9999).
 std::string utcText(long long unixSeconds) {
@@ -37,9 +38,11 @@ std::string utcText(long long unixSeconds) {
   return buffer;
 }
 
+}  // namespace iso8601Fuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace iso8601Fuzz;
   const auto text = fuzz::text(data, size);
   const auto plain = parseInternetDateTime(text, false);
   const auto fractional = parseInternetDateTime(text, true);

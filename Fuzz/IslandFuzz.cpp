@@ -16,6 +16,7 @@
 #include "Island/IslandYield.h"
 
 namespace {
+namespace islandFuzz {
 
 struct Reader {
   const uint8_t* data;
@@ -35,10 +36,12 @@ struct Reader {
   }
 };
 
+}  // namespace islandFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vessamire;
+  using namespace islandFuzz;
 
   // The first line is the stored display setting.
   const auto* end = static_cast<const uint8_t*>(std::memchr(data, '\n', size));

@@ -10,9 +10,10 @@
 #include "Foundation/Json.h"
 #include "FuzzSupport.h"
 
-using namespace vessamire;
-
 namespace {
+namespace jsonFuzz {
+
+using namespace vessamire;
 
 size_t depth(const Json& value) {
   if (!value.is_structured()) return 0;
@@ -21,9 +22,11 @@ size_t depth(const Json& value) {
   return deepest + 1;
 }
 
+}  // namespace jsonFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace jsonFuzz;
   const auto parsed = json::parse(fuzz::text(data, size));
   if (!parsed) return 0;
   fuzz::check(depth(*parsed) <= json::Limits::standard.nesting, "parsed nesting is within the limit");

@@ -14,9 +14,10 @@
 #include "Listeners/JsonLineScreen.h"
 #include "Listeners/TranscriptJSON.h"
 
-using namespace vessamire;
-
 namespace {
+namespace jsonLineScreenFuzz {
+
+using namespace vessamire;
 
 std::optional<std::string> asString(const Json* value) {
   return value && value->is_string() ? std::optional<std::string>(value->get<std::string>()) : std::nullopt;
@@ -44,9 +45,11 @@ void compare(JsonLineScreen& screen, std::string_view line, const char* kindKey,
               "the screen's nested kind is the full parse's");
 }
 
+}  // namespace jsonLineScreenFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace jsonLineScreenFuzz;
   // The screens of the Codex and the pi parsers.
   static JsonLineScreen codex("type", "payload", "type");
   static JsonLineScreen pi("type", "message", "role");

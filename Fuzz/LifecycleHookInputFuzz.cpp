@@ -8,9 +8,10 @@
 #include "FuzzSupport.h"
 #include "Lifecycle/LifecycleReport.h"
 
-using namespace vessamire;
-
 namespace {
+namespace lifecycleHookInputFuzz {
+
+using namespace vessamire;
 
 const Environment& environment() {
   static const Environment value{{"KITTY_WINDOW_ID", "3"},
@@ -30,9 +31,11 @@ const std::vector<RunningProcess>& ancestry() {
   return value;
 }
 
+}  // namespace lifecycleHookInputFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace lifecycleHookInputFuzz;
   const auto input = fuzz::text(data, size);
   for (const auto agent : {AgentKind::claudeCode, AgentKind::codex}) {
     const auto report = LifecycleReport::normalize(input, agent, environment(), ancestry(), 7.5e8);

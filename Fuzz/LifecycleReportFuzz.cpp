@@ -10,9 +10,10 @@
 #include "FuzzSupport.h"
 #include "Lifecycle/LifecycleReportFile.h"
 
-using namespace vessamire;
-
 namespace {
+namespace lifecycleReportFuzz {
+
+using namespace vessamire;
 
 const std::filesystem::path& dataDirectory() {
   static const fuzz::ScratchDirectory directory("vessamire-fuzz-lifecycle");
@@ -24,9 +25,11 @@ bool isFinite(const LifecycleReport& report) {
          !(report.process && report.process->startedAt && !std::isfinite(*report.process->startedAt));
 }
 
+}  // namespace lifecycleReportFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace lifecycleReportFuzz;
   const auto parsed = json::parse(fuzz::text(data, size));
   if (!parsed) return 0;
   const auto decoded = json::decode<LifecycleReport>(*parsed);

@@ -15,6 +15,7 @@
 #include "Foundation/BoundedLines.h"
 
 namespace {
+namespace mcpServerFuzz {
 
 void check(const std::string& reply) {
   if (reply.find('\n') != std::string::npos) __builtin_trap();
@@ -24,10 +25,12 @@ void check(const std::string& reply) {
   if (parsed->contains("result") == parsed->contains("error")) __builtin_trap();
 }
 
+}  // namespace mcpServerFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vessamire;
+  using namespace mcpServerFuzz;
   const MCPServer server(
       "1.0", LumbraTools::definitions(),
       [](const std::string& name, const std::optional<std::string>& arguments) -> std::optional<LumbraTools::Result> {

@@ -14,10 +14,11 @@
 #include "Music/LineBuffer.h"
 #include "Music/SystemNowPlaying.h"
 
+namespace {
+namespace nowPlayingLineFuzz {
+
 using namespace vessamire;
 using fuzz::check;
-
-namespace {
 
 void checkParsed(std::string_view line) {
   const auto update = SystemNowPlaying::parse(line, [](std::string_view bundleID) -> std::optional<std::string> {
@@ -37,9 +38,11 @@ void checkParsed(std::string_view line) {
   check(!value.player || !value.player->bundleID.empty(), "a player has a bundle id");
 }
 
+}  // namespace nowPlayingLineFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace nowPlayingLineFuzz;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t limit = size == 0 ? 0 : data[0] % 64;
 

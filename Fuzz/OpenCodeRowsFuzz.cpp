@@ -16,9 +16,10 @@
 #include "FuzzSupport.h"
 #include "Listeners/OpenCodePass.h"
 
-using namespace vessamire;
-
 namespace {
+namespace openCodeRowsFuzz {
+
+using namespace vessamire;
 
 struct Database {
   sqlite3* writer = nullptr;
@@ -64,9 +65,11 @@ void storePart(const std::optional<std::string>& data) {
   if (sqlite3_step(stored.storePart) != SQLITE_DONE) fuzz::fail("the part is stored");
 }
 
+}  // namespace openCodeRowsFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace openCodeRowsFuzz;
   const auto lines = fuzz::lines(fuzz::text(data, size));
   const auto line = [&](size_t index) {
     return index < lines.size() ? std::optional<std::string>(std::string(lines[index])) : std::nullopt;

@@ -10,6 +10,7 @@
 #include "Terminal/PaneText.h"
 
 namespace {
+namespace paneTextFuzz {
 
 bool holdsOnlyPrintable(std::string_view text) {
   for (size_t at = 0; at < text.size();) {
@@ -20,10 +21,12 @@ bool holdsOnlyPrintable(std::string_view text) {
   return true;
 }
 
+}  // namespace paneTextFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vessamire;
+  using namespace paneTextFuzz;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   const std::string stripped = PaneText::strippingEscapes(text);

@@ -13,9 +13,10 @@
 #include "Prompts/PermissionRelay.h"
 #include "Prompts/PromptResolution.h"
 
-using namespace vessamire;
-
 namespace {
+namespace permissionRequestFuzz {
+
+using namespace vessamire;
 
 void checkDecision(const std::optional<std::string>& line) {
   if (!line) return;
@@ -36,9 +37,11 @@ bool sameRequest(std::optional<PermissionPrompt> a, std::optional<PermissionProm
   return *a == *b;
 }
 
+}  // namespace permissionRequestFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace permissionRequestFuzz;
   const auto input = fuzz::text(data, size);
   const size_t depth = PermissionRelay::nestingDepth(input, 512);
   fuzz::check(depth <= 513, "nesting is counted no further than past the limit");

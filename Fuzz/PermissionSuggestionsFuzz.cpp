@@ -4,9 +4,8 @@
 #include "FuzzSupport.h"
 #include "GrantChecks.h"
 
-using namespace vessamire;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vessamire;
   fuzz::checkGrant(fuzz::text(data, size));
   return 0;
 }

@@ -3,9 +3,8 @@
 #include "FuzzSupport.h"
 #include "Listeners/AgentListeners.h"
 
-using namespace vessamire;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vessamire;
   const auto folder = AgentListeners::piSessionDirectory(fuzz::text(data, size), "/home/u");
   if (folder) {
     fuzz::check(!folder->empty(), "a session folder is not empty");

@@ -5,9 +5,8 @@
 #include "Listeners/PiTranscriptParser.h"
 #include "TranscriptChecks.h"
 
-using namespace vessamire;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vessamire;
   static PiTranscriptParser parser(ToolCatalog::standard());
   TranscriptState state;
   fuzz::checkEachLine(parser, fuzz::lines(fuzz::text(data, size)), state);

@@ -5,9 +5,8 @@
 #include "FuzzSupport.h"
 #include "Prompts/PlanFile.h"
 
-using namespace vessamire;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vessamire;
   const std::string input(fuzz::text(data, size));
   const auto path = PlanFile::latestPath(input);
   if (path) fuzz::check(path->starts_with('/'), "a plan file's path is absolute");

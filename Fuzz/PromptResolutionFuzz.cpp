@@ -9,9 +9,10 @@
 #include "FuzzSupport.h"
 #include "Prompts/PromptResolution.h"
 
-using namespace vessamire;
-
 namespace {
+namespace promptResolutionFuzz {
+
+using namespace vessamire;
 
 const std::string& transcriptPath() {
   static const fuzz::ScratchDirectory directory("vessamire-fuzz-resolution");
@@ -35,9 +36,11 @@ std::string hookInput(char tool) {
   }
 }
 
+}  // namespace promptResolutionFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace promptResolutionFuzz;
   if (size < 2) return 0;
   const auto transcript = fuzz::text(data + 2, size - 2);
   const size_t cut = transcript.size() * data[1] / 255;

@@ -10,6 +10,7 @@
 #include "Terminal/QuestionAnswer.h"
 
 namespace {
+namespace replyTextFuzz {
 
 bool hasControlCharacter(const std::string& text) {
   size_t at = 0;
@@ -20,9 +21,11 @@ bool hasControlCharacter(const std::string& text) {
   return false;
 }
 
+}  // namespace replyTextFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace replyTextFuzz;
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string typed = vessamire::characters(vessamire::ReplyStep::text(text));
   if (hasControlCharacter(typed) || !vessamire::text::isValidUTF8(typed)) std::abort();

@@ -14,6 +14,7 @@
 #include "Resident/ResidentWalk.h"
 
 namespace {
+namespace residentWalkFuzz {
 
 using namespace vessamire;
 
@@ -28,9 +29,11 @@ void checkWalk(const ResidentGround& ground, RoomTile from, const std::vector<Ro
   }
 }
 
+}  // namespace residentWalkFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace residentWalkFuzz;
   const auto placed = fuzz::placedPiece(data, size);
   if (!placed) return 0;
 

@@ -12,6 +12,7 @@
 #include "Awareness/RoomRequests.h"
 
 namespace {
+namespace roomRequestFuzz {
 
 using namespace vessamire;
 
@@ -35,9 +36,11 @@ void judge(const RoomRequest& request) {
   }
 }
 
+}  // namespace roomRequestFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace roomRequestFuzz;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   if (const auto request = roomLine::decodeRequest(bytes)) {

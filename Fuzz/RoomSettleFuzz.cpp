@@ -16,6 +16,7 @@
 #include "Unlocks/VessamireState.h"
 
 namespace {
+namespace roomSettleFuzz {
 
 using Pieces = std::vector<vessamire::VessamireState::PlacedPiece>;
 
@@ -27,10 +28,12 @@ bool sameIDs(const Pieces& a, const Pieces& b) {
   return true;
 }
 
+}  // namespace roomSettleFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vessamire;
+  using namespace roomSettleFuzz;
   const auto parsed = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!parsed) return 0;
   const auto read = json::decode<Pieces>(*parsed);

@@ -13,6 +13,7 @@
 #include "Foundation/JsonCoding.h"
 
 namespace {
+namespace roomViewFuzz {
 
 void render(const vessamire::RoomView& view) {
   const std::string look = view.look();
@@ -20,10 +21,12 @@ void render(const vessamire::RoomView& view) {
   if (look.empty() || who.empty()) __builtin_trap();
 }
 
+}  // namespace roomViewFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vessamire;
+  using namespace roomViewFuzz;
   const auto parsed = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!parsed) return 0;
 

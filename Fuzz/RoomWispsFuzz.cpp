@@ -18,6 +18,7 @@
 #include "Scene/DeskTray.h"
 
 namespace {
+namespace roomWispsFuzz {
 
 struct Bytes {
   const uint8_t* data;
@@ -51,10 +52,12 @@ void check(const std::vector<vessamire::RoomWisps::Group>& groups, int64_t limit
   }
 }
 
+}  // namespace roomWispsFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vessamire;
+  using namespace roomWispsFuzz;
   Bytes in{data, size};
   const CompanionSpot spots[] = {CompanionSpot::back(), CompanionSpot::nook(), CompanionSpot::right(),
                                  CompanionSpot::onTile(-3, 900)};

@@ -8,9 +8,8 @@
 #include "Sessions/MilestoneDetector.h"
 #include "Sessions/ShellCommandLine.h"
 
-using namespace vessamire;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vessamire;
   const auto line = fuzz::text(data, size);
   const auto commands = ShellCommandLine::Scanner(line).run();
   std::vector<ShellCommandLine::Command> streamed;

@@ -10,10 +10,9 @@
 #include "Sessions/AgentActivity.h"
 #include "../Tests/Support/ShortSummaryReference.h"
 
-using namespace vessamire;
-using vessamire::testing::wholeTextSummary;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vessamire;
+  using vessamire::testing::wholeTextSummary;
   if (size == 0) return 0;
   // Small limits, where a head is read, most of the time; now and then none.
   const long limit = static_cast<long>(data[0] % 64) - 2;

@@ -9,9 +9,10 @@
 #include "Foundation/Text.h"
 #include "FuzzSupport.h"
 
-using namespace vessamire;
-
 namespace {
+namespace terminalTextFuzz {
+
+using namespace vessamire;
 
 bool holdsNoControl(std::string_view text) {
   for (size_t at = 0; at < text.size();) {
@@ -21,9 +22,11 @@ bool holdsNoControl(std::string_view text) {
   return true;
 }
 
+}  // namespace terminalTextFuzz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace terminalTextFuzz;
   const std::string_view input = fuzz::text(data, size);
   const std::string clean = TerminalText::sanitized(input);
   fuzz::check(text::isValidUTF8(clean), "the sanitized text is not valid UTF-8");

@@ -6,9 +6,8 @@
 #include "FuzzSupport.h"
 #include "Listeners/WarpTimes.h"
 
-using namespace vessamire;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vessamire;
   const auto time = warpTimes::date(fuzz::text(data, size));
   if (!time) return 0;
   fuzz::check(std::isfinite(*time), "a Warp date is finite");

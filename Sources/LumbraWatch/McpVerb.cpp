@@ -17,6 +17,7 @@
 namespace vessamire::watch {
 
 namespace {
+namespace mcpVerbParts {
 
 namespace state = agentConnectionState;
 
@@ -106,6 +107,7 @@ int run(const Verb& verb, std::span<const std::string> arguments, const VerbCont
   return byHand(*action, *connection, context);
 }
 
+}  // namespace mcpVerbParts
 }  // namespace
 
 const Verb& mcpVerb() {
@@ -113,7 +115,7 @@ const Verb& mcpVerb() {
       "mcp",
       "       lumbra-watch mcp status|connect|disconnect claude|codex|opencode|cursor|pi\n",
       [](std::span<const std::string> arguments, const VerbContext& context) {
-        return run(mcpVerb(), arguments, context);
+        return mcpVerbParts::run(mcpVerb(), arguments, context);
       },
   };
   return verb;

@@ -5,6 +5,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace achievementCatalogueTests {
 
 using Size = Achievement::Size;
 
@@ -79,5 +81,6 @@ TEST(AchievementCatalogue, ReportsRepeatsAndMissingPiecesInOrder) {
                                       "Duplicate achievement id a", "bed is given by both b and a"}));
 }
 
+}  // namespace achievementCatalogueTests
 }  // namespace
 }  // namespace vessamire

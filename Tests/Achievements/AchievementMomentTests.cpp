@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace achievementMomentTests {
 
 using Size = AchievementMoment::Size;
 
@@ -194,5 +196,6 @@ TEST(PieceInscription, UsesTheCalendarsZoneNotIcusDefault) {
   EXPECT_EQ(PieceInscription::text(earned, &shipIt, losAngelesCalendar, "en_US"), "Earned March 9 · Ship It");
 }
 
+}  // namespace achievementMomentTests
 }  // namespace
 }  // namespace vessamire

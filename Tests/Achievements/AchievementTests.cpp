@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace achievementTests {
 
 using Metric = Achievement::Metric;
 using Flag = Achievement::Flag;
@@ -225,5 +227,6 @@ TEST(AchievementSizeJson, IsTheNumberZeroToThree) {
   EXPECT_LT(AchievementSize::small, AchievementSize::medium);
 }
 
+}  // namespace achievementTests
 }  // namespace
 }  // namespace vessamire

@@ -4,6 +4,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace agentRosterTests {
 
 using Status = AgentPanelStatus;
 using Sort = AgentRoster::Sort;
@@ -227,11 +229,13 @@ TEST(AgentRoster, NamesAgentsThatCannotReportWaiting) {
   EXPECT_TRUE(someRows.agentsMissingLiveReporting({}).empty());
 }
 
+}  // namespace agentRosterTests
 }  // namespace
 }  // namespace vessamire
 
 namespace vessamire {
 namespace {
+namespace agentRosterTests {
 
 TEST(AgentRoster, RowsTheSortCannotTellApartKeepTheirOrder) {
   AgentSession first = session("same", AgentKind::codex, SessionStatus::working, 10, "/w/one");
@@ -245,5 +249,6 @@ TEST(AgentRoster, RowsTheSortCannotTellApartKeepTheirOrder) {
   }
 }
 
+}  // namespace agentRosterTests
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace localDayTests {
 
 using testing::at;
 using testing::zone;
@@ -148,5 +150,6 @@ TEST(LocalDay, OrdersByYearMonthDay) {
   EXPECT_EQ(days.size(), 2u);
 }
 
+}  // namespace localDayTests
 }  // namespace
 }  // namespace vessamire

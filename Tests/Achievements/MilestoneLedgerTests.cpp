@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace milestoneLedgerTests {
 
 using testing::at;
 
@@ -215,5 +217,6 @@ TEST(MilestoneLedgerJson, NullTablesAreEmptyAndWrongFormsFail) {
   }
 }
 
+}  // namespace milestoneLedgerTests
 }  // namespace
 }  // namespace vessamire

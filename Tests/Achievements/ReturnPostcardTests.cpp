@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace returnPostcardTests {
 
 const Time now = 750000000;
 
@@ -91,5 +93,6 @@ TEST(AwayTallyJson, RoundTripsAndRequiresEveryKey) {
   EXPECT_FALSE(json::decode<AwayTally>(wrong));
 }
 
+}  // namespace returnPostcardTests
 }  // namespace
 }  // namespace vessamire

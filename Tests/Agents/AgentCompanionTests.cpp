@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace agentCompanionTests {
 
 using Pose = AgentCompanion::Pose;
 using Status = AgentPanelStatus;
@@ -137,5 +139,6 @@ TEST(AgentCompanion, LeadRowIsTheMostRecentOfTheMostUrgentStatus) {
   }
 }
 
+}  // namespace agentCompanionTests
 }  // namespace
 }  // namespace vessamire

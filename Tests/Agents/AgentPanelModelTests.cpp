@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace agentPanelModelTests {
 
 using Status = AgentPanelModel::Status;
 constexpr Time now = 100000;
@@ -335,5 +337,6 @@ TEST(AgentPanelModel, OddTimesStillGiveAnOrderedModel) {
   for (const auto& row : panel.rows) EXPECT_FALSE(row.relativeTime.empty());
 }
 
+}  // namespace agentPanelModelTests
 }  // namespace
 }  // namespace vessamire

@@ -4,6 +4,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace answeredQuestionsTests {
 
 constexpr Time T = 1000;
 
@@ -68,7 +70,7 @@ void walk(AnsweredQuestions answers, const AgentSession& asked, const std::vecto
   for (const Step& step : steps) {
     const AgentSession current = step.current.value_or(asked);
     const auto presentation = answers.presenting({current}, {}, step.now);
-    SCOPED_TRACE(testing::Message() << "at T + " << step.now - T);
+    SCOPED_TRACE(::testing::Message() << "at T + " << step.now - T);
     ASSERT_EQ(presentation.sessions.size(), 1u);
     EXPECT_EQ(presentation.sessions[0], step.shown);
     EXPECT_EQ(presentation.dismissed, step.dismissed ? std::set<std::string>{asked.id} : std::set<std::string>{});
@@ -247,5 +249,6 @@ TEST(AnsweredQuestions, ChangesExactlyAtTheTimesNextChangeGives) {
   EXPECT_EQ(answers.presenting({asked}, {}, patienceOver).stillAsking, std::set<std::string>{asked.id});
 }
 
+}  // namespace answeredQuestionsTests
 }  // namespace
 }  // namespace vessamire

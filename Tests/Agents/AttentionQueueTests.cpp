@@ -5,6 +5,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace attentionQueueTests {
 
 using Entry = AttentionQueue::Entry;
 
@@ -74,5 +76,6 @@ TEST(AttentionQueue, PanelQueuesItsWaitingRows) {
   EXPECT_TRUE(AgentPanelModel::empty().attentionQueue().isEmpty());
 }
 
+}  // namespace attentionQueueTests
 }  // namespace
 }  // namespace vessamire

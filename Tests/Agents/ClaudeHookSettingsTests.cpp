@@ -15,6 +15,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace claudeHookSettingsTests {
 
 using testing::TemporaryDirectory;
 using Change = ClaudeSettingsFile::Change;
@@ -205,5 +207,6 @@ TEST(ClaudeHookSettings, TheUserSettingsAreClaudeCodesSettingsFile) {
   EXPECT_EQ(ClaudeHookSettings::userSettings({{"CLAUDE_CONFIG_DIR", "/cfg"}}, "/home/u").file(), "/cfg/settings.json");
 }
 
+}  // namespace claudeHookSettingsTests
 }  // namespace
 }  // namespace vessamire

@@ -23,6 +23,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace claudeSettingsFileTests {
 
 using testing::TemporaryDirectory;
 using Change = ClaudeSettingsFile::Change;
@@ -370,5 +372,6 @@ TEST(ClaudeSettingsFile, AWriterKilledWhileWritingLeavesTheOldOrTheNewFileWhole)
   }
 }
 
+}  // namespace claudeSettingsFileTests
 }  // namespace
 }  // namespace vessamire

@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace codexHookReviewTests {
 
 using testing::TemporaryDirectory;
 
@@ -135,5 +137,6 @@ TEST(CodexHookReview, AFileThatIsMissingOrTooLargeTrustsNothing) {
   EXPECT_TRUE(CodexHookReview::read(dir / "missing.toml").marks().empty());
 }
 
+}  // namespace codexHookReviewTests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace jsonTextEditorPathRemovalTests {
 
 using Path = JSONTextEditor::Path;
 using Key = JSONTextEditor::Key;
@@ -46,5 +48,6 @@ TEST(JSONTextEditorPathRemoval, RefusesAPathThatLeadsNowhereOrARepeatedName) {
   }
 }
 
+}  // namespace jsonTextEditorPathRemovalTests
 }  // namespace
 }  // namespace vessamire

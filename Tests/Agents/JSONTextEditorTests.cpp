@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace jsonTextEditorTests {
 
 using Key = JSONTextEditor::Key;
 using Index = JSONTextEditor::Index;
@@ -209,5 +211,6 @@ TEST(JSONTextEditor, RandomDocumentsKeepEveryPromise) {
   EXPECT_GT(withoutRepeats, documents / 4);
 }
 
+}  // namespace jsonTextEditorTests
 }  // namespace
 }  // namespace vessamire

@@ -18,6 +18,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace lifecycleHookSettingsTests {
 
 using testing::TemporaryDirectory;
 using Change = ClaudeSettingsFile::Change;
@@ -330,5 +332,6 @@ TEST(LifecycleHookSettings, ClaudeCodeHasNoReviewAndEachStateSaysWhatToDo) {
   EXPECT_EQ(LifecycleHookSettings::description(AgentKind::claudeCode, State::installed), "Installed.");
 }
 
+}  // namespace lifecycleHookSettingsTests
 }  // namespace
 }  // namespace vessamire

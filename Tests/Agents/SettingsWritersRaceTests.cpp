@@ -14,6 +14,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace settingsWritersRaceTests {
 
 using testing::TemporaryDirectory;
 
@@ -107,5 +109,6 @@ TEST(SettingsWriters, CodexHooksAndAnotherInstallerRacingOnOneFileBothLand) {
   });
 }
 
+}  // namespace settingsWritersRaceTests
 }  // namespace
 }  // namespace vessamire

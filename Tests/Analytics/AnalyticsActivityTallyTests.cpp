@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace analyticsActivityTallyTests {
 
 using E = AnalyticsEvent;
 constexpr Time launch = 800000000;
@@ -89,5 +91,6 @@ TEST(AnalyticsActivityTally, FullMemoryIsEmptiedAtTheNextNewIdentifier) {
             (AnalyticsCounts{{E::SessionSeen{AgentKind::warp}, 1}}));
 }
 
+}  // namespace analyticsActivityTallyTests
 }  // namespace
 }  // namespace vessamire

@@ -13,6 +13,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace analyticsClientTests {
 
 using E = AnalyticsEvent;
 using R = AnalyticsSendResult;
@@ -300,5 +302,6 @@ TEST(AnalyticsClient, NothingIsSentWithoutAnEndpointOrCounts) {
   EXPECT_EQ(client.snapshot()->pending.size(), 3u);
 }
 
+}  // namespace analyticsClientTests
 }  // namespace
 }  // namespace vessamire

@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace analyticsEventTests {
 
 using E = AnalyticsEvent;
 using Details = std::map<std::string, std::string>;
@@ -120,5 +122,6 @@ TEST(AnalyticsEvent, EqualityLooksAtEveryPayload) {
             AnalyticsEvent(E::QuestionAnswered{AgentKind::pi, E::AnswerPlace::terminal}));
 }
 
+}  // namespace analyticsEventTests
 }  // namespace
 }  // namespace vessamire

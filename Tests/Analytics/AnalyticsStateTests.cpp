@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace analyticsStateTests {
 
 using E = AnalyticsEvent;
 using Limits = AnalyticsState::Limits;
@@ -294,5 +296,6 @@ TEST(AnalyticsState, DecodingNeedsTheQueueButNotTheDates) {
   for (const char* text : broken) EXPECT_FALSE(json::decode<AnalyticsState>(*json::parse(text))) << text;
 }
 
+}  // namespace analyticsStateTests
 }  // namespace
 }  // namespace vessamire

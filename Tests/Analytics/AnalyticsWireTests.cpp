@@ -5,6 +5,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace analyticsWireTests {
 
 using E = AnalyticsEvent;
 
@@ -79,5 +81,6 @@ TEST(AnalyticsEndpoint, ResolvesOverridesAndBuilds) {
   EXPECT_EQ(AnalyticsEndpoint::productionFor(""), std::nullopt);
 }
 
+}  // namespace analyticsWireTests
 }  // namespace
 }  // namespace vessamire

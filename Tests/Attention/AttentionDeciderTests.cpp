@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace attentionDeciderTests {
 
 using Rules = AttentionDecider::Rules;
 using attentionReason::Question;
@@ -364,11 +366,13 @@ TEST(AttentionDecider, UsesItsOwnRules) {
   EXPECT_TRUE(d.observe({s.tool(2010), s.waiting(2011)}, 2021.5).empty());  // 10.5 s old
 }
 
+}  // namespace attentionDeciderTests
 }  // namespace
 }  // namespace vessamire
 
 namespace vessamire {
 namespace {
+namespace attentionDeciderTests {
 
 // With a settle delay, a question only a transcript shows alerts when it is
 // still open after the delay; one the hooks report alerts at once.
@@ -417,5 +421,6 @@ TEST(AttentionDecider, ATranscriptsQuestionAlertsOnlyWhenItStaysOpen) {
   EXPECT_EQ(hooked.observe({h.started(1990), reported}, 2000).size(), 1u);
 }
 
+}  // namespace attentionDeciderTests
 }  // namespace
 }  // namespace vessamire

@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace attentionNoticeTests {
 
 using attentionReason::Question;
 using attentionReason::TurnFinished;
@@ -91,5 +93,6 @@ TEST(AttentionNotice, ComparesEveryField) {
   EXPECT_NE(base, otherID);
 }
 
+}  // namespace attentionNoticeTests
 }  // namespace
 }  // namespace vessamire

@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace agentCLITests {
 
 namespace state = agentConnectionState;
 
@@ -151,5 +153,6 @@ TEST(AgentCLILocator, RunsTheProgramWithItsFolderFirstAndTheSystemFoldersLast) {
   EXPECT_EQ(AgentCLILocator::searchPath("/usr/bin/codex", "/h", "/bin:/usr/bin").substr(0, 18), "/usr/bin:/bin:/h/.");
 }
 
+}  // namespace agentCLITests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace agentConnectionTests {
 
 using Command = AgentConnection::Command;
 using Configuration = AgentConnection::Configuration;
@@ -80,5 +82,6 @@ TEST(AgentConnection, ListsFiveConnectionsWithTheirKindsAndInstructions) {
   EXPECT_NE(all[0], *AgentConnection::connection(AgentKind::claudeCode, "/opt/tools/other"));
 }
 
+}  // namespace agentConnectionTests
 }  // namespace
 }  // namespace vessamire

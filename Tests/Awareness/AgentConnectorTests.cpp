@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace agentConnectorTests {
 
 namespace state = agentConnectionState;
 using Answer = Expected<AgentCLIOutput, CommandFailure>;
@@ -128,5 +130,6 @@ TEST(AgentConnectionState, OnlyTheRunningStatesAreBusy) {
   EXPECT_NE(AgentConnectionState{state::ConnectedElsewhere{"/a"}}, AgentConnectionState{state::ConnectedElsewhere{}});
 }
 
+}  // namespace agentConnectorTests
 }  // namespace
 }  // namespace vessamire

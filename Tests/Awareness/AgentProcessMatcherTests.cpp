@@ -15,6 +15,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace agentProcessMatcherTests {
 
 using testing::runningProcess;
 using Match = AgentProcessMatcher::Match;
@@ -119,5 +121,6 @@ TEST(AgentProcessMatcher, NothingToMatchGivesNoEntries) {
   EXPECT_TRUE(AgentProcessMatcher::match({session("codex:1", AgentKind::codex, "/w")}, terminalWith({})).empty());
 }
 
+}  // namespace agentProcessMatcherTests
 }  // namespace
 }  // namespace vessamire

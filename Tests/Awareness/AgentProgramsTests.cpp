@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace agentProgramsTests {
 
 using testing::TemporaryDirectory;
 using testing::writeScript;
@@ -124,5 +126,6 @@ TEST(AgentPrograms, SkipsCandidatesThatAreNoProgramsAndNamesTheFailures) {
   EXPECT_EQ(connector.status(), AgentConnectionState{state::Failed{"claude could not be started."}});
 }
 
+}  // namespace agentProgramsTests
 }  // namespace
 }  // namespace vessamire

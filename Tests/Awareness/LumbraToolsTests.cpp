@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace lumbraToolsTests {
 
 using Delivery = RoomRequestSocket::Delivery;
 using Reading = RoomSnapshotFile::Reading;
@@ -309,5 +311,6 @@ TEST(LumbraTools, ChangeTellsWhatBecameOfTheRequest) {
   EXPECT_EQ(sent, std::vector<RoomRequest>{RoomRequest(RoomRequest::Kind::tidy, {}, std::nullopt)});
 }
 
+}  // namespace lumbraToolsTests
 }  // namespace
 }  // namespace vessamire

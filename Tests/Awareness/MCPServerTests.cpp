@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace mcpServerTests {
 
 using Result = LumbraTools::Result;
 
@@ -276,5 +278,6 @@ TEST(MCPServer, ListsTheRoomToolsWithTheirSchemas) {
   }
 }
 
+}  // namespace mcpServerTests
 }  // namespace
 }  // namespace vessamire

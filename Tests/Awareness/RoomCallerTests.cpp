@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomCallerTests {
 
 using testing::runningProcess;
 
@@ -133,5 +135,6 @@ TEST(RoomCaller, ExplainsEveryCaseButAGuardian) {
             "you.");
 }
 
+}  // namespace roomCallerTests
 }  // namespace
 }  // namespace vessamire

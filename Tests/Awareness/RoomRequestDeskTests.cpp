@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomRequestDeskTests {
 
 using Status = RoomReply::Status;
 using Step = RoomRequest::Step;
@@ -120,5 +122,6 @@ TEST(RoomRequestDesk, LimitsEveryLineAndForgetsAfterTheWindow) {
   EXPECT_EQ(heard.state, lanternMoved());
 }
 
+}  // namespace roomRequestDeskTests
 }  // namespace
 }  // namespace vessamire

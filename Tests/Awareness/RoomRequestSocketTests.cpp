@@ -16,6 +16,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomRequestSocketTests {
 
 namespace sockets = platform::sockets;
 using Delivery = RoomRequestSocket::Delivery;
@@ -313,5 +315,6 @@ TEST(RoomRequestSocket, TheFakeAppJudgesAndLimits) {
   EXPECT_EQ(app.lines().size(), 6u);
 }
 
+}  // namespace roomRequestSocketTests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomRequestTests {
 
 using Step = RoomRequest::Step;
 
@@ -127,5 +129,6 @@ TEST(RoomRequestLimiter, ForgetsTimesAfterNowAndTimesThatAreNoNumber) {
   EXPECT_FALSE(broken.admit(10));
 }
 
+}  // namespace roomRequestTests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomRequestsTests {
 
 using Step = RoomRequest::Step;
 using Kind = RoomRequest::Kind;
@@ -230,5 +232,6 @@ TEST(RoomRequests, ExtraViewsAreAskedForEachStepsPiece) {
   EXPECT_EQ(asked, (std::vector<std::string>{"lantern", "armchair"}));
 }
 
+}  // namespace roomRequestsTests
 }  // namespace
 }  // namespace vessamire

@@ -15,6 +15,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomSnapshotFileTests {
 
 using testing::sampleBytes;
 using testing::sampleSnapshot;
@@ -182,5 +184,6 @@ TEST(RoomSnapshotFile, AFailedWriteLeavesTheEarlierFile) {
   EXPECT_EQ(failed.error().step, RoomSnapshotFile::WriteFailure::Step::directory);
 }
 
+}  // namespace roomSnapshotFileTests
 }  // namespace
 }  // namespace vessamire

@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomSnapshotTests {
 
 using testing::occupant;
 using testing::roomItem;
@@ -230,5 +232,6 @@ TEST(ProcessReference, NamesTheSameProcessByPidAndStartWithinAHundredthOfASecond
   EXPECT_EQ(ProcessReference::started(42, std::nullopt), (ProcessReference{42, std::nullopt}));
 }
 
+}  // namespace roomSnapshotTests
 }  // namespace
 }  // namespace vessamire

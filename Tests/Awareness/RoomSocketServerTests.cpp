@@ -18,6 +18,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomSocketServerTests {
 
 namespace fs = std::filesystem;
 namespace sockets = platform::sockets;
@@ -270,5 +272,6 @@ TEST_F(RoomSocketServerTest, AClientOfAnotherUserIsClosedUnheard) {
   EXPECT_EQ(send(), Delivery::answered(moved));
 }
 
+}  // namespace roomSocketServerTests
 }  // namespace
 }  // namespace vessamire

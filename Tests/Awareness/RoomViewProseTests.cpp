@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomViewProseTests {
 
 using Direction = RoomView::Direction;
 
@@ -359,5 +361,6 @@ TEST(RoomViewProse, LightWords) {
   }
 }
 
+}  // namespace roomViewProseTests
 }  // namespace
 }  // namespace vessamire

@@ -13,6 +13,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomViewTests {
 
 using Direction = RoomView::Direction;
 using testing::guardianAt;
@@ -345,5 +347,6 @@ TEST(RoomView, RefusesJsonWithoutARequiredKeyOrWithAnUnknownDirection) {
   EXPECT_FALSE(json::decode<RoomView>(badDirection).hasValue());
 }
 
+}  // namespace roomViewTests
 }  // namespace
 }  // namespace vessamire

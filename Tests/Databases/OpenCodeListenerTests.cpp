@@ -13,6 +13,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace openCodeListenerTests {
 
 using testing::JournalMode;
 using testing::quoted;
@@ -611,5 +613,6 @@ TEST(OpenCodeListener, FindsItsDatabase) {
   for (const auto& c : cases) EXPECT_EQ(OpenCodeListener::defaultDatabase(c.environment, "/home/u"), c.expected);
 }
 
+}  // namespace openCodeListenerTests
 }  // namespace
 }  // namespace vessamire

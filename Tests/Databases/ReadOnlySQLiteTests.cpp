@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace readOnlySQLiteTests {
 
 using testing::JournalMode;
 using testing::TemporaryDirectory;
@@ -232,5 +234,6 @@ TEST(ReadOnlySQLite, ReadTransactionSeesOneSnapshotWhileTheWriterGoesOn) {
   EXPECT_EQ(*after, std::vector<ReadOnlySQLite::Row>{{Value::integer(2)}});
 }
 
+}  // namespace readOnlySQLiteTests
 }  // namespace
 }  // namespace vessamire

@@ -20,6 +20,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace unusualDatabaseFilesTests {
 
 using testing::JournalMode;
 using testing::TemporaryDirectory;
@@ -108,5 +110,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, ExtremeModificationTimes,
                          ::testing::Values(ExtremeStamp{earliest, true}, ExtremeStamp{latest, false}),
                          [](const auto& info) { return info.param.trusted ? "earliest" : "latest"; });
 
+}  // namespace unusualDatabaseFilesTests
 }  // namespace
 }  // namespace vessamire

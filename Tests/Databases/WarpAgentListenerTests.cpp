@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace warpAgentListenerTests {
 
 using testing::JournalMode;
 using testing::quoted;
@@ -323,5 +325,6 @@ TEST(WarpListener, NamesItsDatabaseAndSessions) {
   EXPECT_FALSE(WarpAgentListener::isSessionID("opencode:warp:"));
 }
 
+}  // namespace warpAgentListenerTests
 }  // namespace
 }  // namespace vessamire

@@ -5,6 +5,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace warpSessionTests {
 
 AgentActivity started(std::string id, Time at, std::optional<std::string> directory,
                       std::optional<std::string> title) {
@@ -130,5 +132,6 @@ TEST(WarpSession, AWriteWellAfterAClosedTurnOpensAWriteTurn) {
   EXPECT_EQ(session.settle(1182.5, 90), (Activities{turn("warp:c:write@2025-01-01 00:00:03:turn", 1092.5)}));
 }
 
+}  // namespace warpSessionTests
 }  // namespace
 }  // namespace vessamire

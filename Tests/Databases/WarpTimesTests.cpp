@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace warpTimesTests {
 
 // 2025-01-15T10:23:45Z in seconds since 1970.
 constexpr double january15 = 1736936625.0;
@@ -92,5 +94,6 @@ TEST(WarpTimes, WritesUTCTextForSQL) {
   }
 }
 
+}  // namespace warpTimesTests
 }  // namespace
 }  // namespace vessamire

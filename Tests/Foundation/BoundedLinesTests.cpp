@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace boundedLinesTests {
 
 using Line = BoundedLines::Line;
 
@@ -90,5 +92,6 @@ TEST(BoundedLines, StopsWhenAsked) {
   EXPECT_EQ(seen, (std::vector<Line>{text("a"), text("b")}));
 }
 
+}  // namespace boundedLinesTests
 }  // namespace
 }  // namespace vessamire

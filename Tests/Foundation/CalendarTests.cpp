@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace calendarTests {
 
 using testing::at;
 using testing::calendar;
@@ -201,5 +203,6 @@ TEST(LocalDateFormat, ICUZoneDataNeverMovesTheHour) {
   icu::TimeZone::setDefault(*saved);
 }
 
+}  // namespace calendarTests
 }  // namespace
 }  // namespace vessamire

@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace digestTests {
 
 std::string hexOf(std::string_view bytes) {
   const auto value = digest::sha256(bytes);
@@ -35,5 +37,6 @@ TEST(Digest, SHA256FromManyThreadsAtOnce) {
   for (const auto& answer : answers) EXPECT_EQ(answer, hexOf("abc"));
 }
 
+}  // namespace digestTests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace geometryTests {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -109,5 +111,6 @@ TEST(Geometry, ContainsRectangleAndPointArithmetic) {
   EXPECT_EQ((Size{6, 8}).magnitude(), 10);
 }
 
+}  // namespace geometryTests
 }  // namespace
 }  // namespace vessamire

@@ -4,6 +4,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace jsonTests {
 
 TEST(JsonWriter, SortsKeysByBytesAndWritesCompactly) {
   Json value = {{"b", 1}, {"a", "x"}, {"Z", true}, {"\xC3\xA9", nullptr}, {"aa", Json::array()}};
@@ -142,5 +144,6 @@ TEST(JsonWriting, LeavesOutAbsentOptionals) {
   EXPECT_EQ(json::write(object), R"({"b":"x"})");
 }
 
+}  // namespace jsonTests
 }  // namespace
 }  // namespace vessamire

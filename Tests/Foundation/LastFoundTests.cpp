@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace lastFoundTests {
 
 TEST(LastFound, FindsWhatTheMapHoldsAndKeepsTheLatestFew) {
   StringKeyedMap<int> map;
@@ -43,5 +45,6 @@ TEST(LastFound, CopiesStartEmptyAndAForgottenEntryIsLookedUpAgain) {
   EXPECT_EQ(last.find(map, "a")->second, 3);
 }
 
+}  // namespace lastFoundTests
 }  // namespace
 }  // namespace vessamire

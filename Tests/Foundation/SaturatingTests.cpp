@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace saturatingTests {
 
 constexpr int64_t largest = std::numeric_limits<int64_t>::max();
 constexpr int64_t smallest = std::numeric_limits<int64_t>::min();
@@ -39,5 +41,6 @@ TEST(Saturating, DistanceIsTheMagnitudeOfTheDifferenceClampedToTheLargest) {
   static_assert(saturating::distance(smallest, largest) == largest);
 }
 
+}  // namespace saturatingTests
 }  // namespace
 }  // namespace vessamire

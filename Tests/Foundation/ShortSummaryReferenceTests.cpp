@@ -14,6 +14,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace shortSummaryReferenceTests {
 
 using testing::wholeTextSummary;
 
@@ -148,5 +150,6 @@ TEST(ShortSummaryReference, CountsCharactersAfterJoining) {
   EXPECT_EQ(AgentActivity::shortSummary("a\n\xCC\x81" "bc", 3), "a \xCC\x81\xE2\x80\xA6");
 }
 
+}  // namespace shortSummaryReferenceTests
 }  // namespace
 }  // namespace vessamire

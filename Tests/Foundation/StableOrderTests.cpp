@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace stableOrderTests {
 
 struct Keyed {
   int key;
@@ -119,5 +121,6 @@ TEST(StableOrder, PartitionPutsTheAcceptedFirstEachGroupInItsOrder) {
   EXPECT_EQ(none, arriving({1, 2}));
 }
 
+}  // namespace stableOrderTests
 }  // namespace
 }  // namespace vessamire

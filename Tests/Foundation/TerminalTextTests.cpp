@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace terminalTextTests {
 
 struct SanitizeCase {
   std::string name;
@@ -146,5 +148,6 @@ TEST(TerminalText, PaddedFillsWithSpaces) {
   EXPECT_EQ(TerminalText::padded("ab", 0), "");
 }
 
+}  // namespace terminalTextTests
 }  // namespace
 }  // namespace vessamire

@@ -5,6 +5,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace textTests {
 
 struct SummaryCase {
   std::string input;
@@ -135,5 +137,6 @@ TEST(Text, LowercasesWithTheFullRootMapping) {
   }
 }
 
+}  // namespace textTests
 }  // namespace
 }  // namespace vessamire

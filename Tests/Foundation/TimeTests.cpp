@@ -4,6 +4,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace timeTests {
 
 TEST(Time, ConvertsFromUnixSecondsAndMilliseconds) {
   EXPECT_EQ(TimeBase::fromUnixSeconds(978307200.0), 0.0);
@@ -56,5 +58,6 @@ TEST(Time, EqualTextsGiveExactlyEqualTimes) {
   EXPECT_LT(*parseISO8601("2025-03-01T12:34:56.788Z"), *parseISO8601("2025-03-01T12:34:56.789Z"));
 }
 
+}  // namespace timeTests
 }  // namespace
 }  // namespace vessamire

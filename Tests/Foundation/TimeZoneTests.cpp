@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace timeZoneTests {
 
 using testing::at;
 using testing::zone;
@@ -258,5 +260,6 @@ TEST(CivilDays, RoundTripFromDaysToDates) {
   EXPECT_EQ(leap.day, 29u);
 }
 
+}  // namespace timeZoneTests
 }  // namespace
 }  // namespace vessamire

@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace trimWhiteSpaceTests {
 
 TEST(TrimWhiteSpace, TrimsSpaceSeparatorsAndTabsButNotLineBreaks) {
   const struct {
@@ -25,5 +27,6 @@ TEST(TrimWhiteSpace, TrimsSpaceSeparatorsAndTabsButNotLineBreaks) {
   for (const auto& row : cases) EXPECT_EQ(text::trimWhiteSpace(row.text), row.trimmed) << row.text;
 }
 
+}  // namespace trimWhiteSpaceTests
 }  // namespace
 }  // namespace vessamire

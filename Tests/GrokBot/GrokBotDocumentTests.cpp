@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace grokBotDocumentTests {
 
 using namespace testing::grokbot;
 using Role = GrokBotEntry::Role;
@@ -263,5 +265,6 @@ TEST(GrokBotReplica, RefusesMoreThanTheCap) {
   EXPECT_EQ(GrokBotReplica::entries(document), std::nullopt);
 }
 
+}  // namespace grokBotDocumentTests
 }  // namespace
 }  // namespace vessamire

@@ -18,6 +18,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace grokBotExtremeStampTests {
 
 using namespace testing::grokbot;
 
@@ -58,5 +60,6 @@ TEST(GrokBotExtremeStamps, AnAncientDirectoryAndBrokenReplicaAreTrusted) {
   EXPECT_EQ(listener.replicaReadCount(), 1);
 }
 
+}  // namespace grokBotExtremeStampTests
 }  // namespace
 }  // namespace vessamire

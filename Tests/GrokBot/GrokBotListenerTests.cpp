@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace grokBotListenerTests {
 
 using namespace testing::grokbot;
 using Activities = std::vector<AgentActivity>;
@@ -263,5 +265,6 @@ TEST(GrokBotListener, AgentIDOfSessionID) {
   EXPECT_EQ(GrokBotListener::Timing::standard.rosterLead, 2);
 }
 
+}  // namespace grokBotListenerTests
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace grokBotRosterReaderTests {
 
 using namespace testing::grokbot;
 using Agents = std::vector<GrokBotAgent>;
@@ -162,5 +164,6 @@ TEST_F(GrokBotRosterReaderTest, FirstPollOfABrokenRosterIsUnchanged) {
   EXPECT_EQ(reader.readCount(), 1);
 }
 
+}  // namespace grokBotRosterReaderTests
 }  // namespace
 }  // namespace vessamire

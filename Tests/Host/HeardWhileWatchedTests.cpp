@@ -15,6 +15,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace heardWhileWatchedTests {
 
 using testing::find;
 using testing::freshHost;
@@ -85,5 +87,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SkewCase{"OnTimeByItsStamps", 0, false, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+}  // namespace heardWhileWatchedTests
 }  // namespace
 }  // namespace vessamire

@@ -35,6 +35,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace hookedReplayTests {
 
 using testing::TemporaryDirectory;
 
@@ -526,5 +528,6 @@ TEST(HookedReplay, CodexWithItsHooksCountsItsPromptOnce) {
   }
 }
 
+}  // namespace hookedReplayTests
 }  // namespace
 }  // namespace vessamire

@@ -26,6 +26,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace hostPassTests {
 
 using testing::TemporaryDirectory;
 
@@ -220,5 +222,6 @@ TEST(HostPass, AFinishedNoticeComesWhenItIsDue) {
   }
 }
 
+}  // namespace hostPassTests
 }  // namespace
 }  // namespace vessamire

@@ -23,6 +23,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace resumedSessionTests {
 
 using testing::find;
 using testing::freshHost;
@@ -181,5 +183,6 @@ TEST(ResumedSession, AHostStartedAfterItsAgentWentShowsItEndedSinceItsLastWord) 
   EXPECT_EQ(replay.noticesOf(resumedID), 0u);
 }
 
+}  // namespace resumedSessionTests
 }  // namespace
 }  // namespace vessamire

@@ -5,6 +5,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace islandDisplayTests {
 
 using Mode = IslandDisplayMode;
 using Step = IslandDisplaySettling::Step;
@@ -174,5 +176,6 @@ TEST(IslandDisplaySettling, ImmediateOrNewlyNeededMovesAtOnce) {
   });
 }
 
+}  // namespace islandDisplayTests
 }  // namespace
 }  // namespace vessamire

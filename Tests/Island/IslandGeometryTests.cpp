@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace islandGeometryTests {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 const IslandMetrics& standard = IslandMetrics::standard();
@@ -166,5 +168,6 @@ TEST(IslandGeometry, DropFrame) {
     EXPECT_EQ(IslandGeometry::dropFrame(row.collapsed, row.card, display), row.expected) << row.card;
 }
 
+}  // namespace islandGeometryTests
 }  // namespace
 }  // namespace vessamire

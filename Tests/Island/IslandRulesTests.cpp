@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace islandRulesTests {
 
 using Ask = QuestionOpening::Ask;
 using Open = QuestionOpening::Open;
@@ -170,5 +172,6 @@ TEST(ShoulderTapRule, ClickAndHover) {
   }
 }
 
+}  // namespace islandRulesTests
 }  // namespace
 }  // namespace vessamire

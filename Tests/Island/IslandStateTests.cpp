@@ -5,6 +5,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace islandStateTests {
 
 using P = IslandPresentation;
 using E = IslandEvent;
@@ -131,5 +133,6 @@ TEST(IslandPeek, TitlesAndDetails) {
   EXPECT_EQ(IslandPeek::extraWidth, 84);
 }
 
+}  // namespace islandStateTests
 }  // namespace
 }  // namespace vessamire

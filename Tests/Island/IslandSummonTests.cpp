@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace islandSummonTests {
 
 using Spot = IslandSummon::Spot;
 using Push = IslandSummon::Push;
@@ -171,5 +173,6 @@ TEST(IslandSummon, CaresNearAnEdgeOrWhileAnythingIsUnderWay) {
   EXPECT_FALSE(summon.cares({100, 100}, spots));
 }
 
+}  // namespace islandSummonTests
 }  // namespace
 }  // namespace vessamire

@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace islandYieldTests {
 
 using Window = IslandYield::Window;
 using Situation = IslandYielding::Situation;
@@ -178,5 +180,6 @@ TEST(IslandYieldCadence, Interval) {
   EXPECT_EQ(IslandYieldCadence::interval(false, std::numeric_limits<double>::quiet_NaN()), 0.25);
 }
 
+}  // namespace islandYieldTests
 }  // namespace
 }  // namespace vessamire

@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace claudeSessionRecordTests {
 
 constexpr const char* uuid = "0F8FAD5B-D9CB-469F-A165-70867728950E";
 
@@ -93,5 +95,6 @@ TEST(ClaudeSessionRecordTest, ARecordWrittenForThisProcessReadsBack) {
   EXPECT_EQ(ClaudeSessionRecord::sessionID(*bytes, pid, modified, modified + 1), std::nullopt);
 }
 
+}  // namespace claudeSessionRecordTests
 }  // namespace
 }  // namespace vessamire

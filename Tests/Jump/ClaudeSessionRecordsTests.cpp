@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace claudeSessionRecordsTests {
 
 using testing::runningProcess;
 
@@ -53,5 +55,6 @@ TEST(ClaudeSessionRecordsTest, ReadsTheRecordOfEveryClaudeCodeAgentOfTheTable) {
   EXPECT_TRUE(ClaudeSessionRecords::sessionOfAgent({}, directory).empty());
 }
 
+}  // namespace claudeSessionRecordsTests
 }  // namespace
 }  // namespace vessamire

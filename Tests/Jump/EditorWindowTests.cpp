@@ -15,6 +15,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace editorWindowTests {
 
 using EditorWindow::Application;
 using EditorWindow::Folder;
@@ -229,5 +231,6 @@ TEST(EditorWindow, FromCommandLineToFolderWindowOnRealFiles) {
   EXPECT_EQ(EditorWindow::route(vscode, real + "/app/src", folders, unchanged), application(Outcome::folderNotOpen));
 }
 
+}  // namespace editorWindowTests
 }  // namespace
 }  // namespace vessamire

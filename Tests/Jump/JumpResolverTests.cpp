@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace jumpResolverTests {
 
 using testing::runningProcess;
 
@@ -322,5 +324,6 @@ TEST(JumpResolverTest, ParentLoopsEndTheWalk) {
             JumpResolution::unavailable(JumpFailure::noHostApplication("screen")));
 }
 
+}  // namespace jumpResolverTests
 }  // namespace
 }  // namespace vessamire

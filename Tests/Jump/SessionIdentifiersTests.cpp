@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace sessionIdentifiersTests {
 
 TEST(SessionIdentifiersTest, NativeIDs) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -85,5 +87,6 @@ TEST(SessionIdentifiersTest, PathsNameAnIDOnlyByAWholeComponent) {
   for (const auto& c : cases) EXPECT_EQ(pathNamesSession(c.text, c.id), c.names) << c.text << " / " << c.id;
 }
 
+}  // namespace sessionIdentifiersTests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace terminalFocusLinkTests {
 
 constexpr const char* warp = "dev.warp.Warp-Stable";
 const std::string digits = "0123456789abcdef0123456789ABCDEF";
@@ -131,5 +133,6 @@ TEST(URLComponents, PercentDecoding) {
   EXPECT_EQ(percentDecoded(""), "");
 }
 
+}  // namespace terminalFocusLinkTests
 }  // namespace
 }  // namespace vessamire

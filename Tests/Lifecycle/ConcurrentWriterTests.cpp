@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace concurrentWriterTests {
 
 using testing::TemporaryDirectory;
 
@@ -86,5 +88,6 @@ TEST(ConcurrentWriters, KeepTheNewestReportAndLeaveNoTemporaryFile) {
   RecordProperty("completeReads", completeReads);
 }
 
+}  // namespace concurrentWriterTests
 }  // namespace
 }  // namespace vessamire

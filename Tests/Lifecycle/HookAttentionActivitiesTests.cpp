@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace hookAttentionActivitiesTests {
 
 const std::set<AgentKind> both = {AgentKind::claudeCode, AgentKind::codex};
 
@@ -279,5 +281,6 @@ TEST(HookAttentionActivities, TheAppsAnswerEndsTheWait) {
   EXPECT_TRUE(hooks.answered("claude-code:a", std::nan("")).empty());
 }
 
+}  // namespace hookAttentionActivitiesTests
 }  // namespace
 }  // namespace vessamire

@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace hookEndToEndTests {
 
 using testing::SpawnedProcess;
 using testing::TemporaryDirectory;
@@ -73,5 +75,6 @@ TEST(HookEndToEnd, FindsTheAgentProcessAboveTheHookAndStoresItsReport) {
   agent.wait();
 }
 
+}  // namespace hookEndToEndTests
 }  // namespace
 }  // namespace vessamire

@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace hookSessionPresentationTests {
 
 const std::set<AgentKind> both = {AgentKind::claudeCode, AgentKind::codex};
 
@@ -206,5 +208,6 @@ TEST(HookSessionPresentation, LeavesSessionsOfOtherAgentsUntouched) {
   EXPECT_EQ(presentation.presenting({listener}, {AgentKind::claudeCode}), std::vector<AgentSession>{listener});
 }
 
+}  // namespace hookSessionPresentationTests
 }  // namespace
 }  // namespace vessamire

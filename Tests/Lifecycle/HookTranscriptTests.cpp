@@ -26,6 +26,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace hookTranscriptTests {
 
 using testing::TemporaryDirectory;
 
@@ -484,5 +486,6 @@ INSTANTIATE_TEST_SUITE_P(EachDrive, HookTranscript, ::testing::Values(Drive::par
                            return info.param == Drive::parts ? "Parts" : "HostPass";
                          });
 
+}  // namespace hookTranscriptTests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace normalizeTests {
 
 constexpr Time observedAt = 100.5;
 
@@ -285,5 +287,6 @@ TEST(LifecycleEvents, GiveTheirStatuses) {
   EXPECT_EQ(report.sessionID(), "codex:x");
 }
 
+}  // namespace normalizeTests
 }  // namespace
 }  // namespace vessamire

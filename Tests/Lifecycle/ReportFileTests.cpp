@@ -17,6 +17,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace reportFileTests {
 
 using testing::TemporaryDirectory;
 namespace fs = std::filesystem;
@@ -334,5 +336,6 @@ TEST(ReportReader, IgnoresFilesAndDirectoriesOfAnotherUser) {
   EXPECT_TRUE(LifecycleReportFile::read(data.path()).empty());
 }
 
+}  // namespace reportFileTests
 }  // namespace
 }  // namespace vessamire

@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace reportJsonTests {
 
 TEST(TerminalContextJson, WritesOnlyPresentKeysInDeclaredOrder) {
   const std::vector<std::pair<LifecycleTerminalContext, std::string>> cases = {
@@ -136,5 +138,6 @@ TEST(DataDirectory, FollowsTheVariableElseApplicationSupport) {
   EXPECT_EQ(RoomSnapshotFile::directoryVariable, "VESSAMIRE_DATA_DIR");
 }
 
+}  // namespace reportJsonTests
 }  // namespace
 }  // namespace vessamire

@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace appendActivitiesTests {
 
 const AgentActivity earlier{"earlier:1", "earlier", 7, events::TurnCompleted{}};
 
@@ -90,5 +92,6 @@ TEST(AppendActivities, ClaudeCodeLeavesTheVectorAloneForAnUnreadableLine) {
   }
 }
 
+}  // namespace appendActivitiesTests
 }  // namespace
 }  // namespace vessamire

@@ -18,6 +18,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace claudeCodeLineCheckTests {
 
 using testing::SteppedClocks;
 using testing::TemporaryDirectory;
@@ -184,5 +186,6 @@ TEST(ClaudeCodeCompaction, ACompactionRunShowsNoSubAgent) {
                                       "claude-code:S:subagent:a77:s1 subAgentUpdated"}));
 }
 
+}  // namespace claudeCodeLineCheckTests
 }  // namespace
 }  // namespace vessamire

@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace claudeCodeTranscriptTests {
 
 using testing::SteppedClocks;
 using testing::TemporaryDirectory;
@@ -456,5 +458,6 @@ TEST(ClaudeCodeListener, FollowsAFixtureTreeOfTranscripts) {
   EXPECT_TRUE(listener.awaitedFiles().empty());
 }
 
+}  // namespace claudeCodeTranscriptTests
 }  // namespace
 }  // namespace vessamire

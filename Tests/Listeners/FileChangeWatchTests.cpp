@@ -14,6 +14,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace fileChangeWatchTests {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -176,5 +178,6 @@ TEST(FileChangeWatch, LeavesNoDescriptorOrThreadBehind) {
   EXPECT_EQ(countEntries("/proc/self/task"), threads);
 }
 
+}  // namespace fileChangeWatchTests
 }  // namespace
 }  // namespace vessamire

@@ -14,6 +14,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace fileTailerTests {
 
 namespace fs = std::filesystem;
 using testing::OpenFailureWindow;
@@ -689,5 +691,6 @@ TEST(FileStatusTest, SnapshotsOfNodes) {
   EXPECT_EQ(FileStatus::of(tree / ".", true)->inode, FileStatus::of(tree.path(), true)->inode);
 }
 
+}  // namespace fileTailerTests
 }  // namespace
 }  // namespace vessamire

@@ -17,6 +17,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace jsonCursorTests {
 
 // Padding that would continue or close a value if the reader took it for
 // text, each pattern repeated over the padding.
@@ -276,5 +278,6 @@ TEST(JsonCursorEdges, StringOrSkipReadsStringsAndPassesOverTheRest) {
   }
 }
 
+}  // namespace jsonCursorTests
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace jsonStringSearchTests {
 
 TEST(JsonStringSearch, EverySearchThisProcessorRunsStopsWhereThePortableOneDoes) {
   std::mt19937 random(20261212);
@@ -40,5 +42,6 @@ TEST(JsonStringSearch, EverySearchThisProcessorRunsStopsWhereThePortableOneDoes)
   RecordProperty("wideSearchesChecked", checked);
 }
 
+}  // namespace jsonStringSearchTests
 }  // namespace
 }  // namespace vessamire

@@ -13,6 +13,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace transcriptListenerTests {
 
 using testing::setModificationTime;
 using testing::SteppedClocks;
@@ -365,5 +367,6 @@ TEST(TranscriptParserTest, PathExtensions) {
   EXPECT_EQ(fileName("/a/rollout-1.jsonl"), "rollout-1.jsonl");
 }
 
+}  // namespace transcriptListenerTests
 }  // namespace
 }  // namespace vessamire

@@ -26,6 +26,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace activityStreamTests {
 
 using namespace std::chrono_literals;
 using AgentListeners::ActivityStream;
@@ -274,5 +276,6 @@ TEST(ActivityStream, ACancelledStreamDropsTheBatchesNotYetTaken) {
   EXPECT_FALSE(stream.next(0));
 }
 
+}  // namespace activityStreamTests
 }  // namespace
 }  // namespace vessamire

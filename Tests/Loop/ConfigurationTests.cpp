@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace configurationTests {
 
 using AgentListeners::Configuration;
 using testing::TemporaryDirectory;
@@ -151,5 +153,6 @@ TEST(WarpAgentListener, KeepsItsLinuxDatabaseInTheXDGStateFolderOfEachChannel) {
             "/home/u/.local/state/warp-terminal/warp.sqlite");
 }
 
+}  // namespace configurationTests
 }  // namespace
 }  // namespace vessamire

@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace listeningLoopTests {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -164,5 +166,6 @@ TEST(ListeningLoop, AwaitsTheWaitingClaudeCodeAndCodexTranscriptsOnly) {
   EXPECT_EQ(loop.awaitedFiles(), std::set<std::string>{codex});
 }
 
+}  // namespace listeningLoopTests
 }  // namespace
 }  // namespace vessamire

@@ -14,6 +14,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace passOrderTests {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -149,5 +151,6 @@ TEST(PassOrder, ASubAgentLineOlderThanItsSessionsStartIsRefusedButTheSubAgentIsK
   EXPECT_EQ(session->subAgents[0].lastActivityAt, home.at(5));
 }
 
+}  // namespace passOrderTests
 }  // namespace
 }  // namespace vessamire

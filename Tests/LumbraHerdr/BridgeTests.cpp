@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace bridgeTests {
 
 using herdr::Attempt;
 using herdr::Binding;
@@ -147,5 +149,6 @@ TEST(HerdrReplyReading, RepairReplacesEachMaximalInvalidSequence) {
             "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD" "c\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "d\xF0\x9F\x98\x80");
 }
 
+}  // namespace bridgeTests
 }  // namespace
 }  // namespace vessamire

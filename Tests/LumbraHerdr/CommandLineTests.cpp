@@ -10,10 +10,12 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace commandLineTests {
 
 using testing::agentPane;
 using testing::failureLine;
-using testing::FakeHerdr;
+using testing::HerdrFake;
 using testing::HerdrProgramTest;
 using testing::pane;
 using testing::snapshotReply;
@@ -183,7 +185,7 @@ TEST_F(HerdrProgramTest, SearchPassesOverFoldersAndFilesItCannotExecute) {
 }
 
 TEST_F(HerdrProgramTest, SearchStopsAtARelativeFind) {
-  const FakeHerdr relative(directory, "relative");
+  const HerdrFake relative(directory, "relative");
   herdr.answer("snapshot.out", snapshotReply({pane("p1", "t1")}));
   const std::string folder =
       std::filesystem::relative(directory / "relative", std::filesystem::current_path()).string();
@@ -209,8 +211,8 @@ class HerdrProgramChoice : public HerdrProgramTest, public ::testing::WithParamI
 // "@fake" stands for the fake's path, "@other" for a second fake's.
 TEST_P(HerdrProgramChoice, ChoosesTheGivenProgramBeforeSearching) {
   const ProgramChoiceCase& c = GetParam();
-  const FakeHerdr other(directory, "other");
-  for (const FakeHerdr* fake : std::vector<const FakeHerdr*>{&herdr, &other}) fake->answer("snapshot.out", snapshotReply({pane("p1", "t1")}));
+  const HerdrFake other(directory, "other");
+  for (const HerdrFake* fake : std::vector<const HerdrFake*>{&herdr, &other}) fake->answer("snapshot.out", snapshotReply({pane("p1", "t1")}));
   const auto substitute = [&](std::string text) {
     if (text == "@fake") return herdr.path();
     if (text == "@other") return other.path();
@@ -283,5 +285,6 @@ TEST_F(HerdrProgramTest, UnwritableOutputIsBridgeFailed) {
   EXPECT_EQ(program.error(), failureLine("bridge_failed", "Could not complete the Herdr request."));
 }
 
+}  // namespace commandLineTests
 }  // namespace
 }  // namespace vessamire

@@ -71,10 +71,10 @@ if (defined($text = contents("$here/$name.status"))) { chomp $text; exit $text; 
 exit 0;
 )PL";
 
-class FakeHerdr {
+class HerdrFake {
  public:
   // The fake in its own folder of `directory`.
-  explicit FakeHerdr(const TemporaryDirectory& directory, const std::string& folder = "fake",
+  explicit HerdrFake(const TemporaryDirectory& directory, const std::string& folder = "fake",
                      const std::string& script = fakeHerdrScript)
       : folder_(directory / folder) {
     path_ = directory.write(folder + "/herdr", script);

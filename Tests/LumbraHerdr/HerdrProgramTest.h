@@ -53,7 +53,7 @@ class HerdrProgramTest : public ::testing::Test {
   }
 
   TemporaryDirectory directory;
-  FakeHerdr herdr{directory};
+  HerdrFake herdr{directory};
 };
 
 }  // namespace vessamire::testing

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace resolveFocusTests {
 
 using testing::agentPane;
 using testing::failureLine;
@@ -203,5 +205,6 @@ TEST_F(HerdrProgramTest, PaneIDWithNulIsNeverFocused) {
   EXPECT_EQ(herdr.calls(), std::vector<std::string>{"api snapshot"});
 }
 
+}  // namespace resolveFocusTests
 }  // namespace
 }  // namespace vessamire

@@ -22,12 +22,14 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace runnerTests {
 
 using herdr::Attempt;
 using herdr::BridgeError;
 using herdr::HerdrCommand;
 using testing::failureLine;
-using testing::FakeHerdr;
+using testing::HerdrFake;
 using testing::HerdrProgramTest;
 using testing::pane;
 using testing::snapshotReply;
@@ -191,7 +193,7 @@ class HerdrCommandTimeout : public ::testing::Test {
 };
 
 TEST_F(HerdrCommandTimeout, HerdrIgnoringTerminationIsKilledAndReapedBeforeCleanUp) {
-  const FakeHerdr lingering(directory, "lingering", lingeringHerdrScript);
+  const HerdrFake lingering(directory, "lingering", lingeringHerdrScript);
   const ScopedTemporaryFolder temporary(directory / "tmp");
   // Time enough for the script to set its trap and note its pid on a busy
   // machine: terminated before, it would leave no witness.
@@ -212,7 +214,7 @@ TEST_F(HerdrCommandTimeout, HerdrIgnoringTerminationIsKilledAndReapedBeforeClean
 }
 
 TEST_F(HerdrCommandTimeout, HerdrEndingOnTerminationIsReaped) {
-  const FakeHerdr sleeping(directory, "sleeping", sleepingHerdrScript);
+  const HerdrFake sleeping(directory, "sleeping", sleepingHerdrScript);
   const ScopedTemporaryFolder temporary(directory / "tmp");
   for (const double timeout : {0.2, 0.0, -1.0, std::nan("")}) {
     const HerdrCommand command(sleeping.path(), {}, timeout);
@@ -225,7 +227,7 @@ TEST_F(HerdrCommandTimeout, HerdrEndingOnTerminationIsReaped) {
 }
 
 TEST_F(HerdrCommandTimeout, ReplyWithinTheTimeOutIsReturned) {
-  const FakeHerdr fake(directory);
+  const HerdrFake fake(directory);
   fake.answer("focus.out", R"({"result":{}})");
   const ScopedTemporaryFolder temporary(directory / "tmp");
   const HerdrCommand command(fake.path(), {{"HERDR_SOCKET_PATH", "/old.sock"}}, std::numeric_limits<double>::infinity());
@@ -237,5 +239,6 @@ TEST_F(HerdrCommandTimeout, ReplyWithinTheTimeOutIsReturned) {
   EXPECT_TRUE(std::filesystem::is_empty(directory / "tmp"));
 }
 
+}  // namespace runnerTests
 }  // namespace
 }  // namespace vessamire

@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace commandLineTests {
 
 using testing::ProgramRun;
 using testing::TemporaryDirectory;
@@ -67,5 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"ReportKindName", {"--report", "claudeCode"}, "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+}  // namespace commandLineTests
 }  // namespace
 }  // namespace vessamire

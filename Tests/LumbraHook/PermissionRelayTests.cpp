@@ -13,6 +13,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace permissionRelayTests {
 
 using testing::TemporaryDirectory;
 
@@ -141,5 +143,6 @@ TEST(PermissionRelayWait, GivesUpOnceTheTranscriptShowsTheResult) {
   EXPECT_FALSE(wait.isWanted(4242, 1.4));
 }
 
+}  // namespace permissionRelayTests
 }  // namespace
 }  // namespace vessamire

@@ -28,6 +28,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace relayTests {
 
 using testing::ProgramRun;
 using testing::SpawnedProcess;
@@ -307,5 +309,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"FarTooLong", "[1]" + std::string(2 * lineLimit, ' '), lineLimit + 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+}  // namespace relayTests
 }  // namespace
 }  // namespace vessamire

@@ -14,6 +14,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace reportTests {
 
 using testing::ProgramRun;
 using testing::TemporaryDirectory;
@@ -251,5 +253,6 @@ TEST_F(HookReport, FindsTheDataDirectoryInTheApplicationSupportFolderWithoutTheV
   EXPECT_EQ(LifecycleReportFile::read(directory / "share/Vessamire").size(), 1u);
 }
 
+}  // namespace reportTests
 }  // namespace
 }  // namespace vessamire

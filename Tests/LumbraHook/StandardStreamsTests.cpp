@@ -15,6 +15,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace standardStreamsTests {
 
 std::atomic<int> interruptions{0};
 void countInterruption(int) { ++interruptions; }
@@ -130,5 +132,6 @@ TEST(StandardStreams, ReportsAFailedWrite) {
   EXPECT_TRUE(platform::writeAll(pipe.ends[0], ""));
 }
 
+}  // namespace standardStreamsTests
 }  // namespace
 }  // namespace vessamire

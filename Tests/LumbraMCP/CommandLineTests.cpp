@@ -22,6 +22,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace commandLineTests {
 
 using testing::ProgramRun;
 using testing::TemporaryDirectory;
@@ -157,11 +159,13 @@ TEST(LumbraMCPServing, StopsQuietlyWhenItsOutputIsClosed) {
   EXPECT_LE(run.inputConsumed(), 2u * 65'536u);
 }
 
+}  // namespace commandLineTests
 }  // namespace
 }  // namespace vessamire
 
 namespace vessamire {
 namespace {
+namespace commandLineTests {
 
 // Reads one line from `fd`; none at the end of output.
 std::optional<std::string> readLine(int fd) {
@@ -220,5 +224,6 @@ TEST(LumbraMCPServing, AnswersAnOverlongLineBeforeItEnds) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+}  // namespace commandLineTests
 }  // namespace
 }  // namespace vessamire

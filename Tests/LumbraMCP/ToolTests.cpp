@@ -21,6 +21,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace toolTests {
 
 using testing::ProgramRun;
 using testing::TemporaryDirectory;
@@ -122,5 +124,6 @@ TEST(LumbraMCPTools, ArrangesAndTidiesThroughTheApp) {
   EXPECT_EQ(app.lines().size(), 2u);
 }
 
+}  // namespace toolTests
 }  // namespace
 }  // namespace vessamire

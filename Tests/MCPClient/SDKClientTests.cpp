@@ -34,6 +34,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace sdkClientTests {
 
 using testing::ProgramRun;
 using testing::SpawnedProcess;
@@ -209,5 +211,6 @@ TEST_F(SDKClient, KnowsWhichGuardianTheAgentIs) {
   expectSession(seen, "Claude Code");
 }
 
+}  // namespace sdkClientTests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace lineBufferTests {
 
 using Lines = std::vector<std::string>;
 
@@ -54,5 +56,6 @@ TEST(LineBuffer, ReadsTheSameLinesWhateverTheChunks) {
   }
 }
 
+}  // namespace lineBufferTests
 }  // namespace
 }  // namespace vessamire

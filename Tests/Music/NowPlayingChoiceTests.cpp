@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace nowPlayingChoiceTests {
 
 using testing::MemoryUserDefaults;
 using Source = NowPlaying::Source;
@@ -139,5 +141,6 @@ TEST(SidebarPlayerChoice, TellsWhoIsTheOtherPlayerAndWhenAPauseRunsOut) {
       std::nullopt);
 }
 
+}  // namespace nowPlayingChoiceTests
 }  // namespace
 }  // namespace vessamire

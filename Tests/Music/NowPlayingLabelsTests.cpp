@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace nowPlayingLabelsTests {
 
 const std::string eAcute = "e\xCC\x81";                                              // e + combining acute
 const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // ZWJ family
@@ -183,5 +185,6 @@ TEST(NowPlayingSpotify, ReadsDurationAndPositionLeniently) {
   EXPECT_EQ(blank->artist, "Various");
 }
 
+}  // namespace nowPlayingLabelsTests
 }  // namespace
 }  // namespace vessamire

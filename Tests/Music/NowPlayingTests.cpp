@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace nowPlayingTests {
 
 TEST(NowPlaying, ReadsTextOnOneLine) {
   const struct {
@@ -73,5 +75,6 @@ TEST(NowPlaying, KnowsPlayersAndItsOwnApp) {
   EXPECT_EQ(rawValue(NowPlaying::Source::spotify), "spotify");
 }
 
+}  // namespace nowPlayingTests
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace nowPlayingTrackerTests {
 
 NowPlaying item(NowPlaying::State state, std::string title, std::string artist = "") {
   return NowPlaying{.state = state, .title = std::move(title), .artist = std::move(artist),
@@ -112,5 +114,6 @@ TEST(MusicNoteArt, OutlinesTheNotes) {
   EXPECT_EQ(MusicNoteArt::palette(), (RoomGlyphArt::Palette{{'o', {62, 44, 40}}, {'c', {255, 236, 196}}}));
 }
 
+}  // namespace nowPlayingTrackerTests
 }  // namespace
 }  // namespace vessamire

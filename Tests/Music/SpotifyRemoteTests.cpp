@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace spotifyRemoteTests {
 
 using testing::RecordedCommand;
 using testing::RecordingCommandRunner;
@@ -101,5 +103,6 @@ TEST(SpotifyRemote, IsUnavailableWhereThereIsNoScriptRunner) {
   EXPECT_EQ(SpotifyRemote::bundleID, "com.spotify.client");
 }
 
+}  // namespace spotifyRemoteTests
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace systemNowPlayingTests {
 
 using Update = SystemNowPlaying::Update;
 
@@ -114,5 +116,6 @@ TEST(SystemNowPlaying, ReadsDecodedObjectsAlike) {
   EXPECT_EQ(SystemNowPlaying::parse(object, nullptr), expected);
 }
 
+}  // namespace systemNowPlayingTests
 }  // namespace
 }  // namespace vessamire

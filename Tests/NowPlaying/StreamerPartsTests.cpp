@@ -14,6 +14,8 @@
 
 namespace lumbra {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace streamerPartsTests {
 
 // Scripted reads: each entry is a count to return, or -errno.
 std::deque<long> scriptedReads;
@@ -156,5 +158,6 @@ TEST(MainLoop, RunsATimerOnlyWhenItIsDue) {
   EXPECT_TRUE(fired);
 }
 
+}  // namespace streamerPartsTests
 }  // namespace
 }  // namespace lumbra

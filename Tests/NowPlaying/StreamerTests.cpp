@@ -11,6 +11,8 @@
 
 namespace vessamire::testing {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace streamerTests {
 
 using nlohmann::json;
 
@@ -269,5 +271,6 @@ TEST(Streamer, EndsSoonAfterItsParentWhileItsInputStaysOpen) {
   EXPECT_EQ(streamer.wait(), 0);
 }
 
+}  // namespace streamerTests
 }  // namespace
 }  // namespace vessamire::testing

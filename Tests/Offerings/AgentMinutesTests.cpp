@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace agentMinutesTests {
 
 // Some instant, in seconds since 2001.
 constexpr Time ten = 800000123;
@@ -222,5 +224,6 @@ TEST(AgentMinutes, CountsAlikeWhetherOrNotReadBackBetweenActivities) {
   EXPECT_GT(minutes, 0);
 }
 
+}  // namespace agentMinutesTests
 }  // namespace
 }  // namespace vessamire

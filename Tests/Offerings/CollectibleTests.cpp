@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace collectibleTests {
 
 std::vector<std::string> ids(const std::vector<Collectible>& collectibles) {
   std::vector<std::string> result;
@@ -155,5 +157,6 @@ TEST(CollectibleCatalogue, ProblemsNameDuplicatesThenEmptyPools) {
                                       "No legendary collectibles"}));
 }
 
+}  // namespace collectibleTests
 }  // namespace
 }  // namespace vessamire

@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace offeringEarningTests {
 
 using Kind = Offering::Kind;
 constexpr Time t0 = 800000000;  // some instant, seconds since 2001
@@ -319,5 +321,6 @@ TEST(OfferingEarning, AnActivityFarInTheFutureNeverReachesTheMeter) {
   EXPECT_EQ(state.offerings.agentMinutes.through(), t0 + 5 * minute + 86400);
 }
 
+}  // namespace offeringEarningTests
 }  // namespace
 }  // namespace vessamire

@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace offeringOpeningTests {
 
 using Kind = Offering::Kind;
 using Rarity = Collectible::Rarity;
@@ -336,5 +338,6 @@ TEST(OfferingOpening, RollWalksTheChances) {
   }
 }
 
+}  // namespace offeringOpeningTests
 }  // namespace
 }  // namespace vessamire

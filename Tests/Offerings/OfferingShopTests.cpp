@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace offeringShopTests {
 
 using Kind = Offering::Kind;
 using Rarity = Collectible::Rarity;
@@ -234,5 +236,6 @@ TEST(OfferingShop, BoughtEffectsAreNotWornUntilEquipped) {
   FAIL() << "no effect on the shelves in March";
 }
 
+}  // namespace offeringShopTests
 }  // namespace
 }  // namespace vessamire

@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace offeringStateTests {
 
 const json::WriteOptions stateFile{.pretty = true, .escapeSlashes = true};
 
@@ -183,5 +185,6 @@ TEST(RoomLooks, EffectAndThemeDefaultToNone) {
   EXPECT_EQ(looks, (RoomLooks{{{"mat", "moss"}}, {{"frog", "frog-mint"}}, std::nullopt, std::nullopt}));
 }
 
+}  // namespace offeringStateTests
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace seededRandomTests {
 
 TEST(SeededRandom, FollowsSplitMix64) {
   SeededRandom random(0);
@@ -83,5 +85,6 @@ TEST(SeededRandom, ReadsSeedsAndRefusesWhatIsNoSeed) {
   EXPECT_FALSE(json::decode<SeededRandom>(Json(5)).hasValue());
 }
 
+}  // namespace seededRandomTests
 }  // namespace
 }  // namespace vessamire

@@ -14,6 +14,8 @@
 
 namespace vessamire::platform {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace commandsTests {
 
 using testing::awaitEnd;
 using testing::isRunning;
@@ -188,11 +190,13 @@ TEST(Commands, NulBytesAreRefusedBeforeAnythingRuns) {
   }
 }
 
+}  // namespace commandsTests
 }  // namespace
 }  // namespace vessamire::platform
 
 namespace vessamire::platform {
 namespace {
+namespace commandsTests {
 
 TEST(Commands, CollectsStandardErrorOnlyWhenAsked) {
   testing::TemporaryDirectory directory;
@@ -209,5 +213,6 @@ TEST(Commands, CollectsStandardErrorOnlyWhenAsked) {
   EXPECT_EQ(discarded->standardError, "");
 }
 
+}  // namespace commandsTests
 }  // namespace
 }  // namespace vessamire::platform

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace directoryHandleTests {
 
 using platform::DirectoryHandle;
 using testing::TemporaryDirectory;
@@ -59,5 +61,6 @@ TEST(DirectoryHandle, OpensOnlyDirectoriesFollowingALinkToOne) {
   EXPECT_EQ(linked->status("inside", false)->size, 1u);
 }
 
+}  // namespace directoryHandleTests
 }  // namespace
 }  // namespace vessamire

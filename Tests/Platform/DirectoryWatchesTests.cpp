@@ -8,6 +8,8 @@
 
 namespace vessamire::platform {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace directoryWatchesTests {
 
 namespace fs = std::filesystem;
 using testing::TemporaryDirectory;
@@ -118,5 +120,6 @@ TEST(DirectoryWatchesTest, WatchesOnlyDirectoriesAndFollowsALinkOnlyWhenAsked) {
   EXPECT_TRUE(watches->add(tree / "link", true));
 }
 
+}  // namespace directoryWatchesTests
 }  // namespace
 }  // namespace vessamire::platform

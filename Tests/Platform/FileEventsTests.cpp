@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace fileEventsTests {
 
 using platform::FileEvents;
 using testing::TemporaryDirectory;
@@ -80,5 +82,6 @@ TEST(FileEvents, ReportsAnOverflowedQueue) {
   }));
 }
 
+}  // namespace fileEventsTests
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace fileLockTests {
 
 using testing::TemporaryDirectory;
 
@@ -40,5 +42,6 @@ TEST(FileLock, ADirectorysLockTakesNoRecord) {
   EXPECT_FALSE(lock.value().replaceRecord("42\n"));
 }
 
+}  // namespace fileLockTests
 }  // namespace
 }  // namespace vessamire

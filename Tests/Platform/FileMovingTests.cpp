@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace fileMovingTests {
 
 using testing::TemporaryDirectory;
 
@@ -37,5 +39,6 @@ TEST(FileMoving, MissingSourceFails) {
   EXPECT_EQ(moved.error().code, ENOENT);
 }
 
+}  // namespace fileMovingTests
 }  // namespace
 }  // namespace vessamire

@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace fileReplacementTests {
 
 using testing::TemporaryDirectory;
 
@@ -67,5 +69,6 @@ TEST(FileReplacement, CopiesWithTheGivenModeAndRefusesWhatIsNoRegularFile) {
   EXPECT_EQ(platform::copyFile(dir.path(), dir / "x", 0600).error().code, EINVAL);
 }
 
+}  // namespace fileReplacementTests
 }  // namespace
 }  // namespace vessamire

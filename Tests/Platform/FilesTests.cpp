@@ -16,6 +16,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace filesTests {
 
 using testing::TemporaryDirectory;
 
@@ -160,5 +162,6 @@ TEST(Home, ExpandsALeadingTildeOnly) {
   for (const auto& c : cases) EXPECT_EQ(platform::expandingTilde(c.path, "/home/me"), c.expanded) << c.path;
 }
 
+}  // namespace filesTests
 }  // namespace
 }  // namespace vessamire

@@ -13,6 +13,8 @@
 
 namespace vessamire::platform {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace shellChainTests {
 
 using vessamire::testing::TemporaryDirectory;
 
@@ -49,5 +51,6 @@ TEST(ShellChain, RefusesACommandHoldingANul) {
   EXPECT_EQ(ended.error(), (SystemFailure{"posix_spawn", EINVAL}));
 }
 
+}  // namespace shellChainTests
 }  // namespace
 }  // namespace vessamire::platform

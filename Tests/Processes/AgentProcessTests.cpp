@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace agentProcessTests {
 
 RunningProcess process(std::string name, std::vector<std::string> arguments) {
   return testing::runningProcess(10, 1, std::move(name), std::move(arguments));
@@ -94,5 +96,6 @@ TEST(ProcessTable, ComparesEveryFieldAndTheOrder) {
   EXPECT_NE(first, (ProcessTable{{a, b}, {}}));
 }
 
+}  // namespace agentProcessTests
 }  // namespace
 }  // namespace vessamire

@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace ancestorWalkTests {
 
 using testing::SpawnedProcess;
 using testing::TemporaryDirectory;
@@ -121,5 +123,6 @@ TEST(AncestorWalk, ReadsAChildWithItsWorkingDirectory) {
   EXPECT_EQ(platform::processWorkingDirectory(pid), std::nullopt);
 }
 
+}  // namespace ancestorWalkTests
 }  // namespace
 }  // namespace vessamire

@@ -14,6 +14,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace processRecordTests {
 
 using testing::SpawnedProcess;
 using testing::TemporaryDirectory;
@@ -292,5 +294,6 @@ TEST(ProcessAncestry, StopsBeforeAProcessOfAnotherUser) {
   EXPECT_EQ(asOther[1].pid, other.pid());
 }
 
+}  // namespace processRecordTests
 }  // namespace
 }  // namespace vessamire

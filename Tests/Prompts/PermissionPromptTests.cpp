@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace permissionPromptTests {
 
 using Selection = PermissionPrompt::Selection;
 using Options = PermissionPrompt::Options;
@@ -320,5 +322,6 @@ TEST(PermissionPrompt, PresentingShowsTheEarliestPromptOfEachWaitingSession) {
   EXPECT_EQ(PermissionPrompt::presenting(sessions, {}), sessions);
 }
 
+}  // namespace permissionPromptTests
 }  // namespace
 }  // namespace vessamire

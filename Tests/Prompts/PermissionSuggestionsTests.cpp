@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace permissionSuggestionsTests {
 
 struct GrantCase {
   const char* name;
@@ -111,5 +113,6 @@ TEST(PermissionSuggestions, FieldsOfTheWrongTypeGrantNoWiderSentence) {
   }
 }
 
+}  // namespace permissionSuggestionsTests
 }  // namespace
 }  // namespace vessamire

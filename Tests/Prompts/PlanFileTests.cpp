@@ -14,6 +14,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace planFileTests {
 
 using testing::TemporaryDirectory;
 
@@ -215,5 +217,6 @@ TEST(PlanFileText, SearchesTheTranscriptsEndOnly) {
   EXPECT_EQ(PlanFile::text(transcript), "# Late\nstep");
 }
 
+}  // namespace planFileTests
 }  // namespace
 }  // namespace vessamire

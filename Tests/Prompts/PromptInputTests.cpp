@@ -13,6 +13,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace promptInputTests {
 
 using testing::TemporaryDirectory;
 
@@ -81,5 +83,6 @@ TEST(PromptResolutionPath, WithANulCharacterIsNeverRead) {
   EXPECT_FALSE(resolution->isResolved());
 }
 
+}  // namespace promptInputTests
 }  // namespace
 }  // namespace vessamire

@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace promptResolutionTests {
 
 using testing::TemporaryDirectory;
 
@@ -302,5 +304,6 @@ TEST_F(PromptResolutionTest, DirectoryAtThePathIsNotRead) {
   EXPECT_TRUE(value.isResolved());
 }
 
+}  // namespace promptResolutionTests
 }  // namespace
 }  // namespace vessamire

@@ -19,6 +19,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace promptSocketTests {
 
 using testing::brokenAfter;
 using testing::Recorder;
@@ -535,11 +537,13 @@ TEST_F(PromptSocketTest, ServerRefusesAClientOfAnotherUserWithoutUsingAnId) {
   EXPECT_EQ(recorder.requests(), expected);
 }
 
+}  // namespace promptSocketTests
 }  // namespace
 }  // namespace vessamire
 
 namespace vessamire {
 namespace {
+namespace promptSocketTests {
 
 double processCPUSeconds() {
   rusage usage{};
@@ -588,5 +592,6 @@ TEST_F(PromptSocketTest, OutOfDescriptorsThePausedServerServesOnceOneIsFree) {
   EXPECT_EQ(reply, "echo:hello");
 }
 
+}  // namespace promptSocketTests
 }  // namespace
 }  // namespace vessamire

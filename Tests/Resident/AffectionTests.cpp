@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace affectionTests {
 
 using Gaze = Affection::Gaze;
 using Pose = AgentCompanionPose;
@@ -197,5 +199,6 @@ TEST(TeaTime, DueAfterLongWorkAndALongRest) {
   EXPECT_EQ(TeaTime::length, 60);
 }
 
+}  // namespace affectionTests
 }  // namespace
 }  // namespace vessamire

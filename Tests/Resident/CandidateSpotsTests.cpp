@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace candidateSpotsTests {
 
 using Layer = RoomPlacement::Layer;
 using Spot = CompanionSpot;
@@ -196,5 +198,6 @@ TEST(CandidateSpots, UnlockedFormUsesTheStandardFloor) {
   EXPECT_EQ(RoomCompanions::spots(Status::working, unlocked).front(), Spot::laptop());
 }
 
+}  // namespace candidateSpotsTests
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace companionFloorTests {
 
 using Layer = RoomPlacement::Layer;
 using Spot = CompanionSpot;
@@ -246,5 +248,6 @@ TEST(RoomCompanions, AgentFromAPanelRow) {
   EXPECT_EQ(agent.subAgents, (std::vector<std::string>{"a", "b"}));
 }
 
+}  // namespace companionFloorTests
 }  // namespace
 }  // namespace vessamire

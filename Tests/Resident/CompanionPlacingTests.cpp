@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace companionPlacingTests {
 
 using Layer = RoomPlacement::Layer;
 using Spot = CompanionSpot;
@@ -250,5 +252,6 @@ TEST(CompanionPlacing, FacingTowardTheNearestMate) {
   for (const auto& c : cases) EXPECT_EQ(RoomCompanions::facing(c.spot, c.toward), c.facing) << c.name;
 }
 
+}  // namespace companionPlacingTests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace residentCharacterTests {
 
 using Pose = AgentCompanionPose;
 using Summary = AgentPanelModel::Summary;
@@ -152,5 +154,6 @@ TEST(PetMood, FromTheSummaryAndCelebration) {
   EXPECT_EQ(enumFromRaw<PetMood>("Awake"), std::nullopt);
 }
 
+}  // namespace residentCharacterTests
 }  // namespace
 }  // namespace vessamire

@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace residentGroundTests {
 
 using testing::drawnGround;
 using Tile = RoomTile;
@@ -240,5 +242,6 @@ TEST(ResidentGround, SeatsOnBlockedTilesAreDropped) {
   EXPECT_EQ(ground.seats(), (Ground::Seats{{{2, 0}, "armchair"}}));
 }
 
+}  // namespace residentGroundTests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace residentPlaceTests {
 
 using Layer = RoomPlacement::Layer;
 using Spot = CompanionSpot;
@@ -174,5 +176,6 @@ TEST(ResidentPlace, WalkTime) {
   for (const Case& c : table) EXPECT_DOUBLE_EQ(ResidentPlace::walkTime(c.distance), c.seconds) << c.distance;
 }
 
+}  // namespace residentPlaceTests
 }  // namespace
 }  // namespace vessamire

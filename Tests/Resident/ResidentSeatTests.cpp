@@ -12,6 +12,8 @@ namespace vessamire {
 inline void PrintTo(const Point& point, std::ostream* out) { *out << "(" << point.x << ", " << point.y << ")"; }
 
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace residentSeatTests {
 
 using Kind = ResidentSeat::Kind;
 using Art = ResidentSeat::Art;
@@ -111,5 +113,6 @@ TEST(ResidentSeat, DocumentRoundTrip) {
   EXPECT_EQ(ResidentSeat::overrides(text), overrides);
 }
 
+}  // namespace residentSeatTests
 }  // namespace
 }  // namespace vessamire

@@ -15,6 +15,8 @@ inline void PrintTo(const ResidentWalk::Rest& rest, std::ostream* out) {
 }
 
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace residentWalkTests {
 
 using Walk = ResidentWalk;
 using Key = ResidentKey;
@@ -185,5 +187,6 @@ TEST(ResidentWalk, ControlHandsBackAfterTwentySeconds) {
   EXPECT_FALSE(control.handBack(200));
 }
 
+}  // namespace residentWalkTests
 }  // namespace
 }  // namespace vessamire

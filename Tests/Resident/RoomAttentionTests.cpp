@@ -4,6 +4,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomAttentionTests {
 
 using IDs = std::vector<std::string>;
 
@@ -108,5 +110,6 @@ TEST(RoomExhale, OnlyAfterEightSecondsOfWork) {
   EXPECT_EQ(RoomExhale::Timing::standard.settle, 1.5);
 }
 
+}  // namespace roomAttentionTests
 }  // namespace
 }  // namespace vessamire

@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomVignetteTests {
 
 using Context = RoomVignette::Context;
 using Phase = RoomLighting::Phase;
@@ -89,5 +91,6 @@ TEST(RoomVignette, Constants) {
   EXPECT_NE(RoomVignette::nodOff("a"), RoomVignette::warmHands("a"));
 }
 
+}  // namespace roomVignetteTests
 }  // namespace
 }  // namespace vessamire

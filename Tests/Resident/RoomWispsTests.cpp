@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomWispsTests {
 
 using Status = AgentPanelStatus;
 using Spot = CompanionSpot;
@@ -292,5 +294,6 @@ TEST(RoomWispArt, RowsAndPalette) {
             (RoomGlyphArt::Palette{{'h', Colour{242, 247, 253}}, {'c', Colour{255, 255, 255}}}));
 }
 
+}  // namespace roomWispsTests
 }  // namespace
 }  // namespace vessamire

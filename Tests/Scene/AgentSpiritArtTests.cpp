@@ -4,6 +4,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace agentSpiritArtTests {
 
 TEST(AgentSpiritArt, FramesAreElevenByElevenWithTheKindsTail) {
   for (AgentKind kind : allCases<AgentKind>()) {
@@ -84,5 +86,6 @@ TEST(AgentSpiritArt, AllListsEveryKindInOrder) {
   EXPECT_EQ(AgentSpiritArt::heart, (AgentSpiritArt::Pixel{5, 5}));
 }
 
+}  // namespace agentSpiritArtTests
 }  // namespace
 }  // namespace vessamire

@@ -4,18 +4,17 @@
 #include <limits>
 #include <ostream>
 
+#include "GeometryPrinting.h"
 #include "Scene/DeskTray.h"
 #include "Scene/RoomPointerTarget.h"
 #include "Scene/SpringCurve.h"
 
+// Points and rectangles print through GeometryPrinting.h: a second PrintTo
+// for them here would clash with it when the area is compiled as one.
 namespace vessamire {
-
-inline void PrintTo(const Point& point, std::ostream* out) { *out << "(" << point.x << ", " << point.y << ")"; }
-inline void PrintTo(const Rect& rect, std::ostream* out) {
-  *out << "(" << rect.origin.x << ", " << rect.origin.y << ", " << rect.size.width << " × " << rect.size.height << ")";
-}
-
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace deskTrayTests {
 
 void expectKeysInPalette(const DeskTray::Drawing& drawing, size_t width, size_t height) {
   ASSERT_EQ(drawing.size(), height);
@@ -177,5 +176,6 @@ TEST(SpringCurve, SettlingDuration) {
   for (double t = settled; t < settled + 2; t += 0.01) EXPECT_LE(std::abs(spring.value(t) - 1), 0.001) << t;
 }
 
+}  // namespace deskTrayTests
 }  // namespace
 }  // namespace vessamire

@@ -5,6 +5,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace facingTests {
 
 TEST(Facing, RawValuesAreKebabCase) {
   EXPECT_EQ(rawValue(Facing::frontRight), "front-right");
@@ -59,5 +61,6 @@ TEST(SpriteOrientation, NamesMirroringAndJSON) {
   EXPECT_EQ(bad.error().description, "up is not a sprite orientation");
 }
 
+}  // namespace facingTests
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomGlyphTests {
 
 using Drawing = RoomGlyphArt::Drawing;
 
@@ -163,5 +165,6 @@ TEST(RoomGlyphArt, AllListsEighteenDrawingsInLoadingOrder) {
   for (int64_t n = 1; n <= 9; ++n) EXPECT_EQ(all[index++], RoomGlyphArt::count(n)) << n;
 }
 
+}  // namespace roomGlyphTests
 }  // namespace
 }  // namespace vessamire

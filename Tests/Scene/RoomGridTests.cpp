@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomGridTests {
 
 using Layer = RoomPlacement::Layer;
 constexpr int64_t maxInt = std::numeric_limits<int64_t>::max();
@@ -147,5 +149,6 @@ TEST(RoomCover, PiecesBehindStopsAtTheFirstStandingPieceInFront) {
   EXPECT_EQ(roomCover::piecesBehind(1e30, {{maxInt, maxInt, Layer::object, {}}}), 1u);
 }
 
+}  // namespace roomGridTests
 }  // namespace
 }  // namespace vessamire

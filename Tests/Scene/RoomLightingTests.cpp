@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomLightingTests {
 
 using Phase = RoomLighting::Phase;
 using Tint = RoomLighting::Tint;
@@ -142,5 +144,6 @@ TEST(RoomLightChoice, ForcedPhaseThenChoiceThenClock) {
   EXPECT_EQ(RoomLightChoice::heldPhase(Phase::day, RoomLightChoice::fixed(Phase::sunset)), Phase::day);
 }
 
+}  // namespace roomLightingTests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomLightsTests {
 
 using Kind = RoomLight::Kind;
 
@@ -153,5 +155,6 @@ TEST(LightMotion, BulbsGlowAlongTheString) {
   EXPECT_EQ(lone.levels, (std::vector<double>{0.56, 0.78, 1.0, 0.78, 0.56, 0.56}));
 }
 
+}  // namespace roomLightsTests
 }  // namespace
 }  // namespace vessamire

@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace sceneLayoutTests {
 
 using Layer = RoomPlacement::Layer;
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -212,5 +214,6 @@ TEST(SceneLayout, FitsTheRoomIntoAView) {
   EXPECT_EQ(fit.rect(Rect(40, 60, -30, -40)), Rect(32.5, 37.5, 45, 60));
 }
 
+}  // namespace sceneLayoutTests
 }  // namespace
 }  // namespace vessamire

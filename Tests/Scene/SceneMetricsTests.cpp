@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace sceneMetricsTests {
 
 constexpr double sixtieth = 1.0 / 60.0;
 
@@ -125,5 +127,6 @@ TEST(SpriteOrientations, ReadsOrientationsFromSceneFile) {
   EXPECT_EQ(SceneMetrics::decoded(std::string_view(empties[0])).tileHeight, 60);
 }
 
+}  // namespace sceneMetricsTests
 }  // namespace
 }  // namespace vessamire

@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace spriteCatalogueTests {
 
 using Strings = std::vector<std::string>;
 using View = SpriteCatalogue::PieceView;
@@ -197,5 +199,6 @@ TEST(SpriteRaster, Sizes) {
   EXPECT_EQ(SpriteRaster::height(Size{20, 30}, Size{50, 100}, std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
+}  // namespace spriteCatalogueTests
 }  // namespace
 }  // namespace vessamire

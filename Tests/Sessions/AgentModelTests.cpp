@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace agentModelTests {
 
 TEST(AgentKind, ParsesExactRawValuesOnly) {
   EXPECT_EQ(enumFromRaw<AgentKind>("claudeCode"), AgentKind::claudeCode);
@@ -197,5 +199,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ActivityIdentifiers, ::testing::Values(
     IdentifierCase{"pi:", AgentKind::pi, std::nullopt},
     IdentifierCase{"other:abc:1", std::nullopt, std::nullopt}));
 
+}  // namespace agentModelTests
 }  // namespace
 }  // namespace vessamire

@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace agentQuestionTests {
 
 Json parsed(const std::string& text) { return *json::parse(text); }
 
@@ -170,5 +172,6 @@ TEST(AgentQuestionJSON, DecodingDoesNotReapplyCaps) {
   EXPECT_FALSE(json::decode<AgentQuestion>(long_).hasValue());
 }
 
+}  // namespace agentQuestionTests
 }  // namespace
 }  // namespace vessamire

@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace appIdentityTests {
 
 struct DictionaryCase {
   const char* name;
@@ -69,5 +71,6 @@ TEST(AppIdentity, KeepsInnerWhiteSpaceAndRepairsBytes) {
   EXPECT_EQ(identity.versionLabel(), "Version 1 beta (b\uFFFD)");
 }
 
+}  // namespace appIdentityTests
 }  // namespace
 }  // namespace vessamire

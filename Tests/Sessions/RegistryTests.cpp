@@ -25,6 +25,8 @@ void PrintTo(const SessionRegistry::Outcome& outcome, std::ostream* out) {
 void PrintTo(const AgentSession& session, std::ostream* out) { *out << json::write(json::encode(session)); }
 
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace registryTests {
 
 using Outcome = SessionRegistry::Outcome;
 using Reason = SessionIgnoreReason;
@@ -465,5 +467,6 @@ TEST(SessionRegistryOutcome, HelpersTellAppliedFromIgnored) {
   EXPECT_EQ(rawValue(Reason::unknownSession), "unknownSession");
 }
 
+}  // namespace registryTests
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace shellCommandTests {
 
 using Commands = std::vector<std::vector<std::string>>;
 
@@ -344,5 +346,6 @@ TEST(ToolInvocation, CodesAsJsonWithOptionalInput) {
   EXPECT_FALSE(bad);
 }
 
+}  // namespace shellCommandTests
 }  // namespace
 }  // namespace vessamire

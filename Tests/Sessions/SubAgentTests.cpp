@@ -5,6 +5,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace subAgentTests {
 
 constexpr Time T = 1000;
 
@@ -55,5 +57,6 @@ TEST(SubAgentJSON, LeavesOutAnAbsentLabelAndRefusesUnknownPhases) {
   EXPECT_EQ(json::decode<SubAgentUpdate>(*json::parse(R"({"id":"a1","label":null,"phase":"finished"})"))->label, std::nullopt);
 }
 
+}  // namespace subAgentTests
 }  // namespace
 }  // namespace vessamire

@@ -4,6 +4,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace toolCatalogTests {
 
 struct CategoryCase {
   AgentKind agent;
@@ -149,5 +151,6 @@ TEST(ActivityKindOf, MilestoneKindsAreOnlyPushAndPullRequest) {
   EXPECT_TRUE(activityKind::isMilestone(ActivityKind::pullRequest));
 }
 
+}  // namespace toolCatalogTests
 }  // namespace
 }  // namespace vessamire

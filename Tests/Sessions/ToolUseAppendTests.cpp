@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace toolUseAppendTests {
 
 TEST(ToolUseAppend, WritesTheToolUseAndItsMilestonesBehindTheHeldActivities) {
   const AgentActivity earlier{"s:0", "s", 1, events::PromptSubmitted{"go"}};
@@ -40,5 +42,6 @@ TEST(ToolUseAppend, WritesTheToolUseAndItsMilestonesBehindTheHeldActivities) {
   }
 }
 
+}  // namespace toolUseAppendTests
 }  // namespace
 }  // namespace vessamire

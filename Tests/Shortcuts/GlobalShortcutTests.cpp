@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace globalShortcutTests {
 
 using G = GlobalShortcut;
 using M = KeyShortcut::Modifiers;
@@ -159,5 +161,6 @@ TEST(ShortcutMigration, RemovesRetiredKeysAndUntouchedFirstDefaults) {
             "\xE2\x8C\x83\xE2\x8C\xA5" "A");
 }
 
+}  // namespace globalShortcutTests
 }  // namespace
 }  // namespace vessamire

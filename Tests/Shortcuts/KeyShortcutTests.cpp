@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace keyShortcutTests {
 
 using M = KeyShortcut::Modifiers;
 constexpr M control = M::control;
@@ -139,5 +141,6 @@ TEST(KeyShortcut, TablesHaveTheirSizesAndNoRepeats) {
   EXPECT_NE(std::hash<KeyShortcut>{}({34, control}), std::hash<KeyShortcut>{}({34, option}));
 }
 
+}  // namespace keyShortcutTests
 }  // namespace
 }  // namespace vessamire

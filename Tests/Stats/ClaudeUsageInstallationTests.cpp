@@ -18,6 +18,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace claudeUsageInstallationTests {
 
 using testing::TemporaryDirectory;
 using Installed = ClaudeUsageInstallation::Installed;
@@ -355,5 +357,6 @@ TEST(ClaudeUsageInstallation, AFailedSettingsWriteLeavesItNotInstalled) {
   EXPECT_FALSE(f.installed());
 }
 
+}  // namespace claudeUsageInstallationTests
 }  // namespace
 }  // namespace vessamire

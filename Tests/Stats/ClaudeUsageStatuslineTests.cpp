@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace claudeUsageStatuslineTests {
 
 using testing::TemporaryDirectory;
 
@@ -135,5 +137,6 @@ TEST(ClaudeUsageStatusline, SaysWhyItRefuses) {
             "Claude's statusline is not a command. Configure a command statusline before enabling capture.");
 }
 
+}  // namespace claudeUsageStatuslineTests
 }  // namespace
 }  // namespace vessamire

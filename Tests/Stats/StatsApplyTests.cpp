@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace statsApplyTests {
 
 using namespace statstest;
 
@@ -337,5 +339,6 @@ TEST(StatsApply, NotingADaysProjectsCountsWhatALookEachTimeCounts) {
   EXPECT_GE(noted.mostProjectsInADay, 5);
 }
 
+}  // namespace statsApplyTests
 }  // namespace
 }  // namespace vessamire

@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace statsJsonTests {
 
 using namespace statstest;
 
@@ -95,5 +97,6 @@ TEST(StatsJson, EveryKeyButDayIsRequired) {
   EXPECT_FALSE(read->day.has_value());
 }
 
+}  // namespace statsJsonTests
 }  // namespace
 }  // namespace vessamire

@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace streakTests {
 
 using namespace statstest;
 
@@ -124,5 +126,6 @@ TEST(Streaks, FarApartDaysAreJumpedOver) {
   EXPECT_EQ(stats.bestStreak, 50);
 }
 
+}  // namespace streakTests
 }  // namespace
 }  // namespace vessamire

@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace subscriptionUsageReaderTests {
 
 using testing::TemporaryDirectory;
 
@@ -118,5 +120,6 @@ TEST(SubscriptionUsageReader, SnapshotGivesOnlyClaudeCodeAndCodex) {
   }
 }
 
+}  // namespace subscriptionUsageReaderTests
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace subscriptionUsageTests {
 
 using testing::TemporaryDirectory;
 using Window = SubscriptionUsage::Window;
@@ -159,5 +161,6 @@ TEST(SubscriptionUsage, LooksOnlyAtTheFinalMebibyte) {
   EXPECT_FALSE(SubscriptionUsage::lastCodexUsage(dir.write("rollout-cut.jsonl", event + "\n"), small));
 }
 
+}  // namespace subscriptionUsageTests
 }  // namespace
 }  // namespace vessamire

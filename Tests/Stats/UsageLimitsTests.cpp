@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace usageLimitsTests {
 
 using Level = UsageLimits::Level;
 using Meter = UsageLimits::Meter;
@@ -133,5 +135,6 @@ TEST(UsageLimits, FallsBackToHoursWhenTheDateHasNoLocalFields) {
             "reset since last report");
 }
 
+}  // namespace usageLimitsTests
 }  // namespace
 }  // namespace vessamire

@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace vessamireStatsTests {
 
 using statstest::at;
 using statstest::calendar;
@@ -219,5 +221,6 @@ TEST(VessamireStats, UpcomingPiecesMostAdvancedFirst) {
   EXPECT_EQ(page.upcoming, expected);
 }
 
+}  // namespace vessamireStatsTests
 }  // namespace
 }  // namespace vessamire

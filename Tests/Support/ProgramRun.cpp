@@ -22,7 +22,7 @@ namespace vessamire::testing {
 
 namespace {
 
-std::string contents(const std::string& path) {
+std::string fileBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << file.rdbuf();
@@ -98,8 +98,8 @@ int ProgramRun::wait(std::chrono::seconds failsafe) {
   return status_;
 }
 
-std::string ProgramRun::output() const { return contents(files_ / "output"); }
-std::string ProgramRun::error() const { return contents(files_ / "error"); }
+std::string ProgramRun::output() const { return fileBytes(files_ / "output"); }
+std::string ProgramRun::error() const { return fileBytes(files_ / "error"); }
 
 uint64_t ProgramRun::inputConsumed() const {
   const off_t offset = ::lseek(input_, 0, SEEK_CUR);

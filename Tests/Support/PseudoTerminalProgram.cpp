@@ -19,7 +19,7 @@ namespace vessamire::testing {
 
 namespace {
 
-void closeIfOpen(int& fd) {
+void closeTerminalEnd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
@@ -40,7 +40,7 @@ PseudoTerminalProgram::PseudoTerminalProgram(const std::string& program, const s
   if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
       ::ptsname_r(master_, name, sizeof name) != 0) {
     ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
-    closeIfOpen(master_);
+    closeTerminalEnd(master_);
     return;
   }
   // The parent holds the terminal open until the program has it, so that
@@ -49,7 +49,7 @@ PseudoTerminalProgram::PseudoTerminalProgram(const std::string& program, const s
   termios modes{};
   if (slave < 0 || ::tcgetattr(slave, &modes) != 0) {
     ADD_FAILURE() << "cannot open " << name << ": " << std::strerror(errno);
-    closeIfOpen(slave);
+    closeTerminalEnd(slave);
     return;
   }
   modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
@@ -59,7 +59,7 @@ PseudoTerminalProgram::PseudoTerminalProgram(const std::string& program, const s
   int execCheck[2];
   if (::pipe2(execCheck, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    closeIfOpen(slave);
+    closeTerminalEnd(slave);
     return;
   }
   // After fork the child makes only async-signal-safe calls.
@@ -80,13 +80,13 @@ PseudoTerminalProgram::PseudoTerminalProgram(const std::string& program, const s
   if (child < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
     ::close(execCheck[0]);
-    closeIfOpen(slave);
+    closeTerminalEnd(slave);
     return;
   }
   pid_ = child;
   reader_ = std::thread([this] { read(); });
   const auto failure = execFailure(execCheck[0]);
-  closeIfOpen(slave);
+  closeTerminalEnd(slave);
   if (failure) {
     ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(*failure);
     waitForExit();
@@ -105,7 +105,7 @@ PseudoTerminalProgram::~PseudoTerminalProgram() {
     stopping_ = true;
   }
   if (reader_.joinable()) reader_.join();
-  closeIfOpen(master_);
+  closeTerminalEnd(master_);
 }
 
 // Reads until nobody holds the terminal any more (the master then reads

@@ -5,6 +5,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace answerReceiptTests {
 
 AnswerReceipt sentTo(std::optional<std::string> destination, bool isAnswer = true) {
   return AnswerReceipt{AnswerReceipt::Sent{}, isAnswer, std::move(destination), 1000.0, 990.0};
@@ -54,5 +56,6 @@ TEST(AnswerReceiptTest, BelongsToTheQuestionAskedAtItsTime) {
   EXPECT_FALSE(unasked.isFor(990.0));
 }
 
+}  // namespace answerReceiptTests
 }  // namespace
 }  // namespace vessamire

@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace answerRouteTests {
 
 HostedTarget paneTarget(MultiplexerKind kind, bool inForeground) {
   return HostedTarget{.pane = HostedPane{.host = "h", .kind = kind, .paneID = "%1"},
@@ -91,5 +93,6 @@ TEST(AnswerRouteTest, ExplanationsWordForWord) {
   EXPECT_EQ(explanation(U::noAgent()), "Lumbra found no terminal for this session. Answer where it runs.");
 }
 
+}  // namespace answerRouteTests
 }  // namespace
 }  // namespace vessamire

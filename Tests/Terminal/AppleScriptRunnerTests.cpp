@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace appleScriptRunnerTests {
 
 using testing::RecordedCommand;
 using testing::RecordingCommandRunner;
@@ -148,5 +150,6 @@ TEST(ReplyStepTest, TextNeverTypesControlCharacters) {
   EXPECT_EQ(keys.typable(), keys);
 }
 
+}  // namespace appleScriptRunnerTests
 }  // namespace
 }  // namespace vessamire

@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace appleTerminalTyperTests {
 
 using testing::FakeKeyboard;
 using testing::RecordedCommand;
@@ -213,5 +215,6 @@ TEST(AppleTerminalTyperTest, PressReceivesTypableText) {
                                                                           {ReplyStep::text(""), 100}}));
 }
 
+}  // namespace appleTerminalTyperTests
 }  // namespace
 }  // namespace vessamire

@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace commandRunnerTests {
 
 using testing::TemporaryDirectory;
 using testing::writeScript;
@@ -154,5 +156,6 @@ TEST(CommandRunnerSucceed, RealProgramsThroughTheProcessRunner) {
   EXPECT_EQ(missing.error(), MultiplexerError::unavailable());
 }
 
+}  // namespace commandRunnerTests
 }  // namespace
 }  // namespace vessamire

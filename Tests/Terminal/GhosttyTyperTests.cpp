@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace ghosttyTyperTests {
 
 using testing::RecordedCommand;
 using testing::RecordingCommandRunner;
@@ -253,5 +255,6 @@ TEST(GhosttyTyperTest, AnEmptyStepRunsNothing) {
   EXPECT_TRUE(runner->calls().empty());
 }
 
+}  // namespace ghosttyTyperTests
 }  // namespace
 }  // namespace vessamire

@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace herdrAnswersTests {
 
 std::string agentList(const std::string& agents) { return R"({"id":"cli:agent:list","result":{"agents":[)" + agents + "]}}"; }
 
@@ -145,5 +147,6 @@ TEST(HerdrAnswers, KindAndId) {
   EXPECT_EQ(HerdrMultiplexer::defaultID, "herdr");
 }
 
+}  // namespace herdrAnswersTests
 }  // namespace
 }  // namespace vessamire

@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace herdrMultiplexerTests {
 
 using testing::FakeHerdr;
 using Calls = std::vector<std::vector<std::string>>;
@@ -170,5 +172,6 @@ TEST_F(HerdrDriver, AFloodOfTextIsReturnedWholeAndExcerptedWithinBounds) {
   EXPECT_TRUE(excerpt.starts_with("line ")) << excerpt.substr(0, 40);
 }
 
+}  // namespace herdrMultiplexerTests
 }  // namespace
 }  // namespace vessamire

@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace iTermTyperTests {
 
 using testing::RecordedCommand;
 using testing::RecordingCommandRunner;
@@ -108,5 +110,6 @@ TEST(ITermTyperTest, AnEmptyStepRunsNothing) {
   EXPECT_TRUE(runner->calls().empty());
 }
 
+}  // namespace iTermTyperTests
 }  // namespace
 }  // namespace vessamire

@@ -12,6 +12,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace kittyFocusInstallationTests {
 
 using testing::TemporaryDirectory;
 using Failure = KittyFocusInstallation::Failure;
@@ -126,5 +128,6 @@ TEST(KittyFocusInstallation, DescribesItsFailuresForTheUser) {
             "Could not create lumbra.conf. Check the Kitty configuration directory's permissions.");
 }
 
+}  // namespace kittyFocusInstallationTests
 }  // namespace
 }  // namespace vessamire

@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace multiplexerDiscoveryTests {
 
 using Arguments = std::vector<std::string>;
 
@@ -107,5 +109,6 @@ TEST(MultiplexerDiscovery, FindsARunningPrivateServerInTheProcessTable) {
   EXPECT_EQ(panes->size(), 1u);
 }
 
+}  // namespace multiplexerDiscoveryTests
 }  // namespace
 }  // namespace vessamire

@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace multiplexerVocabularyTests {
 
 TEST(TerminalKey, DigitsOnlyFromZeroToNine) {
   EXPECT_EQ(TerminalKey::fromDigit(9), TerminalKey::digit(9));
@@ -108,5 +110,6 @@ TEST(MultiplexerVocabulary, PanesCompareEveryField) {
   EXPECT_NE(pane, other);
 }
 
+}  // namespace multiplexerVocabularyTests
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace paneFocusQueryTests {
 
 using Entry = PaneFocusListing::Entry;
 using Panes = std::map<std::string, Entry>;
@@ -171,5 +173,6 @@ TEST(PaneFocusQuery, HerdrAsksForThePaneList) {
   EXPECT_EQ(PaneFocusQuery::herdr(herdr.directory() / "missing", runner), std::nullopt);
 }
 
+}  // namespace paneFocusQueryTests
 }  // namespace
 }  // namespace vessamire

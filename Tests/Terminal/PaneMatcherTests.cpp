@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace paneMatcherTests {
 
 using testing::runningProcess;
 using Evidence = HostedTarget::Evidence;
@@ -441,5 +443,6 @@ TEST(PaneMatcherTest, PresentingBlockedSessions) {
   EXPECT_EQ(PaneMatcher::presenting(sessions, {}), sessions);
 }
 
+}  // namespace paneMatcherTests
 }  // namespace
 }  // namespace vessamire

@@ -20,6 +20,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace paneMatcherTmuxTests {
 
 using testing::eventually;
 
@@ -327,5 +329,6 @@ TEST_F(PaneMatcherTmux, TwoClaudeSessionsInOneFolderAreEachAnsweredInTheirOwnPan
       << contents(firstRecord) << " / " << contents(secondRecord);
 }
 
+}  // namespace paneMatcherTmuxTests
 }  // namespace
 }  // namespace vessamire

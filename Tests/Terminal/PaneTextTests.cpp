@@ -4,6 +4,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace paneTextTests {
 
 std::string repeated(std::string_view piece, size_t count) {
   std::string result;
@@ -118,5 +120,6 @@ TEST(PaneText, Constants) {
   EXPECT_EQ(PaneText::requestedLines, 40);
 }
 
+}  // namespace paneTextTests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace questionAnswerTests {
 
 AgentQuestion questionWith(size_t options, bool freeText = true) {
   AgentQuestion::Part part;
@@ -163,5 +165,6 @@ TEST(QuestionKeysTest, TakesKeys) {
   EXPECT_FALSE(QuestionKeys::takesKeys(Card::typed(questionWith(2), AgentKind::claudeCode, false)));
 }
 
+}  // namespace questionAnswerTests
 }  // namespace
 }  // namespace vessamire

@@ -5,6 +5,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace replyGuardTests {
 
 HostedTarget chosenTarget() {
   return HostedTarget{.pane = HostedPane{.host = "herdr",
@@ -74,5 +76,6 @@ TEST(ReplyGuardTest, Refusals) {
   }
 }
 
+}  // namespace replyGuardTests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace terminalSeatTests {
 
 using testing::runningProcess;
 
@@ -139,5 +141,6 @@ TEST(SeatGuardTest, BothWithoutStartTimeStillConfirm) {
   EXPECT_TRUE(SeatGuard::confirm(seat, seat).hasValue());
 }
 
+}  // namespace terminalSeatTests
 }  // namespace
 }  // namespace vessamire

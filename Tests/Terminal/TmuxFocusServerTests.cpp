@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace tmuxFocusServerTests {
 
 using testing::eventually;
 using testing::TmuxTestServer;
@@ -95,5 +97,6 @@ TEST_F(TmuxFocus, AServerThatIsNotRunningGivesNoListing) {
   EXPECT_EQ(PaneFocusQuery::tmux(tmux.program(), {"-L", "vessamire-absent-server"}, *tmux.runner()), std::nullopt);
 }
 
+}  // namespace tmuxFocusServerTests
 }  // namespace
 }  // namespace vessamire

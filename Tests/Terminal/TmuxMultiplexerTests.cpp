@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace tmuxMultiplexerTests {
 
 using testing::RecordedCommand;
 using testing::RecordingCommandRunner;
@@ -180,5 +182,6 @@ TEST(TmuxListing, InvalidUTF8IsRepaired) {
   EXPECT_EQ(panes[0].workingDirectory, "/h\xEF\xBF\xBD");
 }
 
+}  // namespace tmuxMultiplexerTests
 }  // namespace
 }  // namespace vessamire

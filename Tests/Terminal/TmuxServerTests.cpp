@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace tmuxServerTests {
 
 using testing::RecordingCommandRunner;
 using testing::TemporaryDirectory;
@@ -142,5 +144,6 @@ TEST_F(TmuxServer, AServerThatIsNotRunningIsAFailedCommand) {
   EXPECT_EQ(panes.error(), MultiplexerError::failed(1));
 }
 
+}  // namespace tmuxServerTests
 }  // namespace
 }  // namespace vessamire

@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace codexSessionParserTests {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -515,5 +517,6 @@ TEST(CodexSessionFiles, QuestionEndsWhenItsOutputIsWritten) {
   }
 }
 
+}  // namespace codexSessionParserTests
 }  // namespace
 }  // namespace vessamire

@@ -16,6 +16,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace cursorExtremeStampTests {
 
 TEST(CursorExtremeStamps, AnAncientProjectsFolderIsListedWithoutOverflow) {
   testing::MemoryDirectory directory;
@@ -33,5 +35,6 @@ TEST(CursorExtremeStamps, AnAncientProjectsFolderIsListedWithoutOverflow) {
   EXPECT_TRUE(listener.poll(platform::wallClockNow()).empty());
 }
 
+}  // namespace cursorExtremeStampTests
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace cursorProjectSearchTests {
 
 namespace fs = std::filesystem;
 using Listener = CursorTranscriptListener;
@@ -117,5 +119,6 @@ TEST(CursorProjectSearch, StaysOnTheStartDirectorysDevice) {
   EXPECT_EQ(Listener::projectDirectory("mounts-near", root.path(), {}), root / "mounts/near");
 }
 
+}  // namespace cursorProjectSearchTests
 }  // namespace
 }  // namespace vessamire

@@ -5,6 +5,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace cursorPromptTextTests {
 
 std::optional<Time> timeOf(std::string_view stampText) {
   return CursorTranscriptParser::promptTimestamp("<timestamp>" + std::string(stampText) + "</timestamp>");
@@ -126,5 +128,6 @@ TEST(CursorPromptSummary, TakesTheQueryOrThePlainText) {
   EXPECT_EQ(CursorTranscriptParser::promptSummary(longQuery), std::string(119, 'x') + "…");
 }
 
+}  // namespace cursorPromptTextTests
 }  // namespace
 }  // namespace vessamire

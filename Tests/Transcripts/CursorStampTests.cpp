@@ -13,6 +13,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace cursorStampTests {
 
 // The groups of the pattern's first match, by ICU; none without a match.
 std::optional<std::array<std::optional<std::string>, 10>> byRegex(const icu::RegexPattern& pattern, const std::string& text) {
@@ -69,5 +71,6 @@ TEST(CursorStamp, FindsWhatTheRegularExpressionFinds) {
   }
 }
 
+}  // namespace cursorStampTests
 }  // namespace
 }  // namespace vessamire

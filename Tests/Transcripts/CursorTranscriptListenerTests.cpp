@@ -13,6 +13,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace cursorTranscriptListenerTests {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -265,5 +267,6 @@ TEST_F(CursorTranscriptListenerTest, RealisticConversations) {
   for (const auto& activity : activities) EXPECT_EQ(activity.timestamp, testing::at("2025-01-08T07:05:00Z"));
 }
 
+}  // namespace cursorTranscriptListenerTests
 }  // namespace
 }  // namespace vessamire

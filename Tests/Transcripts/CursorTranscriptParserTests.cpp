@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace cursorTranscriptParserTests {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -150,5 +152,6 @@ TEST(CursorThread, OfATranscriptPath) {
   EXPECT_EQ(Thread::of("/t/c1/c1.jsonl", "/t/"), (Thread{"c1", std::nullopt}));
 }
 
+}  // namespace cursorTranscriptParserTests
 }  // namespace
 }  // namespace vessamire

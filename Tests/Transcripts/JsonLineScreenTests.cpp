@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace jsonLineScreenTests {
 
 // "kind|container|nested", "-" for none, or "unreadable".
 std::string render(const std::optional<JsonLineScreen::Look>& look) {
@@ -88,5 +90,6 @@ TEST(JsonLineScreen, ParsersAgreeWithAFullParse) {
   }
 }
 
+}  // namespace jsonLineScreenTests
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace piTranscriptParserTests {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -275,5 +277,6 @@ TEST(PiSessionFiles, ResultInALaterReadDecidesTheMilestone) {
               ElementsAre(R"(pi:S:b4:call_2#codePushed pi:S {"codePushed":{}})"));
 }
 
+}  // namespace piTranscriptParserTests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace deskTests {
 
 TEST(Desk, ScrollsArriveUpToTheCapacity) {
   EXPECT_EQ(Desk(-3).scrolls, 0);
@@ -57,5 +59,6 @@ TEST(Desk, ACountReadFromTheFileIsHeldToTheDesk) {
   EXPECT_EQ(json::write(json::encode(Desk(4))), R"({"scrolls":4})");
 }
 
+}  // namespace deskTests
 }  // namespace
 }  // namespace vessamire

@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace milestoneCountsTests {
 
 constexpr int64_t maxCount = std::numeric_limits<int64_t>::max();
 
@@ -95,5 +97,6 @@ TEST(VessamireState, ProgressComesFromTheCounters) {
   EXPECT_EQ(state.progress().counts().count(Milestone::pullRequestOpened), 0u);
 }
 
+}  // namespace milestoneCountsTests
 }  // namespace
 }  // namespace vessamire

@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace pieceCatalogueTests {
 
 using Layer = RoomPlacement::Layer;
 
@@ -157,5 +159,6 @@ TEST(VessamireState, PlacementOfTakesTheFirstEntry) {
   EXPECT_EQ(state.placement("mat"), std::nullopt);
 }
 
+}  // namespace pieceCatalogueTests
 }  // namespace
 }  // namespace vessamire

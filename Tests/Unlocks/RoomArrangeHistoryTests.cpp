@@ -5,6 +5,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomArrangeHistoryTests {
 
 using Placed = VessamireState::PlacedPiece;
 using Snapshot = RoomArrangeHistory::Snapshot;
@@ -135,5 +137,6 @@ TEST(RoomArrangeHistory, NewcomersAreLandedInListOrder) {
   EXPECT_EQ(restored, stateOf(with(room, {{"beanbag", object(4, 4), true}})));
 }
 
+}  // namespace roomArrangeHistoryTests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomArrangementTests {
 
 using Placed = VessamireState::PlacedPiece;
 using Operation = std::function<RoomArrangement::Result(const RoomArrangement&, const VessamireState&)>;
@@ -215,5 +217,6 @@ TEST(RoomArrangement, WorkAreaNeedsALaptopInCatalogueAndRoom) {
   EXPECT_TRUE(rules.move("lantern", object(2, 3), room));
 }
 
+}  // namespace roomArrangementTests
 }  // namespace
 }  // namespace vessamire

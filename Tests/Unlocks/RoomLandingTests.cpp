@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace roomLandingTests {
 
 using Layer = RoomPlacement::Layer;
 using Placed = VessamireState::PlacedPiece;
@@ -290,5 +292,6 @@ TEST(RoomLanding, SettledRoomsAreSettled) {
   }
 }
 
+}  // namespace roomLandingTests
 }  // namespace
 }  // namespace vessamire

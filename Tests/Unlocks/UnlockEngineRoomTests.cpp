@@ -6,6 +6,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace unlockEngineRoomTests {
 
 using namespace unlockstest;
 using Condition = Achievement::Condition;
@@ -128,5 +130,6 @@ TEST(UnlockEngineNext, SkipsSecretAndUnmeasuredAndPrefersTheEarlierOnEqualFracti
   EXPECT_FALSE(engine.nextAchievement(state));
 }
 
+}  // namespace unlockEngineRoomTests
 }  // namespace
 }  // namespace vessamire

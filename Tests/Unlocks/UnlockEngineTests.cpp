@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace unlockEngineTests {
 
 using namespace unlockstest;
 using Reason = UnlockEngine::IgnoreReason;
@@ -336,5 +338,6 @@ TEST(UnlockEngine, MilestoneWithoutAFiniteDateIsNeitherRememberedNorFiled) {
   EXPECT_EQ(state, before);
 }
 
+}  // namespace unlockEngineTests
 }  // namespace
 }  // namespace vessamire

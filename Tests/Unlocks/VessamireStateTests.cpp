@@ -9,6 +9,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace vessamireStateTests {
 
 using Layer = RoomPlacement::Layer;
 
@@ -200,5 +202,6 @@ TEST(VessamireState, AHandEditedDeskIsHeldToItsCapacity) {
   EXPECT_EQ(state.desk.putAway(), 12);
 }
 
+}  // namespace vessamireStateTests
 }  // namespace
 }  // namespace vessamire

@@ -15,6 +15,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace vessamireStoreTests {
 
 using namespace unlockstest;
 using Store = VessamireStore;
@@ -280,5 +282,6 @@ TEST(VessamireStore, ReaderAcceptsBothFormsOfASlash) {
   EXPECT_EQ(Store::decode(bytes).value(), state);
 }
 
+}  // namespace vessamireStoreTests
 }  // namespace
 }  // namespace vessamire

@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace workAreaTests {
 
 using Layer = RoomPlacement::Layer;
 using Point = WorkArea::Point;
@@ -113,5 +115,6 @@ TEST(WorkArea, LaptopFarOutsideTheGridStaysDefined) {
   }
 }
 
+}  // namespace workAreaTests
 }  // namespace
 }  // namespace vessamire

@@ -4,6 +4,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace hostApplicationKindTests {
 
 struct Classification {
   std::optional<std::string> bundleID;
@@ -53,5 +55,6 @@ TEST(HostApplicationKind, TablesAreLowerCase) {
   EXPECT_EQ(HostApplicationKinds::editors().size(), 5u);
 }
 
+}  // namespace hostApplicationKindTests
 }  // namespace
 }  // namespace vessamire

@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace quietAlertsTests {
 
 using Alert = QuietAlerts::Alert;
 using Channel = QuietAlerts::Channel;
@@ -219,5 +221,6 @@ TEST(QuietAlerts, RearrivalRestartsTheHold) {
   EXPECT_TRUE(quiet.isEmpty());
 }
 
+}  // namespace quietAlertsTests
 }  // namespace
 }  // namespace vessamire

@@ -10,6 +10,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace sessionHostsTests {
 
 using testing::runningProcess;
 using SessionHosts::Unplaced;
@@ -356,5 +358,6 @@ TEST(SessionHosts, AncestorWalksSurviveCyclesAndRepeatedPids) {
             hostOnly("s", paneHost({terminalApp}, 302, PaneFocus::active)));
 }
 
+}  // namespace sessionHostsTests
 }  // namespace
 }  // namespace vessamire

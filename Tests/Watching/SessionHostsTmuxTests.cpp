@@ -20,6 +20,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace sessionHostsTmuxTests {
 
 using testing::eventually;
 
@@ -121,5 +123,6 @@ TEST_F(SessionHostsTmux, AttachedClientShowsTheActiveWindowsAgent) {
             (WatchingVerdict{Watching::notWatching, WatchingVerdict::Reason::paneHidden}));
 }
 
+}  // namespace sessionHostsTmuxTests
 }  // namespace
 }  // namespace vessamire

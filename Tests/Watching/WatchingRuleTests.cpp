@@ -4,6 +4,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace watchingRuleTests {
 
 using Reason = WatchingVerdict::Reason;
 
@@ -142,5 +144,6 @@ TEST(WatchingRule, ReasonRawValuesAreTheCaseNames) {
   EXPECT_EQ(enumFromRaw<Reason>("PaneHidden"), std::nullopt);
 }
 
+}  // namespace watchingRuleTests
 }  // namespace
 }  // namespace vessamire

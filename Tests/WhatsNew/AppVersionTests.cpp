@@ -8,6 +8,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace appVersionTests {
 
 TEST(AppVersion, ParsesDottedNumbersAndRefusesTheRest) {
   const struct {
@@ -62,5 +64,6 @@ TEST(AppVersion, DescribesTheComponentsAsGiven) {
   EXPECT_EQ(AppVersion::parse("-0")->description(), "0");
 }
 
+}  // namespace appVersionTests
 }  // namespace
 }  // namespace vessamire

@@ -7,6 +7,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace changelogTests {
 
 AppVersion version(const char* text) { return *AppVersion::parse(text); }
 
@@ -127,5 +129,6 @@ TEST(Changelog, GivesNothingForTextWithoutHeadings) {
   EXPECT_EQ(sections[0].entries, std::vector<ChangelogEntry>{plain("caf\xEF\xBF\xBD")});
 }
 
+}  // namespace changelogTests
 }  // namespace
 }  // namespace vessamire

@@ -11,6 +11,8 @@
 
 namespace vessamire {
 namespace {
+// Compiled in one batch with other test files: its own names stay its own.
+namespace whatsNewTests {
 
 using testing::MemoryUserDefaults;
 
@@ -116,5 +118,6 @@ TEST(WhatsNewTiming, PeeksOnlyOnAClosedIslandAfterTheDelay) {
   EXPECT_EQ(WhatsNewTiming::duration, 20);
 }
 
+}  // namespace whatsNewTests
 }  // namespace
 }  // namespace vessamire

@@ -11,22 +11,21 @@ namespace {
 
 using Metric = Achievement::Metric;
 using Flag = Achievement::Flag;
-using Size = Achievement::Size;
 using Condition = Achievement::Condition;
 
-struct Row {
+struct AchievementCatalogueRow {
   const char* id;
   const char* title;
   const char* hint;
   const char* detail;
   bool isSecret;
   bool isFirst;
-  Size size;
+  Achievement::Size size;
   std::vector<std::string> pieceIDs;
   Condition condition;
 };
 
-Achievement make(Row row) {
+Achievement make(AchievementCatalogueRow row) {
   return {row.id,   row.title, row.hint, row.detail, row.isSecret, row.isFirst, row.size, std::move(row.pieceIDs),
           std::move(row.condition)};
 }
@@ -34,9 +33,12 @@ Achievement make(Row row) {
 Condition atLeast(int64_t target, Metric metric) { return Condition::atLeast(target, metric); }
 
 std::vector<Achievement> standardAchievements() {
+  // Here and not beside the other names: at namespace scope it would stand
+  // for vessamire::Size too where the library is compiled as one.
+  using Size = Achievement::Size;
   constexpr bool no = false;
   constexpr bool yes = true;
-  std::vector<Row> rows = {
+  std::vector<AchievementCatalogueRow> rows = {
       {"moving-in", "Moving In", "Open Lumbra", "Welcome home", no, no, Size::big, {"mat", "laptop", "treasure-chest"}, Condition::always()},
       {"first-light", "First Light", "Start an agent session", "Your first session", no, yes, Size::big, {"lantern"}, atLeast(1, Metric::sessions)},
       {"busy-hands", "Busy Hands", "Let your agents make 25 tool calls", "25 tool calls", no, yes, Size::small, {"plant"}, atLeast(25, Metric::toolCalls)},
@@ -84,7 +86,7 @@ std::vector<Achievement> standardAchievements() {
   };
   std::vector<Achievement> achievements;
   achievements.reserve(rows.size());
-  for (Row& row : rows) achievements.push_back(make(std::move(row)));
+  for (AchievementCatalogueRow& row : rows) achievements.push_back(make(std::move(row)));
   return achievements;
 }
 

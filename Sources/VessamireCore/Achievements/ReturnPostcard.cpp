@@ -9,20 +9,20 @@ namespace vessamire {
 
 namespace {
 
-struct Nouns {
+struct ReturnPostcardNouns {
   Milestone milestone;
   std::string_view one;
   std::string_view other;
 };
 
 // In the order the postcard lists them.
-constexpr std::array<Nouns, 3> milestoneNouns = {{
+constexpr std::array<ReturnPostcardNouns, 3> milestoneNouns = {{
     {Milestone::codePushed, "push", "pushes"},
     {Milestone::pullRequestOpened, "pull request", "pull requests"},
     {Milestone::researchPerformed, "research session", "research sessions"},
 }};
 
-constexpr std::string_view separator = " \xC2\xB7 ";  // U+00B7 MIDDLE DOT between spaces
+constexpr std::string_view returnPostcardSeparator = " \xC2\xB7 ";  // U+00B7 MIDDLE DOT between spaces
 
 }  // namespace
 
@@ -52,7 +52,7 @@ std::optional<ReturnPostcard> ReturnPostcard::make(const AwayTally& tally, std::
 
 std::vector<std::string> ReturnPostcard::items() const {
   std::vector<std::string> lines;
-  for (const Nouns& noun : milestoneNouns) {
+  for (const ReturnPostcardNouns& noun : milestoneNouns) {
     const int64_t count = tally.counts[noun.milestone];
     if (count > 0) lines.push_back(std::to_string(count) + " " + std::string(count == 1 ? noun.one : noun.other));
   }
@@ -75,7 +75,7 @@ std::vector<std::string> ReturnPostcard::items() const {
 std::string ReturnPostcard::summary() const {
   std::string text;
   for (const std::string& item : items()) {
-    if (!text.empty()) text.append(separator);
+    if (!text.empty()) text.append(returnPostcardSeparator);
     text.append(item);
   }
   return text;

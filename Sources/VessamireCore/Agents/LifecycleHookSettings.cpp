@@ -30,7 +30,7 @@ bool isOurCommand(std::string_view command, AgentKind agent) {
   return ClaudeHookSettings::helperPath(command.substr(0, command.size() - suffix.size())).has_value();
 }
 
-bool isOurHook(const Json& hook, AgentKind agent) {
+bool lifecycleHookSettingsIsOurHook(const Json& hook, AgentKind agent) {
   const auto command = hook.find("command");
   return command != hook.end() && command->is_string() && isOurCommand(command->get_ref<const std::string&>(), agent);
 }
@@ -52,7 +52,7 @@ std::vector<Position> ourPositions(const Json& entries, AgentKind agent) {
     if (hooks == entry.end() || !hooks->is_array()) continue;
     for (size_t hookIndex = 0; hookIndex < hooks->size(); ++hookIndex) {
       const auto& hook = (*hooks)[hookIndex];
-      if (hook.is_object() && isOurHook(hook, agent)) positions.push_back({entryIndex, hookIndex});
+      if (hook.is_object() && lifecycleHookSettingsIsOurHook(hook, agent)) positions.push_back({entryIndex, hookIndex});
     }
   }
   return positions;
@@ -172,7 +172,7 @@ std::string_view LifecycleHookSettings::description(AgentKind agent, State state
 }
 
 SettingsResult LifecycleHookSettings::removingOurs(JSONTextEditor& editor, AgentKind agent) {
-  return hookEntries::removeOurs(editor, events(agent), [agent](const Json& hook) { return isOurHook(hook, agent); });
+  return hookEntries::removeOurs(editor, events(agent), [agent](const Json& hook) { return lifecycleHookSettingsIsOurHook(hook, agent); });
 }
 
 SettingsResult LifecycleHookSettings::installing(JSONTextEditor& editor, AgentKind agent,

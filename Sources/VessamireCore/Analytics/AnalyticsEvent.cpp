@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "Foundation/Overloaded.h"
 #include "Island/IslandState.h"
 
 namespace vessamire {
@@ -11,13 +12,6 @@ namespace {
 using Details = std::map<std::string, std::string>;
 
 Details one(const char* key, std::string_view value) { return {{key, std::string(value)}}; }
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 std::vector<AnalyticsEvent> makeAllCases() {
   using E = AnalyticsEvent;

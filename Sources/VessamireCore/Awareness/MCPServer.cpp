@@ -78,7 +78,7 @@ std::optional<Json> acceptedID(const Json& message) {
   return std::nullopt;
 }
 
-const Json* member(const Json& object, std::string_view key) {
+const Json* mcpServerMember(const Json& object, std::string_view key) {
   const auto found = object.find(key);
   return found == object.end() ? nullptr : &*found;
 }
@@ -159,7 +159,7 @@ std::optional<std::string> MCPServer::handle(std::string_view line) const {
 }
 
 std::optional<Json> MCPServer::reply(const Json& message) const {
-  const Json* method = member(message, "method");
+  const Json* method = mcpServerMember(message, "method");
   if (!method || !method->is_string()) {
     if (message.contains("result") || message.contains("error")) return std::nullopt;
     return failure(acceptedID(message).value_or(nullptr), Codes::invalidRequest, "Invalid request: no method");
@@ -167,22 +167,22 @@ std::optional<Json> MCPServer::reply(const Json& message) const {
   if (!message.contains("id")) return std::nullopt;
   const auto id = acceptedID(message);
   if (!id) return failure(nullptr, Codes::invalidRequest, "Invalid request: the id must be a string or an integer");
-  const Json* jsonrpc = member(message, "jsonrpc");
+  const Json* jsonrpc = mcpServerMember(message, "jsonrpc");
   if (!jsonrpc || !jsonrpc->is_string() || jsonrpc->get_ref<const std::string&>() != "2.0") {
     return failure(*id, Codes::invalidRequest, R"(Invalid request: jsonrpc must be "2.0")");
   }
   Json params = Json::object();
-  if (const Json* given = member(message, "params")) {
+  if (const Json* given = mcpServerMember(message, "params")) {
     if (!given->is_object()) return failure(*id, Codes::invalidParams, "Invalid params: expected an object");
     params = *given;
   }
   const std::string& name = method->get_ref<const std::string&>();
-  const Json* meta = member(params, "_meta");
+  const Json* meta = mcpServerMember(params, "_meta");
   if (meta && !meta->is_object()) meta = nullptr;
   if (name != "initialize" && meta && meta->contains(metaVersionKey)) {
-    const Json& requested = *member(*meta, metaVersionKey);
+    const Json& requested = *mcpServerMember(*meta, metaVersionKey);
     if (requested.is_string() && isListed(modernVersions, requested.get_ref<const std::string&>())) {
-      const Json* capabilities = member(*meta, metaCapabilitiesKey);
+      const Json* capabilities = mcpServerMember(*meta, metaCapabilitiesKey);
       if (!capabilities || !capabilities->is_object()) {
         return failure(*id, Codes::invalidParams,
                        "Invalid params: _meta lacks " + std::string(metaCapabilitiesKey));
@@ -229,7 +229,7 @@ Json MCPServer::modern(const std::string& method, const Json& params, const Json
 
 Json MCPServer::legacy(const std::string& method, const Json& params, const Json& id) const {
   if (method == "initialize") {
-    const Json* asked = member(params, "protocolVersion");
+    const Json* asked = mcpServerMember(params, "protocolVersion");
     const bool listed = asked && asked->is_string() && isListed(legacyVersions, asked->get_ref<const std::string&>());
     Json result = Json::object();
     result["protocolVersion"] = listed ? asked->get<std::string>() : std::string(legacyVersions.front());
@@ -252,12 +252,12 @@ Json MCPServer::legacy(const std::string& method, const Json& params, const Json
 }
 
 Json MCPServer::toolResult(const Json& params, const Json& id) const {
-  const Json* toolName = member(params, "name");
+  const Json* toolName = mcpServerMember(params, "name");
   if (!toolName || !toolName->is_string()) {
     return failure(id, Codes::invalidParams, "Invalid params: tools/call needs a tool name");
   }
   std::optional<std::string> arguments;
-  if (const Json* given = member(params, "arguments"); given && !given->is_null()) {
+  if (const Json* given = mcpServerMember(params, "arguments"); given && !given->is_null()) {
     if (!given->is_object()) return failure(id, Codes::invalidParams, "Invalid params: arguments must be an object");
     try {
       arguments = json::write(*given);

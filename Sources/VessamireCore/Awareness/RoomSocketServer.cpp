@@ -24,7 +24,7 @@ const RoomSocketServer::Limits RoomSocketServer::Limits::standard{};
 
 namespace {
 
-constexpr size_t readBlock = 4096;
+constexpr size_t roomSocketServerReadBlock = 4096;
 constexpr uint32_t socketMode = 0600;
 // How often to look again when no wake-up pipe could be made, and how long
 // to pause after a failed wait or while out of descriptors.
@@ -159,7 +159,7 @@ class RoomSocketServer::Worker {
   const Handler& handler_;
   const Timing timing_;
   const sockets::Descriptor listener_;
-  std::array<char, readBlock> block_{};
+  std::array<char, roomSocketServerReadBlock> block_{};
   std::vector<Connection> connections_;  // touched only on the worker thread
   sockets::Wakeup wakeup_;
   std::atomic<bool> quitting_{false};

@@ -59,7 +59,7 @@ RoomView::Item itemOf(const RoomSnapshot::Piece& piece) {
           piece.tile, wordOf(piece.facing), std::nullopt};
 }
 
-RoomView::Guardian guardianOf(const RoomSnapshot::Guardian& guardian) {
+RoomView::Guardian roomViewGuardianOf(const RoomSnapshot::Guardian& guardian) {
   RoomView::Guardian result;
   result.handle = guardian.handle;
   result.agent = std::string(agentKind::displayName(guardian.agent));
@@ -120,7 +120,7 @@ std::vector<RoomView::Guardian> otherGuardians(const RoomSnapshot& snapshot, con
   for (size_t index = 0; index < snapshot.guardians.size(); ++index) {
     const RoomSnapshot::Guardian& guardian = snapshot.guardians[index];
     if (&guardian == you) continue;
-    Ranked entry{0, index, guardianOf(guardian)};
+    Ranked entry{0, index, roomViewGuardianOf(guardian)};
     if (you) {
       relate(entry.guardian, guardian, Observer{*you, yourProjectName});
       entry.distance = PictureOffset::between(you->position, guardian.position).length();

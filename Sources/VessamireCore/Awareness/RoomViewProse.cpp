@@ -11,7 +11,7 @@ namespace vessamire {
 
 namespace {
 
-constexpr std::string_view product = "Lumbra";
+constexpr std::string_view roomViewProseProduct = "Lumbra";
 
 std::string count(int64_t value) { return std::to_string(value); }
 
@@ -19,7 +19,7 @@ std::string count(int64_t value) { return std::to_string(value); }
 std::string_view plural(int64_t value) { return value == 1 ? "" : "s"; }
 std::string_view isOrAre(int64_t value) { return value == 1 ? "is" : "are"; }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+std::string roomViewProseJoined(const std::vector<std::string>& parts, std::string_view separator) {
   std::string text;
   for (size_t index = 0; index < parts.size(); ++index) {
     if (index > 0) text += separator;
@@ -121,7 +121,7 @@ std::string visitorSentence(const RoomView& view) {
 
 std::vector<std::string> introductionWithYou(const RoomView& view, const RoomView::You& you) {
   std::vector<std::string> sentences;
-  std::string shows = "You are one of the guardians of the keeper's lumbra: " + std::string(product) +
+  std::string shows = "You are one of the guardians of the keeper's lumbra: " + std::string(roomViewProseProduct) +
                       " shows this " + you.agent + " session";
   if (you.project) shows += ", in " + *you.project + ",";
   sentences.push_back(shows + " as a guardian in the keeper's room.");
@@ -142,7 +142,7 @@ std::vector<std::string> introductionWithYou(const RoomView& view, const RoomVie
 
 std::vector<std::string> introductionWithoutYou(const RoomView& view) {
   std::vector<std::string> sentences;
-  sentences.push_back("This is the keeper's lumbra in " + std::string(product) +
+  sentences.push_back("This is the keeper's lumbra in " + std::string(roomViewProseProduct) +
                       ": a room where the keeper lives and each coding agent session present is one of its guardians.");
   if (view.note) sentences.push_back(*view.note);
   sentences.push_back(residentSentence(view));
@@ -155,7 +155,7 @@ std::string aroundSentence(const std::vector<RoomView::Item>& around) {
   std::vector<std::string> entries;
   entries.reserve(around.size());
   for (const RoomView::Item& item : around) entries.push_back("the " + item.name + " " + place(item));
-  return "Around you: " + joined(entries, ", ") + ".";
+  return "Around you: " + roomViewProseJoined(entries, ", ") + ".";
 }
 
 std::string guardiansSentence(const RoomView& view) {
@@ -166,7 +166,7 @@ std::string guardiansSentence(const RoomView& view) {
   std::vector<std::string> entries;
   entries.reserve(view.guardians.size());
   for (const RoomView::Guardian& guardian : view.guardians) entries.push_back(sentence(guardian));
-  return heading + ": " + joined(entries, "; ") + ".";
+  return heading + ": " + roomViewProseJoined(entries, "; ") + ".";
 }
 
 }  // namespace
@@ -178,7 +178,7 @@ std::string RoomView::look() const {
   second.push_back(guardiansSentence(*this));
   second.push_back(visitorSentence(*this));
   if (you) second.push_back("Left, right, back and front are as the room is drawn, seen from the front.");
-  return joined(first, " ") + "\n\n" + joined(second, " ");
+  return roomViewProseJoined(first, " ") + "\n\n" + roomViewProseJoined(second, " ");
 }
 
 std::string RoomView::who() const {
@@ -201,9 +201,9 @@ std::string RoomView::who() const {
   }
 
   const auto guardianCount = static_cast<int64_t>(lines.size()) - 1;
-  std::string text = "The keeper's lumbra in " + std::string(product) + " has its keeper and ";
+  std::string text = "The keeper's lumbra in " + std::string(roomViewProseProduct) + " has its keeper and ";
   text += guardianCount == 0 ? "no guardians" : count(guardianCount) + " guardian" + std::string(plural(guardianCount));
-  text += " present:\n" + joined(lines, "\n");
+  text += " present:\n" + roomViewProseJoined(lines, "\n");
   if (note) text += "\n\n" + *note;
   text += "\n\n" + visitorSentence(*this);
   return text;

@@ -3,7 +3,7 @@
 namespace vessamire {
 
 namespace {
-bool isBlank(char byte) {
+bool boundedLinesIsBlank(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\v' || byte == '\f';
 }
 }  // namespace
@@ -12,11 +12,11 @@ bool isBlank(char byte) {
 bool BoundedLines::add(std::string_view piece) {
   if (line_.empty()) {
     size_t first = 0;
-    while (first < piece.size() && isBlank(piece[first])) ++first;
+    while (first < piece.size() && boundedLinesIsBlank(piece[first])) ++first;
     piece.remove_prefix(first);
   }
   size_t end = piece.size();
-  while (end > 0 && isBlank(piece[end - 1])) --end;
+  while (end > 0 && boundedLinesIsBlank(piece[end - 1])) --end;
   if (end > 0) {
     if (line_.size() + blankCount_ + end > limit_) return false;
     line_.append(blanks_);

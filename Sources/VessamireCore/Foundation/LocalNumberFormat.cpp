@@ -15,7 +15,7 @@ namespace {
 
 // Making a formatter loads locale data; keep one per locale and precision
 // on each thread (ICU formatters are not safe to share between threads).
-icu::NumberFormat* formatter(std::string_view localeIdentifier, int maximumFractionDigits) {
+icu::NumberFormat* localNumberFormatFormatter(std::string_view localeIdentifier, int maximumFractionDigits) {
   using Key = std::tuple<std::string, int>;
   thread_local std::map<Key, std::unique_ptr<icu::NumberFormat>> cache;
   Key key{std::string(localeIdentifier), maximumFractionDigits};
@@ -39,7 +39,7 @@ icu::NumberFormat* formatter(std::string_view localeIdentifier, int maximumFract
 }  // namespace
 
 std::string formatDecimal(double value, std::string_view localeIdentifier, int maximumFractionDigits) {
-  icu::NumberFormat* format = formatter(localeIdentifier, std::clamp(maximumFractionDigits, 0, 16));
+  icu::NumberFormat* format = localNumberFormatFormatter(localeIdentifier, std::clamp(maximumFractionDigits, 0, 16));
   if (!format) return {};
   icu::UnicodeString text;
   format->format(value, text);

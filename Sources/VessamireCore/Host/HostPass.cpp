@@ -11,13 +11,13 @@ namespace vessamire {
 
 namespace {
 
-bool earlier(const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; }
+bool hostPassEarlier(const AgentActivity& a, const AgentActivity& b) { return a.timestamp < b.timestamp; }
 
 // The activities in timestamp order, equal times in their given order. A
 // batch of one agent is in order already and left as it is; another is
 // moved once, not shuffled about by the sort.
 std::vector<AgentActivity> byTime(std::vector<AgentActivity> activities) {
-  stableSort(activities, earlier);
+  stableSort(activities, hostPassEarlier);
   return activities;
 }
 
@@ -72,7 +72,7 @@ std::vector<AgentActivity> HostPass::ordered(std::vector<AgentActivity> listened
   merged.reserve(kept.size() + added.size());
   std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
              std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()), std::back_inserter(merged),
-             earlier);
+             hostPassEarlier);
   return merged;
 }
 

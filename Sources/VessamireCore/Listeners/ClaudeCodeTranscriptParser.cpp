@@ -85,7 +85,7 @@ using claudeCode::ContentBlock;
 using claudeCode::ContentKind;
 using claudeCode::TranscriptLine;
 
-std::optional<std::string_view> nonEmpty(const std::optional<std::string_view>& text) {
+std::optional<std::string_view> claudeCodeTranscriptParserNonEmpty(const std::optional<std::string_view>& text) {
   if (!text || text->empty()) return std::nullopt;
   return text;
 }
@@ -121,7 +121,7 @@ std::optional<SubAgent::Phase> subAgentPhase(std::string_view type, const Transc
   if (type == "assistant") {
     bool namedToolUse = false;
     for (const auto& block : line.blocks) {
-      if (!isToolUse(block) || !nonEmpty(block.name)) continue;
+      if (!isToolUse(block) || !claudeCodeTranscriptParserNonEmpty(block.name)) continue;
       if (*block.name == "SubagentHandback") return SubAgent::Phase::finished;
       namedToolUse = true;
     }
@@ -130,7 +130,7 @@ std::optional<SubAgent::Phase> subAgentPhase(std::string_view type, const Transc
       return SubAgent::Phase::finished;
     }
     const bool replied = std::any_of(line.blocks.begin(), line.blocks.end(), [](const ContentBlock& block) {
-      return block.isObject && block.type == "text" && nonEmpty(block.text);
+      return block.isObject && block.type == "text" && claudeCodeTranscriptParserNonEmpty(block.text);
     });
     return replied ? SubAgent::Phase::replied : SubAgent::Phase::working;
   }
@@ -155,7 +155,7 @@ class LinePass {
 
   void run() {
     if (!line_.type) return;
-    const auto sessionID = nonEmpty(line_.sessionID);
+    const auto sessionID = claudeCodeTranscriptParserNonEmpty(line_.sessionID);
     if (!sessionID) return;
     // Every line of a file names the same session: its id is built once.
     const std::string_view prefix = ClaudeCodeTranscriptParser::sessionIDPrefix;
@@ -211,12 +211,12 @@ class LinePass {
 
   // The line's own id: its "uuid", else its offset.
   std::string lineID() const {
-    const auto uuid = nonEmpty(line_.uuid);
+    const auto uuid = claudeCodeTranscriptParserNonEmpty(line_.uuid);
     return uuid ? idWith({":", *uuid}) : idWith({":", atOffset()});
   }
 
   void title(bool isCustom) {
-    const auto text = nonEmpty(isCustom ? line_.customTitle : line_.aiTitle);
+    const auto text = claudeCodeTranscriptParserNonEmpty(isCustom ? line_.customTitle : line_.aiTitle);
     if (!text) return;
     if (!isCustom && state_.titleIsCustom) return;  // a generated title never replaces the user's
     if (state_.title && *state_.title == *text) return;
@@ -229,7 +229,7 @@ class LinePass {
   }
 
   void start() {
-    const auto cwd = nonEmpty(line_.cwd);
+    const auto cwd = claudeCodeTranscriptParserNonEmpty(line_.cwd);
     state_.workingDirectory = cwd ? std::optional<std::string>(std::string(*cwd)) : std::nullopt;
     state_.isAnnounced = true;
     emit(idWith({":start", atOffset()}),
@@ -246,8 +246,8 @@ class LinePass {
     bool took = false;
     for (std::size_t index = 0; index < line_.blocks.size(); ++index) {
       const ContentBlock& block = line_.blocks[index];
-      const auto name = nonEmpty(block.name);
-      const auto id = nonEmpty(block.id);
+      const auto name = claudeCodeTranscriptParserNonEmpty(block.name);
+      const auto id = claudeCodeTranscriptParserNonEmpty(block.id);
       if (!isToolUse(block) || !name || !id) continue;
       took = true;
       const auto& summaries = ClaudeCodeTranscriptParser::toolSummaries();
@@ -274,7 +274,7 @@ class LinePass {
   void user() {
     for (const auto& block : line_.blocks) {
       if (!block.isObject || block.type != "tool_result") continue;
-      const auto id = nonEmpty(block.toolUseID);
+      const auto id = claudeCodeTranscriptParserNonEmpty(block.toolUseID);
       if (id && !state_.openQuestions.empty() && state_.openQuestions.erase(std::string(*id)) > 0) {
         emit(idWith({":", *id, "#answered"}), events::QuestionAnswered{});
       }
@@ -321,12 +321,12 @@ class LinePass {
   }
 
   void subAgent(std::string_view type) {
-    const auto agentID = nonEmpty(line_.agentID);
+    const auto agentID = claudeCodeTranscriptParserNonEmpty(line_.agentID);
     if (!agentID) return;
     const auto phase = subAgentPhase(type, line_, state_.subAgentPhase);
     if (!phase) return;
     state_.subAgentPhase = phase;
-    const auto uuid = nonEmpty(line_.uuid);
+    const auto uuid = claudeCodeTranscriptParserNonEmpty(line_.uuid);
     const std::string offset = uuid ? std::string() : atOffset();
     emit(idWith({":subagent:", *agentID, ":", uuid ? *uuid : std::string_view(offset)}),
          events::SubAgentUpdated{SubAgentUpdate{std::string(*agentID), state_.subAgentLabel, *phase}});

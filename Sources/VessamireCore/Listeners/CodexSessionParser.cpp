@@ -12,8 +12,6 @@ namespace vessamire {
 
 namespace {
 
-using TranscriptJSON::member;
-
 constexpr long summaryLimit = 120;
 constexpr std::string_view questionReason = "Question for you";
 
@@ -22,7 +20,7 @@ bool isString(const Json* value, std::string_view text) {
   return value && value->is_string() && value->get_ref<const std::string&>() == text;
 }
 
-const std::string* stringValue(const Json* value) {
+const std::string* codexSessionParserStringValue(const Json* value) {
   return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
@@ -60,39 +58,39 @@ AgentActivity started(const std::string& lid, const std::string& sessionID, Time
 
 // Reads the thread header into the state; false when the header has no id.
 bool readHeader(const Json& payload, TranscriptState& state) {
-  const auto id = TranscriptJSON::string(member(payload, "id"));
+  const auto id = TranscriptJSON::string(TranscriptJSON::member(payload, "id"));
   if (!id) return false;
-  const bool parent = TranscriptJSON::string(member(payload, "parent_thread_id")).has_value();
+  const bool parent = TranscriptJSON::string(TranscriptJSON::member(payload, "parent_thread_id")).has_value();
   std::string sessionKey = *id;
   if (parent) {
-    if (auto session = TranscriptJSON::string(member(payload, "session_id"))) sessionKey = std::move(*session);
+    if (auto session = TranscriptJSON::string(TranscriptJSON::member(payload, "session_id"))) sessionKey = std::move(*session);
   }
   state.threadID = *id;
   state.sessionID = std::string(CodexSessionParser::sessionIDPrefix) + sessionKey;
   state.isSidechain = parent;
-  state.workingDirectory = TranscriptJSON::string(member(payload, "cwd"));
-  if (parent && isString(member(payload, "thread_source"), "subagent")) {
+  state.workingDirectory = TranscriptJSON::string(TranscriptJSON::member(payload, "cwd"));
+  if (parent && isString(TranscriptJSON::member(payload, "thread_source"), "subagent")) {
     state.subAgentPhase = SubAgentPhase::working;
-    state.subAgentLabel = TranscriptJSON::string(member(payload, "agent_nickname"));
-    if (!state.subAgentLabel) state.subAgentLabel = TranscriptJSON::string(member(payload, "agent_role"));
+    state.subAgentLabel = TranscriptJSON::string(TranscriptJSON::member(payload, "agent_nickname"));
+    if (!state.subAgentLabel) state.subAgentLabel = TranscriptJSON::string(TranscriptJSON::member(payload, "agent_role"));
   }
   return true;
 }
 
 // The text a web-search-like extension item describes, first found wins.
 std::optional<std::string> extensionText(const Json& item) {
-  if (auto query = TranscriptJSON::string(member(item, "query"))) return query;
-  const Json* action = member(item, "action");
+  if (auto query = TranscriptJSON::string(TranscriptJSON::member(item, "query"))) return query;
+  const Json* action = TranscriptJSON::member(item, "action");
   if (!action || !action->is_object()) return std::nullopt;
-  if (auto query = TranscriptJSON::string(member(*action, "query"))) return query;
-  if (const Json* queries = member(*action, "queries"); queries && queries->is_array() && !queries->empty()) {
+  if (auto query = TranscriptJSON::string(TranscriptJSON::member(*action, "query"))) return query;
+  if (const Json* queries = TranscriptJSON::member(*action, "queries"); queries && queries->is_array() && !queries->empty()) {
     bool allStrings = true;
     for (const auto& element : *queries) allStrings = allStrings && element.is_string();
     // The first query is taken as it is, even when empty.
     if (allStrings) return queries->front().get<std::string>();
   }
-  if (auto url = TranscriptJSON::string(member(*action, "url"))) return url;
-  return TranscriptJSON::string(member(*action, "pattern"));
+  if (auto url = TranscriptJSON::string(TranscriptJSON::member(*action, "url"))) return url;
+  return TranscriptJSON::string(TranscriptJSON::member(*action, "pattern"));
 }
 
 // Whether a line of this kind and payload type may give activities or
@@ -152,10 +150,10 @@ std::vector<AgentActivity> CodexSessionParser::activities(LineText line, std::ui
   if (const auto look = screen_.look(line.text, line.readableAfter); look && !mayMatter(*look, state)) return {};
   const auto object = TranscriptJSON::object(line.text);
   if (!object) return {};
-  const std::string* kind = stringValue(member(*object, "type"));
-  const Json* payload = member(*object, "payload");
+  const std::string* kind = codexSessionParserStringValue(TranscriptJSON::member(*object, "type"));
+  const Json* payload = TranscriptJSON::member(*object, "payload");
   if (!kind || !payload || !payload->is_object()) return {};
-  const auto date = TranscriptJSON::timestamp(member(*object, "timestamp"));
+  const auto date = TranscriptJSON::timestamp(TranscriptJSON::member(*object, "timestamp"));
   if (!date) return {};
 
   bool startedThread = false;
@@ -166,9 +164,9 @@ std::vector<AgentActivity> CodexSessionParser::activities(LineText line, std::ui
   if (!state.sessionID || !state.threadID) return {};
 
   const std::string lid = std::string(sessionIDPrefix) + *state.threadID + ":" +
-                          ordinalText(member(*object, "ordinal")).value_or("@" + std::to_string(offset));
+                          ordinalText(TranscriptJSON::member(*object, "ordinal")).value_or("@" + std::to_string(offset));
   const std::string& sid = *state.sessionID;
-  const std::string* payloadType = stringValue(member(*payload, "type"));
+  const std::string* payloadType = codexSessionParserStringValue(TranscriptJSON::member(*payload, "type"));
   std::vector<AgentActivity> result;
 
   if (*kind == "session_meta") {
@@ -181,7 +179,7 @@ std::vector<AgentActivity> CodexSessionParser::activities(LineText line, std::ui
     }
   } else if (*kind == "turn_context") {
     if (state.isSidechain || !state.isAnnounced) return {};
-    auto cwd = TranscriptJSON::string(member(*payload, "cwd"));
+    auto cwd = TranscriptJSON::string(TranscriptJSON::member(*payload, "cwd"));
     if (!cwd || state.workingDirectory == cwd) return {};
     state.workingDirectory = cwd;
     result.push_back(started(lid, sid, *date, cwd));
@@ -195,7 +193,7 @@ std::vector<AgentActivity> CodexSessionParser::activities(LineText line, std::ui
         result.push_back(subAgentActivity(lid, sid, *date, state, SubAgentPhase::finished));
       }
     } else if (*payloadType == "item_completed") {
-      const Json* item = member(*payload, "item");
+      const Json* item = TranscriptJSON::member(*payload, "item");
       if (!item || !item->is_object()) return {};
       if (state.isSidechain && state.subAgentPhase) {
         result.push_back(subAgentActivity(lid, sid, *date, state, SubAgentPhase::working));
@@ -203,13 +201,13 @@ std::vector<AgentActivity> CodexSessionParser::activities(LineText line, std::ui
       for (auto& activity : itemActivities(*item, lid, sid, *date, state)) result.push_back(std::move(activity));
     }
   } else if (*kind == "response_item" && payloadType && *payloadType == "function_call") {
-    const std::string* name = stringValue(member(*payload, "name"));
+    const std::string* name = codexSessionParserStringValue(TranscriptJSON::member(*payload, "name"));
     if (state.isSidechain || !name || !AgentQuestion::isCodexQuestionTool(*name)) return {};
-    const Json* arguments = member(*payload, "arguments");
+    const Json* arguments = TranscriptJSON::member(*payload, "arguments");
     // The session waits on its newest question only: an older call's output
     // no longer ends the wait, so the newest call is the one remembered.
     state.openQuestions.clear();
-    if (auto callID = TranscriptJSON::string(member(*payload, "call_id"))) {
+    if (auto callID = TranscriptJSON::string(TranscriptJSON::member(*payload, "call_id"))) {
       state.openQuestions.insert(std::move(*callID));
     }
     result.push_back(AgentActivity{
@@ -220,7 +218,7 @@ std::vector<AgentActivity> CodexSessionParser::activities(LineText line, std::ui
     // could not ask (the question tool is off in its default mode): either
     // way the session no longer waits.
     if (state.isSidechain || state.openQuestions.empty()) return {};
-    const auto callID = TranscriptJSON::string(member(*payload, "call_id"));
+    const auto callID = TranscriptJSON::string(TranscriptJSON::member(*payload, "call_id"));
     if (!callID || state.openQuestions.erase(*callID) == 0) return {};
     result.push_back(AgentActivity{std::string(sessionIDPrefix) + *state.threadID + ":" + *callID + "#answered", sid,
                                    *date, events::QuestionAnswered{}});
@@ -231,7 +229,7 @@ std::vector<AgentActivity> CodexSessionParser::activities(LineText line, std::ui
 std::vector<AgentActivity> CodexSessionParser::itemActivities(const Json& item, const std::string& id,
                                                               const std::string& sessionID, Time timestamp,
                                                               const TranscriptState& state) const {
-  const std::string* type = stringValue(member(item, "type"));
+  const std::string* type = codexSessionParserStringValue(TranscriptJSON::member(item, "type"));
   if (!type) return {};
   const auto toolUse = [&](std::string name, std::optional<std::string> input, std::optional<std::string> summary,
                            const ToolCatalog& catalog) {
@@ -243,9 +241,9 @@ std::vector<AgentActivity> CodexSessionParser::itemActivities(const Json& item, 
     if (state.isSidechain) return {};
     std::string text;
     size_t parts = 0;
-    if (const Json* content = member(item, "content"); content && content->is_array()) {
+    if (const Json* content = TranscriptJSON::member(item, "content"); content && content->is_array()) {
       for (const auto& element : *content) {
-        const std::string* part = stringValue(member(element, "text"));
+        const std::string* part = codexSessionParserStringValue(TranscriptJSON::member(element, "text"));
         if (!part) continue;
         if (parts++ > 0) text += ' ';
         text += *part;
@@ -256,11 +254,11 @@ std::vector<AgentActivity> CodexSessionParser::itemActivities(const Json& item, 
     return {AgentActivity{id, sessionID, timestamp, events::PromptSubmitted{std::move(summary)}}};
   }
   if (*type == "CommandExecution") {
-    const Json* command = member(item, "command");
+    const Json* command = TranscriptJSON::member(item, "command");
     if (!command || !command->is_array() || command->empty()) return {};
     std::vector<std::string> arguments;
     for (const auto& element : *command) {
-      const std::string* argument = stringValue(&element);
+      const std::string* argument = codexSessionParserStringValue(&element);
       if (!argument) return {};
       arguments.push_back(*argument);
     }
@@ -273,24 +271,24 @@ std::vector<AgentActivity> CodexSessionParser::itemActivities(const Json& item, 
     }
     // A failed command earns no milestone.
     static const ToolCatalog empty;
-    const ToolCatalog& catalog = isString(member(item, "status"), "failed") ? empty : catalog_;
+    const ToolCatalog& catalog = isString(TranscriptJSON::member(item, "status"), "failed") ? empty : catalog_;
     return toolUse(std::string(shellToolName), commandLine(arguments), std::move(summary), catalog);
   }
   if (*type == "Extension") {
-    auto name = TranscriptJSON::string(member(item, "kind"));
+    auto name = TranscriptJSON::string(TranscriptJSON::member(item, "kind"));
     if (!name) return {};
     return toolUse(std::move(*name), extensionText(item), std::nullopt, catalog_);
   }
   if (*type == "McpToolCall") {
-    auto tool = TranscriptJSON::string(member(item, "tool"));
+    auto tool = TranscriptJSON::string(TranscriptJSON::member(item, "tool"));
     if (!tool) return {};
-    auto server = TranscriptJSON::string(member(item, "server"));
+    auto server = TranscriptJSON::string(TranscriptJSON::member(item, "server"));
     return toolUse(server ? *server + "." + *tool : *tool, std::nullopt, std::string(), catalog_);
   }
   if (*type == "FileChange") {
     std::optional<std::string> path;
     // Object keys are kept in ascending byte order: the first is the smallest.
-    if (const Json* changes = member(item, "changes"); changes && changes->is_object() && !changes->empty()) {
+    if (const Json* changes = TranscriptJSON::member(item, "changes"); changes && changes->is_object() && !changes->empty()) {
       path = changes->items().begin().key();
     }
     return toolUse("FileChange", std::move(path), std::nullopt, catalog_);

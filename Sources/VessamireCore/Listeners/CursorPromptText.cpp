@@ -12,11 +12,13 @@ constexpr std::string_view timestampOpen = "<timestamp>";
 constexpr std::string_view timestampClose = "</timestamp>";
 constexpr std::string_view queryOpen = "<user_query>";
 constexpr std::string_view queryClose = "</user_query>";
-constexpr long summaryLimit = 120;
+constexpr long cursorPromptTextSummaryLimit = 120;
 // The widest offset from GMT a time zone may have.
 constexpr long long maximumZoneOffset = 18 * 3600;
 
-enum Group { month = 1, day, year, hour, minute, meridiem, zoneSign, zoneHours, zoneMinutes };
+// Scoped: the numbered groups of the stamp pattern, whose names (month, day,
+// hour...) would otherwise be names of the whole namespace.
+enum class StampGroup { month = 1, day, year, hour, minute, meridiem, zoneSign, zoneHours, zoneMinutes };
 
 // ASCII decimal digits only: the pattern's \d also matches other scripts'
 // digits, which are not read as numbers.
@@ -30,11 +32,11 @@ std::optional<long long> decimal(const std::optional<std::string_view>& text) {
   return value;
 }
 
-bool isLeapYear(long long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool cursorPromptTextIsLeapYear(long long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-long long daysInMonth(long long year, unsigned month) {
+long long cursorPromptTextDaysInMonth(long long year, unsigned month) {
   static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+  return month == 2 && cursorPromptTextIsLeapYear(year) ? 29 : days[month - 1];
 }
 
 }  // namespace
@@ -60,20 +62,20 @@ std::optional<Time> CursorTranscriptParser::promptTimestamp(std::string_view tex
   const std::string_view element = text.substr(inside, close - inside);
   const auto groups = cursorStamp::firstMatch(element);
   if (!groups) return std::nullopt;
-  const auto group = [&](Group index) { return (*groups)[index]; };
+  const auto group = [&](StampGroup index) { return (*groups)[static_cast<size_t>(index)]; };
 
-  const auto monthName = group(Group::month);
+  const auto monthName = group(StampGroup::month);
   if (!monthName) return std::nullopt;
   const auto found = months().find(text::lowercased(*monthName));
   if (found == months().end()) return std::nullopt;
   const unsigned monthNumber = found->second;
-  const auto dayNumber = decimal(group(Group::day));
-  const auto yearNumber = decimal(group(Group::year));
-  auto hourNumber = decimal(group(Group::hour));
-  const auto minuteNumber = decimal(group(Group::minute));
+  const auto dayNumber = decimal(group(StampGroup::day));
+  const auto yearNumber = decimal(group(StampGroup::year));
+  auto hourNumber = decimal(group(StampGroup::hour));
+  const auto minuteNumber = decimal(group(StampGroup::minute));
   if (!dayNumber || !yearNumber || !hourNumber || !minuteNumber) return std::nullopt;
 
-  if (const auto letter = group(Group::meridiem)) {
+  if (const auto letter = group(StampGroup::meridiem)) {
     // A 12-hour clock: 12 AM is midnight, 12 PM noon.
     if (*hourNumber < 1 || *hourNumber > 12) return std::nullopt;
     if (*hourNumber == 12) hourNumber = 0;
@@ -84,15 +86,15 @@ std::optional<Time> CursorTranscriptParser::promptTimestamp(std::string_view tex
   if (*minuteNumber >= 60) return std::nullopt;
 
   long long zoneOffset = 0;
-  const auto sign = group(Group::zoneSign);
-  if (const auto hours = decimal(group(Group::zoneHours)); sign && hours) {
-    zoneOffset = *hours * 3600 + decimal(group(Group::zoneMinutes)).value_or(0) * 60;
+  const auto sign = group(StampGroup::zoneSign);
+  if (const auto hours = decimal(group(StampGroup::zoneHours)); sign && hours) {
+    zoneOffset = *hours * 3600 + decimal(group(StampGroup::zoneMinutes)).value_or(0) * 60;
     if (*sign == "-") zoneOffset = -zoneOffset;
   }
   if (zoneOffset > maximumZoneOffset || zoneOffset < -maximumZoneOffset) return std::nullopt;
 
   // The Gregorian calendar counts its years from 1; no February 30.
-  if (*yearNumber < 1 || *dayNumber < 1 || *dayNumber > daysInMonth(*yearNumber, monthNumber)) return std::nullopt;
+  if (*yearNumber < 1 || *dayNumber < 1 || *dayNumber > cursorPromptTextDaysInMonth(*yearNumber, monthNumber)) return std::nullopt;
   const long long days = daysFromCivil(*yearNumber, monthNumber, static_cast<unsigned>(*dayNumber));
   const long long unixSeconds = days * 86400 + *hourNumber * 3600 + *minuteNumber * 60 - zoneOffset;
   return TimeBase::fromUnixSeconds(static_cast<double>(unixSeconds));
@@ -109,7 +111,7 @@ std::string CursorTranscriptParser::promptSummary(std::string_view text) {
     // Text that opens with a tag is a notice of the system's, not a prompt.
     if (body.starts_with('<')) return "";
   }
-  return AgentActivity::shortSummary(body, summaryLimit);
+  return AgentActivity::shortSummary(body, cursorPromptTextSummaryLimit);
 }
 
 }  // namespace vessamire

@@ -11,14 +11,12 @@ namespace vessamire {
 
 namespace {
 
-using TranscriptJSON::member;
-
-const std::string* stringValue(const Json* value) {
+const std::string* cursorTranscriptParserStringValue(const Json* value) {
   return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
-bool isString(const Json* value, std::string_view text) {
-  const std::string* string = stringValue(value);
+bool cursorTranscriptParserIsString(const Json* value, std::string_view text) {
+  const std::string* string = cursorTranscriptParserStringValue(value);
   return string && *string == text;
 }
 
@@ -70,10 +68,10 @@ std::vector<AgentActivity> CursorTranscriptParser::activities(std::string_view l
                                                               TranscriptState& state) const {
   const auto object = TranscriptJSON::object(line);
   if (!object) return {};
-  const std::string* role = stringValue(member(*object, "role"));
+  const std::string* role = cursorTranscriptParserStringValue(TranscriptJSON::member(*object, "role"));
   std::vector<const Json*> blocks;
-  if (const Json* message = member(*object, "message")) {
-    if (const Json* content = member(*message, "content"); content && content->is_array()) {
+  if (const Json* message = TranscriptJSON::member(*object, "message")) {
+    if (const Json* content = TranscriptJSON::member(*message, "content"); content && content->is_array()) {
       for (const auto& block : *content) {
         if (block.is_object()) blocks.push_back(&block);
       }
@@ -90,8 +88,8 @@ std::vector<AgentActivity> CursorTranscriptParser::activities(std::string_view l
   if (role && *role == "user") {
     size_t parts = 0;
     for (const Json* block : blocks) {
-      const std::string* part = stringValue(member(*block, "text"));
-      if (!isString(member(*block, "type"), "text") || !part) continue;
+      const std::string* part = cursorTranscriptParserStringValue(TranscriptJSON::member(*block, "text"));
+      if (!cursorTranscriptParserIsString(TranscriptJSON::member(*block, "type"), "text") || !part) continue;
       if (parts++ > 0) text += '\n';
       text += *part;
     }
@@ -102,7 +100,7 @@ std::vector<AgentActivity> CursorTranscriptParser::activities(std::string_view l
   const Time date = *state.lastTimestamp;
 
   const std::string lid = sid + ":" + thread.subagentID.value_or("") + "@" + std::to_string(offset);
-  const bool turnEnded = isString(member(*object, "type"), "turn_ended");
+  const bool turnEnded = cursorTranscriptParserIsString(TranscriptJSON::member(*object, "type"), "turn_ended");
   const bool isUser = role && *role == "user";
   const bool isAssistant = role && *role == "assistant";
   std::vector<AgentActivity> result;
@@ -118,13 +116,13 @@ std::vector<AgentActivity> CursorTranscriptParser::activities(std::string_view l
     // Positions count every block, so a skipped one does not shift the others' ids.
     for (size_t index = 0; index < blocks.size(); ++index) {
       const Json& block = *blocks[index];
-      if (!isString(member(block, "type"), "tool_use")) continue;
-      auto name = TranscriptJSON::string(member(block, "name"));
+      if (!cursorTranscriptParserIsString(TranscriptJSON::member(block, "type"), "tool_use")) continue;
+      auto name = TranscriptJSON::string(TranscriptJSON::member(block, "name"));
       if (!name) continue;
       std::optional<std::string> detail;
-      if (const Json* input = member(block, "input"); input && input->is_object()) {
+      if (const Json* input = TranscriptJSON::member(block, "input"); input && input->is_object()) {
         for (const auto key : describingKeys) {
-          if ((detail = TranscriptJSON::string(member(*input, key)))) break;
+          if ((detail = TranscriptJSON::string(TranscriptJSON::member(*input, key)))) break;
         }
       }
       activitiesForToolUse(ToolInvocation{AgentKind::cursor, std::move(*name), std::move(detail)},

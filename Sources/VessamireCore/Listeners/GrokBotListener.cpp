@@ -12,7 +12,7 @@ const GrokBotListener::Timing GrokBotListener::Timing::standard = {45, 2};
 
 namespace {
 
-AgentEvent started(const std::string& title) {
+AgentEvent grokBotListenerStarted(const std::string& title) {
   return events::SessionStarted{AgentKind::grokBot, std::nullopt, title};
 }
 
@@ -163,14 +163,14 @@ std::vector<AgentActivity> GrokBotListener::Session::step(const GrokBotAgent& ag
   if (!isAnnounced) {
     isAnnounced = true;
     const Time at = fresh.empty() ? agent.lastActivityAt : fresh.front()->timestamp;
-    out.push_back(reported("start", at, started(title)));
+    out.push_back(reported("start", at, grokBotListenerStarted(title)));
   } else if (isEnded) {
     isEnded = false;
     title = agent.name;
-    out.push_back(revised(std::max(agent.lastActivityAt, reportedAt), started(title)));
+    out.push_back(revised(std::max(agent.lastActivityAt, reportedAt), grokBotListenerStarted(title)));
   } else if (agent.name != title) {
     title = agent.name;
-    out.push_back(revised(reportedAt, started(title)));
+    out.push_back(revised(reportedAt, grokBotListenerStarted(title)));
   }
 
   for (const GrokBotEntry* entry : fresh) take(*entry, out);
@@ -203,7 +203,7 @@ std::vector<AgentActivity> GrokBotListener::Session::step(const GrokBotAgent& ag
   const Time rosterTime = (rosterSettled || !lastEntryAt) ? agent.lastActivityAt : TimeBase::distantPast;
   const Time latest = std::max(rosterTime, lastEntryAt.value_or(TimeBase::distantPast));
   if (!waitingOn && (!turn || turn->isReported) && latest > reportedAt) {
-    out.push_back(revised(latest, started(title)));
+    out.push_back(revised(latest, grokBotListenerStarted(title)));
   }
   return out;
 }

@@ -19,16 +19,14 @@ namespace vessamire {
 
 namespace {
 
-using namespace jsonCursorDetail;
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool jsonCursorIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The first byte at or after `at` that ends a run of plain string bytes: a
 // quote, a backslash or a control character. May look up to 63 bytes past
 // `end` (the padding) and return a position at or past it.
 const char* stringStopPortable(const char* at, const char* end) {
 #if defined(__SSE2__)
-  const auto stops = [](const char* p) { return stops16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); };
+  const auto stops = [](const char* p) { return jsonCursorDetail::stops16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); };
   while (at < end) {
     const __m128i a = stops(at);
     const __m128i b = stops(at + 16);
@@ -58,8 +56,8 @@ const char* stringStopPortable(const char* at, const char* end) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target("avx2"))) inline __m256i stops32(const char* at) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  const __m256i top = _mm256_set1_epi8(quoteOrControlFlipped);
-  const __m256i flipped = _mm256_xor_si256(bytes, _mm256_set1_epi8(quoteFlip));
+  const __m256i top = _mm256_set1_epi8(jsonCursorDetail::quoteOrControlFlipped);
+  const __m256i flipped = _mm256_xor_si256(bytes, _mm256_set1_epi8(jsonCursorDetail::quoteFlip));
   return _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(flipped, top), top),
                          _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\')));
 }
@@ -82,8 +80,8 @@ __attribute__((target("avx2"))) const char* stringStopWide(const char* at, const
 // The same search 64 bytes at a time into mask registers, for processors
 // that have AVX-512BW: fewer instructions a block than with AVX2.
 __attribute__((target("avx512f,avx512bw"))) const char* stringStopWidest(const char* at, const char* end) {
-  const __m512i flip = _mm512_set1_epi8(quoteFlip);
-  const __m512i top = _mm512_set1_epi8(quoteOrControlFlipped);
+  const __m512i flip = _mm512_set1_epi8(jsonCursorDetail::quoteFlip);
+  const __m512i top = _mm512_set1_epi8(jsonCursorDetail::quoteOrControlFlipped);
   const __m512i backslash = _mm512_set1_epi8('\\');
   while (at < end) {
     const __m512i bytes = _mm512_loadu_si512(at);
@@ -108,7 +106,7 @@ Width widest() {
 
 inline const char* stringStop(const char* at, const char* end) {
   // Runs between escapes are often short.
-  if (const std::uint32_t mask = stopMask(at)) return at + __builtin_ctz(mask);
+  if (const std::uint32_t mask = jsonCursorDetail::stopMask(at)) return at + __builtin_ctz(mask);
   if (at + 16 >= end) return at + 16;
   switch (widest()) {
     case Width::avx512: return stringStopWidest(at + 16, end);
@@ -121,7 +119,7 @@ inline const char* stringStop(const char* at, const char* end) {
 const char* stringStop(const char* at, const char* end) { return stringStopPortable(at, end); }
 #endif
 
-int hexValue(char c) {
+int jsonCursorHexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -133,7 +131,7 @@ int hex4(const char* at, const char* end) {
   if (end - at < 4) return -1;
   int value = 0;
   for (int i = 0; i < 4; ++i) {
-    const int digit = hexValue(at[i]);
+    const int digit = jsonCursorHexValue(at[i]);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }
@@ -300,28 +298,28 @@ bool JsonCursor::scanNumber() {
   const char* begin = at_;
   const char* p = at_;
   if (p < end_ && *p == '-') ++p;
-  if (p >= end_ || !isDigit(*p)) return false;
+  if (p >= end_ || !jsonCursorIsDigit(*p)) return false;
   const char* integer = p;
   if (*p == '0') {
     ++p;
   } else {
-    while (p < end_ && isDigit(*p)) ++p;
+    while (p < end_ && jsonCursorIsDigit(*p)) ++p;
   }
   // The number is below ten to the power of its integer digits plus its
   // exponent (capped: beyond a few digits only the sign of it matters).
   std::int64_t magnitude = p - integer;
   if (p < end_ && *p == '.') {
     ++p;
-    if (p >= end_ || !isDigit(*p)) return false;
-    while (p < end_ && isDigit(*p)) ++p;
+    if (p >= end_ || !jsonCursorIsDigit(*p)) return false;
+    while (p < end_ && jsonCursorIsDigit(*p)) ++p;
   }
   if (p < end_ && (*p == 'e' || *p == 'E')) {
     ++p;
     bool negative = false;
     if (p < end_ && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    if (p >= end_ || !isDigit(*p)) return false;
+    if (p >= end_ || !jsonCursorIsDigit(*p)) return false;
     std::int64_t exponent = 0;
-    for (; p < end_ && isDigit(*p); ++p) {
+    for (; p < end_ && jsonCursorIsDigit(*p); ++p) {
       if (exponent < 1'000'000) exponent = exponent * 10 + (*p - '0');
     }
     magnitude += negative ? -exponent : exponent;

@@ -12,23 +12,21 @@ namespace vessamire {
 
 namespace {
 
-using TranscriptJSON::member;
+constexpr long piTranscriptParserSummaryLimit = 120;
 
-constexpr long summaryLimit = 120;
-
-const std::string* stringValue(const Json* value) {
+const std::string* piTranscriptParserStringValue(const Json* value) {
   return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
-bool isString(const Json* value, std::string_view text) {
-  const std::string* string = stringValue(value);
+bool piTranscriptParserIsString(const Json* value, std::string_view text) {
+  const std::string* string = piTranscriptParserStringValue(value);
   return string && *string == text;
 }
 
 // Whether a line of this kind and role may give activities or change the
 // state; lines that cannot are passed over unparsed. A tool's result matters
 // only while some call waits for one.
-bool mayMatter(const JsonLineScreen::Look& look, const TranscriptState& state) {
+bool piTranscriptParserMayMatter(const JsonLineScreen::Look& look, const TranscriptState& state) {
   if (!look.kind) return false;
   if (*look.kind == "session" || *look.kind == "session_info") return true;
   if (*look.kind != "message" || !look.hasContainer) return false;
@@ -50,26 +48,26 @@ PiTranscriptParser::PiTranscriptParser(ToolCatalog catalog) : catalog_(std::move
 bool PiTranscriptParser::isTranscript(const std::string& path) const { return hasPathExtension(path, "jsonl"); }
 
 std::vector<AgentActivity> PiTranscriptParser::activities(LineText line, std::uint64_t offset, TranscriptState& state) {
-  if (const auto look = screen_.look(line.text, line.readableAfter); look && !mayMatter(*look, state)) return {};
+  if (const auto look = screen_.look(line.text, line.readableAfter); look && !piTranscriptParserMayMatter(*look, state)) return {};
   const auto object = TranscriptJSON::object(line.text);
   if (!object) return {};
-  const std::string* kind = stringValue(member(*object, "type"));
+  const std::string* kind = piTranscriptParserStringValue(TranscriptJSON::member(*object, "type"));
   if (!kind) return {};
-  const auto date = TranscriptJSON::timestamp(member(*object, "timestamp"));
+  const auto date = TranscriptJSON::timestamp(TranscriptJSON::member(*object, "timestamp"));
   if (!date) return {};
 
   if (*kind == "session") {
     // A second header in the same file is ignored.
     if (state.threadID) return {};
-    auto id = TranscriptJSON::string(member(*object, "id"));
+    auto id = TranscriptJSON::string(TranscriptJSON::member(*object, "id"));
     if (!id) return {};
     state.sessionID = std::string(sessionIDPrefix) + *id;
     state.threadID = std::move(id);
-    state.workingDirectory = TranscriptJSON::string(member(*object, "cwd"));
+    state.workingDirectory = TranscriptJSON::string(TranscriptJSON::member(*object, "cwd"));
   }
   if (!state.sessionID) return {};
   const std::string& sid = *state.sessionID;
-  const auto entry = TranscriptJSON::string(member(*object, "id"));
+  const auto entry = TranscriptJSON::string(TranscriptJSON::member(*object, "id"));
   std::string eid = sid + ":";
   if (entry) {
     eid += *entry;
@@ -89,8 +87,8 @@ std::vector<AgentActivity> PiTranscriptParser::activities(LineText line, std::ui
   }
   if (*kind == "session_info") {
     const std::string id = sid + ":title@" + std::to_string(offset);
-    if (const auto name = TranscriptJSON::string(member(*object, "name"))) {
-      auto title = AgentActivity::shortSummary(*name, summaryLimit);
+    if (const auto name = TranscriptJSON::string(TranscriptJSON::member(*object, "name"))) {
+      auto title = AgentActivity::shortSummary(*name, piTranscriptParserSummaryLimit);
       if (state.title == title) return {};
       state.title = title;
       return {announcement(id, std::move(title))};
@@ -100,12 +98,12 @@ std::vector<AgentActivity> PiTranscriptParser::activities(LineText line, std::ui
     return {announcement(id, std::nullopt)};
   }
   if (*kind == "message") {
-    const Json* message = member(*object, "message");
+    const Json* message = TranscriptJSON::member(*object, "message");
     if (!message || !message->is_object()) return {};
-    const std::string* role = stringValue(member(*message, "role"));
+    const std::string* role = piTranscriptParserStringValue(TranscriptJSON::member(*message, "role"));
     if (!role) return {};
     if (*role == "user") {
-      auto summary = AgentActivity::shortSummary(text(member(*message, "content")), summaryLimit);
+      auto summary = AgentActivity::shortSummary(text(TranscriptJSON::member(*message, "content")), piTranscriptParserSummaryLimit);
       if (summary.empty()) return {};
       return {AgentActivity{eid, sid, *date, events::PromptSubmitted{std::move(summary)}}};
     }
@@ -121,17 +119,17 @@ std::vector<AgentActivity> PiTranscriptParser::assistantActivities(const Json& m
   // The call itself is reported now; its milestones wait for its result.
   static const ToolCatalog noMilestones;
   std::vector<AgentActivity> result;
-  if (const Json* content = member(message, "content"); content && content->is_array()) {
+  if (const Json* content = TranscriptJSON::member(message, "content"); content && content->is_array()) {
     for (const auto& block : *content) {
-      if (!isString(member(block, "type"), "toolCall")) continue;
-      auto name = TranscriptJSON::string(member(block, "name"));
-      auto callID = TranscriptJSON::string(member(block, "id"));
+      if (!piTranscriptParserIsString(TranscriptJSON::member(block, "type"), "toolCall")) continue;
+      auto name = TranscriptJSON::string(TranscriptJSON::member(block, "name"));
+      auto callID = TranscriptJSON::string(TranscriptJSON::member(block, "id"));
       if (!name || !callID) continue;
-      const Json* arguments = member(block, "arguments");
+      const Json* arguments = TranscriptJSON::member(block, "arguments");
       std::optional<std::string> detail;
       if (arguments && arguments->is_object()) {
         for (const auto key : describingKeys) {
-          if ((detail = TranscriptJSON::string(member(*arguments, key)))) break;
+          if ((detail = TranscriptJSON::string(TranscriptJSON::member(*arguments, key)))) break;
         }
       }
       ToolInvocation invocation{AgentKind::pi, std::move(*name), std::move(detail)};
@@ -148,7 +146,7 @@ std::vector<AgentActivity> PiTranscriptParser::assistantActivities(const Json& m
                            result);
     }
   }
-  const std::string* stopReason = stringValue(member(message, "stopReason"));
+  const std::string* stopReason = piTranscriptParserStringValue(TranscriptJSON::member(message, "stopReason"));
   if (stopReason && endOfTurnStopReasons().contains(*stopReason)) {
     result.push_back(AgentActivity{entryID, sessionID, timestamp, events::TurnCompleted{}});
   }
@@ -157,7 +155,7 @@ std::vector<AgentActivity> PiTranscriptParser::assistantActivities(const Json& m
 
 std::vector<AgentActivity> PiTranscriptParser::resultActivities(const Json& message, const std::string& sessionID,
                                                                 Time timestamp, TranscriptState& state) {
-  const auto callID = TranscriptJSON::string(member(message, "toolCallId"));
+  const auto callID = TranscriptJSON::string(TranscriptJSON::member(message, "toolCallId"));
   if (!callID) return {};
   auto& pending = state.pendingMilestones;
   const auto waiting = std::find_if(pending.begin(), pending.end(),
@@ -166,7 +164,7 @@ std::vector<AgentActivity> PiTranscriptParser::resultActivities(const Json& mess
   const PendingMilestones released = std::move(*waiting);
   pending.erase(waiting);
   // Only a result that says plainly it is no error counts.
-  const Json* isError = member(message, "isError");
+  const Json* isError = TranscriptJSON::member(message, "isError");
   if (!isError || !isError->is_boolean() || isError->get<bool>()) return {};
   std::vector<AgentActivity> result;
   appendMilestoneActivities(released.milestones, released.toolUseID, sessionID, timestamp, result);
@@ -174,13 +172,13 @@ std::vector<AgentActivity> PiTranscriptParser::resultActivities(const Json& mess
 }
 
 std::string PiTranscriptParser::text(const Json* content) {
-  if (const std::string* plain = stringValue(content)) return *plain;
+  if (const std::string* plain = piTranscriptParserStringValue(content)) return *plain;
   std::string result;
   if (!content || !content->is_array()) return result;
   size_t parts = 0;
   for (const auto& block : *content) {
-    if (!isString(member(block, "type"), "text")) continue;
-    const std::string* part = stringValue(member(block, "text"));
+    if (!piTranscriptParserIsString(TranscriptJSON::member(block, "type"), "text")) continue;
+    const std::string* part = piTranscriptParserStringValue(TranscriptJSON::member(block, "text"));
     if (!part) continue;
     if (parts++ > 0) result += ' ';
     result += *part;

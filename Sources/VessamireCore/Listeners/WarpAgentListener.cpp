@@ -34,7 +34,7 @@ struct PassFailure {
   int code;
 };
 
-std::optional<std::string> nonEmptyText(const Value& value) {
+std::optional<std::string> warpAgentListenerNonEmptyText(const Value& value) {
   const auto* text = value.asText();
   if (text == nullptr || text->empty()) return std::nullopt;
   return *text;
@@ -167,7 +167,7 @@ class Pass {
       return;
     }
     auto& session = sessionFor(id);
-    for (auto& activity : session.written(*written, *stamp, nonEmptyText(row[0]), nonEmptyText(row[1]))) {
+    for (auto& activity : session.written(*written, *stamp, warpAgentListenerNonEmptyText(row[0]), warpAgentListenerNonEmptyText(row[1]))) {
       activities_.push_back(std::move(activity));
     }
   }
@@ -233,7 +233,7 @@ std::optional<WarpQueryRow> WarpAgentListener::queryRow(const ReadOnlySQLite::Ro
                       *row[2].asText(),
                       *startedAt,
                       status ? trimmingQuotes(*status) : std::string(),
-                      nonEmptyText(row[5]),
+                      warpAgentListenerNonEmptyText(row[5]),
                       AgentActivity::shortSummary(prompt ? *prompt : std::string(),
                                                   Limits::standard.promptSummaryCharacters)};
 }

@@ -13,7 +13,7 @@
 namespace vessamire {
 namespace {
 
-const Json* member(const Json& object, std::string_view key) {
+const Json* nowPlayingLabelsMember(const Json& object, std::string_view key) {
   const auto found = object.find(key);
   return found == object.end() ? nullptr : &*found;
 }
@@ -22,24 +22,24 @@ const Json* member(const Json& object, std::string_view key) {
 
 std::optional<NowPlaying> NowPlaying::fromSpotifyUserInfo(const Json& userInfo) {
   if (!userInfo.is_object()) return std::nullopt;
-  const std::optional<std::string> stateWord = text(member(userInfo, Key::state));
+  const std::optional<std::string> stateWord = text(nowPlayingLabelsMember(userInfo, Key::state));
   if (!stateWord) return std::nullopt;
   const std::optional<State> state = enumFromRaw<State>(text::lowercased(*stateWord));
   if (!state) return std::nullopt;
 
   NowPlaying item{.state = *state, .title = "", .artist = "", .source = Source::spotify};
-  item.title = text(member(userInfo, Key::title)).value_or("");
-  std::optional<std::string> artist = text(member(userInfo, Key::artist));
-  if (!artist) artist = text(member(userInfo, Key::albumArtist));
+  item.title = text(nowPlayingLabelsMember(userInfo, Key::title)).value_or("");
+  std::optional<std::string> artist = text(nowPlayingLabelsMember(userInfo, Key::artist));
+  if (!artist) artist = text(nowPlayingLabelsMember(userInfo, Key::albumArtist));
   item.artist = artist.value_or("");
-  item.album = text(member(userInfo, Key::album));
-  if (const auto milliseconds = number(member(userInfo, Key::duration)); milliseconds && *milliseconds > 0) {
+  item.album = text(nowPlayingLabelsMember(userInfo, Key::album));
+  if (const auto milliseconds = number(nowPlayingLabelsMember(userInfo, Key::duration)); milliseconds && *milliseconds > 0) {
     item.duration = *milliseconds / 1000.0;
   }
-  if (const auto position = number(member(userInfo, Key::position)); position && *position >= 0) {
+  if (const auto position = number(nowPlayingLabelsMember(userInfo, Key::position)); position && *position >= 0) {
     item.position = *position;
   }
-  item.trackID = text(member(userInfo, Key::trackID));
+  item.trackID = text(nowPlayingLabelsMember(userInfo, Key::trackID));
   item.player = Player::spotify;
   return item;
 }

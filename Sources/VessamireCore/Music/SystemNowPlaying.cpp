@@ -43,7 +43,7 @@ std::optional<std::string> decodeBase64(std::string_view text) {
   return bytes;
 }
 
-const Json* member(const Json& object, const char* key) {
+const Json* systemNowPlayingMember(const Json& object, const char* key) {
   if (!object.is_object()) return nullptr;
   const auto found = object.find(key);
   return found == object.end() ? nullptr : &*found;
@@ -80,19 +80,19 @@ std::optional<SystemNowPlaying::Update> SystemNowPlaying::parse(std::string_view
 
 SystemNowPlaying::Update SystemNowPlaying::parse(const Json& object, const AppName& appName) {
   static const Json emptyObject = Json::object();
-  const Json* infoValue = member(object, "info");
+  const Json* infoValue = systemNowPlayingMember(object, "info");
   const Json& info = infoValue != nullptr && infoValue->is_object() ? *infoValue : emptyObject;
 
-  const std::optional<int32_t> pid = processID(NowPlaying::number(member(object, "pid")));
-  std::optional<std::string> bundleID = NowPlaying::text(member(object, "parentBundleID"));
-  if (!bundleID) bundleID = NowPlaying::text(member(object, "bundleID"));
+  const std::optional<int32_t> pid = processID(NowPlaying::number(systemNowPlayingMember(object, "pid")));
+  std::optional<std::string> bundleID = NowPlaying::text(systemNowPlayingMember(object, "parentBundleID"));
+  if (!bundleID) bundleID = NowPlaying::text(systemNowPlayingMember(object, "bundleID"));
   if (info.empty() && !bundleID) return Nothing{};
 
   bool playing = false;
-  if (const Json* flag = member(object, "isPlaying"); flag != nullptr && flag->is_boolean()) {
+  if (const Json* flag = systemNowPlayingMember(object, "isPlaying"); flag != nullptr && flag->is_boolean()) {
     playing = flag->get<bool>();
   } else {
-    const std::optional<double> rate = NowPlaying::number(member(info, "PlaybackRate"));
+    const std::optional<double> rate = NowPlaying::number(systemNowPlayingMember(info, "PlaybackRate"));
     playing = rate && *rate > 0;
   }
 
@@ -110,20 +110,20 @@ SystemNowPlaying::Update SystemNowPlaying::parse(const Json& object, const AppNa
   }
 
   std::optional<std::string> artwork;
-  if (const auto encoded = NowPlaying::text(member(info, "ArtworkData"))) artwork = decodeBase64(*encoded);
+  if (const auto encoded = NowPlaying::text(systemNowPlayingMember(info, "ArtworkData"))) artwork = decodeBase64(*encoded);
 
-  std::optional<double> duration = NowPlaying::number(member(info, "Duration"));
+  std::optional<double> duration = NowPlaying::number(systemNowPlayingMember(info, "Duration"));
   if (duration && !(*duration > 0)) duration.reset();
-  std::optional<double> position = NowPlaying::number(member(info, "ElapsedTime"));
+  std::optional<double> position = NowPlaying::number(systemNowPlayingMember(info, "ElapsedTime"));
   if (position && !(*position >= 0)) position.reset();
   std::optional<Time> positionDate;
-  if (const auto stamp = NowPlaying::number(member(info, "Timestamp"))) positionDate = TimeBase::fromUnixSeconds(*stamp);
+  if (const auto stamp = NowPlaying::number(systemNowPlayingMember(info, "Timestamp"))) positionDate = TimeBase::fromUnixSeconds(*stamp);
 
   return Item{NowPlaying{
       .state = playing ? NowPlaying::State::playing : NowPlaying::State::paused,
-      .title = NowPlaying::text(member(info, "Title")).value_or(""),
-      .artist = NowPlaying::text(member(info, "Artist")).value_or(""),
-      .album = NowPlaying::text(member(info, "Album")),
+      .title = NowPlaying::text(systemNowPlayingMember(info, "Title")).value_or(""),
+      .artist = NowPlaying::text(systemNowPlayingMember(info, "Artist")).value_or(""),
+      .album = NowPlaying::text(systemNowPlayingMember(info, "Album")),
       .duration = duration,
       .position = position,
       .trackID = std::nullopt,

@@ -20,7 +20,7 @@ std::string span(const OfferingDrop::Range& range) {
 }
 
 // Whole minutes toward zero; NaN is 0 and the infinities the int64 ends.
-int64_t wholeMinutes(double minutes) {
+int64_t offeringDropWholeMinutes(double minutes) {
   if (std::isnan(minutes)) return 0;
   const double whole = std::trunc(minutes);
   if (whole >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
@@ -70,7 +70,7 @@ std::vector<std::string> OfferingOdds::lines(std::string_view localeIdentifier) 
   } else if (drop.guaranteed) {
     lines.push_back("One " + std::string(Collectible::rarityName(*drop.guaranteed)) + " or better, always");
   }
-  lines.push_back("Opens after " + std::to_string(wholeMinutes(drop.agentMinutes)) + " agent-minutes");
+  lines.push_back("Opens after " + std::to_string(offeringDropWholeMinutes(drop.agentMinutes)) + " agent-minutes");
   return lines;
 }
 

@@ -12,7 +12,7 @@ namespace vessamire {
 namespace {
 
 using Rarity = Collectible::Rarity;
-constexpr Rarity rarities[] = {Rarity::common, Rarity::rare, Rarity::epic, Rarity::legendary};
+constexpr Rarity offeringOpeningRarities[] = {Rarity::common, Rarity::rare, Rarity::epic, Rarity::legendary};
 constexpr int64_t housewarmingPetals = 150;
 
 }  // namespace
@@ -29,7 +29,7 @@ int64_t OfferingEngine::duplicatePetals(Rarity rarity) {
 
 Rarity OfferingEngine::roll(const std::map<Rarity, int>& chances, SeededRandom& random) {
   int64_t r = static_cast<int64_t>(random.next() % 1000);
-  for (const Rarity rarity : rarities) {
+  for (const Rarity rarity : offeringOpeningRarities) {
     const auto found = chances.find(rarity);
     r -= found == chances.end() ? 0 : found->second;
     if (r < 0) return rarity;
@@ -137,7 +137,7 @@ OfferingContents OfferingEngine::contents(const Offering& offering, OfferingStat
   // By ascending rarity, keeping the drawn order within a rarity.
   std::vector<Collectible> sorted;
   sorted.reserve(result.items.size());
-  for (const Rarity rarity : rarities) {
+  for (const Rarity rarity : offeringOpeningRarities) {
     for (const Collectible& item : result.items) {
       if (item.rarity == rarity) sorted.push_back(item);
     }

@@ -76,7 +76,7 @@ Json JsonCoding<OfferingState>::encode(const OfferingState& value) {
 namespace {
 
 // A required member that may not be null either (null is no array, no object).
-const Json& member(const Json& object, std::string_view key) {
+const Json& offeringStateMember(const Json& object, std::string_view key) {
   const auto found = object.find(key);
   if (found == object.end()) {
     json::fail(DecodeError::Kind::keyNotFound, "No value associated with key \"" + std::string(key) + "\".");
@@ -89,7 +89,7 @@ const Json& member(const Json& object, std::string_view key) {
 OfferingState JsonCoding<OfferingState>::decode(const Json& value) {
   const Json& object = json::requireObject(value);
   OfferingState state;
-  const Json& slots = member(object, "slots");
+  const Json& slots = offeringStateMember(object, "slots");
   if (!slots.is_array()) json::typeMismatch("Array", slots);
   state.slots.clear();
   for (const Json& slot : slots) {
@@ -101,7 +101,7 @@ OfferingState JsonCoding<OfferingState>::decode(const Json& value) {
   }
   state.petals = json::required<int64_t>(object, "petals");
   state.collection = json::required<std::vector<std::string>>(object, "collection");
-  const Json& equipped = member(object, "equipped");
+  const Json& equipped = offeringStateMember(object, "equipped");
   if (!equipped.is_object()) json::typeMismatch("Dictionary", equipped);
   for (const auto& [target, id] : equipped.items()) state.equipped.emplace(target, JsonCoding<std::string>::decode(id));
   state.agentMinutes = json::required<AgentMinutes>(object, "agentMinutes");

@@ -12,7 +12,7 @@
 namespace vessamire::platform {
 
 namespace {
-constexpr uint32_t watchedEvents =
+constexpr uint32_t fileEventsWatchedEvents =
     IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr uint32_t goneEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
 }  // namespace
@@ -42,7 +42,7 @@ FileEvents::~FileEvents() {
 
 std::optional<int> FileEvents::add(const std::string& path) {
   if (notifyDescriptor_ < 0) return std::nullopt;
-  const int watch = ::inotify_add_watch(notifyDescriptor_, path.c_str(), watchedEvents | IN_MASK_ADD);
+  const int watch = ::inotify_add_watch(notifyDescriptor_, path.c_str(), fileEventsWatchedEvents | IN_MASK_ADD);
   if (watch < 0) return std::nullopt;
   return watch;
 }

@@ -15,23 +15,23 @@ namespace vessamire::platform {
 
 namespace {
 
-struct Descriptor {
+struct FilesDescriptor {
   int fd = -1;
-  ~Descriptor() { if (fd >= 0) ::close(fd); }
+  ~FilesDescriptor() { if (fd >= 0) ::close(fd); }
 };
 
 constexpr std::string_view temporaryMarker = ".tmp-";
 constexpr size_t randomLength = 10;
 constexpr std::string_view randomLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
 
-std::string lastComponent(const std::string& path) {
+std::string filesLastComponent(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // ".<name>.tmp-": what every temporary file of `path` begins with.
 std::string temporaryPrefix(const std::string& path) {
-  return std::string(".").append(lastComponent(path)).append(temporaryMarker);
+  return std::string(".").append(filesLastComponent(path)).append(temporaryMarker);
 }
 
 // ".<name>.tmp-<pid>-<random>": the pid tells a later writer whether the
@@ -88,7 +88,7 @@ void removeLeftoverTemporaries(const std::string& path) {
 Expected<std::string, SystemFailure> writeAside(const std::string& path, std::string_view bytes, mode_t mode) {
   removeLeftoverTemporaries(path);
   std::string temporary = temporaryName(path);
-  Descriptor file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
+  FilesDescriptor file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
   if (file.fd < 0) return SystemFailure{"open", errno};
   const auto failed = [&](const char* call) {
     const int code = errno;
@@ -122,7 +122,7 @@ Expected<Written, SystemFailure> renameOver(const std::string& temporary, const 
 }  // namespace
 
 std::optional<std::string> readFile(const std::string& path, std::optional<size_t> limit) {
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  FilesDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (file.fd < 0) return std::nullopt;
   struct stat status {};
   if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;

@@ -22,17 +22,21 @@ const ProcessRecord::Limits ProcessRecord::Limits::standard{};
 
 namespace {
 
-struct Descriptor {
+struct ProcessesDescriptor {
   int fd = -1;
-  ~Descriptor() {
+  ~ProcessesDescriptor() {
     if (fd >= 0) ::close(fd);
   }
 };
 
 // Reads a /proc file whole (they report a size of 0, so read to the end).
-// None when it cannot be opened or read, or holds more than `limit` bytes.
+// The kernel fills what a read asks for while the file has more: a read
+// that leaves room in the buffer met the end, and no further read is
+// needed to learn so (a table of the machine's processes reads two such
+// files per process). None when it cannot be opened or read, or holds
+// more than `limit` bytes.
 std::optional<std::string> readProcFile(const std::string& path, size_t limit) {
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  ProcessesDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return std::nullopt;
   std::string bytes;
   std::array<char, 16384> buffer;  // only what `read` fills is used
@@ -45,6 +49,7 @@ std::optional<std::string> readProcFile(const std::string& path, size_t limit) {
     if (count == 0) break;
     bytes.append(buffer.data(), static_cast<size_t>(count));
     if (bytes.size() > limit) return std::nullopt;
+    if (static_cast<size_t>(count) < buffer.size()) break;
   }
   return bytes;
 }
@@ -57,7 +62,7 @@ std::string procPath(int32_t pid, const char* entry) {
 // that leaves room in the buffer has all of it, and no second read is
 // needed to learn so. A table of the machine's processes reads one per pid.
 std::optional<std::string> readStatLine(int32_t pid) {
-  Descriptor file{::open(procPath(pid, "stat").c_str(), O_RDONLY | O_CLOEXEC)};
+  ProcessesDescriptor file{::open(procPath(pid, "stat").c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return std::nullopt;
   std::array<char, 4096> buffer;  // only what `read` fills is used
   ssize_t count;
@@ -220,10 +225,13 @@ std::optional<uint32_t> effectiveUserOf(int32_t pid) {
   return parseInteger<uint32_t>(ids[1]);
 }
 
-std::string executablePathOf(int32_t pid) {
+// What /proc/<pid>/exe names: none when it names nothing at all, empty
+// when it cannot be read.
+std::optional<std::string> executableLink(int32_t pid) {
   std::array<char, 4096> buffer{};
   const ssize_t length = ::readlink(procPath(pid, "exe").c_str(), buffer.data(), buffer.size());
-  if (length < 1) return "";
+  if (length < 0 && errno == ENOENT) return std::nullopt;
+  if (length < 1) return std::string();
   std::string path(buffer.data(), static_cast<size_t>(length));
   // An executable replaced on disk while running (an agent that updated
   // itself) still names the program it was.
@@ -231,6 +239,8 @@ std::string executablePathOf(int32_t pid) {
   if (path.size() > deleted.size() && path.ends_with(deleted)) path.resize(path.size() - deleted.size());
   return text::repairUTF8(path);
 }
+
+std::string executablePathOf(int32_t pid) { return executableLink(pid).value_or(""); }
 
 }  // namespace
 
@@ -274,6 +284,11 @@ bool mayHaveExecutable(int32_t pid) {
   if (pid <= 0) return false;
   std::array<char, 1> target;  // what the link names does not matter here
   return ::readlink(procPath(pid, "exe").c_str(), target.data(), target.size()) >= 0 || errno != ENOENT;
+}
+
+std::optional<std::string> processExecutable(int32_t pid) {
+  if (pid <= 0) return std::nullopt;
+  return executableLink(pid);
 }
 
 std::vector<std::string> processArguments(int32_t pid, const ProcessRecord::Limits& limits) {

@@ -45,7 +45,7 @@ void writeAllUnlessStopped(int fd, std::string_view input, int stop) {
 // reader is gone, or `stop` becomes readable, then closes `fd` so the reader
 // sees the end of its input. SIGPIPE stays blocked in this thread, and one
 // raised here is dropped with the thread.
-void feed(Descriptor fd, std::string_view input, int stop) {
+void shellChainFeed(Descriptor fd, std::string_view input, int stop) {
   writeAllUnlessStopped(fd.get(), input, stop);
 }
 
@@ -91,7 +91,7 @@ Expected<ShellEnding, SystemFailure> runShellChain(const std::string& command, s
 
   sockets::setBlocking(writeEnd.get(), false);
   std::thread feeder([fd = std::move(writeEnd), input, stop = stopRead.get()]() mutable {
-    feed(std::move(fd), input, stop);
+    shellChainFeed(std::move(fd), input, stop);
   });
 
   int status = 0;

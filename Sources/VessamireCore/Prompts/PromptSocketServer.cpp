@@ -23,11 +23,11 @@ const PromptSocketServer::Limits PromptSocketServer::Limits::standard{};
 
 namespace {
 
-constexpr size_t readBufferBytes = 65'536;
-constexpr uint32_t socketMode = 0600;
+constexpr size_t promptSocketServerReadBufferBytes = 65'536;
+constexpr uint32_t promptSocketServerSocketMode = 0600;
 // Only used when no wake-up pipe could be made: how often queued work is
 // looked at instead.
-constexpr int fallbackWaitMilliseconds = 50;
+constexpr int promptSocketServerFallbackWaitMilliseconds = 50;
 
 // The prompts socket's own words for why the path could not be taken: a
 // failed bind or chmod is told as "listen", the directory as "mkdir".
@@ -48,7 +48,7 @@ class PromptSocketServer::Worker {
         timing_(timing),
         onRequest_(std::move(onRequest)),
         onClose_(std::move(onClose)),
-        readBuffer_(readBufferBytes) {
+        readBuffer_(promptSocketServerReadBufferBytes) {
     try {
       thread_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
@@ -120,7 +120,7 @@ class PromptSocketServer::Worker {
     std::vector<int> descriptors;
     std::vector<ConnectionID> ids;
     std::vector<bool> ready;
-    const int waitLimit = wakeup_.isValid() ? -1 : fallbackWaitMilliseconds;
+    const int waitLimit = wakeup_.isValid() ? -1 : promptSocketServerFallbackWaitMilliseconds;
     for (;;) {
       descriptors.clear();
       ids.clear();
@@ -135,7 +135,7 @@ class PromptSocketServer::Worker {
       const auto waited = sockets::waitReadable(descriptors, ready, waitLimit);
       if (waited == sockets::Wait::failed) {
         // Out of memory for the wait, say; try again shortly rather than spin.
-        std::this_thread::sleep_for(std::chrono::milliseconds(fallbackWaitMilliseconds));
+        std::this_thread::sleep_for(std::chrono::milliseconds(promptSocketServerFallbackWaitMilliseconds));
       }
       const bool isReady = waited == sockets::Wait::ready;
       if (isReady && ready[0]) wakeup_.drain();
@@ -168,7 +168,7 @@ class PromptSocketServer::Worker {
 
   Expected<Listening, PromptSocket::Failure> startListening() {
     if (listener_.isOpen()) return Listening{};
-    auto listening = sockets::claimPath(path_, socketMode, Limits::standard.backlog);
+    auto listening = sockets::claimPath(path_, promptSocketServerSocketMode, Limits::standard.backlog);
     if (!listening) return std::visit([](const auto& failure) { return promptFailure(failure); }, listening.error());
     listener_ = std::move(listening.value());
     return Listening{};
@@ -190,7 +190,7 @@ class PromptSocketServer::Worker {
     }
     // The queued client keeps the listener readable: pause instead of
     // spinning until a descriptor is free again.
-    if (outOfDescriptors) std::this_thread::sleep_for(std::chrono::milliseconds(fallbackWaitMilliseconds));
+    if (outOfDescriptors) std::this_thread::sleep_for(std::chrono::milliseconds(promptSocketServerFallbackWaitMilliseconds));
   }
 
   void readAvailable(ConnectionID id) {

@@ -29,12 +29,12 @@ CompanionFloor::Placements firstOfEach(const std::vector<RoomItem>& items) {
   return placements;
 }
 
-RoomGrid nonNegative(RoomGrid grid) { return {std::max<int64_t>(grid.columns, 0), std::max<int64_t>(grid.rows, 0)}; }
+RoomGrid companionFloorNonNegative(RoomGrid grid) { return {std::max<int64_t>(grid.columns, 0), std::max<int64_t>(grid.rows, 0)}; }
 
 }  // namespace
 
 CompanionFloor::CompanionFloor(RoomGrid grid, Placements placements, std::set<Tile> kept)
-    : grid_(nonNegative(grid)),
+    : grid_(companionFloorNonNegative(grid)),
       placements_(std::move(placements)),
       standing_(standingOf(placements_)),
       kept_(std::move(kept)) {}

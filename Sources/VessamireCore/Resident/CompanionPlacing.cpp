@@ -21,7 +21,7 @@ using Placement = CompanionPlacement;
 // when the room allows.
 constexpr double spacing = 1.5;
 
-bool contains(const std::vector<Spot>& spots, const Spot& spot) {
+bool companionPlacingContains(const std::vector<Spot>& spots, const Spot& spot) {
   return std::find(spots.begin(), spots.end(), spot) != spots.end();
 }
 
@@ -103,7 +103,7 @@ std::vector<CompanionPlacement> RoomCompanions::place(const std::vector<Agent>& 
     if (found == previous.end()) continue;
     const Placement& before = *found->second;
     if (before.status != chosen[i]->status || taken.count(before.spot.id)) continue;
-    if (!contains(matesSpots, before.spot) && !contains(placing.candidates(chosen[i]->status), before.spot)) continue;
+    if (!companionPlacingContains(matesSpots, before.spot) && !companionPlacingContains(placing.candidates(chosen[i]->status), before.spot)) continue;
     taken.insert(before.spot.id);
     spotOf[i] = before.spot;
   }

@@ -10,7 +10,7 @@ namespace {
 using Face = ResidentFaces::Face;
 using Lid = ResidentFaces::Lid;
 
-const std::map<std::string, Face, std::less<>>& table() {
+const std::map<std::string, Face, std::less<>>& residentFacesTable() {
   static const std::map<std::string, Face, std::less<>> faces = {
       {"cybunny-idle", {{{21, 28, 6, 6}, {35, 25, 3, 6}}, Lid::content, std::nullopt}},
       {"cybunny-work", {{{19, 26, 6, 6}, {32, 23, 3, 6}}, Lid::content, std::nullopt}},
@@ -37,7 +37,7 @@ std::optional<Face> ResidentFaces::face(ResidentCharacter character, AgentCompan
   std::string key(residentCharacter::id(character));
   key += '-';
   key += rawValue(pose);
-  const auto& faces = table();
+  const auto& faces = residentFacesTable();
   if (const auto found = faces.find(key); found != faces.end()) return found->second;
   return std::nullopt;
 }

@@ -15,12 +15,12 @@ using Tile = RoomTile;
 
 constexpr double sameCost = 0.000000001;
 
-double centre(int64_t coordinate) { return static_cast<double>(coordinate) + 0.5; }
+double residentGroundCentre(int64_t coordinate) { return static_cast<double>(coordinate) + 0.5; }
 
 // The distance between two tile centres as drawn on the isometric floor
 // (the one `CompanionSpot::distance` measures).
 double centreDistance(Tile a, Tile b) {
-  const double ac = centre(a.column), ar = centre(a.row), bc = centre(b.column), br = centre(b.row);
+  const double ac = residentGroundCentre(a.column), ar = residentGroundCentre(a.row), bc = residentGroundCentre(b.column), br = residentGroundCentre(b.row);
   const double dx = (ac - ar) - (bc - br);
   const double dy = ((ac + ar) - (bc + br)) / 2;
   return std::sqrt(dx * dx + dy * dy);

@@ -32,7 +32,7 @@ std::vector<std::string_view> distinct(const std::vector<std::string>& ids) {
   return result;
 }
 
-bool contains(const std::vector<Wisp>& wisps, const Wisp& wisp) {
+bool roomWispsContains(const std::vector<Wisp>& wisps, const Wisp& wisp) {
   return std::find(wisps.begin(), wisps.end(), wisp) != wisps.end();
 }
 
@@ -183,7 +183,7 @@ RoomWisps::Changes RoomWisps::changes(const std::vector<Group>& from, const std:
     }
     const auto listed = subAgents.find(old.parentID);
     for (const Wisp& wisp : old.wisps) {
-      if (contains(*reference, wisp)) continue;
+      if (roomWispsContains(*reference, wisp)) continue;
       const bool stillListed = listed != subAgents.end() && listed->second.contains(wisp.subAgentID);
       (!stayed || stillListed ? result.leaving : result.absorbing).push_back(wisp);
     }
@@ -194,7 +194,7 @@ RoomWisps::Changes RoomWisps::changes(const std::vector<Group>& from, const std:
       reference = &found->second->wisps;
     }
     for (const Wisp& wisp : now.wisps) {
-      if (!contains(*reference, wisp)) result.budding.push_back(wisp);
+      if (!roomWispsContains(*reference, wisp)) result.budding.push_back(wisp);
     }
   }
   return result;

@@ -9,7 +9,7 @@ namespace {
 
 using Drawing = RoomGlyphArt::Drawing;
 
-Drawing repeated(Drawing rows, const std::string& row, size_t times, const Drawing& after) {
+Drawing roomGlyphArtRepeated(Drawing rows, const std::string& row, size_t times, const Drawing& after) {
   rows.insert(rows.end(), times, row);
   rows.insert(rows.end(), after.begin(), after.end());
   return rows;
@@ -23,7 +23,7 @@ const std::array<Drawing, 5>& glyphs() {
               ".......kk"},
       Drawing{"......kk.", ".....krrk", "....kyyrk", "...kyyyk.", "..kyyyk..", ".kyyyk...", ".kcyk....", ".kkk.....",
               "........."},
-      repeated({"....g....", "...ggg...", "..ggggg..", ".ggggggg."}, "...ggg...", 4, {"........."}),
+      roomGlyphArtRepeated({"....g....", "...ggg...", "..ggggg..", ".ggggggg."}, "...ggg...", 4, {"........."}),
       Drawing{".pp...pp.", ".pp...pp.", ".k.....k.", ".k....k..", ".k...k...", ".k.kk....", ".kk......", ".pp......",
               ".pp......"},
   };
@@ -61,7 +61,7 @@ const RoomGlyphArt::Palette& RoomGlyphArt::palette() {
 }
 
 const Drawing& RoomGlyphArt::plaque() {
-  static const Drawing rows = repeated({"..ooooooooooo..", ".occccccccccco.", "occcccccccccsso"}, "occccccccccccso", 7,
+  static const Drawing rows = roomGlyphArtRepeated({"..ooooooooooo..", ".occccccccccco.", "occcccccccccsso"}, "occccccccccccso", 7,
                                        {"ocsssssssssssso", ".ossssssssssso.", "..ooooocooooo..", "......oco......",
                                         ".......o......."});
   return rows;

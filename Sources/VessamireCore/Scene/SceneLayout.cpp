@@ -7,13 +7,13 @@ namespace vessamire {
 
 namespace {
 
-constexpr double twoTo63 = 9223372036854775808.0;
+constexpr double sceneLayoutTwoTo63 = 9223372036854775808.0;
 
 // ⌊x⌋ when it is finite and fits 64 bits.
 std::optional<int64_t> flooredInt64(double x) {
   if (!std::isfinite(x)) return std::nullopt;
   const double floored = std::floor(x);
-  if (floored < -twoTo63 || floored >= twoTo63) return std::nullopt;
+  if (floored < -sceneLayoutTwoTo63 || floored >= sceneLayoutTwoTo63) return std::nullopt;
   return static_cast<int64_t>(floored);
 }
 
@@ -25,7 +25,7 @@ int64_t flooredWithin(double x, int64_t least, int64_t most) {
   return static_cast<int64_t>(floored);
 }
 
-double nonNegative(int64_t value) { return static_cast<double>(std::max<int64_t>(value, 0)); }
+double sceneLayoutNonNegative(int64_t value) { return static_cast<double>(std::max<int64_t>(value, 0)); }
 
 }  // namespace
 
@@ -36,9 +36,9 @@ Rect SceneFit::rect(const Rect& scene) const {
 }
 
 SceneLayout::SceneLayout(RoomGrid grid, SceneMetrics metrics) : grid_(grid), metrics_(std::move(metrics)) {
-  const double span = nonNegative(grid_.columns) + nonNegative(grid_.rows);
+  const double span = sceneLayoutNonNegative(grid_.columns) + sceneLayoutNonNegative(grid_.rows);
   roomSize_ = {halfWidth() * span, halfHeight() * span + metrics_.wallHeight + metrics_.floorDepth};
-  backCorner_ = {halfWidth() * nonNegative(grid_.rows), static_cast<double>(metrics_.wallHeight)};
+  backCorner_ = {halfWidth() * sceneLayoutNonNegative(grid_.rows), static_cast<double>(metrics_.wallHeight)};
 }
 
 Point SceneLayout::floorPoint(double column, double row) const {

@@ -14,7 +14,7 @@ namespace vessamire {
 
 namespace {
 
-std::string joined(std::initializer_list<std::string_view> parts) {
+std::string spriteCatalogueJoined(std::initializer_list<std::string_view> parts) {
   std::string path;
   for (std::string_view part : parts) {
     if (!path.empty()) path += '/';
@@ -25,7 +25,7 @@ std::string joined(std::initializer_list<std::string_view> parts) {
 
 std::optional<std::string> themePath(std::string_view themeID, std::initializer_list<std::string_view> rest) {
   if (!SpriteCatalogue::isUsable(themeID)) return std::nullopt;
-  std::string path = joined({SpriteCatalogue::themesDirectory, themeID});
+  std::string path = spriteCatalogueJoined({SpriteCatalogue::themesDirectory, themeID});
   for (std::string_view part : rest) {
     path += '/';
     path += part;
@@ -122,7 +122,7 @@ std::optional<std::string> SpriteCatalogue::interfaceSpritePath(std::string_view
   const std::string_view name = groupAndName.substr(slash + 1);
   // A second "/" leaves it in `name`, which then is not usable.
   if (!isUsable(group) || !isUsable(name)) return std::nullopt;
-  return joined({interfaceSpritesDirectory, group, std::string(name) + ".png"});
+  return spriteCatalogueJoined({interfaceSpritesDirectory, group, std::string(name) + ".png"});
 }
 
 std::vector<std::string> SpriteCatalogue::frameFileNames(const std::vector<std::string>& names) {

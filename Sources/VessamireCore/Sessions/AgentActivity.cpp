@@ -251,7 +251,7 @@ class Collapser {
   Collapsed out_;
 };
 
-Collapsed collapsed(std::string_view text, std::size_t enough) {
+Collapsed agentActivityCollapsed(std::string_view text, std::size_t enough) {
   // Room for what a head usually keeps; a whole text keeps about all of it.
   Collapser collapser(enough, std::min(text.size(), std::min(enough, text.size()) + 16));
   forEachCharacter(text, collapser);
@@ -309,7 +309,7 @@ bool cut(Collapsed& collapsed, std::size_t limit) {
 }  // namespace
 
 std::string AgentActivity::shortSummary(std::string_view text, long limit) {
-  if (limit <= 0) return collapsed(text, std::numeric_limits<std::size_t>::max()).text;
+  if (limit <= 0) return agentActivityCollapsed(text, std::numeric_limits<std::size_t>::max()).text;
   const auto limitCount = static_cast<std::size_t>(limit);
   // A long text costs no more than a short one: only a head long enough for
   // the first limit + 2 characters is read (cut before a UTF-8 lead byte).
@@ -317,9 +317,9 @@ std::string AgentActivity::shortSummary(std::string_view text, long limit) {
   // more than the limit remain, the whole text decides.
   std::size_t window = text.size() / 4 > limitCount + 2 ? (limitCount + 2) * 4 + 64 : text.size();
   while (window < text.size() && window > 0 && (static_cast<unsigned char>(text[window]) & 0xC0) == 0x80) --window;
-  Collapsed head = collapsed(text.substr(0, window), limitCount + 2);
+  Collapsed head = agentActivityCollapsed(text.substr(0, window), limitCount + 2);
   if ((head.stopped || window == text.size()) && (cut(head, limitCount) || !head.stopped)) return std::move(head.text);
-  Collapsed whole = collapsed(text, std::numeric_limits<std::size_t>::max());
+  Collapsed whole = agentActivityCollapsed(text, std::numeric_limits<std::size_t>::max());
   cut(whole, limitCount);
   return std::move(whole.text);
 }

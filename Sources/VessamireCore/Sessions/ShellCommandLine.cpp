@@ -8,7 +8,7 @@ namespace vessamire {
 
 namespace {
 
-bool isBlank(std::string_view c) { return c == " " || c == "\t"; }
+bool shellCommandLineIsBlank(std::string_view c) { return c == " " || c == "\t"; }
 
 bool endsHeredocDelimiter(std::string_view c) {
   return text::isWhiteSpaceCharacter(c) || c == ";" || c == "&" || c == "|" || c == "(" || c == ")" ||
@@ -96,7 +96,7 @@ void ShellCommandLine::Scanner::scan() {
       endCommand();
       ++index_;
       skipHeredocBodies();
-    } else if (isBlank(c)) {
+    } else if (shellCommandLineIsBlank(c)) {
       endWord();
       ++index_;
     } else if (c == ";" || c == "(" || c == ")" || c == "`") {
@@ -198,7 +198,7 @@ void ShellCommandLine::Scanner::readHeredocOperator() {
     stripsTabs = true;
     ++index_;
   }
-  while (!atEnd() && isBlank(current())) ++index_;
+  while (!atEnd() && shellCommandLineIsBlank(current())) ++index_;
   std::string delimiter;
   while (!atEnd() && !endsHeredocDelimiter(current())) {
     const std::string_view c = current();

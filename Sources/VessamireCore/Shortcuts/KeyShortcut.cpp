@@ -6,14 +6,14 @@
 namespace vessamire {
 namespace {
 
-struct Flag {
+struct KeyShortcutFlag {
   KeyShortcut::Modifiers flag;
   std::string_view word;
   std::string_view symbol;
 };
 
 // The fixed order of storage and display.
-constexpr std::array<Flag, 4> flags{{
+constexpr std::array<KeyShortcutFlag, 4> flags{{
     {KeyShortcut::Modifiers::control, "control", "\xE2\x8C\x83"},  // ⌃
     {KeyShortcut::Modifiers::option, "option", "\xE2\x8C\xA5"},    // ⌥
     {KeyShortcut::Modifiers::shift, "shift", "\xE2\x87\xA7"},      // ⇧
@@ -43,7 +43,7 @@ std::optional<uint16_t> keyCodeFrom(std::string_view text) {
 
 std::string KeyShortcut::storageValue() const {
   std::string text;
-  for (const Flag& flag : flags) {
+  for (const KeyShortcutFlag& flag : flags) {
     if (!modifiers.contains(flag.flag)) continue;
     text += flag.word;
     text += '+';
@@ -58,7 +58,7 @@ std::optional<KeyShortcut> KeyShortcut::fromStorageValue(std::string_view text) 
     const size_t plus = text.find('+');
     if (plus == std::string_view::npos) break;
     const std::string_view word = text.substr(0, plus);
-    const auto flag = std::find_if(flags.begin(), flags.end(), [&](const Flag& each) { return each.word == word; });
+    const auto flag = std::find_if(flags.begin(), flags.end(), [&](const KeyShortcutFlag& each) { return each.word == word; });
     if (flag == flags.end() || named.contains(flag->flag)) return std::nullopt;
     named = named | flag->flag;
     text.remove_prefix(plus + 1);
@@ -70,7 +70,7 @@ std::optional<KeyShortcut> KeyShortcut::fromStorageValue(std::string_view text) 
 
 std::string KeyShortcut::displayString(std::optional<std::string_view> keyLabel) const {
   std::string text;
-  for (const Flag& flag : flags) {
+  for (const KeyShortcutFlag& flag : flags) {
     if (modifiers.contains(flag.flag)) text += flag.symbol;
   }
   if (const auto fixed = labelIn(fixedKeyLabels(), keyCode)) {

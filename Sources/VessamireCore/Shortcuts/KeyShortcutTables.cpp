@@ -5,6 +5,9 @@
 
 namespace vessamire {
 namespace {
+// The tables' short names (control, option...) stay this file's own where
+// the library is compiled as one.
+namespace keyShortcutTables {
 
 using M = KeyShortcut::Modifiers;
 constexpr M control = M::control;
@@ -140,13 +143,14 @@ constexpr std::array<KeyShortcut::Named, 30> commonAppCombinations{{
     {{37, option | shift}, "Loom"},
 }};
 
+}  // namespace keyShortcutTables
 }  // namespace
 
-std::span<const uint16_t> KeyShortcut::functionKeys() { return functionKeyCodes; }
-std::span<const KeyShortcut> KeyShortcut::reserved() { return reservedCombinations; }
-std::span<const KeyShortcut::KeyLabel> KeyShortcut::fixedKeyLabels() { return fixedLabels; }
-std::span<const KeyShortcut::KeyLabel> KeyShortcut::usKeyLabels() { return usLabels; }
-std::span<const KeyShortcut::Named> KeyShortcut::macOSShortcuts() { return macOSCombinations; }
-std::span<const KeyShortcut::Named> KeyShortcut::commonAppShortcuts() { return commonAppCombinations; }
+std::span<const uint16_t> KeyShortcut::functionKeys() { return keyShortcutTables::functionKeyCodes; }
+std::span<const KeyShortcut> KeyShortcut::reserved() { return keyShortcutTables::reservedCombinations; }
+std::span<const KeyShortcut::KeyLabel> KeyShortcut::fixedKeyLabels() { return keyShortcutTables::fixedLabels; }
+std::span<const KeyShortcut::KeyLabel> KeyShortcut::usKeyLabels() { return keyShortcutTables::usLabels; }
+std::span<const KeyShortcut::Named> KeyShortcut::macOSShortcuts() { return keyShortcutTables::macOSCombinations; }
+std::span<const KeyShortcut::Named> KeyShortcut::commonAppShortcuts() { return keyShortcutTables::commonAppCombinations; }
 
 }  // namespace vessamire

@@ -19,7 +19,7 @@ int64_t numberOf(const LocalDay& day) { return day.year * 10000 + day.month * 10
 
 // The real date a day number names after the calendar's carrying over
 // (20241301 is 2025-01-01); none when the calendar cannot place it.
-std::optional<LocalDay> placed(int64_t number) {
+std::optional<LocalDay> statsStreaksPlaced(int64_t number) {
   const LocalDay day = dayOfNumber(number);
   const auto noon = day.noonUTC();
   if (!noon) return std::nullopt;
@@ -30,7 +30,7 @@ std::optional<LocalDay> placed(int64_t number) {
 // that is itself a real date.
 std::optional<LocalDay> nextActive(const std::set<int64_t>& days, int64_t number) {
   for (auto it = days.upper_bound(number); it != days.end(); ++it) {
-    const auto day = placed(*it);
+    const auto day = statsStreaksPlaced(*it);
     if (day && numberOf(*day) == *it) return day;
   }
   return std::nullopt;
@@ -42,9 +42,9 @@ Stats::Streaks Stats::streaks(const std::set<int64_t>& days, std::optional<int64
                               const Calendar& calendar) {
   if (days.empty()) return {};
   const int64_t first = *days.begin();
-  const auto start = placed(first);
+  const auto start = statsStreaksPlaced(first);
   if (!start) return {};
-  const auto end = placed(std::max(first, through.value_or(*days.rbegin())));
+  const auto end = statsStreaksPlaced(std::max(first, through.value_or(*days.rbegin())));
   if (!end) return {};
 
   Streaks result;

@@ -43,15 +43,15 @@ auto decoded(std::string_view answer, const Read& read) -> std::optional<decltyp
   }
 }
 
-struct Agent {
+struct HerdrAnswersAgent {
   std::string paneID;
   std::optional<std::string> terminalID, agent, status, cwd, foregroundCwd, sessionID, sessionPath;
 };
 
-std::vector<Agent> agentList(const Json& answer) {
-  std::vector<Agent> agents;
+std::vector<HerdrAnswersAgent> agentList(const Json& answer) {
+  std::vector<HerdrAnswersAgent> agents;
   for (const Json& element : requiredArray(requiredObject(answer, "result"), "agents")) {
-    agents.push_back(Agent{
+    agents.push_back(HerdrAnswersAgent{
         .paneID = json::required<std::string>(element, "pane_id"),
         .terminalID = json::optional<std::string>(element, "terminal_id"),
         .agent = json::optional<std::string>(element, "agent"),
@@ -103,7 +103,7 @@ Expected<std::vector<HostedPane>, MultiplexerError> HerdrMultiplexer::panesFromA
   const auto agents = decoded(answer, agentList);
   if (!agents) return MultiplexerError::unreadable();
   std::vector<HostedPane> panes;
-  for (const Agent& agent : *agents) {
+  for (const HerdrAnswersAgent& agent : *agents) {
     if (!isSafeIdentifier(agent.paneID)) continue;
     std::optional<HostedAgentState> state;
     if (agent.status) state = enumFromRaw<HostedAgentState>(*agent.status).value_or(HostedAgentState::unknown);

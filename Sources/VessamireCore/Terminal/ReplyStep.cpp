@@ -34,7 +34,7 @@ std::string typableText(std::string_view text) {
 
 namespace {
 
-bool isSpaceOrTab(char32_t scalar) { return text::isWhiteSpaceOrNewline(scalar) && !text::isNewline(scalar); }
+bool replyStepIsSpaceOrTab(char32_t scalar) { return text::isWhiteSpaceOrNewline(scalar) && !text::isNewline(scalar); }
 
 }  // namespace
 
@@ -42,12 +42,12 @@ std::string_view trimmedSpacesAndTabs(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {
     size_t next = begin;
-    if (!isSpaceOrTab(text::decodeScalar(text, next))) break;
+    if (!replyStepIsSpaceOrTab(text::decodeScalar(text, next))) break;
     begin = next;
   }
   size_t end = begin;
   for (size_t at = begin; at < text.size();) {
-    if (!isSpaceOrTab(text::decodeScalar(text, at))) end = at;
+    if (!replyStepIsSpaceOrTab(text::decodeScalar(text, at))) end = at;
   }
   return text.substr(begin, end - begin);
 }

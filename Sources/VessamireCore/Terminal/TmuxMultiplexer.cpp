@@ -15,7 +15,7 @@ namespace {
 
 bool isTmuxPane(std::string_view paneID) { return isSafeIdentifier(paneID) && paneID.front() == '%'; }
 
-std::optional<std::string> nonEmpty(std::string_view text) {
+std::optional<std::string> tmuxMultiplexerNonEmpty(std::string_view text) {
   if (text.empty()) return std::nullopt;
   return std::string(text);
 }
@@ -52,8 +52,8 @@ std::vector<HostedPane> TmuxMultiplexer::panes(std::string_view listing, const s
     pane.paneID = std::string(parts[0]);
     pane.stableID = pane.paneID;
     pane.rootPID = pid;
-    pane.foregroundCommand = nonEmpty(parts[3]);
-    pane.workingDirectory = nonEmpty(parts[4]);
+    pane.foregroundCommand = tmuxMultiplexerNonEmpty(parts[3]);
+    pane.workingDirectory = tmuxMultiplexerNonEmpty(parts[4]);
     result.push_back(std::move(pane));
   }
   return result;

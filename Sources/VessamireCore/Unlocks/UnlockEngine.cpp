@@ -47,14 +47,14 @@ using Measures = std::array<int64_t, VessamireState::AwardedMeasures::count>;
 constexpr size_t flagBase = EnumNames<AchievementMetric>::names.size();
 static_assert(flagBase + EnumNames<AchievementFlag>::names.size() == VessamireState::AwardedMeasures::count);
 
-uint32_t bit(Achievement::Metric metric) { return 1u << static_cast<unsigned>(metric); }
-uint32_t bit(Achievement::Flag flag) { return 1u << (flagBase + static_cast<unsigned>(flag)); }
+uint32_t unlockEngineBit(Achievement::Metric metric) { return 1u << static_cast<unsigned>(metric); }
+uint32_t unlockEngineBit(Achievement::Flag flag) { return 1u << (flagBase + static_cast<unsigned>(flag)); }
 
 // The measures a condition reads, as bits; none for `always`.
 uint32_t reads(const Achievement::Condition& condition) {
   using Condition = Achievement::Condition;
-  return std::visit(Overloaded{[](const Condition::AtLeast& c) { return bit(c.metric); },
-                               [](const Condition::IsSet& c) { return bit(c.flag); },
+  return std::visit(Overloaded{[](const Condition::AtLeast& c) { return unlockEngineBit(c.metric); },
+                               [](const Condition::IsSet& c) { return unlockEngineBit(c.flag); },
                                [](const Condition::All& c) {
                                  uint32_t all = 0;
                                  for (const Condition& part : c.conditions) all |= reads(part);
@@ -187,7 +187,7 @@ UnlockEngine::Award UnlockEngine::award(VessamireState& state, Time at, const Co
       earnedInPass = true;
     }
     // What one earned can make others due through the earned count alone.
-    movedMeasures |= bit(Achievement::Metric::achievements);
+    movedMeasures |= unlockEngineBit(Achievement::Metric::achievements);
   }
   const auto earnedSlot = static_cast<size_t>(Achievement::Metric::achievements);
   last.stats[earnedSlot] = last.history[earnedSlot] = static_cast<int64_t>(state.achievements.size());

@@ -10,7 +10,7 @@ namespace vessamire {
 
 namespace {
 
-const Json& requiredMember(const Json& object, std::string_view key) {
+const Json& vessamireStateJsonRequiredMember(const Json& object, std::string_view key) {
   const auto found = object.find(key);
   if (found == object.end()) {
     json::fail(DecodeError::Kind::keyNotFound, "No value associated with key \"" + std::string(key) + "\".");
@@ -70,13 +70,13 @@ VessamireState JsonCoding<VessamireState>::decode(const Json& value) {
   if (auto stats = json::optional<Stats>(object, "stats")) {
     state.stats = std::move(*stats);
   } else {
-    state.stats = legacyStats(requiredMember(object, "progress"));
+    state.stats = legacyStats(vessamireStateJsonRequiredMember(object, "progress"));
   }
   state.history = json::optional<Stats>(object, "history").value_or(Stats{});
   state.achievements = json::optional<std::vector<EarnedAchievement>>(object, "achievements").value_or(
       std::vector<EarnedAchievement>{});
   state.pieces = json::required<std::vector<VessamireState::PlacedPiece>>(object, "pieces");
-  state.countedMilestones = timesByID(requiredMember(object, "countedMilestones"));
+  state.countedMilestones = timesByID(vessamireStateJsonRequiredMember(object, "countedMilestones"));
   state.countedThrough = json::optional<double>(object, "countedThrough");
   state.ledger = json::lenient<MilestoneLedger>(object, "ledger");
   if (auto offerings = json::lenient<OfferingState>(object, "offerings")) {

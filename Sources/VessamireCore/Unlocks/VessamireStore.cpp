@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view setAsidePrefix = "vessamire.unreadable-";
 constexpr int setAsideNames = 100;
 
-bool exists(const std::string& path) { return FileStatus::of(path, /*followingLinks=*/false).has_value(); }
+bool vessamireStoreExists(const std::string& path) { return FileStatus::of(path, /*followingLinks=*/false).has_value(); }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ std::optional<std::string> VessamireStore::setAside(Time now, platform::SystemFa
   for (int n = 0; n < setAsideNames; ++n) {
     const std::string candidate = platform::joinPath(directory_, setAsideName(now, n));
     // The move refuses a taken name by itself; looking first only spares the call.
-    if (exists(candidate)) continue;
+    if (vessamireStoreExists(candidate)) continue;
     const auto moved = platform::moveWithoutReplacing(file, candidate);
     if (moved) return candidate;
     // Taken since we looked: the next name.
@@ -90,7 +90,7 @@ std::optional<std::string> VessamireStore::setAside(Time now, platform::SystemFa
 
 VessamireStore::LoadResult VessamireStore::load(const UnlockEngine& engine, Time now) const {
   const std::string file = filePath();
-  if (!exists(file)) return {engine.starterState(now), Missing{}};
+  if (!vessamireStoreExists(file)) return {engine.starterState(now), Missing{}};
 
   auto decoded = readFromDisk();
   if (decoded) {
@@ -120,7 +120,7 @@ Expected<VessamireStore::Saved, VessamireStore::SaveFailure> VessamireStore::sav
   // Whichever store value saves (also one that never loaded), a file no
   // store can use is the user's only copy of what it holds: it goes aside
   // before anything replaces it, or nothing is written.
-  if (exists(file) && !readFromDisk()) {
+  if (vessamireStoreExists(file) && !readFromDisk()) {
     platform::SystemFailure failure;
     if (!setAside(now, &failure)) return SaveFailure{SaveFailure::Step::setAside, failure};
   }

@@ -27,14 +27,14 @@ std::vector<std::string_view> lines(std::string_view text) {
   return result;
 }
 
-struct Heading {
+struct ChangelogHeading {
   std::string date;
   AppVersion version;
 };
 
 // "<date> · v<version>": exactly one middle dot, a date that is not blank
 // and a version written with its "v".
-std::optional<Heading> heading(std::string_view rest) {
+std::optional<ChangelogHeading> heading(std::string_view rest) {
   const size_t dot = rest.find(middleDot);
   if (dot == std::string_view::npos) return std::nullopt;
   const std::string_view after = rest.substr(dot + middleDot.size());
@@ -44,7 +44,7 @@ std::optional<Heading> heading(std::string_view rest) {
   if (date.empty() || version.empty() || (version.front() != 'v' && version.front() != 'V')) return std::nullopt;
   std::optional<AppVersion> parsed = AppVersion::parse(version);
   if (!parsed) return std::nullopt;
-  return Heading{std::string(date), std::move(*parsed)};
+  return ChangelogHeading{std::string(date), std::move(*parsed)};
 }
 
 // "**Title** text" gives a headline; a bold part that never closes, or
