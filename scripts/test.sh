@@ -17,6 +17,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Every fuzz target over its seeds is among the tests (label fuzz); scripts/fuzz.sh
 # builds them with libFuzzer to search for new inputs.
-# Three times as many tests as cores: lumbra-watch's tests mostly wait for
+# Four times as many tests as cores: lumbra-watch's tests mostly wait for
 # the programs they run, some of them for minutes the programs count.
-(cd build/test && ctest --output-on-failure -j "$((jobs * 3))")
+(cd build/test && ctest --output-on-failure -j "$((jobs * 4))")
