@@ -12,11 +12,29 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" \
   -DVESSAMIRE_SANITIZE=ON -DVESSAMIRE_WERROR=ON -DVESSAMIRE_BENCHMARKS=ON
-cmake --build build/test -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Every fuzz target over its seeds is among the tests (label fuzz); scripts/fuzz.sh
 # builds them with libFuzzer to search for new inputs.
 # Four times as many tests as cores: lumbra-watch's tests mostly wait for
 # the programs they run, some of them for minutes the programs count.
-(cd build/test && ctest --output-on-failure -j "$((jobs * 4))")
+tests=$((jobs * 4))
+# lumbra-watch's tests are most of the tests' time, and most of it they wait:
+# as a build system that runs each test once what it needs is built, they
+# start as soon as they and the programs they run are built, beside the rest
+# of the build, and the other tests follow it.
+cmake --build build/test -j "$jobs" --target LumbraWatchTests
+setsid bash -c 'cd build/test && exec ctest --output-on-failure -j "$1" -R "^LumbraWatch" >lumbra-watch-tests.log 2>&1' \
+  early "$tests" &
+early=$!
+# Should the build fail, the early tests and the programs they run go with it.
+trap 'kill -- "-$early" 2>/dev/null || true' EXIT
+status=0
+cmake --build build/test -j "$jobs" || status=$?
+if [ "$status" -eq 0 ]; then
+  (cd build/test && ctest --output-on-failure -j "$tests" -E '^LumbraWatch') || status=$?
+fi
+wait "$early" || status=$((status ? status : 1))
+trap - EXIT
+cat build/test/lumbra-watch-tests.log
+exit "$status"
