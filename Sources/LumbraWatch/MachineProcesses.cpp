@@ -1,6 +1,6 @@
 #include "MachineProcesses.h"
 
-
+#include "Foundation/PathComponents.h"
 #include "Foundation/Text.h"
 #include "Jump/AncestorWalk.h"
 #include "Jump/JumpResolver.h"
@@ -34,13 +34,21 @@ std::set<int32_t> windowApplications(const std::vector<RunningProcess>& processe
   return applications;
 }
 
+namespace {
+
+// Kernel threads run no agent and hold no terminal, and they are most of
+// the pids there are.
+AncestorWalk::Details machineTableDetails() {
+  return AncestorWalk::Details{.userID = platform::effectiveUserID(),
+                               .terminal = true,
+                               .workingDirectory = true,
+                               .kernelThreads = false};
+}
+
+}  // namespace
+
 ProcessTable read() {
-  // Kernel threads run no agent and hold no terminal, and they are most of
-  // the pids there are.
-  const AncestorWalk::Details details{.userID = platform::effectiveUserID(),
-                                      .terminal = true,
-                                      .workingDirectory = true,
-                                      .kernelThreads = false};
+  const AncestorWalk::Details details = machineTableDetails();
   ProcessTable table;
   for (const int32_t pid : platform::processIDs()) {
     // A pid without an executable (a kernel thread, a process that ended)
@@ -49,6 +57,28 @@ ProcessTable read() {
     if (auto process = AncestorWalk::read(pid, details)) table.processes.push_back(std::move(*process));
   }
   table.guiApplicationPIDs = windowApplications(table.processes);
+  return table;
+}
+
+ProcessTable agents() {
+  const AncestorWalk::Details details = machineTableDetails();
+  ProcessTable table;
+  for (const int32_t pid : platform::processIDs()) {
+    const auto executable = platform::processExecutable(pid);
+    if (!executable) continue;
+    // The name the record would give, from the same path; where the path
+    // cannot be read or names no file, the record's own name decides.
+    const auto components = pathComponents(*executable);
+    if (!components.empty() && !components.back().empty()) {
+      RunningProcess named;
+      named.name = std::string(components.back());
+      named.arguments = platform::processArguments(pid);
+      if (!JumpResolver::isAnyAgent(named)) continue;
+    }
+    if (auto process = AncestorWalk::read(pid, details); process && JumpResolver::isAnyAgent(*process)) {
+      table.processes.push_back(std::move(*process));
+    }
+  }
   return table;
 }
 

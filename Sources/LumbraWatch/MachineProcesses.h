@@ -13,6 +13,7 @@
 //
 //   ProcessTable table = MachineProcesses::read();
 //   auto resolution = JumpResolver::resolve(session, table);
+//   const ProcessTable agents = MachineProcesses::agents();  // whose run is which
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,14 @@ namespace vessamire::watch::MachineProcesses {
 // The current user's processes, with `windowApplications` of them as the
 // table's application pids.
 [[nodiscard]] ProcessTable read();
+
+// The current user's processes that are agents (JumpResolver::isAgent, of
+// any kind), each as `read` gives it, in pid order; no application pids.
+// A process that is no agent is known by its program and its command line
+// alone, before the rest of its record is read: where the watch asks which
+// agent is a session's run, the others are most of the table and tell
+// nothing.
+[[nodiscard]] ProcessTable agents();
 
 // The pids that stand for windowed applications among `processes` (see
 // above). Pure and total.

@@ -53,13 +53,6 @@ bool nested(const std::vector<std::string>& a, const std::vector<std::string_vie
   });
 }
 
-bool tiedElsewhere(const RunningProcess& process, const AgentSession& session, const SessionAgents::Tied& tied) {
-  const auto [first, last] = tied.equal_range(process.pid);
-  return std::any_of(first, last, [&](const auto& entry) {
-    return entry.second.second != session.id && entry.second.first.is(process);
-  });
-}
-
 }  // namespace
 
 SessionAgents::SessionAgents(const ProcessTable& table, const std::vector<std::string>& homes) : table_(table) {
@@ -144,13 +137,6 @@ SessionAgents::Place SessionAgents::place(const Agent& agent, const AgentSession
   return nested(agent.folder, folder, homes_) ? Place::byFolder : Place::none;
 }
 
-bool SessionAgents::anyFor(const AgentSession& session, const Tied& tied) {
-  return std::ranges::any_of(of(session.kind), [&](const Agent& agent) {
-    return !tiedElsewhere(*agent.process, session, tied) &&
-           (!runsInItsFolder(session.kind) || place(agent, session) != Place::none);
-  });
-}
-
 std::vector<SessionAgents::Candidate> SessionAgents::candidates(const AgentSession& session) {
   std::vector<Candidate> found;
   for (const Agent& agent : of(session.kind)) {
@@ -173,16 +159,6 @@ bool SessionAgents::isServer(const RunningProcess& process) {
     if (arguments[i] == "app-server" || arguments[i] == "mcp-server") return true;
   }
   return false;
-}
-
-std::optional<ProcessReference> SessionAgents::namedBy(const AgentSession& session, const Tied& tied) {
-  std::optional<ProcessReference> named;
-  for (const Agent& agent : of(session.kind)) {
-    if (tiedElsewhere(*agent.process, session, tied) || place(agent, session) != Place::byCommandLine) continue;
-    if (named) return std::nullopt;
-    named = ProcessReference::started(agent.process->pid, agent.process->startedAt);
-  }
-  return named;
 }
 
 std::optional<ProcessReference> SessionAgents::naming(const AgentSession& session) {
@@ -228,19 +204,6 @@ std::optional<ProcessReference> SessionAgents::runOf(int32_t pid, AgentKind kind
     pid = found->second->parentPID;
   }
   return run;
-}
-
-bool SessionAgents::couldRun(const ProcessReference& process, const AgentSession& session) {
-  return std::ranges::any_of(of(session.kind), [&](const Agent& agent) {
-    return process.is(*agent.process) && place(agent, session) != Place::none;
-  });
-}
-
-bool SessionAgents::canBe(const ProcessReference& process, const AgentSession& session) {
-  if (!runsInItsFolder(session.kind)) return true;
-  return std::ranges::none_of(of(session.kind), [&](const Agent& agent) {
-    return process.is(*agent.process) && place(agent, session) == Place::none;
-  });
 }
 
 }  // namespace vessamire::watch

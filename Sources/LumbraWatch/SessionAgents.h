@@ -11,24 +11,23 @@
 // project's folder, one inside it, or one above it inside the project),
 // the home folder and those above it excepted (as written and as its real
 // path, which is what the kernel gives as an agent's folder). So a
-// bystander in `/` or in the home folder is no session's run, and neither
-// is an agent another session is surely tied to. Of an agent and its
-// child of the same kind only the parent counts. An agent's background
-// server (`codex app-server`, `codex mcp-server`) is no session's run: one
-// serves every Codex window, outlives the window that started it and holds
-// the rollouts of all, so nothing it holds tells which window is whose. Agents that live
-// inside an application (Cursor) count anywhere.
+// bystander in `/` or in the home folder is no session's run. Of an agent
+// and its child of the same kind only the parent counts. An agent's
+// background server (`codex app-server`, `codex mcp-server`) is no
+// session's run: one serves every Codex window, outlives the window that
+// started it and holds the rollouts of all, so nothing it holds tells
+// which window is whose. Which of the candidates is the run, and that one
+// surely another session's is none of this one's, RunPlacement decides.
 //
 //   SessionAgents agents(table, {home, realHome});
-//   if (!agents.anyFor(session, tied)) ...;           // its run is gone
-//   if (auto run = agents.namedBy(session, tied)) ...;  // tie it
+//   if (auto run = agents.naming(session)) ...;        // its command line names it
+//   for (const auto& candidate : agents.candidates(session)) ...;  // by where it works
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "Awareness/ProcessReference.h"
@@ -48,14 +47,6 @@ class SessionAgents {
   // application (Cursor, Grok Bot, Warp).
   [[nodiscard]] static bool runsInItsFolder(AgentKind kind);
 
-  // The processes surely tied to sessions, by pid, each with its session's
-  // id: an agent tied to one session is no other session's run. A guess
-  // among several sessions an agent could equally run has no place here.
-  using Tied = std::unordered_multimap<int32_t, std::pair<ProcessReference, std::string>>;
-
-  // Whether an agent of the session's kind could be its run.
-  [[nodiscard]] bool anyFor(const AgentSession& session, const Tied& tied);
-
   // An agent that could be a session's run, and how it is placed there.
   struct Candidate {
     ProcessReference process;
@@ -73,9 +64,6 @@ class SessionAgents {
   [[nodiscard]] static bool isServer(const RunningProcess& process);
 
   // The one agent of the session's kind whose command line names the
-  // session or its folder; none when none or several do.
-  [[nodiscard]] std::optional<ProcessReference> namedBy(const AgentSession& session, const Tied& tied);
-  // The one agent of the session's kind whose command line names the
   // session itself (its id, its transcript): that session's run, whatever
   // else works in its folder. None when none or several do.
   [[nodiscard]] std::optional<ProcessReference> naming(const AgentSession& session);
@@ -87,16 +75,6 @@ class SessionAgents {
   // none when it is no agent of that kind, or a server (Codex's app-server
   // holds the rollouts of every window, whichever window started it).
   [[nodiscard]] std::optional<ProcessReference> runOf(int32_t pid, AgentKind kind);
-
-  // Whether `process`, found for the session by the folder it runs in,
-  // can be its run: false for an agent of its kind that works elsewhere
-  // by this rule (its command line names another folder; it works in the
-  // home folder or above it).
-  [[nodiscard]] bool canBe(const ProcessReference& process, const AgentSession& session);
-
-  // Whether `process` is an agent of the session's kind that could be its
-  // run by where it works or what its command line names.
-  [[nodiscard]] bool couldRun(const ProcessReference& process, const AgentSession& session);
 
   // The folder a command line names as the one the agent works in (`-C
   // <folder>`, `-C<folder>`, `--cd <folder>`, `--cd=<folder>`), made

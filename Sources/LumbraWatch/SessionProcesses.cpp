@@ -32,7 +32,7 @@ std::vector<std::string> homeFolders(const std::string& home) {
 
 SessionProcesses::Probes SessionProcesses::Probes::machine(const Environment& environment, const std::string& home,
                                                            const std::string& dataDirectory) {
-  return Probes{.processes = [] { return MachineProcesses::read(); },
+  return Probes{.processes = [] { return MachineProcesses::agents(); },
                 .known = [records = ClaudeSessionRecord::directory(environment, home)](
                              const ProcessTable& table) { return ClaudeSessionRecords::sessionOfAgent(table, records); },
                 .held = [](int32_t pid) { return platform::processOpenFiles(pid, ""); },

@@ -100,7 +100,9 @@ namespace vessamire::watch {
 class SessionProcesses {
  public:
   struct Probes {
-    // The machine's processes now.
+    // The machine's processes now; its agents are all that is asked of
+    // them (a process tied to a session and not listed is looked up by
+    // `runs`).
     std::function<ProcessTable()> processes;
     // The sessions Claude Code's own records name for the table's agents.
     std::function<AgentProcessMatcher::SessionOfAgent(const ProcessTable&)> known;
@@ -116,7 +118,7 @@ class SessionProcesses {
     // working there (or above) is no project's run. None: none.
     std::vector<std::string> homes;
 
-    // /proc (the agents' open files among it), Claude Code's records where
+    // /proc (its agents, and their open files), Claude Code's records where
     // `environment` and `home` put them, and the matches kept in
     // `dataDirectory`.
     static Probes machine(const Environment& environment, const std::string& home, const std::string& dataDirectory);

@@ -1,12 +1,15 @@
-// The machine's process table as lumbra-watch reads it, and which of its
-// processes stand for windowed applications.
+// The machine's process table as lumbra-watch reads it, its agents alone,
+// and which of its processes stand for windowed applications.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "AgentPanes.h"
+#include "Jump/JumpResolver.h"
 #include "MachineProcesses.h"
 #include "ProcessTables.h"
+#include "SpawnedProcess.h"
+#include "TemporaryDirectory.h"
 
 namespace vessamire::watch {
 namespace {
@@ -52,6 +55,51 @@ TEST(MachineProcesses, TerminalHoldersStandForApplicationsButNotServersShellsOrS
     EXPECT_EQ(applications.contains(holder.process.pid), holder.standsForApplication);
   }
   EXPECT_EQ(applications, (std::set<int32_t>{10, 20}));
+}
+
+// The agents alone, each as the whole table reads it: a program named as
+// an agent, a versioned install whose argv[0] names one, a runtime running
+// an agent's package; a program that is none is left out.
+TEST(MachineProcesses, ReadsTheAgentsAloneAsTheTableReadsThem) {
+  const vessamire::testing::TemporaryDirectory directory;
+  vessamire::testing::copyExecutable("/bin/sleep", directory / "bin/codex");
+  vessamire::testing::copyExecutable("/bin/sleep", directory / "claude/versions/2.1.0");
+  vessamire::testing::copyExecutable("/bin/bash", directory / "bin/node");
+  vessamire::testing::copyExecutable("/bin/sleep", directory / "bin/plain");
+  // It waits on its standard input, which the test holds open.
+  const std::string package = directory.write("lib/node_modules/@openai/codex/bin/codex.js", "read line\n");
+  const vessamire::testing::SpawnedProcess named(directory / "bin/codex", {directory / "bin/codex", "86400"});
+  const vessamire::testing::SpawnedProcess versioned(directory / "claude/versions/2.1.0", {"claude", "86400"});
+  const vessamire::testing::SpawnedProcess runtime(directory / "bin/node", {"node", package});
+  const vessamire::testing::SpawnedProcess plain(directory / "bin/plain", {directory / "bin/plain", "86400"});
+  ASSERT_TRUE(named.started() && versioned.started() && runtime.started() && plain.started());
+
+  const ProcessTable agents = MachineProcesses::agents();
+  const ProcessTable all = MachineProcesses::read();
+  const auto find = [](const ProcessTable& table, int32_t pid) -> const RunningProcess* {
+    const auto found = std::find_if(table.processes.begin(), table.processes.end(),
+                                    [&](const RunningProcess& process) { return process.pid == pid; });
+    return found == table.processes.end() ? nullptr : &*found;
+  };
+  for (const int32_t pid : {named.pid(), versioned.pid(), runtime.pid()}) {
+    SCOPED_TRACE(pid);
+    const RunningProcess* agent = find(agents, pid);
+    const RunningProcess* listed = find(all, pid);
+    ASSERT_NE(agent, nullptr);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(agent->name, listed->name);
+    EXPECT_EQ(agent->arguments, listed->arguments);
+    EXPECT_EQ(agent->parentPID, listed->parentPID);
+    EXPECT_EQ(agent->workingDirectory, listed->workingDirectory);
+    EXPECT_EQ(agent->startedAt, listed->startedAt);
+    EXPECT_EQ(agent->tty, listed->tty);
+  }
+  EXPECT_EQ(find(agents, plain.pid()), nullptr);
+  EXPECT_NE(find(all, plain.pid()), nullptr);
+  EXPECT_TRUE(std::all_of(agents.processes.begin(), agents.processes.end(), JumpResolver::isAnyAgent));
+  EXPECT_TRUE(std::is_sorted(agents.processes.begin(), agents.processes.end(),
+                             [](const auto& a, const auto& b) { return a.pid < b.pid; }));
+  EXPECT_TRUE(agents.guiApplicationPIDs.empty());
 }
 
 using MachineProcessesTmux = AgentPanes;

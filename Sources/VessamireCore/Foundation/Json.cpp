@@ -1,5 +1,6 @@
 #include "Foundation/JsonCoding.h"
 
+#include <array>
 #include <charconv>
 
 #include "Foundation/Text.h"
@@ -7,6 +8,14 @@
 namespace vessamire::json {
 
 namespace {
+
+// The bytes that may be written otherwise than as they are, whatever the options.
+constexpr std::array<bool, 256> bytesWrittenOtherwise = [] {
+  std::array<bool, 256> table{};
+  for (size_t c = 0; c < 0x20; ++c) table[c] = true;
+  for (const unsigned char c : {'"', '\\', '/', '\x7F', '\xC2'}) table[c] = true;
+  return table;
+}();
 
 void writeString(std::string& out, const std::string& value, const WriteOptions& options) {
   static constexpr char hex[] = "0123456789abcdef";
@@ -28,6 +37,9 @@ void writeString(std::string& out, const std::string& value, const WriteOptions&
   out += '"';
   for (size_t at = 0; at < bytes.size(); ++at) {
     const auto c = static_cast<unsigned char>(bytes[at]);
+    // Most bytes go out as they are: only quotes, backslashes, slashes,
+    // controls and the first bytes of the terminal controls need a look.
+    if (!bytesWrittenOtherwise[c]) continue;
     if (options.escapeTerminalControls) {
       const auto next = at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : 0;
       // U+0080–U+009F are 0xC2 0x80–0x9F in UTF-8.

@@ -15,6 +15,7 @@ using date::hh_mm_ss;
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "Foundation/FloorDivision.h"
 #include "Platform/Files.h"
@@ -219,12 +220,16 @@ bool TimeZone::isDaylightSavingTime(Time instant) const {
 std::optional<LocalDateTime> TimeZone::localDateTime(Time instant) const {
   const auto parts = split(instant);
   if (!parts) return std::nullopt;
-  const auto zoneOffset = offset(instant);
-  if (!zoneOffset) return std::nullopt;
-  const long long local = parts->unixSeconds + *zoneOffset;
+  const auto found = info(parts->unixSeconds);
+  if (!found) return std::nullopt;
+  const long long local = parts->unixSeconds + found->offset;
   const long long days = floorDivide(local, 86400);
   const auto secondOfDay = static_cast<int>(local - days * 86400);
-  const CivilDate date = civilFromDays(days);
+  // The date of the local day asked about last, per thread: a run of
+  // instants close together (a batch of activities) falls on few days.
+  thread_local std::optional<std::pair<long long, CivilDate>> lastDay;
+  if (!lastDay || lastDay->first != days) lastDay.emplace(days, civilFromDays(days));
+  const CivilDate& date = lastDay->second;
   return LocalDateTime{date.year,         static_cast<int>(date.month), static_cast<int>(date.day),
                        secondOfDay / 3600, secondOfDay / 60 % 60,        secondOfDay % 60,
                        parts->fraction};

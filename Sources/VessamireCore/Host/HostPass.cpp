@@ -37,6 +37,21 @@ void tellFromTranscript(AgentSession& shown, const AgentSession& transcript) {
   if (transcript.lastActivityKind) shown.lastActivityKind = transcript.lastActivityKind;
 }
 
+// Asks for the texts an activity's fold reads (its ids, its summary, its
+// tool's name) ahead of it: a first pass folds thousands of activities
+// whose texts were read from many transcripts and lie far apart in memory,
+// and each would otherwise hold the fold up when it comes.
+void prefetchActivity(const AgentActivity& activity) {
+  const auto ahead = [](const std::string& text) { __builtin_prefetch(text.data()); };
+  ahead(activity.id);
+  ahead(activity.sessionID);
+  if (const auto* prompt = std::get_if<events::PromptSubmitted>(&activity.event)) ahead(prompt->summary);
+  if (const auto* tool = std::get_if<events::ToolUsed>(&activity.event)) {
+    ahead(tool->name);
+    ahead(tool->summary);
+  }
+}
+
 // Whether an activity says its session did something: a prompt with words
 // of its own, or a tool call. Its summary then reads what it did; a wait's
 // reason, its answer or a turn's end says nothing new.
@@ -151,7 +166,11 @@ HostPass::Outcome HostPass::pass(Input input) {
   // the decider judges each activity as it goes in, and what it applied is
   // the batch itself with what it left taken out.
   size_t kept = 0;
-  for (AgentActivity& activity : listened) {
+  // The activities a few places on are asked for while this one folds.
+  constexpr size_t prefetchDistance = 8;
+  for (size_t at = 0; at < listened.size(); ++at) {
+    AgentActivity& activity = listened[at];
+    if (at + prefetchDistance < listened.size()) prefetchActivity(listened[at + prefetchDistance]);
     // A wait's reason takes the place of what the session did, in its
     // summary: what that was is kept aside until it does something new.
     const bool waits = std::holds_alternative<events::WaitingForUser>(activity.event);

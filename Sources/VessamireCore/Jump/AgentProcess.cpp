@@ -105,5 +105,12 @@ bool isAgent(const RunningProcess& process, AgentKind kind) {
   return false;
 }
 
+bool isAnyAgent(const RunningProcess& process) {
+  for (const AgentKind kind : allCases<AgentKind>()) {
+    if (isAgent(process, kind)) return true;
+  }
+  return false;
+}
+
 }  // namespace vessamire::JumpResolver
 

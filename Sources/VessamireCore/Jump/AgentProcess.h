@@ -23,6 +23,8 @@ const std::set<std::string, std::less<>>& runtimes();
 
 // Pure and total.
 [[nodiscard]] bool isAgent(const RunningProcess& process, AgentKind kind);
+// Whether it is an agent of any kind.
+[[nodiscard]] bool isAnyAgent(const RunningProcess& process);
 
 // The GUI application whose own agent workers run outside any terminal:
 // "cursor" for Cursor, none for every other kind.

@@ -55,6 +55,12 @@ std::vector<std::string> processArguments(int32_t pid,
 // cannot be read (another user's process). One look, without the record.
 bool mayHaveExecutable(int32_t pid);
 
+// The program `pid` runs, as its record names it (the path /proc/<pid>/exe
+// gives, that of a program replaced on disk as it was, repaired UTF-8), in
+// the same one look: none where mayHaveExecutable is false, empty when it
+// cannot be read.
+std::optional<std::string> processExecutable(int32_t pid);
+
 // The process's current directory (the target of /proc/<pid>/cwd),
 // repaired UTF-8; none when it cannot be read (another user's process, a
 // process that ended) or is empty.

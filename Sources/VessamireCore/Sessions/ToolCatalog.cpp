@@ -34,6 +34,15 @@ const ToolCatalog& ToolCatalog::standard() {
 ToolCategory ToolCatalog::category(std::string_view toolName, AgentKind agent) const {
   const auto names = categories_.find(agent);
   if (names == categories_.end()) return ToolCategory::other;
+  // An agent's few names are compared, cheaper than hashing the one asked
+  // about: every tool call of every session asks.
+  constexpr size_t fewNames = 8;
+  if (names->second.size() <= fewNames) {
+    for (const auto& [name, category] : names->second) {
+      if (name == toolName) return category;
+    }
+    return ToolCategory::other;
+  }
   const auto found = names->second.find(toolName);
   return found == names->second.end() ? ToolCategory::other : found->second;
 }
