@@ -11,13 +11,6 @@ namespace vessamire::AgentProcessMatcher {
 
 namespace {
 
-bool isAnyAgent(const RunningProcess& process) {
-  for (const AgentKind kind : allCases<AgentKind>()) {
-    if (JumpResolver::isAgent(process, kind)) return true;
-  }
-  return false;
-}
-
 // A pane that stands for the bare process: it lists the process as its root
 // and its only foreground process, so pane matching hosts the agent there.
 HostedPane paneOf(const RunningProcess& process) {
@@ -37,7 +30,7 @@ std::map<std::string, Match> match(const std::vector<AgentSession>& sessions, co
   std::vector<HostedPane> panes;
   std::map<int32_t, std::optional<Time>> startOf;
   for (const RunningProcess& process : table.processes) {
-    if (isAnyAgent(process)) panes.push_back(paneOf(process));
+    if (JumpResolver::isAnyAgent(process)) panes.push_back(paneOf(process));
     startOf.try_emplace(process.pid, process.startedAt);  // the first entry of a pid wins
   }
   const auto placements = PaneMatcher::place(sessions, panes, table, sessionOfAgent);
