@@ -17,6 +17,7 @@
 
 namespace vessamire {
 namespace {
+namespace achievementsBenchmark {
 
 void BM_AwardPass(benchmark::State& state) {
   Stats stats;
@@ -90,5 +91,6 @@ void BM_AgentRoster(benchmark::State& state) {
 }
 BENCHMARK(BM_AgentRoster)->ArgsProduct({{50, 1000}, {0, 1, 2}});
 
+}  // namespace achievementsBenchmark
 }  // namespace
 }  // namespace vessamire

@@ -15,6 +15,7 @@
 
 namespace vessamire {
 namespace {
+namespace analyticsBenchmark {
 
 constexpr Time start = 800000000;
 
@@ -78,5 +79,6 @@ void ReadFullFile(benchmark::State& run) {
 }
 BENCHMARK(ReadFullFile);
 
+}  // namespace analyticsBenchmark
 }  // namespace
 }  // namespace vessamire

@@ -15,6 +15,7 @@
 #include "WhatsNew/WhatsNew.h"
 
 namespace {
+namespace appServicesBenchmark {
 
 using namespace vessamire;
 
@@ -85,4 +86,5 @@ void BM_StoredShortcutToDisplay(benchmark::State& state) {
 }
 BENCHMARK(BM_StoredShortcutToDisplay);
 
+}  // namespace appServicesBenchmark
 }  // namespace

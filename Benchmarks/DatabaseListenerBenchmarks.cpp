@@ -13,6 +13,7 @@
 #include "Platform/Clock.h"
 
 namespace {
+namespace databaseListenerBenchmarks {
 
 using namespace vessamire;
 
@@ -111,4 +112,5 @@ void WarpUnchangedPoll(benchmark::State& state) {
 }
 BENCHMARK(WarpUnchangedPoll);
 
+}  // namespace databaseListenerBenchmarks
 }  // namespace

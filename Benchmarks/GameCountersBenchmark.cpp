@@ -17,6 +17,7 @@
 
 namespace vessamire {
 namespace {
+namespace gameCountersBenchmark {
 
 Calendar newYork() {
   auto zone = TimeZone::named("America/New_York");
@@ -96,5 +97,6 @@ void StreaksOverThreeYears(benchmark::State& run) {
 }
 BENCHMARK(StreaksOverThreeYears)->Unit(benchmark::kMicrosecond);
 
+}  // namespace gameCountersBenchmark
 }  // namespace
 }  // namespace vessamire

@@ -18,6 +18,7 @@
 
 namespace vessamire {
 namespace {
+namespace gameStateBenchmark {
 
 constexpr Time dayStart = 790000000;
 
@@ -111,5 +112,6 @@ void ReadWellUsedState(benchmark::State& run) {
 }
 BENCHMARK(ReadWellUsedState)->Unit(benchmark::kMillisecond);
 
+}  // namespace gameStateBenchmark
 }  // namespace
 }  // namespace vessamire

@@ -15,6 +15,7 @@
 #include "GrokBotFiles.h"
 
 namespace {
+namespace grokBotListenerBenchmarks {
 
 using namespace vessamire;
 namespace grokbot = vessamire::testing::grokbot;
@@ -68,4 +69,5 @@ void IdleListenerPass(benchmark::State& state) {
 }
 BENCHMARK(IdleListenerPass)->Arg(10)->Arg(200)->Unit(benchmark::kMicrosecond);
 
+}  // namespace grokBotListenerBenchmarks
 }  // namespace

@@ -13,6 +13,7 @@
 
 namespace vessamire {
 namespace {
+namespace hookInstallersBenchmark {
 
 const std::string hook = "/usr/local/bin/lumbra-hook";
 
@@ -88,5 +89,6 @@ void BM_ReasonOfLongFailure(benchmark::State& state) {
 }
 BENCHMARK(BM_ReasonOfLongFailure)->Unit(benchmark::kMicrosecond);
 
+}  // namespace hookInstallersBenchmark
 }  // namespace
 }  // namespace vessamire

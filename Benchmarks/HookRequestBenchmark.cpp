@@ -8,6 +8,7 @@
 #include "Prompts/PermissionRelay.h"
 
 namespace {
+namespace hookRequestBenchmark {
 
 using namespace vessamire;
 
@@ -45,4 +46,5 @@ void LargestRequestLine(benchmark::State& state) {
 }
 BENCHMARK(LargestRequestLine)->Unit(benchmark::kMillisecond);
 
+}  // namespace hookRequestBenchmark
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Unlocks/PieceCatalogue.h"
 
 namespace {
+namespace hostPassBenchmark {
 
 using namespace vessamire;
 
@@ -59,4 +60,5 @@ void passWithABatchOfTwentyToolUses(benchmark::State& state) {
 }
 BENCHMARK(passWithABatchOfTwentyToolUses)->Unit(benchmark::kMicrosecond);
 
+}  // namespace hostPassBenchmark
 }  // namespace

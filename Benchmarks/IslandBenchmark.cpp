@@ -15,6 +15,7 @@
 
 namespace vessamire {
 namespace {
+namespace islandBenchmark {
 
 void LayoutWithNotch(benchmark::State& run) {
   const IslandScreen screen(Rect(0, 0, 1512, 982), 32, 664.0, 664.0, 24);
@@ -61,5 +62,6 @@ void QuestionOpeningSteady(benchmark::State& run) {
 }
 BENCHMARK(QuestionOpeningSteady)->Arg(4)->Arg(64);
 
+}  // namespace islandBenchmark
 }  // namespace
 }  // namespace vessamire

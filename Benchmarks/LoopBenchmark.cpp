@@ -34,6 +34,7 @@
 #include "Platform/Clock.h"
 
 namespace {
+namespace loopBenchmark {
 
 namespace fs = std::filesystem;
 using namespace vessamire;
@@ -261,4 +262,5 @@ void IdlePass(benchmark::State& state) {
 }
 BENCHMARK(IdlePass)->Unit(benchmark::kMillisecond);
 
+}  // namespace loopBenchmark
 }  // namespace

@@ -23,6 +23,7 @@
 
 namespace vessamire {
 namespace {
+namespace mCPServerBenchmark {
 
 RoomSnapshot room(Time writtenAt) {
   std::vector<RoomItem> items;
@@ -134,5 +135,6 @@ void ToolsListModern(benchmark::State& run) {
 }
 BENCHMARK(ToolsListModern)->Unit(benchmark::kMicrosecond);
 
+}  // namespace mCPServerBenchmark
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,7 @@
 #include "Music/SystemNowPlaying.h"
 
 namespace {
+namespace nowPlayingLineBenchmark {
 
 using namespace vessamire;
 
@@ -52,4 +53,5 @@ void BM_LineBufferChunks(benchmark::State& state) {
 }
 BENCHMARK(BM_LineBufferChunks);
 
+}  // namespace nowPlayingLineBenchmark
 }  // namespace

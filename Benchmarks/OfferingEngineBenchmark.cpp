@@ -14,6 +14,7 @@
 
 namespace vessamire {
 namespace {
+namespace offeringEngineBenchmark {
 
 constexpr Time t0 = 790000000;
 
@@ -99,5 +100,6 @@ void BM_OddsLines(benchmark::State& bench) {
 }
 BENCHMARK(BM_OddsLines);
 
+}  // namespace offeringEngineBenchmark
 }  // namespace
 }  // namespace vessamire

@@ -12,6 +12,7 @@
 #include "Watching/WatchingRule.h"
 
 namespace {
+namespace paneFocusAndTextBenchmark {
 
 std::string screen(size_t bytes, bool unicode) {
   std::string text;
@@ -83,4 +84,5 @@ void WatchingVerdict(benchmark::State& state) {
 }
 BENCHMARK(WatchingVerdict)->Arg(10)->Arg(1000);
 
+}  // namespace paneFocusAndTextBenchmark
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Terminal/PaneMatcher.h"
 
 namespace {
+namespace paneMatchingBenchmark {
 
 using namespace vessamire;
 
@@ -84,4 +85,5 @@ void ResolveOneSession(benchmark::State& state) {
 }
 BENCHMARK(ResolveOneSession)->Args({8, 500})->Args({40, 3000});
 
+}  // namespace paneMatchingBenchmark
 }  // namespace

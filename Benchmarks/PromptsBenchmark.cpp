@@ -11,6 +11,7 @@
 #include "Prompts/PromptResolution.h"
 
 namespace {
+namespace promptsBenchmark {
 
 using vessamire::PromptResolution;
 
@@ -65,4 +66,5 @@ void laterLookAtTenAppendedLines(benchmark::State& state) {
 }
 BENCHMARK(laterLookAtTenAppendedLines)->Unit(benchmark::kMicrosecond);
 
+}  // namespace promptsBenchmark
 }  // namespace

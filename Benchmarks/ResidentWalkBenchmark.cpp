@@ -10,6 +10,7 @@
 
 namespace vessamire {
 namespace {
+namespace residentWalkBenchmark {
 
 ResidentGround standardRoom() {
   CompanionSpot::PieceIDs every;
@@ -68,5 +69,6 @@ void PathScattered(benchmark::State& run) {
 }
 BENCHMARK(PathScattered)->Arg(10)->Arg(20);
 
+}  // namespace residentWalkBenchmark
 }  // namespace
 }  // namespace vessamire

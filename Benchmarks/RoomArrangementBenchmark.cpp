@@ -9,6 +9,7 @@
 
 namespace vessamire {
 namespace {
+namespace roomArrangementBenchmark {
 
 using Layer = RoomPlacement::Layer;
 
@@ -47,5 +48,6 @@ void MoveRefusedForTheWorkArea(benchmark::State& run) {
 }
 BENCHMARK(MoveRefusedForTheWorkArea);
 
+}  // namespace roomArrangementBenchmark
 }  // namespace
 }  // namespace vessamire

@@ -9,6 +9,7 @@
 
 namespace vessamire {
 namespace {
+namespace roomCompanionsBenchmark {
 
 using Status = AgentPanelStatus;
 
@@ -57,5 +58,6 @@ void SpotsOnLargerFloors(benchmark::State& run) {
 }
 BENCHMARK(SpotsOnLargerFloors)->RangeMultiplier(4)->Range(8, 128)->Complexity();
 
+}  // namespace roomCompanionsBenchmark
 }  // namespace
 }  // namespace vessamire

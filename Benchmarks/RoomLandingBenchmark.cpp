@@ -17,6 +17,7 @@
 
 namespace vessamire {
 namespace {
+namespace roomLandingBenchmark {
 
 using Layer = RoomPlacement::Layer;
 
@@ -101,5 +102,6 @@ void LandingIntoTheStandardRoom(benchmark::State& run) {
 }
 BENCHMARK(LandingIntoTheStandardRoom);
 
+}  // namespace roomLandingBenchmark
 }  // namespace
 }  // namespace vessamire

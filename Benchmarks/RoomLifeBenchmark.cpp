@@ -12,6 +12,7 @@
 
 namespace vessamire {
 namespace {
+namespace roomLifeBenchmark {
 
 using Status = AgentPanelStatus;
 
@@ -102,5 +103,6 @@ void CalloutFallingBack(benchmark::State& run) {
 }
 BENCHMARK(CalloutFallingBack);
 
+}  // namespace roomLifeBenchmark
 }  // namespace
 }  // namespace vessamire

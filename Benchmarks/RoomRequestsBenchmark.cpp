@@ -17,6 +17,7 @@
 
 namespace vessamire {
 namespace {
+namespace roomRequestsBenchmark {
 
 namespace sockets = platform::sockets;
 using Step = RoomRequest::Step;
@@ -116,5 +117,6 @@ void BM_RoundTripOverRoomSocket(benchmark::State& state) {
 }
 BENCHMARK(BM_RoundTripOverRoomSocket);
 
+}  // namespace roomRequestsBenchmark
 }  // namespace
 }  // namespace vessamire

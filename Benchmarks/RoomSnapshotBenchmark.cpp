@@ -14,6 +14,7 @@
 
 namespace vessamire {
 namespace {
+namespace roomSnapshotBenchmark {
 
 constexpr size_t pieceCount = 22;
 constexpr size_t guardianCount = 20;
@@ -110,5 +111,6 @@ void Decode(benchmark::State& run) {
 }
 BENCHMARK(Decode);
 
+}  // namespace roomSnapshotBenchmark
 }  // namespace
 }  // namespace vessamire

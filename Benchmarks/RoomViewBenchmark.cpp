@@ -13,6 +13,7 @@
 
 namespace vessamire {
 namespace {
+namespace roomViewBenchmark {
 
 constexpr size_t pieceCount = 22;
 constexpr size_t guardianCount = 20;
@@ -76,5 +77,6 @@ void RoomJson(benchmark::State& run) {
 }
 BENCHMARK(RoomJson);
 
+}  // namespace roomViewBenchmark
 }  // namespace
 }  // namespace vessamire

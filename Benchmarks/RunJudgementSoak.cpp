@@ -12,6 +12,7 @@
 #include "RunJudgementWorld.h"
 
 namespace {
+namespace runJudgementSoak {
 
 void RunJudgementSoak(benchmark::State& state) {
   const char* from = std::getenv("RUN_JUDGEMENT_SEED");
@@ -27,4 +28,5 @@ void RunJudgementSoak(benchmark::State& state) {
 }
 BENCHMARK(RunJudgementSoak)->Unit(benchmark::kMillisecond);
 
+}  // namespace runJudgementSoak
 }  // namespace

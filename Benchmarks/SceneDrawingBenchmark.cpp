@@ -14,6 +14,7 @@
 
 namespace vessamire {
 namespace {
+namespace sceneDrawingBenchmark {
 
 constexpr std::string_view sceneFile =
     R"({"tileWidth":102,"tileHeight":53,"floorDepth":17,"wallHeight":108,"frameDuration":0.3,)"
@@ -66,5 +67,6 @@ void LanternMotionAndLevel(benchmark::State& run) {
 }
 BENCHMARK(LanternMotionAndLevel);
 
+}  // namespace sceneDrawingBenchmark
 }  // namespace
 }  // namespace vessamire

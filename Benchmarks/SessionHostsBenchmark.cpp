@@ -10,6 +10,7 @@
 #include "Watching/SessionHosts.h"
 
 namespace {
+namespace sessionHostsBenchmark {
 
 using namespace vessamire;
 
@@ -100,4 +101,5 @@ void WarpFocusLink(benchmark::State& state) {
 }
 BENCHMARK(WarpFocusLink);
 
+}  // namespace sessionHostsBenchmark
 }  // namespace

@@ -12,6 +12,7 @@
 
 namespace vessamire {
 namespace {
+namespace sessionsBenchmark {
 
 std::string sessionID(int64_t index) { return "claude-code:session-" + std::to_string(index); }
 
@@ -111,5 +112,6 @@ void ScanNestedCommandLine(benchmark::State& state) {
 }
 BENCHMARK(ScanNestedCommandLine);
 
+}  // namespace sessionsBenchmark
 }  // namespace
 }  // namespace vessamire

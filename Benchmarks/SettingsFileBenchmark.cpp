@@ -16,6 +16,7 @@
 
 namespace vessamire {
 namespace {
+namespace settingsFileBenchmark {
 
 // Permission rules and hook entries, two-space indented as Claude Code
 // writes them, until the text passes 1 MiB.
@@ -111,5 +112,6 @@ void BM_FileInsertAndRemove(benchmark::State& state) {
 }
 BENCHMARK(BM_FileInsertAndRemove)->Unit(benchmark::kMillisecond);
 
+}  // namespace settingsFileBenchmark
 }  // namespace
 }  // namespace vessamire

@@ -16,6 +16,7 @@
 
 namespace vessamire {
 namespace {
+namespace subscriptionUsageBenchmark {
 
 const std::string tokenCount =
     R"({"timestamp":"2025-03-01T12:00:01.500Z","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"input_tokens":123456,"output_tokens":7890}},"rate_limits":{"primary":{"used_percent":12.5,"window_minutes":300,"resets_at":1740800000},"secondary":{"used_percent":40,"window_minutes":10080,"resets_at":1741000000},"plan_type":"pro"}}})";
@@ -85,5 +86,6 @@ void BM_Meters(benchmark::State& state) {
 }
 BENCHMARK(BM_Meters);
 
+}  // namespace subscriptionUsageBenchmark
 }  // namespace
 }  // namespace vessamire

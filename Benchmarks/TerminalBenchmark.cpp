@@ -9,6 +9,7 @@
 #include "Terminal/TmuxMultiplexer.h"
 
 namespace {
+namespace terminalBenchmark {
 
 std::string listing(int panes) {
   std::string text;
@@ -52,4 +53,5 @@ void RunWithMegabyteInput(benchmark::State& state) {
 }
 BENCHMARK(RunWithMegabyteInput)->UseRealTime();
 
+}  // namespace terminalBenchmark
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Terminal/TerminalSeat.h"
 
 namespace {
+namespace terminalTypersBenchmark {
 
 using namespace vessamire;
 
@@ -87,6 +88,5 @@ void BM_PrepareReply(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareReply);
 
+}  // namespace terminalTypersBenchmark
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include "Foundation/TimeZone.h"
 
 namespace {
+namespace timeZoneBenchmark {
 
 using namespace vessamire;
 
@@ -66,4 +67,5 @@ void BM_FormatLocalDateTime(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatLocalDateTime);
 
+}  // namespace timeZoneBenchmark
 }  // namespace

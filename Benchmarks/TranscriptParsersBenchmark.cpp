@@ -18,6 +18,7 @@
 #include "Sessions/ToolCatalog.h"
 
 namespace {
+namespace transcriptParsersBenchmark {
 
 using vessamire::ToolCatalog;
 using vessamire::TranscriptState;
@@ -156,4 +157,5 @@ void CursorConversation(benchmark::State& state) {
 }
 BENCHMARK(CursorConversation)->Unit(benchmark::kMillisecond);
 
+}  // namespace transcriptParsersBenchmark
 }  // namespace

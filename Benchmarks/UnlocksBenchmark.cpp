@@ -20,6 +20,7 @@
 
 namespace vessamire {
 namespace {
+namespace unlocksBenchmark {
 
 constexpr Time installed = 757382400;  // 1 January 2025
 constexpr Time now = installed + 365 * 86400.0;
@@ -128,5 +129,6 @@ void ApplyOnePushAtTheLimit(benchmark::State& run) {
 }
 BENCHMARK(ApplyOnePushAtTheLimit)->Unit(benchmark::kMicrosecond);
 
+}  // namespace unlocksBenchmark
 }  // namespace
 }  // namespace vessamire

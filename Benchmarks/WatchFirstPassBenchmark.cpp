@@ -57,6 +57,7 @@
 #include "WatchInputs.h"
 
 namespace {
+namespace watchFirstPassBenchmark {
 
 namespace fs = std::filesystem;
 using namespace vessamire;
@@ -468,4 +469,5 @@ void WatchFirstPass(benchmark::State& state) {
 BENCHMARK(ListeningFirstPass)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WatchFirstPass)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(9);
 
+}  // namespace watchFirstPassBenchmark
 }  // namespace

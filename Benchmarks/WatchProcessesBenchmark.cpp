@@ -28,6 +28,7 @@
 #include "SessionProcesses.h"
 
 namespace {
+namespace watchProcessesBenchmark {
 
 namespace fs = std::filesystem;
 using namespace vessamire;
@@ -181,4 +182,5 @@ void Match(benchmark::State& state) {
 BENCHMARK(IdleMinute)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Match)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
+}  // namespace watchProcessesBenchmark
 }  // namespace

@@ -24,6 +24,7 @@
 #include <vector>
 
 namespace {
+namespace watchPromptBenchmark {
 
 using Clock = std::chrono::steady_clock;
 
@@ -175,4 +176,5 @@ void decisionPrintedAfterTheKey(benchmark::State& state) {
 }
 BENCHMARK(decisionPrintedAfterTheKey)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
+}  // namespace watchPromptBenchmark
 }  // namespace

@@ -4,7 +4,7 @@
 // in the same folder and elsewhere, a window's server holding several
 // sessions' rollouts, clocks off the watch's, checks, matches and restarts.
 // Its promises hold after every step. Fifty sequences here; the
-// soak (Benchmarks/RunJudgementSoak) runs as many as it is given time for.
+// soak (RunJudgementSoak, among the benchmarks) runs as many as it is given time for.
 #include <gtest/gtest.h>
 
 #include <cstdint>
