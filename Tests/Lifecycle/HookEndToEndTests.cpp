@@ -52,6 +52,9 @@ TEST(HookEndToEnd, FindsTheAgentProcessAboveTheHookAndStoresItsReport) {
   environment.erase("KITTY_LISTEN_ON");
   environment.erase("WARP_FOCUS_URL");
   environment.erase("HERDR_SOCKET_PATH");
+  // The helper runs its one test whichever shard of the tests this is.
+  environment.erase("GTEST_TOTAL_SHARDS");
+  environment.erase("GTEST_SHARD_INDEX");
   SpawnedProcess agent(claude, {"claude", "-c", script}, options);
   ASSERT_TRUE(agent.started());
   ASSERT_EQ(agent.readLine(), "0");

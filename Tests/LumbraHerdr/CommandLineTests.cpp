@@ -11,7 +11,7 @@
 namespace vessamire {
 namespace {
 // Compiled in one batch with other test files: its own names stay its own.
-namespace commandLineTests {
+namespace herdrCommandLineTests {
 
 using testing::agentPane;
 using testing::failureLine;
@@ -19,7 +19,7 @@ using testing::HerdrFake;
 using testing::HerdrProgramTest;
 using testing::pane;
 using testing::snapshotReply;
-using testing::usageText;
+using testing::herdrUsageText;
 
 const std::string optionMessage = "Invalid or incomplete option: ";
 const std::string verbFailure =
@@ -55,10 +55,10 @@ TEST_P(HerdrArguments, PrintsTheUsageOrOneErrorLineAndStartsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, HerdrArguments,
     ::testing::Values(
-        ArgumentCase{"NoArguments", {}, usageText, "", 0},
-        ArgumentCase{"HelpAfterASocket", {"focus", "--socket", "/run/h.sock", "--help"}, usageText, "", 0},
-        ArgumentCase{"ShortHelpAsAValue", {"resolve", "--pane-id", "-h"}, usageText, "", 0},
-        ArgumentCase{"HelpWithAWrongVerb", {"list", "--help"}, usageText, "", 0},
+        ArgumentCase{"NoArguments", {}, herdrUsageText, "", 0},
+        ArgumentCase{"HelpAfterASocket", {"focus", "--socket", "/run/h.sock", "--help"}, herdrUsageText, "", 0},
+        ArgumentCase{"ShortHelpAsAValue", {"resolve", "--pane-id", "-h"}, herdrUsageText, "", 0},
+        ArgumentCase{"HelpWithAWrongVerb", {"list", "--help"}, herdrUsageText, "", 0},
         ArgumentCase{"WrongVerb", {"list"}, "", verbFailure, 1},
         ArgumentCase{"VerbInCapitals", {"Resolve", "--socket", "/run/h.sock"}, "", verbFailure, 1},
         ArgumentCase{"OptionInPlaceOfTheVerb", {"--socket", "/run/h.sock"}, "", verbFailure, 1},
@@ -285,6 +285,6 @@ TEST_F(HerdrProgramTest, UnwritableOutputIsBridgeFailed) {
   EXPECT_EQ(program.error(), failureLine("bridge_failed", "Could not complete the Herdr request."));
 }
 
-}  // namespace commandLineTests
+}  // namespace herdrCommandLineTests
 }  // namespace
 }  // namespace vessamire

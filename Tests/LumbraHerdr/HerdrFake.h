@@ -109,7 +109,7 @@ inline std::map<std::string, std::string> herdrEnvironment(const std::string& te
   return environment;
 }
 
-inline const std::string usageText =
+inline const std::string herdrUsageText =
     "Usage: lumbra-herdr <resolve|focus> --socket PATH [--pane-id ID | --session-id ID]\n"
     "                    [--terminal-id ID] [--agent claude|codex] [--herdr-bin PATH]\n"
     "\n"

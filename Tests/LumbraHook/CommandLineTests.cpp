@@ -12,7 +12,7 @@
 namespace vessamire {
 namespace {
 // Compiled in one batch with other test files: its own names stay its own.
-namespace commandLineTests {
+namespace hookCommandLineTests {
 
 using testing::ProgramRun;
 using testing::TemporaryDirectory;
@@ -50,15 +50,15 @@ TEST_P(HookCommandLine, PrintsOnlyTheUsageOrNothingAndLeavesTheInputUnread) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, HookCommandLine,
-    ::testing::Values(CommandLineCase{"Help", {"--help"}, testing::usageText, 0},
-                      CommandLineCase{"ShortHelp", {"-h"}, testing::usageText, 0},
-                      CommandLineCase{"HelpWithMore", {"--help", "--report", "claude"}, testing::usageText, 0},
-                      CommandLineCase{"ShortHelpWithMore", {"-h", "x"}, testing::usageText, 0},
-                      CommandLineCase{"UnknownOption", {"--version"}, testing::usageText, 64},
-                      CommandLineCase{"EmptyArgument", {""}, testing::usageText, 64},
-                      CommandLineCase{"AgentWithoutOption", {"claude"}, testing::usageText, 64},
-                      CommandLineCase{"HelpInCapitals", {"--HELP"}, testing::usageText, 64},
-                      CommandLineCase{"ReportInCapitals", {"--REPORT", "claude"}, testing::usageText, 64},
+    ::testing::Values(CommandLineCase{"Help", {"--help"}, testing::hookUsageText, 0},
+                      CommandLineCase{"ShortHelp", {"-h"}, testing::hookUsageText, 0},
+                      CommandLineCase{"HelpWithMore", {"--help", "--report", "claude"}, testing::hookUsageText, 0},
+                      CommandLineCase{"ShortHelpWithMore", {"-h", "x"}, testing::hookUsageText, 0},
+                      CommandLineCase{"UnknownOption", {"--version"}, testing::hookUsageText, 64},
+                      CommandLineCase{"EmptyArgument", {""}, testing::hookUsageText, 64},
+                      CommandLineCase{"AgentWithoutOption", {"claude"}, testing::hookUsageText, 64},
+                      CommandLineCase{"HelpInCapitals", {"--HELP"}, testing::hookUsageText, 64},
+                      CommandLineCase{"ReportInCapitals", {"--REPORT", "claude"}, testing::hookUsageText, 64},
                       CommandLineCase{"ReportAlone", {"--report"}, "", 0},
                       CommandLineCase{"ReportWithThirdArgument", {"--report", "claude", "extra"}, "", 0},
                       CommandLineCase{"ReportWithHelpAfter", {"--report", "codex", "--help"}, "", 0},
@@ -69,6 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"ReportKindName", {"--report", "claudeCode"}, "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace commandLineTests
+}  // namespace hookCommandLineTests
 }  // namespace
 }  // namespace vessamire

@@ -24,7 +24,7 @@ inline std::map<std::string, std::string> hookEnvironment(const std::string& hom
   return environment;
 }
 
-inline const std::string usageText =
+inline const std::string hookUsageText =
     "Usage: lumbra-hook [--report claude|codex]\n\n"
     "Reports agent lifecycle events with --report; handles Claude Code permission requests with no arguments. "
     "Configure hooks in Lumbra's Settings.\n";

@@ -23,7 +23,7 @@
 namespace vessamire {
 namespace {
 // Compiled in one batch with other test files: its own names stay its own.
-namespace commandLineTests {
+namespace mcpCommandLineTests {
 
 using testing::ProgramRun;
 using testing::TemporaryDirectory;
@@ -159,13 +159,13 @@ TEST(LumbraMCPServing, StopsQuietlyWhenItsOutputIsClosed) {
   EXPECT_LE(run.inputConsumed(), 2u * 65'536u);
 }
 
-}  // namespace commandLineTests
+}  // namespace mcpCommandLineTests
 }  // namespace
 }  // namespace vessamire
 
 namespace vessamire {
 namespace {
-namespace commandLineTests {
+namespace mcpCommandLineTests {
 
 // Reads one line from `fd`; none at the end of output.
 std::optional<std::string> readLine(int fd) {
@@ -224,6 +224,6 @@ TEST(LumbraMCPServing, AnswersAnOverlongLineBeforeItEnds) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-}  // namespace commandLineTests
+}  // namespace mcpCommandLineTests
 }  // namespace
 }  // namespace vessamire
