@@ -19,32 +19,22 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Four times as many tests as cores: lumbra-watch's tests mostly wait for
 # the programs they run, some of them for minutes the programs count.
 tests=$((jobs * 4))
-# The tests mostly wait, lumbra-watch's above all: as a build system that
-# runs each test once what it needs is built, each test program's tests
-# start as soon as it and the programs it runs are built, beside the rest of
-# the build (lumbra-watch's, most of the tests' time, first), and the other
-# tests follow the build. Their reports come last, in that order.
-early_pids=()
-early_logs=()
-start_early() { # target, ctest regex, log
-  cmake --build build/test -j "$jobs" --target "$1"
-  setsid bash -c 'cd build/test && exec ctest --output-on-failure -j "$1" -R "$2" >"$3" 2>&1' \
-    early "$tests" "$2" "$3" &
-  early_pids+=("$!")
-  early_logs+=("build/test/$3")
-}
+# lumbra-watch's tests are most of the tests' time, and most of it they wait:
+# as a build system that runs each test once what it needs is built, they
+# start as soon as they and the programs they run are built, beside the rest
+# of the build, and the other tests follow it.
+cmake --build build/test -j "$jobs" --target LumbraWatchTests
+setsid bash -c 'cd build/test && exec ctest --output-on-failure -j "$1" -R "^LumbraWatch" >lumbra-watch-tests.log 2>&1' \
+  early "$tests" &
+early=$!
 # Should the build fail, the early tests and the programs they run go with it.
-trap 'for pid in "${early_pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done' EXIT
-start_early LumbraWatchTests '^LumbraWatchTests' lumbra-watch-tests.log
-start_early VessamireTests '^VessamireTests' vessamire-tests.log
+trap 'kill -- "-$early" 2>/dev/null || true' EXIT
 status=0
 cmake --build build/test -j "$jobs" || status=$?
 if [ "$status" -eq 0 ]; then
-  (cd build/test && ctest --output-on-failure -j "$tests" -E '^(LumbraWatch|Vessamire)Tests') || status=$?
+  (cd build/test && ctest --output-on-failure -j "$tests" -E '^LumbraWatch') || status=$?
 fi
-for pid in "${early_pids[@]}"; do
-  wait "$pid" || status=$((status ? status : 1))
-done
+wait "$early" || status=$((status ? status : 1))
 trap - EXIT
-for log in "${early_logs[@]}"; do cat "$log"; done
+cat build/test/lumbra-watch-tests.log
 exit "$status"
