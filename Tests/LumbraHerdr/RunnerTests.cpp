@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseText.h"
 #include "HerdrCommand.h"
 #include "HerdrProgramTest.h"
 
@@ -86,8 +87,8 @@ TEST_F(HerdrProgramTest, ScratchFolderIsARandomNameInTheTemporaryFolder) {
 
 struct ReplyCase {
   const char* name;
-  std::string output;  // herdr's standard output
-  std::string error;   // herdr's standard error
+  testing::CaseText output;  // herdr's standard output
+  testing::CaseText error;   // herdr's standard error
   std::string status;  // exit status, or "KILL" for the signal
   std::string printed;
   friend void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
@@ -97,8 +98,8 @@ class HerdrReplies : public HerdrProgramTest, public ::testing::WithParamInterfa
 
 TEST_P(HerdrReplies, OnlyACleanExitGivesAReply) {
   const ReplyCase& c = GetParam();
-  herdr.answer("snapshot.out", c.output);
-  herdr.answer("snapshot.err", c.error);
+  herdr.answer("snapshot.out", c.output.text());
+  herdr.answer("snapshot.err", c.error.text());
   herdr.answer(c.status == "KILL" ? "snapshot.signal" : "snapshot.status", c.status);
   const testing::HerdrRun result = run(with({"resolve", "--socket", "/h.sock", "--pane-id", "p1"}));
   const bool succeeded = c.printed == resolvedP1;
@@ -126,9 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"NothingWithFailedExit", "", "", "3", herdrFailed},
         ReplyCase{"EndedBySignal", snapshotReply({pane("p1", "t1")}), "", "KILL", herdrFailed},
         ReplyCase{"EndedBySignalWithError", "", errorObject, "KILL", herdrFailed},
-        ReplyCase{"ExactlyTheLimit", paddedSnapshot(4194304), "", "0", resolvedP1},
-        ReplyCase{"OneByteOverTheLimit", paddedSnapshot(4194305), "", "0", tooLarge},
-        ReplyCase{"ErrorOverTheLimit", "", errorObject + std::string(4194305, ' '), "2", tooLarge}),
+        ReplyCase{"ExactlyTheLimit", testing::CaseText::builtBy([] { return paddedSnapshot(4194304); }), "", "0",
+                  resolvedP1},
+        ReplyCase{"OneByteOverTheLimit", testing::CaseText::builtBy([] { return paddedSnapshot(4194305); }), "", "0",
+                  tooLarge},
+        ReplyCase{"ErrorOverTheLimit", "",
+                  testing::CaseText::builtBy([] { return errorObject + std::string(4194305, ' '); }), "2", tooLarge}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The runner's time-out, driven directly with a short value.

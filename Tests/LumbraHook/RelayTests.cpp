@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "CaseText.h"
 #include "Foundation/JsonCoding.h"
 #include "HookProgram.h"
 #include "Platform/Files.h"
@@ -131,7 +132,7 @@ TEST_F(HookRelay, HandsTheRequestOnAsOneCompactLineAndPrintsTheDecision) {
 
 struct ReplyCase {
   const char* name;
-  std::string input;
+  testing::CaseText input;
   std::string request;
   std::optional<std::string> reply;  // none: the app closes without a reply
   std::string printed;
@@ -143,7 +144,7 @@ class HookRelayReplies : public HookRelay, public ::testing::WithParamInterface<
 TEST_P(HookRelayReplies, PrintsTheFirstLineOfTheAnswerOrNothing) {
   const ReplyCase& c = GetParam();
   serve({.reply = c.reply});
-  ProgramRun run(testing::hookProgram(), {"lumbra-hook"}, c.input, options());
+  ProgramRun run(testing::hookProgram(), {"lumbra-hook"}, c.input.text(), options());
   EXPECT_EQ(run.wait(), 0);
   EXPECT_EQ(run.output(), c.printed);
   EXPECT_EQ(run.error(), "");
@@ -162,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"OnlyEmptyLines", R"({"a":1})", R"({"a":1})", "\n\n", ""},
         ReplyCase{"InvalidUTF8IsRepaired", "{\"a\":\"x\xffy\"}", "{\"a\":\"x\xef\xbf\xbdy\"}", "ok", "ok\n"},
         ReplyCase{"DeepestNestingTaken", nested(512), nested(512), "ok", "ok\n"},
-        ReplyCase{"LargestInputTaken", "[1]" + std::string(lineLimit - 3, ' '), "[1]", "ok", "ok\n"}),
+        ReplyCase{"LargestInputTaken", testing::CaseText::builtBy([] { return "[1]" + std::string(lineLimit - 3, ' '); }),
+                  "[1]", "ok", "ok\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HookRelay, IgnoresAClosedStandardOutput) {
@@ -269,7 +271,7 @@ TEST_F(HookRelay, GivesUpWhenTheAgentIsKilledThoughItsShellStays) {
 
 struct RefusedCase {
   const char* name;
-  std::string input;
+  testing::CaseText input;
   size_t consumed;
   friend void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -284,7 +286,7 @@ TEST_P(HookRelayRefusals, ExitsWithoutContactingTheApp) {
   auto listener = platform::sockets::listen(socket, 0600, 16);
   ASSERT_TRUE(listener.hasValue());
 
-  ProgramRun run(testing::hookProgram(), {"lumbra-hook"}, c.input, options());
+  ProgramRun run(testing::hookProgram(), {"lumbra-hook"}, c.input.text(), options());
   EXPECT_EQ(run.wait(), 0);
   EXPECT_FALSE(run.killedByFailsafe());
   EXPECT_EQ(run.output(), "");
@@ -305,8 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
                       refused("NotJSON", "allow please"), refused("Unfinished", R"({"tool_name":)"),
                       refused("TwoValues", "[] []"), refused("TooDeep", nested(513)),
                       refused("TooDeepInAnObject", R"({"a":)" + nested(512) + "}"),
-                      RefusedCase{"TooLong", "[1]" + std::string(lineLimit - 2, ' '), lineLimit + 1},
-                      RefusedCase{"FarTooLong", "[1]" + std::string(2 * lineLimit, ' '), lineLimit + 1}),
+                      RefusedCase{"TooLong", testing::CaseText::builtBy([] { return "[1]" + std::string(lineLimit - 2, ' '); }),
+                                  lineLimit + 1},
+                      RefusedCase{"FarTooLong", testing::CaseText::builtBy([] { return "[1]" + std::string(2 * lineLimit, ' '); }),
+                                  lineLimit + 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace relayTests

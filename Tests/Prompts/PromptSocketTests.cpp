@@ -12,6 +12,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "CaseText.h"
 #include "Prompts/PromptSocket.h"
 #include "Prompts/PromptSocketServer.h"
 #include "SocketPeers.h"
@@ -186,7 +187,7 @@ TEST_F(PromptSocketTest, AnswerWithoutReplyClosesAndTheClientGetsNothing) {
 
 struct ReplyCase {
   const char* name;
-  std::string sent;
+  testing::CaseText sent;
   std::optional<std::string> expected;
   friend void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -195,18 +196,19 @@ class PromptSocketReplies : public PromptSocketTest, public ::testing::WithParam
 
 TEST_P(PromptSocketReplies, TakeOnlyTheFirstWholeNonEmptyLine) {
   const auto& c = GetParam();
+  const std::string sent = c.sent.text();
   std::string request;
   {
     testing::OneShotServer fake(path, [&](int socket) {
       testing::readLine(socket, request);
-      testing::sendAll(socket, c.sent);
+      testing::sendAll(socket, sent);
     });
     EXPECT_EQ(ask(R"({"a":"b"})"), c.expected) << c.name;
   }
   EXPECT_EQ(request, "{\"a\":\"b\"}\n");
 }
 
-const std::string beyondLimit(PromptSocket::lineLimit + 2 * 65'536, 'x');
+std::string beyondLimit() { return std::string(PromptSocket::lineLimit + 2 * 65'536, 'x'); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PromptSocketReplies,
@@ -217,8 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"halfALine", "{\"hookSpecificOutput\":{\"decision\"", std::nullopt},
                       ReplyCase{"onlyLineFeeds", "\n\n\n", std::nullopt},
                       ReplyCase{"nothing", "", std::nullopt},
-                      ReplyCase{"lineOutgrowsTheLimit", beyondLimit + "\n", std::nullopt},
-                      ReplyCase{"lineBeforeTheLimit", "ok\n" + beyondLimit, "ok"}),
+                      ReplyCase{"lineOutgrowsTheLimit", testing::CaseText::builtBy([] { return beyondLimit() + "\n"; }),
+                                std::nullopt},
+                      ReplyCase{"lineBeforeTheLimit", testing::CaseText::builtBy([] { return "ok\n" + beyondLimit(); }), "ok"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PromptSocketTest, RequestWriteToAServerThatNeverReadsEndsWithTheWaitTest) {
