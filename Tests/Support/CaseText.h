@@ -15,15 +15,13 @@ class CaseText {
   CaseText(std::string text) : build_([text = std::move(text)] { return text; }) {}
   CaseText(const char* text) : CaseText(std::string(text)) {}
   // Built in the test that uses it.
-  static CaseText builtBy(std::function<std::string()> build) {
-    CaseText built("");
-    built.build_ = std::move(build);
-    return built;
-  }
+  static CaseText builtBy(std::function<std::string()> build) { return CaseText(std::move(build)); }
 
   std::string text() const { return build_(); }
 
  private:
+  explicit CaseText(std::function<std::string()> build) : build_(std::move(build)) {}
+
   std::function<std::string()> build_;
 };
 
