@@ -17,8 +17,6 @@ namespace {
 // Compiled in one batch with other test files: its own names stay its own.
 namespace shortSummaryReferenceTests {
 
-using testing::wholeTextSummary;
-
 std::string utf8(char32_t scalar) {
   std::string out;
   text::appendScalar(out, scalar);
@@ -33,9 +31,12 @@ std::string repeated(std::string_view piece, int count) {
 
 constexpr long limits[] = {-1, 0, 1, 2, 3, 4, 5, 8, 60, 120};
 
+// The whole text is collapsed once and cut at each limit: the reference's
+// walk of a long text with the break iterator is most of this test's time.
 void expectSameAsWholeText(const std::string& text) {
+  const std::string collapsed = testing::wholeTextCollapsed(text);
   for (long limit : limits) {
-    ASSERT_EQ(AgentActivity::shortSummary(text, limit), wholeTextSummary(text, limit))
+    ASSERT_EQ(AgentActivity::shortSummary(text, limit), text::truncated(collapsed, limit))
         << "limit " << limit << " text " << ::testing::PrintToString(text);
   }
 }
@@ -128,9 +129,11 @@ TEST(ShortSummaryReference, ProseGivesWhatTheWholeTextGivesAtEveryLimit) {
       "\x92\xBB fix it \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 \xE2\x80\x94 thanks!\t\xE4\xB8\xAD\xE6\x96\x87  e\xCC\x81"
       "t\xC3\xA9 \xD8\x80\n\xCC\x81 done";
   const std::string text = repeated(prose, 40);
+  const std::string collapsedText = testing::wholeTextCollapsed(text);
+  const std::string collapsedProse = testing::wholeTextCollapsed(prose);
   for (long limit = -1; limit <= 260; ++limit) {
-    ASSERT_EQ(AgentActivity::shortSummary(text, limit), wholeTextSummary(text, limit)) << limit;
-    ASSERT_EQ(AgentActivity::shortSummary(prose, limit), wholeTextSummary(prose, limit)) << limit;
+    ASSERT_EQ(AgentActivity::shortSummary(text, limit), text::truncated(collapsedText, limit)) << limit;
+    ASSERT_EQ(AgentActivity::shortSummary(prose, limit), text::truncated(collapsedProse, limit)) << limit;
   }
 }
 

@@ -12,7 +12,8 @@
 
 namespace vessamire::testing {
 
-inline std::string wholeTextSummary(std::string_view input, long limit) {
+// The whole text repaired and its white space collapsed, before any cut.
+inline std::string wholeTextCollapsed(std::string_view input) {
   const std::string repaired = text::repairUTF8(input);
   std::string joined;
   bool pendingSpace = false;
@@ -26,7 +27,11 @@ inline std::string wholeTextSummary(std::string_view input, long limit) {
     }
     return true;
   });
-  return text::truncated(joined, limit);
+  return joined;
+}
+
+inline std::string wholeTextSummary(std::string_view input, long limit) {
+  return text::truncated(wholeTextCollapsed(input), limit);
 }
 
 }  // namespace vessamire::testing
