@@ -43,36 +43,20 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
   const int output = openOrFail(files_ / "output", O_WRONLY | O_CREAT | O_TRUNC);
   const int error = openOrFail(files_ / "error", O_WRONLY | O_CREAT | O_TRUNC);
   int closedPipe[2] = {-1, -1};
-  int execCheck[2] = {-1, -1};
   if (options.closedOutput && ::pipe2(closedPipe, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
-  if (::pipe2(execCheck, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
   if (closedPipe[0] >= 0) ::close(closedPipe[0]);
 
   const ExecArguments exec(arguments, options.environment);
   const int standardOutput = options.closedOutput ? closedPipe[1] : output;
-
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(input_, 0);
-    ::dup2(standardOutput, 1);
-    ::dup2(error, 2);
-    const int code = exec.execute(program);
-    [[maybe_unused]] auto ignored = ::write(execCheck[1], &code, sizeof code);
-    ::_exit(127);
-  }
-  for (int fd : {output, error, closedPipe[1], execCheck[1]}) {
+  const auto spawned = exec.spawn(program, {.duplicates = {{input_, 0}, {standardOutput, 1}, {error, 2}}});
+  for (int fd : {output, error, closedPipe[1]}) {
     if (fd >= 0) ::close(fd);
   }
-  if (child < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    ::close(execCheck[0]);
+  if (spawned.error != 0) {
+    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned.error);
     return;
   }
-  pid_ = child;
-  if (const auto code = execFailure(execCheck[0])) {
-    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(*code);
-    wait();
-  }
+  pid_ = spawned.pid;
 }
 
 ProgramRun::~ProgramRun() {

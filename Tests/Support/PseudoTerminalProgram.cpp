@@ -56,42 +56,20 @@ PseudoTerminalProgram::PseudoTerminalProgram(const std::string& program, const s
   if (::tcsetattr(slave, TCSANOW, &modes) != 0 || !setSize(master_, options.columns, options.rows)) {
     ADD_FAILURE() << "cannot set up " << name << ": " << std::strerror(errno);
   }
-  int execCheck[2];
-  if (::pipe2(execCheck, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    closeTerminalEnd(slave);
-    return;
-  }
-  // After fork the child makes only async-signal-safe calls.
+  // The program leads a session of its own, the terminal its controlling
+  // terminal and its standard streams, no signal blocked.
   const ExecArguments exec(arguments, options.environment);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    int code = 0;
-    if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) code = errno;
-    if (code == 0 && (::dup2(slave, 0) < 0 || ::dup2(slave, 1) < 0 || ::dup2(slave, 2) < 0)) code = errno;
-    if (code == 0) code = exec.execute(program);
-    [[maybe_unused]] auto ignored = ::write(execCheck[1], &code, sizeof code);
-    ::_exit(127);
-  }
-  ::close(execCheck[1]);
-  if (child < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    ::close(execCheck[0]);
-    closeTerminalEnd(slave);
-    return;
-  }
-  pid_ = child;
-  reader_ = std::thread([this] { read(); });
-  const auto failure = execFailure(execCheck[0]);
+  const auto spawned =
+      exec.spawn(program, {.terminal = name, .duplicates = {{0, 1}, {0, 2}}, .clearSignalMask = true});
   closeTerminalEnd(slave);
-  if (failure) {
-    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(*failure);
-    waitForExit();
+  if (spawned.error != 0) {
+    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned.error);
+    reaped_ = true;
+    ended_ = true;
     return;
   }
+  pid_ = spawned.pid;
+  reader_ = std::thread([this] { read(); });
   started_ = true;
 }
 

@@ -26,24 +26,51 @@ void closeIfOpen(int& fd) {
 }  // namespace
 
 SpawnedProcess::SpawnedProcess(const std::string& program, const std::vector<std::string>& arguments, Options options) {
-  int toChild[2], fromChild[2], execCheck[2];
-  if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0 || ::pipe2(execCheck, O_CLOEXEC) != 0) {
+  int toChild[2], fromChild[2];
+  if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return;
   }
-  // Everything the child needs is prepared before fork: after it, only
-  // async-signal-safe calls.
   const ExecArguments exec(arguments, options.environment);
-  const char* terminal = options.controllingTerminal ? options.controllingTerminal->c_str() : nullptr;
-
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
+  int failure = 0;
+  if (options.userID) {
+    failure = startAsUser(program, exec, toChild[0], fromChild[1], options);
+  } else {
+    const auto spawned = exec.spawn(program, {.newSession = options.newSession,
+                                              .terminal = options.controllingTerminal,
+                                              .duplicates = {{toChild[0], 0}, {fromChild[1], 1}}});
+    pid_ = spawned.pid;
+    failure = spawned.error;
+  }
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  input_ = toChild[1];
+  output_ = fromChild[0];
+  if (failure != 0) {
+    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(failure);
+    wait();
     return;
   }
+  started_ = true;
+}
+
+// posix_spawn cannot change the user: this child is forked, and after fork
+// makes only async-signal-safe calls. Returns the errno of what failed.
+int SpawnedProcess::startAsUser(const std::string& program, const ExecArguments& exec, int input, int output,
+                                const Options& options) {
+  int execCheck[2];
+  if (::pipe2(execCheck, O_CLOEXEC) != 0) return errno;
+  const char* terminal = options.controllingTerminal ? options.controllingTerminal->c_str() : nullptr;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    const int error = errno;
+    ::close(execCheck[0]);
+    ::close(execCheck[1]);
+    return error;
+  }
   if (child == 0) {
-    ::dup2(toChild[0], 0);
-    ::dup2(fromChild[1], 1);
+    ::dup2(input, 0);
+    ::dup2(output, 1);
     int code = 0;
     if (options.newSession || terminal) {
       if (::setsid() < 0) code = errno;
@@ -53,25 +80,14 @@ SpawnedProcess::SpawnedProcess(const std::string& program, const std::vector<std
       if (fd < 0) code = errno;
       else ::close(fd);
     }
-    if (code == 0 && options.userID) {
-      if (::setresuid(*options.userID, *options.userID, *options.userID) != 0) code = errno;
-    }
+    if (code == 0 && ::setresuid(*options.userID, *options.userID, *options.userID) != 0) code = errno;
     if (code == 0) code = exec.execute(program);
     [[maybe_unused]] auto ignored = ::write(execCheck[1], &code, sizeof code);
     ::_exit(127);
   }
   pid_ = child;
-  ::close(toChild[0]);
-  ::close(fromChild[1]);
   ::close(execCheck[1]);
-  input_ = toChild[1];
-  output_ = fromChild[0];
-  if (const auto code = execFailure(execCheck[0])) {
-    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(*code);
-    wait();
-    return;
-  }
-  started_ = true;
+  return execFailure(execCheck[0]).value_or(0);
 }
 
 SpawnedProcess::~SpawnedProcess() {

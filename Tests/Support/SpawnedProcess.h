@@ -1,7 +1,8 @@
 // Real child processes for tests: a program started with a chosen argument
 // vector and environment, its standard input and output on pipes the test
 // holds, optionally as the leader of a new session on a pseudo-terminal.
-// `start` returns once the program has been executed (not merely forked).
+// The constructor returns once the program has been executed (not merely
+// started).
 // The process is killed and reaped when the object goes away.
 #pragma once
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace vessamire::testing {
+
+class ExecArguments;
 
 class SpawnedProcess {
  public:
@@ -41,6 +44,9 @@ class SpawnedProcess {
   int wait();
 
  private:
+  int startAsUser(const std::string& program, const ExecArguments& exec, int input, int output,
+                  const Options& options);
+
   int pid_ = -1;
   int input_ = -1;
   int output_ = -1;
