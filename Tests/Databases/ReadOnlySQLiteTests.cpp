@@ -104,10 +104,11 @@ TEST_P(ReadOnlySQLiteLayouts, ReadsEveryColumnKindAndLeavesTheFilesAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ReadOnlySQLiteLayouts,
-    ::testing::Values(LayoutCase{"rollbackJournal", JournalMode::rollback, true, false},
-                      LayoutCase{"rollbackJournalClosed", JournalMode::rollback, false, false},
-                      LayoutCase{"writeAheadLogWithLog", JournalMode::writeAheadLog, true, false},
-                      LayoutCase{"writeAheadLogWithoutLog", JournalMode::writeAheadLog, false, true}),
+    ::testing::ValuesIn(std::vector<LayoutCase>{
+        LayoutCase{"rollbackJournal", JournalMode::rollback, true, false},
+        LayoutCase{"rollbackJournalClosed", JournalMode::rollback, false, false},
+        LayoutCase{"writeAheadLogWithLog", JournalMode::writeAheadLog, true, false},
+        LayoutCase{"writeAheadLogWithoutLog", JournalMode::writeAheadLog, false, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadOnlySQLite, HeaderDecidesWriteAheadLogging) {

@@ -107,7 +107,8 @@ TEST_P(ExtremeModificationTimes, DecideWhetherToReadAgainWithoutOverflow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, ExtremeModificationTimes,
-                         ::testing::Values(ExtremeStamp{earliest, true}, ExtremeStamp{latest, false}),
+                         ::testing::ValuesIn(std::vector<ExtremeStamp>{ExtremeStamp{earliest, true},
+                                                                       ExtremeStamp{latest, false}}),
                          [](const auto& info) { return info.param.trusted ? "earliest" : "latest"; });
 
 }  // namespace unusualDatabaseFilesTests

@@ -102,13 +102,14 @@ TEST_P(WarpSettling, ClosesTurnsByStatusAndQuietTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WarpSettling,
-                         ::testing::Values(SettleCase{"Failed", 0, 90, true}, SettleCase{"Cancelled", 0, 90, true},
-                                           SettleCase{"Pending", 599, 90, false},
-                                           SettleCase{"Pending", 600, 90, true},
-                                           SettleCase{"Success", 89.5, 90, false},
-                                           SettleCase{"Success", 90, 90, true}, SettleCase{"", 90, 90, true},
-                                           SettleCase{"\"Pending\"", 90, 90, true},
-                                           SettleCase{"pending", 90, 90, true}));
+                         ::testing::ValuesIn(std::vector<SettleCase>{
+                             SettleCase{"Failed", 0, 90, true}, SettleCase{"Cancelled", 0, 90, true},
+                             SettleCase{"Pending", 599, 90, false},
+                             SettleCase{"Pending", 600, 90, true},
+                             SettleCase{"Success", 89.5, 90, false},
+                             SettleCase{"Success", 90, 90, true}, SettleCase{"", 90, 90, true},
+                             SettleCase{"\"Pending\"", 90, 90, true},
+                             SettleCase{"pending", 90, 90, true}}));
 
 TEST(WarpSession, SettleLeavesEndedSessionsAlone) {
   WarpSession session("c", std::nullopt);

@@ -30,7 +30,7 @@ TEST_P(WarpDates, ParsesStoredTimes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WarpDates,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<DateCase>{
         DateCase{"2025-01-15 10:23:45.123456", january15 + 0.123456},
         DateCase{"2025-01-15T10:23:45Z", january15},
         DateCase{"2025-01-15 10:23:45", january15},
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"2025-x-01-15 10:23:45", std::nullopt},
         DateCase{"2025-01-15-junk 10:23:45", std::nullopt},
         DateCase{"2025-99999999999-01-15 10:23:45", std::nullopt},
-        DateCase{"", std::nullopt}));
+        DateCase{"", std::nullopt}}));
 
 TEST(WarpTimes, WritesUTCTextForSQL) {
   EXPECT_EQ(warpTimes::text(TimeBase::fromUnixSeconds(january15 + 0.999)), "2025-01-15 10:23:45");

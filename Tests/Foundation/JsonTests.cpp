@@ -52,13 +52,13 @@ TEST_P(JsonNumbers, WritesShortestRoundTripWithoutTrailingZero) {
   EXPECT_EQ(json::write(GetParam().value), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JsonNumbers, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Cases, JsonNumbers, ::testing::ValuesIn(std::vector<NumberCase>{
     NumberCase{5.0, "5"}, NumberCase{-0.5, "-0.5"}, NumberCase{0.1, "0.1"},
     NumberCase{762525296.789, "762525296.789"}, NumberCase{1e21, "1e+21"},
     NumberCase{800000000.0, "800000000"}, NumberCase{1700000000.0, "1700000000"}, NumberCase{0.0001, "0.0001"},
     NumberCase{0.00001, "1e-05"}, NumberCase{9007199254740992.0, "9007199254740992"}, NumberCase{1e16, "1e+16"},
     NumberCase{42, "42"}, NumberCase{-7, "-7"}, NumberCase{18446744073709551615ull, "18446744073709551615"},
-    NumberCase{std::numeric_limits<double>::quiet_NaN(), "null"}));
+    NumberCase{std::numeric_limits<double>::quiet_NaN(), "null"}}));
 
 // JSON text is UTF-8: bytes that are none (a path or an environment value
 // from outside) are written as U+FFFD, in keys and values alike.

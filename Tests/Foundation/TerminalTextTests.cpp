@@ -23,7 +23,7 @@ TEST_P(TerminalTextSanitized, RemovesWhatATerminalWouldObey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TerminalTextSanitized,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<SanitizeCase>{
         SanitizeCase{"Plain", "fix the parser", "fix the parser"},
         SanitizeCase{"ColourCodes", "\x1b[1;31mred\x1b[0m and \x1b[38;5;208mamber\x1b[m", "red and amber"},
         SanitizeCase{"ClearScreenAndCursor", "a\x1b[2Jb\x1b[10;20Hc\x1b[?25ld", "abcd"},
@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         SanitizeCase{"RawC1ByteIsRepaired", "a\x9B" "31mb", "a\xEF\xBF\xBD" "31mb"},
         SanitizeCase{"KeepsEmojiCJKAndMarks",
                      "\xF0\x9F\x9A\x80 \xE6\x97\xA5\xE6\x9C\xAC e\xCC\x81 \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9",
-                     "\xF0\x9F\x9A\x80 \xE6\x97\xA5\xE6\x9C\xAC e\xCC\x81 \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"}),
+                     "\xF0\x9F\x9A\x80 \xE6\x97\xA5\xE6\x9C\xAC e\xCC\x81 "
+                     "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"}}),
     [](const ::testing::TestParamInfo<SanitizeCase>& info) { return info.param.name; });
 
 TEST(TerminalText, SanitizingTwiceChangesNothing) {
@@ -80,23 +81,24 @@ TEST_P(TerminalTextColumns, CountsGraphemeClusters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TerminalTextColumns,
-    ::testing::Values(WidthCase{"Empty", "", 0}, WidthCase{"ASCII", "hello", 5},
-                      WidthCase{"CJK", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 6},
-                      WidthCase{"Fullwidth", "\xEF\xBC\xA1", 2},
-                      WidthCase{"Hangul", "\xED\x95\x9C", 2},
-                      WidthCase{"Emoji", "\xF0\x9F\x9A\x80", 2},
-                      WidthCase{"ZWJFamily", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 2},
-                      WidthCase{"Flag", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 2},
-                      WidthCase{"SkinTone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 2},
-                      WidthCase{"TextStyleEmojiAskedAsEmoji", "\xE2\x9D\xA4\xEF\xB8\x8F", 2},
-                      WidthCase{"TextStyleEmoji", "\xE2\x9D\xA4", 1},
-                      WidthCase{"Combining", "e\xCC\x81" "a", 2},
-                      WidthCase{"LoneCombiningMark", "\xCC\x81", 0},
-                      WidthCase{"ZeroWidthSpace", "a\xE2\x80\x8B" "b", 2},
-                      WidthCase{"Accented", "caf\xC3\xA9", 4},
-                      WidthCase{"Ellipsis", "\xE2\x80\xA6", 1},
-                      WidthCase{"EscapesCountNothing", "\x1b[1;33mwait\x1b[0m", 4},
-                      WidthCase{"TabIsOneSpace", "a\tb", 3}),
+    ::testing::ValuesIn(std::vector<WidthCase>{
+        WidthCase{"Empty", "", 0}, WidthCase{"ASCII", "hello", 5},
+        WidthCase{"CJK", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 6},
+        WidthCase{"Fullwidth", "\xEF\xBC\xA1", 2},
+        WidthCase{"Hangul", "\xED\x95\x9C", 2},
+        WidthCase{"Emoji", "\xF0\x9F\x9A\x80", 2},
+        WidthCase{"ZWJFamily", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 2},
+        WidthCase{"Flag", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 2},
+        WidthCase{"SkinTone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 2},
+        WidthCase{"TextStyleEmojiAskedAsEmoji", "\xE2\x9D\xA4\xEF\xB8\x8F", 2},
+        WidthCase{"TextStyleEmoji", "\xE2\x9D\xA4", 1},
+        WidthCase{"Combining", "e\xCC\x81" "a", 2},
+        WidthCase{"LoneCombiningMark", "\xCC\x81", 0},
+        WidthCase{"ZeroWidthSpace", "a\xE2\x80\x8B" "b", 2},
+        WidthCase{"Accented", "caf\xC3\xA9", 4},
+        WidthCase{"Ellipsis", "\xE2\x80\xA6", 1},
+        WidthCase{"EscapesCountNothing", "\x1b[1;33mwait\x1b[0m", 4},
+        WidthCase{"TabIsOneSpace", "a\tb", 3}}),
     [](const ::testing::TestParamInfo<WidthCase>& info) { return info.param.name; });
 
 struct FitCase {
@@ -122,22 +124,23 @@ const std::string rocket = "\xF0\x9F\x9A\x80";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TerminalTextFitted,
-    ::testing::Values(FitCase{"ExactWidth", "abcdef", 6, "abcdef"},
-                      FitCase{"OneLess", "abcdef", 5, "abcd\xE2\x80\xA6"},
-                      FitCase{"Narrower", "abc", 10, "abc"},
-                      FitCase{"OneColumn", "abc", 1, "\xE2\x80\xA6"},
-                      FitCase{"Zero", "abc", 0, ""},
-                      FitCase{"Negative", "abc", -3, ""},
-                      FitCase{"CJKExact", cjk, 6, cjk},
-                      // The second ideograph would take columns 3-4 of a 4-column
-                      // fit whose last column holds the ellipsis: it is left out.
-                      FitCase{"WideCharAtBoundary", cjk, 4, "\xE6\x97\xA5\xE2\x80\xA6"},
-                      FitCase{"WideCharAfterNarrow", "a" + cjk, 5, "a\xE6\x97\xA5\xE2\x80\xA6"},
-                      FitCase{"EmojiBoundary", "ab" + rocket + "cd", 4, "ab\xE2\x80\xA6"},
-                      FitCase{"CombiningStaysWithItsBase", "e\xCC\x81" "e\xCC\x81" "e\xCC\x81", 2,
-                              "e\xCC\x81\xE2\x80\xA6"},
-                      FitCase{"SanitizesFirst", "\x1b[31mred\x1b[0m", 3, "red"},
-                      FitCase{"Empty", "", 3, ""}),
+    ::testing::ValuesIn(std::vector<FitCase>{
+        FitCase{"ExactWidth", "abcdef", 6, "abcdef"},
+        FitCase{"OneLess", "abcdef", 5, "abcd\xE2\x80\xA6"},
+        FitCase{"Narrower", "abc", 10, "abc"},
+        FitCase{"OneColumn", "abc", 1, "\xE2\x80\xA6"},
+        FitCase{"Zero", "abc", 0, ""},
+        FitCase{"Negative", "abc", -3, ""},
+        FitCase{"CJKExact", cjk, 6, cjk},
+        // The second ideograph would take columns 3-4 of a 4-column
+        // fit whose last column holds the ellipsis: it is left out.
+        FitCase{"WideCharAtBoundary", cjk, 4, "\xE6\x97\xA5\xE2\x80\xA6"},
+        FitCase{"WideCharAfterNarrow", "a" + cjk, 5, "a\xE6\x97\xA5\xE2\x80\xA6"},
+        FitCase{"EmojiBoundary", "ab" + rocket + "cd", 4, "ab\xE2\x80\xA6"},
+        FitCase{"CombiningStaysWithItsBase", "e\xCC\x81" "e\xCC\x81" "e\xCC\x81", 2,
+                "e\xCC\x81\xE2\x80\xA6"},
+        FitCase{"SanitizesFirst", "\x1b[31mred\x1b[0m", 3, "red"},
+        FitCase{"Empty", "", 3, ""}}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return info.param.name; });
 
 TEST(TerminalText, PaddedFillsWithSpaces) {

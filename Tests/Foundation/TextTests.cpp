@@ -21,7 +21,7 @@ TEST_P(ShortSummary, CollapsesWhiteSpaceAndCutsByCharacters) {
   EXPECT_EQ(AgentActivity::shortSummary(c.input, c.limit), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ShortSummary, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Cases, ShortSummary, ::testing::ValuesIn(std::vector<SummaryCase>{
     SummaryCase{"  one\t two\n\nthree  ", 0, "one two three"},
     SummaryCase{"abcdef", 4, "abc\xE2\x80\xA6"},
     SummaryCase{"abcd", 4, "abcd"},
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShortSummary, ::testing::Values(
     SummaryCase{"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 2,
                 "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"},
     // Invalid bytes become U+FFFD before anything else.
-    SummaryCase{"a\xFF" "b", 0, "a\xEF\xBF\xBD" "b"}));
+    SummaryCase{"a\xFF" "b", 0, "a\xEF\xBF\xBD" "b"}}));
 
 TEST(Text, CountsAndCutsGraphemeClusters) {
   EXPECT_EQ(text::characterCount(""), 0u);
@@ -106,7 +106,7 @@ TEST_P(UTF8Repair, ReplacesEachMaximalInvalidSubsequence) {
   EXPECT_TRUE(text::isValidUTF8(text::repairUTF8(GetParam().input)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UTF8Repair, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Cases, UTF8Repair, ::testing::ValuesIn(std::vector<RepairCase>{
     RepairCase{"plain", "plain"},
     RepairCase{"caf\xC3\xA9", "caf\xC3\xA9"},
     RepairCase{"\xC3", "\xEF\xBF\xBD"},
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UTF8Repair, ::testing::Values(
     RepairCase{"\xC3\xA9" "0123456789\xC3\xA9" "0123456789abcdefg\xED\xA0\x80",
                "\xC3\xA9" "0123456789\xC3\xA9" "0123456789abcdefg\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     RepairCase{"\xC3\xA9" "0123456789abcdef\xEF\xBF\xBD" "0123456789abcdef\xC3",
-               "\xC3\xA9" "0123456789abcdef\xEF\xBF\xBD" "0123456789abcdef\xEF\xBF\xBD"}));
+               "\xC3\xA9" "0123456789abcdef\xEF\xBF\xBD" "0123456789abcdef\xEF\xBF\xBD"}}));
 
 TEST(Text, LowercasesWithTheFullRootMapping) {
   EXPECT_EQ(text::lowercased("HeLLo"), "hello");

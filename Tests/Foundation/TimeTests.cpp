@@ -35,7 +35,7 @@ TEST_P(ISO8601Parsing, ReadsStrictInternetDateTimes) {
 // 2025-03-01T12:34:56Z is 1740832496 Unix seconds.
 constexpr double march = 1740832496.0 - 978307200.0;
 
-INSTANTIATE_TEST_SUITE_P(Cases, ISO8601Parsing, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Cases, ISO8601Parsing, ::testing::ValuesIn(std::vector<DateCase>{
     DateCase{"2001-01-01T00:00:00Z", 0.0},
     DateCase{"2025-03-01T12:34:56Z", march},
     DateCase{"2025-03-01T12:34:56.789Z", march + 0.789},
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ISO8601Parsing, ::testing::Values(
     DateCase{"2025-01-01 23:00:00Z", std::nullopt},
     DateCase{"2025-01-01T23:00:00.Z", std::nullopt},
     DateCase{"2025-01-01T23:00:00Zjunk", std::nullopt},
-    DateCase{"", std::nullopt}));
+    DateCase{"", std::nullopt}}));
 
 TEST(Time, EqualTextsGiveExactlyEqualTimes) {
   EXPECT_EQ(parseISO8601("2025-03-01T12:34:56.789Z"), parseISO8601("2025-03-01T12:34:56.789Z"));

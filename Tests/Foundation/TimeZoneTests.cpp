@@ -44,7 +44,7 @@ TEST_P(ZoneOffsets, ComeFromTheSystemZoneDatabase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Zones, ZoneOffsets,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<OffsetCase>{
         OffsetCase{"America/Mexico_City", "2024-07-01T12:00:00Z", -6 * 3600, false, {2024, 7, 1, 6, 0, 0}},
         OffsetCase{"Africa/Cairo", "2024-07-01T12:00:00Z", 3 * 3600, true, {2024, 7, 1, 15, 0, 0}},
         OffsetCase{"Asia/Kolkata", "2024-07-01T12:00:00Z", 5 * 3600 + 1800, false, {2024, 7, 1, 17, 30, 0}},
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         OffsetCase{"America/New_York", "2024-11-03T04:59:59Z", -4 * 3600, true, {2024, 11, 3, 0, 59, 59}},
         OffsetCase{"America/New_York", "2024-11-03T07:00:00Z", -5 * 3600, false, {2024, 11, 3, 2, 0, 0}},
         OffsetCase{"UTC", "2024-07-01T12:00:00Z", 0, false, {2024, 7, 1, 12, 0, 0}},
-        OffsetCase{"US/Eastern", "2024-07-01T12:00:00Z", -4 * 3600, true, {2024, 7, 1, 8, 0, 0}}));
+        OffsetCase{"US/Eastern", "2024-07-01T12:00:00Z", -4 * 3600, true, {2024, 7, 1, 8, 0, 0}}}));
 
 // Debian's ICU 72 carries zone data 2022e, from before Mexico abolished
 // daylight saving: it answers −5 hours (daylight saving) here. The right
@@ -92,7 +92,7 @@ TEST_P(NewYorkLocalTimes, ResolveSkippedAndRepeatedHoursByChoice) {
 
 INSTANTIATE_TEST_SUITE_P(
     DaylightSavingChanges, NewYorkLocalTimes,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<LocalCase>{
         LocalCase{{2024, 3, 10, 1, 59, 59}, LocalTimeKind::unique, "2024-03-10T06:59:59Z", "2024-03-10T06:59:59Z"},
         LocalCase{{2024, 3, 10, 2, 0, 0}, LocalTimeKind::skipped, "2024-03-10T06:00:00Z", "2024-03-10T07:00:00Z"},
         LocalCase{{2024, 3, 10, 2, 30, 0}, LocalTimeKind::skipped, "2024-03-10T06:30:00Z", "2024-03-10T07:30:00Z"},
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocalCase{{2024, 11, 3, 0, 59, 59}, LocalTimeKind::unique, "2024-11-03T04:59:59Z", "2024-11-03T04:59:59Z"},
         LocalCase{{2024, 11, 3, 1, 0, 0}, LocalTimeKind::repeated, "2024-11-03T05:00:00Z", "2024-11-03T06:00:00Z"},
         LocalCase{{2024, 11, 3, 1, 30, 0}, LocalTimeKind::repeated, "2024-11-03T05:30:00Z", "2024-11-03T06:30:00Z"},
-        LocalCase{{2024, 11, 3, 2, 0, 0}, LocalTimeKind::unique, "2024-11-03T07:00:00Z", "2024-11-03T07:00:00Z"}));
+        LocalCase{{2024, 11, 3, 2, 0, 0}, LocalTimeKind::unique, "2024-11-03T07:00:00Z", "2024-11-03T07:00:00Z"}}));
 
 TEST(TimeZone, NewYorkLocalHoursAcrossBothChanges) {
   const auto tz = zone("America/New_York");

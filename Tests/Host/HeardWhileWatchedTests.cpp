@@ -77,14 +77,15 @@ TEST_P(HeardWhileWatchedTest, ALineReadWhileWatchedCountsAsWrittenThen) {
 
 INSTANTIATE_TEST_SUITE_P(
     HostPass, HeardWhileWatchedTest,
-    ::testing::Values(SkewCase{"TenMinutesBehind", -600, true, true, true},
-                      SkewCase{"NinetySecondsBehind", -90, true, true, true},
-                      SkewCase{"ThreeSecondsBehind", -3, true, true, true},
-                      SkewCase{"OnTime", 0, true, true, true},
-                      SkewCase{"FourSecondsAhead", 4, true, true, true},
-                      // Without a word of what was read when, the stamps tell.
-                      SkewCase{"NinetySecondsBehindByItsStamps", -90, false, false, false},
-                      SkewCase{"OnTimeByItsStamps", 0, false, true, true}),
+    ::testing::ValuesIn(std::vector<SkewCase>{
+        SkewCase{"TenMinutesBehind", -600, true, true, true},
+        SkewCase{"NinetySecondsBehind", -90, true, true, true},
+        SkewCase{"ThreeSecondsBehind", -3, true, true, true},
+        SkewCase{"OnTime", 0, true, true, true},
+        SkewCase{"FourSecondsAhead", 4, true, true, true},
+        // Without a word of what was read when, the stamps tell.
+        SkewCase{"NinetySecondsBehindByItsStamps", -90, false, false, false},
+        SkewCase{"OnTimeByItsStamps", 0, false, true, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace heardWhileWatchedTests

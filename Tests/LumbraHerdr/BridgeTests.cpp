@@ -107,7 +107,7 @@ const BridgeError unreadable = BridgeError::unreadableResponse();
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, HerdrReplyReading,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<ReplyCase>{
         ReplyCase{"EmptyResult", R"({"result":{}})", std::nullopt},
         ReplyCase{"NullsAreAbsent", R"({"error":null,"result":{"snapshot":null,"pane":null}})", std::nullopt},
         ReplyCase{"NullAgentSession", R"({"result":{"pane":{"pane_id":"p","terminal_id":"t","agent_session":null}}})",
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"InvalidUTF8IsRepaired", "{\"error\":{\"code\":\"c\xff\",\"message\":\"m\xc3\"}}",
                   BridgeError{"c\xEF\xBF\xBD", "m\xEF\xBF\xBD"}},
         ReplyCase{"EscapedSlash", R"({"error":{"code":"a\/b","message":"\u00e9"}})",
-                  BridgeError{"a/b", "\xC3\xA9"}}),
+                  BridgeError{"a/b", "\xC3\xA9"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HerdrReplyReading, DeepNestingIsReadWithoutRecursion) {

@@ -54,7 +54,7 @@ TEST_P(HerdrArguments, PrintsTheUsageOrOneErrorLineAndStartsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, HerdrArguments,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<ArgumentCase>{
         ArgumentCase{"NoArguments", {}, herdrUsageText, "", 0},
         ArgumentCase{"HelpAfterASocket", {"focus", "--socket", "/run/h.sock", "--help"}, herdrUsageText, "", 0},
         ArgumentCase{"ShortHelpAsAValue", {"resolve", "--pane-id", "-h"}, herdrUsageText, "", 0},
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"focus", "--socket", "/run/h.sock", "--terminal-id", "t1"},
                      "",
                      failureLine("missing_target", "Provide a Herdr pane ID or native agent session ID."),
-                     1}),
+                     1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HerdrProgramTest, EmptySocketInTheEnvironmentIsMissing) {
@@ -237,12 +237,12 @@ TEST_P(HerdrProgramChoice, ChoosesTheGivenProgramBeforeSearching) {
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, HerdrProgramChoice,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<ProgramChoiceCase>{
         ProgramChoiceCase{"OptionBeforeEnvironment", {"--herdr-bin", "@fake"}, {{"HERDR_BIN_PATH", "@other"}}, true},
         ProgramChoiceCase{"EnvironmentBeforeSearch", {}, {{"HERDR_BIN_PATH", "@fake"}}, true},
         ProgramChoiceCase{"RelativeEnvironmentPath", {}, {{"HERDR_BIN_PATH", "fake/herdr"}}, false},
         ProgramChoiceCase{"EmptyEnvironmentPath", {}, {{"HERDR_BIN_PATH", ""}}, false},
-        ProgramChoiceCase{"RelativeOption", {"--herdr-bin", "bin/herdr"}, {}, false}),
+        ProgramChoiceCase{"RelativeOption", {"--herdr-bin", "bin/herdr"}, {}, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HerdrProgramTest, NoHerdrAnywhereIsUnavailable) {

@@ -110,7 +110,7 @@ TEST_P(HerdrReplies, OnlyACleanExitGivesAReply) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HerdrReplies,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<ReplyCase>{
         ReplyCase{"CleanExit", snapshotReply({pane("p1", "t1")}), "warning: old client\n", "0", resolvedP1},
         ReplyCase{"ErrorOnOutputWithCleanExit", errorObject, "", "0", herdrsError},
         ReplyCase{"ErrorOnStandardError", "", errorObject, "2", herdrsError},
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"OneByteOverTheLimit", testing::CaseText::builtBy([] { return paddedSnapshot(4194305); }), "", "0",
                   tooLarge},
         ReplyCase{"ErrorOverTheLimit", "",
-                  testing::CaseText::builtBy([] { return errorObject + std::string(4194305, ' '); }), "2", tooLarge}),
+                  testing::CaseText::builtBy([] { return errorObject + std::string(4194305, ' '); }), "2", tooLarge}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The runner's time-out, driven directly with a short value.

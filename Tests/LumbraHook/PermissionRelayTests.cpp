@@ -40,12 +40,13 @@ TEST_P(NestingDepth, CountsArraysAndObjectsOutsideStrings) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, NestingDepth,
-    ::testing::Values(DepthCase{"Scalar", "42", 0}, DepthCase{"Empty", "", 0}, DepthCase{"Flat", "[1,{},[]]", 2},
-                      DepthCase{"Mixed", R"({"a":[{"b":[]}]})", 4},
-                      DepthCase{"BracketsInStrings", R"(["[[[[[", "{{{{{"])", 1},
-                      DepthCase{"EscapedQuote", R"(["\"[[[[[", "\\"])", 1},
-                      DepthCase{"StopsPastTheLimit", "[[[[[[[[[[", 5},
-                      DepthCase{"StrayClosings", "]]]}[", 1}),
+    ::testing::ValuesIn(std::vector<DepthCase>{
+        DepthCase{"Scalar", "42", 0}, DepthCase{"Empty", "", 0}, DepthCase{"Flat", "[1,{},[]]", 2},
+        DepthCase{"Mixed", R"({"a":[{"b":[]}]})", 4},
+        DepthCase{"BracketsInStrings", R"(["[[[[[", "{{{{{"])", 1},
+        DepthCase{"EscapedQuote", R"(["\"[[[[[", "\\"])", 1},
+        DepthCase{"StopsPastTheLimit", "[[[[[[[[[[", 5},
+        DepthCase{"StrayClosings", "]]]}[", 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LineCase {
@@ -64,14 +65,14 @@ TEST_P(RequestLine, IsTheCompactFormOfAnObjectOrArray) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, RequestLine,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<LineCase>{
         LineCase{"Object", "{ \"b\" : [1, 2],\n \"a\" : \"x/y\" }\n", R"({"a":"x/y","b":[1,2]})"},
         LineCase{"EmptyArray", "[]", "[]"}, LineCase{"NewlineInString", R"(["a\nb"])", R"(["a\nb"])"},
         LineCase{"Deepest", "[[[1]]]", "[[[1]]]"}, LineCase{"TooDeep", "[[[[1]]]]", std::nullopt},
         LineCase{"Longest", "[1]" + std::string(61, ' '), "[1]"},
         LineCase{"TooLong", "[1]" + std::string(62, ' '), std::nullopt}, LineCase{"Scalar", "1", std::nullopt},
         LineCase{"Null", "null", std::nullopt}, LineCase{"Text", "\"a\"", std::nullopt},
-        LineCase{"Empty", "", std::nullopt}, LineCase{"Malformed", "{", std::nullopt}),
+        LineCase{"Empty", "", std::nullopt}, LineCase{"Malformed", "{", std::nullopt}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PermissionRelayWait, WantsTheAnswerWhileTheParentStaysAndTheCeilingIsAhead) {
@@ -118,10 +119,11 @@ TEST_P(PermissionRelayWaitOnAgent, GivesUpOnceTheAgentIsGoneThoughTheParentStays
 }
 
 INSTANTIATE_TEST_SUITE_P(Agents, PermissionRelayWaitOnAgent,
-                         ::testing::Values(AgentCase{"StillRuns", 757'000'000.25, true},
-                                           AgentCase{"Ended", std::nullopt, false},
-                                           AgentCase{"PidTakenByALaterProcess", 757'000'100.5, false},
-                                           AgentCase{"PidTakenByAnEarlierStart", 757'000'000.24, false}),
+                         ::testing::ValuesIn(std::vector<AgentCase>{
+                             AgentCase{"StillRuns", 757'000'000.25, true},
+                             AgentCase{"Ended", std::nullopt, false},
+                             AgentCase{"PidTakenByALaterProcess", 757'000'100.5, false},
+                             AgentCase{"PidTakenByAnEarlierStart", 757'000'000.24, false}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PermissionRelayWait, GivesUpOnceTheTranscriptShowsTheResult) {

@@ -155,7 +155,7 @@ std::string nested(size_t depth) { return std::string(depth, '[') + std::string(
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, HookRelayReplies,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<ReplyCase>{
         ReplyCase{"EmptyArrayIsAsked", "[]", "[]", "ok", "ok\n"},
         ReplyCase{"SeveralLines", R"({"a":1})", R"({"a":1})", "first\nsecond", "first\n"},
         ReplyCase{"EmptyLinesFirst", R"({"a":1})", R"({"a":1})", "\n\nfirst\nsecond", "first\n"},
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"InvalidUTF8IsRepaired", "{\"a\":\"x\xffy\"}", "{\"a\":\"x\xef\xbf\xbdy\"}", "ok", "ok\n"},
         ReplyCase{"DeepestNestingTaken", nested(512), nested(512), "ok", "ok\n"},
         ReplyCase{"LargestInputTaken", testing::CaseText::builtBy([] { return "[1]" + std::string(lineLimit - 3, ' '); }),
-                  "[1]", "ok", "ok\n"}),
+                  "[1]", "ok", "ok\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HookRelay, IgnoresAClosedStandardOutput) {

@@ -87,7 +87,7 @@ TEST_P(HookStoredReport, StoresTheSessionsReportSilently) {
 
 INSTANTIATE_TEST_SUITE_P(
     AgentEvents, HookStoredReport,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<StoredCase>{
         StoredCase{"ClaudeSessionStart", "claude", claude("SessionStart", R"(,"source":"startup")"),
                    AgentKind::claudeCode, claudeSession, "/home/u/shop", LifecycleEvent::sessionStart},
         StoredCase{"ClaudeSessionCompacted", "claude", claude("SessionStart", R"(,"source":"compact")"),
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                    codex("Stop", R"(,"thread_id":")" + codexSession + R"(","last_assistant_message":"done")"),
                    AgentKind::codex, codexSession, "/srv/api", LifecycleEvent::stop},
         StoredCase{"CodexSessionEnd", "codex", codex("SessionEnd", ""), AgentKind::codex, codexSession, "/srv/api",
-                   LifecycleEvent::sessionEnd}),
+                   LifecycleEvent::sessionEnd}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
@@ -155,7 +155,7 @@ TEST_P(HookRefusedReport, StoresNothingAndSaysNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, HookRefusedReport,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<RefusedCase>{
         RefusedCase{"EmptyInput", "claude", ""}, RefusedCase{"NotJSON", "claude", "SessionStart please"},
         RefusedCase{"TopLevelArray", "codex", "[]"},
         RefusedCase{"Notification", "claude", claude("Notification", R"(,"message":"Claude needs your permission")")},
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"RelativeDirectory", "claude",
                     R"({"session_id":"s","cwd":"shop","hook_event_name":"Stop"})"},
         RefusedCase{"OtherThread", "codex", codex("Stop", R"(,"thread_id":"another")")},
-        RefusedCase{"ChildSession", "codex", codex("Stop", R"(,"parent_session_id":"p")")}),
+        RefusedCase{"ChildSession", "codex", codex("Stop", R"(,"parent_session_id":"p")")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run of the agent's program that the system started itself marks its

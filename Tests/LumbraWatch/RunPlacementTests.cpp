@@ -110,7 +110,7 @@ const ProcessReference codexRef = ProcessReference::started(31, t0);
 
 INSTANTIATE_TEST_SUITE_P(
     RunPlacement, RunPlacementTest,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<PlacementCase>{
         PlacementCase{"HoldingItsRollout", {codexIn, otherCodex}, {{31, {"/dev/null", rollout}}}, {},
                       {{"019b0c1d"}}, {{Evidence::holds, 31}}},
         PlacementCase{"HoldingItsLock", {codexIn, otherCodex},
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {{Evidence::folder, 72}}},
         PlacementCase{"AContinuedSessionWantsNoAgentFromTheOthers", {pi}, {}, {},
                       {{"a", AgentKind::pi}, {"b", AgentKind::pi, std::nullopt, std::nullopt, {}, true}},
-                      {{Evidence::folder, 71}, {Evidence::several}}}),
+                      {{Evidence::folder, 71}, {Evidence::several}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Only the agents of the sessions' kinds are asked what they hold, the

@@ -65,7 +65,7 @@ const std::vector<std::string> plain = {"codex"};
 
 INSTANTIATE_TEST_SUITE_P(
     SessionAgents, CandidatesTest,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<CandidateCase>{
         CandidateCase{"InItsFolder", "/home/u/shop", "/home/u/shop", plain, "/home/u", true, true, false},
         CandidateCase{"InAShortFolderOfItsOwn", "/srv/x", "/srv/x", plain, "/home/u", true, true, false},
         CandidateCase{"InsideItsFolder", "/home/u/shop", "/home/u/shop/web/src", plain, "/home/u", true, false, false},
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         CandidateCase{"NamingTheSessionsFile", "/home/u/shop", "/home/u",
                       {"codex", "--session", "/home/u/.codex/sessions/019b0c1d.jsonl"}, "/home/u", true, true, true},
         CandidateCase{"NamingAnotherSession", "/home/u/shop", "/", {"codex", "exec", "resume", "019b0c1d9"}, "/home/u",
-                      false, false, false}),
+                      false, false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Of an agent and its own child of the same kind (Codex's launcher and the
@@ -159,7 +159,7 @@ using Components = std::vector<std::string>;
 
 INSTANTIATE_TEST_SUITE_P(
     SessionAgents, NamedFolderTest,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<NamedFolderCase>{
         NamedFolderCase{"ShortOption", {"codex", "exec", "-C", "/home/u/shop"}, "/tmp", Components{"home", "u", "shop"}},
         NamedFolderCase{"ShortOptionJoined", {"codex", "-C/home/u/shop", "exec"}, "/tmp", Components{"home", "u", "shop"}},
         NamedFolderCase{"LongOption", {"codex", "--cd", "shop"}, "/home/u", Components{"home", "u", "shop"}},
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         NamedFolderCase{"TheProgramItself", {"-C"}, "/tmp", std::nullopt},
         NamedFolderCase{"AfterTheEndOfOptions", {"codex", "exec", "--", "-C", "/x"}, "/tmp", std::nullopt},
         NamedFolderCase{"WithoutAValue", {"codex", "-C"}, "/tmp", std::nullopt},
-        NamedFolderCase{"RelativeWithoutAWorkingDirectory", {"codex", "-C", "shop"}, std::nullopt, std::nullopt}),
+        NamedFolderCase{"RelativeWithoutAWorkingDirectory", {"codex", "-C", "shop"}, std::nullopt, std::nullopt}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace sessionAgentsTests

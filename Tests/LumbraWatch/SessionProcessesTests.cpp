@@ -73,14 +73,15 @@ TEST_P(ProcessLivenessTest, TellsWhetherTheNamedProcessStillRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     ProcessLiveness, ProcessLivenessTest,
-    ::testing::Values(LivenessCase{"Running", Child::running, 0.0, true},
-                      LivenessCase{"RunningWithinATick", Child::running, 0.005, true},
-                      LivenessCase{"RunningWithoutStartTime", Child::running, std::nullopt, true},
-                      LivenessCase{"StartTimeDiffers", Child::running, 1.0, false},
-                      LivenessCase{"StartTimeATickLater", Child::running, 0.01, false},
-                      LivenessCase{"NoSuchPid", Child::collected, 0.0, false},
-                      LivenessCase{"NoSuchPidWithoutStartTime", Child::collected, std::nullopt, false},
-                      LivenessCase{"EndedNotCollected", Child::notCollected, 0.0, false}),
+    ::testing::ValuesIn(std::vector<LivenessCase>{
+        LivenessCase{"Running", Child::running, 0.0, true},
+        LivenessCase{"RunningWithinATick", Child::running, 0.005, true},
+        LivenessCase{"RunningWithoutStartTime", Child::running, std::nullopt, true},
+        LivenessCase{"StartTimeDiffers", Child::running, 1.0, false},
+        LivenessCase{"StartTimeATickLater", Child::running, 0.01, false},
+        LivenessCase{"NoSuchPid", Child::collected, 0.0, false},
+        LivenessCase{"NoSuchPidWithoutStartTime", Child::collected, std::nullopt, false},
+        LivenessCase{"EndedNotCollected", Child::notCollected, 0.0, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Tables and verdicts the test holds, with a count of what was asked.
@@ -378,7 +379,7 @@ TEST_P(SeekingProcessTest, ASessionTiedToNoProcessLooksForItWhileItsAgentWritesO
 
 INSTANTIATE_TEST_SUITE_P(
     SessionProcesses, SeekingProcessTest,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<SeekCase>{
         SeekCase{"IdleAndQuiet", AgentKind::codex, SessionStatus::idle, -100, -100, 0, false},
         SeekCase{"IdleAndWrittenSince", AgentKind::codex, SessionStatus::idle, -100, 15, 0, true},
         SeekCase{"IdleAndWrittenAMomentAgo", AgentKind::codex, SessionStatus::idle, 11, 11, 0, true},
@@ -388,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
         SeekCase{"TiedAndWrittenSince", AgentKind::codex, SessionStatus::working, -100, 15, 1, false},
         SeekCase{"AmbiguousAndQuiet", AgentKind::codex, SessionStatus::working, -100, -100, 2, false},
         SeekCase{"AmbiguousAndWrittenSince", AgentKind::codex, SessionStatus::working, -100, 15, 2, true},
-        SeekCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, -100, 15, 0, false}),
+        SeekCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, -100, 15, 0, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FollowUpCase {
@@ -480,12 +481,13 @@ TEST(SessionProcesses, ARunAlreadyHoldingTheTranscriptWhenTheFirstGoesTakesItsPl
 }
 
 INSTANTIATE_TEST_SUITE_P(SessionProcesses, FollowUpRunTest,
-                         ::testing::Values(FollowUpCase{"RightAfterACheck", 0.05, false},
-                                           FollowUpCase{"HalfASecondIn", 0.5, false},
-                                           FollowUpCase{"ASecondIn", 1.0, false},
-                                           FollowUpCase{"JustBeforeTheNextCheck", 1.95, false},
-                                           FollowUpCase{"AfterATiedRunRightAfterACheck", 0.05, true},
-                                           FollowUpCase{"AfterATiedRunASecondIn", 1.0, true}),
+                         ::testing::ValuesIn(std::vector<FollowUpCase>{
+                             FollowUpCase{"RightAfterACheck", 0.05, false},
+                             FollowUpCase{"HalfASecondIn", 0.5, false},
+                             FollowUpCase{"ASecondIn", 1.0, false},
+                             FollowUpCase{"JustBeforeTheNextCheck", 1.95, false},
+                             FollowUpCase{"AfterATiedRunRightAfterACheck", 0.05, true},
+                             FollowUpCase{"AfterATiedRunASecondIn", 1.0, true}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct LostRunCase {
@@ -576,7 +578,7 @@ std::vector<RunningProcess> codexRun(const std::string& folder, std::vector<std:
 
 INSTANTIATE_TEST_SUITE_P(
     SessionProcesses, LostRunTest,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<LostRunCase>{
         LostRunCase{"WorkingWithNoAgent", AgentKind::codex, SessionStatus::working, {}, true, true},
         LostRunCase{"IdleWithNoAgent", AgentKind::codex, SessionStatus::idle, {}, true, true},
         LostRunCase{"WaitingWithNoAgent", AgentKind::codex, SessionStatus::waitingForUser, {}, true, true},
@@ -607,7 +609,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true, false},
         LostRunCase{"EndedByItsAgent", AgentKind::codex, SessionStatus::ended, {}, true, false},
         LostRunCase{"QuietSinceBeforeTheWatch", AgentKind::codex, SessionStatus::idle, {}, false, false},
-        LostRunCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, {}, true, false}),
+        LostRunCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, {}, true, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Two sessions in one folder, a run each. What a run holds says whose it
@@ -733,20 +735,21 @@ TEST_P(TwoRunsInOneFolderTest, AKilledRunEndsItsOwnSessionNeverTheOther) {
 
 INSTANTIATE_TEST_SUITE_P(
     SessionProcesses, TwoRunsInOneFolderTest,
-    ::testing::Values(TwoRunsCase{"HeldKillMidTurn", true, AgentKind::codex, true, true, true},
-                      TwoRunsCase{"HeldKillIdleWrittenLast", true, AgentKind::codex, true, false, true},
-                      TwoRunsCase{"HeldKillIdleWrittenFirst", true, AgentKind::codex, true, false, false},
-                      TwoRunsCase{"HeldKillTheOtherOfMidTurn", true, AgentKind::codex, false, true, true},
-                      TwoRunsCase{"HeldKillTheOtherWrittenFirst", true, AgentKind::codex, false, false, true},
-                      TwoRunsCase{"HeldKillTheOtherWrittenLast", true, AgentKind::codex, false, false, false},
-                      TwoRunsCase{"ClaudeTasksHeldKillMidTurn", true, AgentKind::claudeCode, true, true, true},
-                      TwoRunsCase{"ClaudeTasksHeldKillIdleWrittenFirst", true, AgentKind::claudeCode, true, false,
-                                  false},
-                      TwoRunsCase{"NothingHeldKillMidTurn", false, AgentKind::pi, true, true, true},
-                      TwoRunsCase{"NothingHeldKillIdleWrittenLast", false, AgentKind::pi, true, false, true},
-                      TwoRunsCase{"NothingHeldKillIdleWrittenFirst", false, AgentKind::pi, true, false, false},
-                      TwoRunsCase{"NothingHeldKillTheOtherOfMidTurn", false, AgentKind::pi, false, true, true},
-                      TwoRunsCase{"NothingHeldKillTheOtherWrittenFirst", false, AgentKind::pi, false, false, true}),
+    ::testing::ValuesIn(std::vector<TwoRunsCase>{
+        TwoRunsCase{"HeldKillMidTurn", true, AgentKind::codex, true, true, true},
+        TwoRunsCase{"HeldKillIdleWrittenLast", true, AgentKind::codex, true, false, true},
+        TwoRunsCase{"HeldKillIdleWrittenFirst", true, AgentKind::codex, true, false, false},
+        TwoRunsCase{"HeldKillTheOtherOfMidTurn", true, AgentKind::codex, false, true, true},
+        TwoRunsCase{"HeldKillTheOtherWrittenFirst", true, AgentKind::codex, false, false, true},
+        TwoRunsCase{"HeldKillTheOtherWrittenLast", true, AgentKind::codex, false, false, false},
+        TwoRunsCase{"ClaudeTasksHeldKillMidTurn", true, AgentKind::claudeCode, true, true, true},
+        TwoRunsCase{"ClaudeTasksHeldKillIdleWrittenFirst", true, AgentKind::claudeCode, true, false,
+                    false},
+        TwoRunsCase{"NothingHeldKillMidTurn", false, AgentKind::pi, true, true, true},
+        TwoRunsCase{"NothingHeldKillIdleWrittenLast", false, AgentKind::pi, true, false, true},
+        TwoRunsCase{"NothingHeldKillIdleWrittenFirst", false, AgentKind::pi, true, false, false},
+        TwoRunsCase{"NothingHeldKillTheOtherOfMidTurn", false, AgentKind::pi, false, true, true},
+        TwoRunsCase{"NothingHeldKillTheOtherWrittenFirst", false, AgentKind::pi, false, false, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Codex's background server holds the rollouts of every window it serves
@@ -899,10 +902,11 @@ TEST_P(EndedRunTest, ASessionWhoseRunEndedStaysGoneUntilAnotherRunContinuesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SessionProcesses, EndedRunTest,
-                         ::testing::Values(EndedRunCase{"TiedRunExitsBeforeItsLastLineIsRead", true, true},
-                                           EndedRunCase{"TiedRunExitsAfterItsLastLineIsRead", true, false},
-                                           EndedRunCase{"UntiedRunExitsBeforeItsLastLineIsRead", false, true},
-                                           EndedRunCase{"UntiedRunExitsAfterItsLastLineIsRead", false, false}),
+                         ::testing::ValuesIn(std::vector<EndedRunCase>{
+                             EndedRunCase{"TiedRunExitsBeforeItsLastLineIsRead", true, true},
+                             EndedRunCase{"TiedRunExitsAfterItsLastLineIsRead", true, false},
+                             EndedRunCase{"UntiedRunExitsBeforeItsLastLineIsRead", false, true},
+                             EndedRunCase{"UntiedRunExitsAfterItsLastLineIsRead", false, false}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A watch started moments after a session's run was killed mid-turn never
@@ -1154,7 +1158,7 @@ const std::vector<std::string> codexArguments = {"codex"};
 
 INSTANTIATE_TEST_SUITE_P(
     SessionProcesses, KeptMatchTest,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<KeptCase>{
         KeptCase{"ItsRunStillRuns", SessionStatus::working, ProcessReference::started(31, t0 - 60),
                  {runningProcess(31, 1, "codex", codexArguments, std::string("/w/x"), t0 - 60)}, false,
                  ProcessReference::started(31, t0 - 60)},
@@ -1184,7 +1188,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"WithoutAStartTime", SessionStatus::idle, ProcessReference{31, std::nullopt},
                  {runningProcess(31, 1, "codex", codexArguments, std::string("/w/y"), t0 - 60)}, true, std::nullopt},
         KeptCase{"ItsProcessIsAnotherKindsAgent", SessionStatus::idle, ProcessReference::started(42, t0 - 600), {},
-                 true, std::nullopt}),
+                 true, std::nullopt}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UnseenCase {
@@ -1234,7 +1238,7 @@ TEST_P(UnseenAgentTest, ASessionMidTurnBeforeTheWatchWithNoAgentInItsFolderIsGon
 
 INSTANTIATE_TEST_SUITE_P(
     SessionProcesses, UnseenAgentTest,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<UnseenCase>{
         UnseenCase{"WorkingWithNoAgent", AgentKind::codex, SessionStatus::working, 5, std::nullopt, true},
         UnseenCase{"WaitingWithNoAgent", AgentKind::claudeCode, SessionStatus::waitingForUser, 5, std::nullopt, true},
         UnseenCase{"AgentInAnotherFolder", AgentKind::codex, SessionStatus::working, 5, "/home/u/other", true},
@@ -1252,7 +1256,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnseenCase{"ReadAfterTheFirstPassByAClockMinutesBehind", AgentKind::codex, SessionStatus::working, -300,
                    std::nullopt, false, true},
         UnseenCase{"InTheFirstPassByAClockAhead", AgentKind::codex, SessionStatus::working, 25, std::nullopt, true},
-        UnseenCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, 5, std::nullopt, false}),
+        UnseenCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, 5, std::nullopt, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LetGoCase {
@@ -1328,12 +1332,13 @@ TEST_P(LetGoTest, AVerdictReachedHoldsAfterTheRunLetsGoAndAcrossARestart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SessionProcesses, LetGoTest,
-                         ::testing::Values(LetGoCase{"ExitsByItself", 1, false, false},
-                                           LetGoCase{"ExitsByItselfSeenByAMatch", 1, false, true},
-                                           LetGoCase{"TwoExitByThemselves", 2, false, false},
-                                           LetGoCase{"KilledAfterItsSessionWrote", 1, true, false},
-                                           LetGoCase{"KilledAfterItsSessionWroteSeenByAMatch", 1, true, true},
-                                           LetGoCase{"TwoKilledSeenByAMatch", 2, true, true}),
+                         ::testing::ValuesIn(std::vector<LetGoCase>{
+                             LetGoCase{"ExitsByItself", 1, false, false},
+                             LetGoCase{"ExitsByItselfSeenByAMatch", 1, false, true},
+                             LetGoCase{"TwoExitByThemselves", 2, false, false},
+                             LetGoCase{"KilledAfterItsSessionWrote", 1, true, false},
+                             LetGoCase{"KilledAfterItsSessionWroteSeenByAMatch", 1, true, true},
+                             LetGoCase{"TwoKilledSeenByAMatch", 2, true, true}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A run that went is continued only by evidence of a new run where runs
@@ -1434,7 +1439,7 @@ TEST_P(MatchedProcessesFile, ReadsWhatItCanAndPassesOverTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     MatchedProcesses, MatchedProcessesFile,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<KeptFileCase>{
         KeptFileCase{"Whole",
                      R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":42,"startedAt":1765500000.25},"pi:b":{"pid":7}}})",
                      {{"codex:a", ProcessReference{42, 1765500000.25}}, {"pi:b", ProcessReference{7, std::nullopt}}}},
@@ -1446,7 +1451,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeptFileCase{"NoSchema", R"({"sessions":{"codex:a":{"pid":42}}})", {}},
         KeptFileCase{"SessionsNotAnObject", R"({"schemaVersion":1,"sessions":[]})", {}},
         KeptFileCase{"NotJson", R"({"schemaVersion":1,"sessions":{)", {}},
-        KeptFileCase{"Empty", "", {}}),
+        KeptFileCase{"Empty", "", {}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MatchedProcesses, WritesTheFileWholeAndReadsItBack) {

@@ -63,7 +63,7 @@ TEST_P(SessionTableNarrow, DropsColumnsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Widths, SessionTableNarrow,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<NarrowCase>{
         NarrowCase{63, "AGENT        PROJECT    STATUS           FOR  SUB  ACTIVITY    ",
                    "Codex        lumbra     waiting for you  2m        Run the mig…"},
         NarrowCase{62, "AGENT        PROJECT    STATUS           FOR  SUB             ",
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "lumbra     waiting for you            "},
         NarrowCase{20, "PR…  STATUS         ", "lu…  waiting for you"},
         NarrowCase{16, "STATUS          ", "waiting for you "},
-        NarrowCase{10, "STATUS    ", "waiting f…"}));
+        NarrowCase{10, "STATUS    ", "waiting f…"}}));
 
 TEST(SessionTable, EveryLineTakesTheWholeWidth) {
   const std::string cjk = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x97\xE3\x83\xAD";

@@ -324,7 +324,7 @@ TEST_P(WatchFrontPrompt, EveryAnsweringKeyActsOnThePromptInFront) {
 
 INSTANTIATE_TEST_SUITE_P(
     WatchAnswer, WatchFrontPrompt,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<FrontKeyCase>{
         FrontKeyCase{"DigitChoosesCharliesOption", false, {{"2", ""}}, R"("behavior":"allow")", ""},
         FrontKeyCase{"TypedAnswerGoesToCharliesDialog",
                      false,
@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ""},
         FrontKeyCase{"YAllowsCharliesTool", true, {{"y", ""}}, R"({"behavior":"allow"})", ""},
         FrontKeyCase{"AAlwaysAllowsCharliesTool", true, {{"a", ""}}, R"("updatedPermissions")", ""},
-        FrontKeyCase{"NDeniesCharliesTool", true, {{"n", ""}}, R"("behavior":"deny")", ""}),
+        FrontKeyCase{"NDeniesCharliesTool", true, {{"n", ""}}, R"("behavior":"deny")", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace watchAnswerTests

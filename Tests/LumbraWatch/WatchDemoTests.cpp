@@ -417,7 +417,7 @@ void offPath(const WatchHome& home) { std::filesystem::remove(home.bin + "/lumbr
 
 INSTANTIATE_TEST_SUITE_P(
     WatchProgram, WatchProgramSelf,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<SelfCase>{
         SelfCase{"OnPath",
                  [](const WatchHome&, std::string&, std::string&, auto&) { return std::string("lumbra-watch"); },
                  true},
@@ -452,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(
                    environment["VESSAMIRE_WATCH_COMMAND"] = "./scripts/run.sh";
                    return std::string("./scripts/run.sh");
                  },
-                 false}),
+                 false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Paths are outside text: whatever they hold, each line is the width asked

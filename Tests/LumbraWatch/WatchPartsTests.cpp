@@ -808,7 +808,7 @@ const std::string exe = "/home/u/src/vessamire/build/release/lumbra-watch";
 
 INSTANTIATE_TEST_SUITE_P(
     SelfCommand, SelfCommandTest,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<SelfCase>{
         SelfCase{"OnPath", {true, "./scripts/run.sh", exe, exe, "/home/u"}, "lumbra-watch"},
         SelfCase{"TheRunScript", {false, "./scripts/run.sh", "build/release/lumbra-watch", exe, "/home/u"},
                  "./scripts/run.sh"},
@@ -829,7 +829,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelfCase{"AQuoteInThePath", {false, std::nullopt, "/tmp/it's/lumbra-watch", "", "/home/u"},
                  "'/tmp/it'\\''s/lumbra-watch'"},
         SelfCase{"ControlCharactersInThePath",
-                 {false, std::nullopt, "/tmp/\x1b[2Jx/lumbra-watch", "", "/home/u"}, "/tmp/x/lumbra-watch"}),
+                 {false, std::nullopt, "/tmp/\x1b[2Jx/lumbra-watch", "", "/home/u"}, "/tmp/x/lumbra-watch"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace watchPartsTests

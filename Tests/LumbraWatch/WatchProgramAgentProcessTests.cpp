@@ -552,10 +552,11 @@ TEST_P(WatchProgramEndedRun, ASessionWhoseRunEndedShowsAgainWhenAnotherRunContin
 }
 
 INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramEndedRun,
-                         ::testing::Values(EndedRun{"TiedExitsBeforeItsLastLinesAreRead", true, true},
-                                           EndedRun{"TiedExitsAfterItsLastLinesAreRead", true, false},
-                                           EndedRun{"UntiedExitsBeforeItsLastLinesAreRead", false, true},
-                                           EndedRun{"UntiedExitsAfterItsLastLinesAreRead", false, false}),
+                         ::testing::ValuesIn(std::vector<EndedRun>{
+                             EndedRun{"TiedExitsBeforeItsLastLinesAreRead", true, true},
+                             EndedRun{"TiedExitsAfterItsLastLinesAreRead", true, false},
+                             EndedRun{"UntiedExitsBeforeItsLastLinesAreRead", false, true},
+                             EndedRun{"UntiedExitsAfterItsLastLinesAreRead", false, false}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An agent of the session's kind working in the home folder (a habit of
@@ -643,8 +644,9 @@ TEST_P(WatchProgramRunStartedElsewhere, IsTheRunOfTheSessionItsCommandLineNames)
 }
 
 INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramRunStartedElsewhere,
-                         ::testing::Values(ElsewhereCase{"NamingItsFolder", {"exec", "-C", "<project>", "go on"}},
-                                           ElsewhereCase{"NamingTheSession", {"exec", "resume", "<session>"}}),
+                         ::testing::ValuesIn(std::vector<ElsewhereCase>{
+                             ElsewhereCase{"NamingItsFolder", {"exec", "-C", "<project>", "go on"}},
+                             ElsewhereCase{"NamingTheSession", {"exec", "resume", "<session>"}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace watchProgramAgentProcessTests

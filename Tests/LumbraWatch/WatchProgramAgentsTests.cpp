@@ -231,11 +231,12 @@ TEST_P(WatchProgramNotify, AsksNotifySendOnlyOnADesktop) {
 
 INSTANTIATE_TEST_SUITE_P(
     WatchProgram, WatchProgramNotify,
-    ::testing::Values(NotifyCase{"X11", {}, {{"DISPLAY", ":0"}}, true},
-                      NotifyCase{"Wayland", {}, {{"WAYLAND_DISPLAY", "wayland-0"}}, true},
-                      NotifyCase{
-                          "NotWanted", {"--no-notify"}, {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}}, false},
-                      NotifyCase{"NoDesktop", {}, {}, false}, NotifyCase{"EmptyDisplay", {}, {{"DISPLAY", ""}}, false}),
+    ::testing::ValuesIn(std::vector<NotifyCase>{
+        NotifyCase{"X11", {}, {{"DISPLAY", ":0"}}, true},
+        NotifyCase{"Wayland", {}, {{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+        NotifyCase{
+            "NotWanted", {"--no-notify"}, {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}}, false},
+        NotifyCase{"NoDesktop", {}, {}, false}, NotifyCase{"EmptyDisplay", {}, {{"DISPLAY", ""}}, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Sessions only Claude Code's hooks tell of, one per kind of report.

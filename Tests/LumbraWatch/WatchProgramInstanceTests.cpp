@@ -137,11 +137,12 @@ TEST_P(WatchProgramInstanceHolder, NamesOnlyTheLiveHolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     WatchProgram, WatchProgramInstanceHolder,
-    ::testing::Values(HolderCase{"RecordedOverADeadHoldersPid", LeftBehind::deadProcess, true},
-                      HolderCase{"RecordedOnAFirstStart", LeftBehind::nothing, true},
-                      HolderCase{"UnrecordedOverADeadHoldersPid", LeftBehind::deadProcess, false},
-                      HolderCase{"UnrecordedOverAZombiesPid", LeftBehind::zombie, false},
-                      HolderCase{"UnrecordedOnAFirstStart", LeftBehind::nothing, false}),
+    ::testing::ValuesIn(std::vector<HolderCase>{
+        HolderCase{"RecordedOverADeadHoldersPid", LeftBehind::deadProcess, true},
+        HolderCase{"RecordedOnAFirstStart", LeftBehind::nothing, true},
+        HolderCase{"UnrecordedOverADeadHoldersPid", LeftBehind::deadProcess, false},
+        HolderCase{"UnrecordedOverAZombiesPid", LeftBehind::zombie, false},
+        HolderCase{"UnrecordedOnAFirstStart", LeftBehind::nothing, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Many started at once on one directory, just after its holder was killed:

@@ -201,8 +201,9 @@ TEST_P(WatchProgramQuestionByAnotherClock, AlertsAndEndsAsReadWhileWatched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramQuestionByAnotherClock,
-                         ::testing::Values(Clock{"TenMinutesBehind", -600}, Clock{"NinetySecondsBehind", -90},
-                                           Clock{"FourSecondsAhead", 4}),
+                         ::testing::ValuesIn(std::vector<Clock>{
+                             Clock{"TenMinutesBehind", -600}, Clock{"NinetySecondsBehind", -90},
+                             Clock{"FourSecondsAhead", 4}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace watchProgramJudgementTests

@@ -149,13 +149,14 @@ TEST_P(WatchProgramTwoRunsInOneFolder, AKilledRunEndsItsOwnSessionNeverTheOther)
 
 INSTANTIATE_TEST_SUITE_P(
     WatchProgram, WatchProgramTwoRunsInOneFolder,
-    ::testing::Values(TwoRuns{"HeldKillMidTurn", true, true, true, true},
-                      TwoRuns{"HeldKillIdleWrittenLast", true, true, false, true},
-                      TwoRuns{"HeldKillIdleWrittenFirst", true, true, false, false},
-                      TwoRuns{"HeldKillTheOtherOfMidTurn", true, false, true, true},
-                      TwoRuns{"NothingHeldKillMidTurn", false, true, true, true},
-                      TwoRuns{"NothingHeldKillIdleWrittenLast", false, true, false, true},
-                      TwoRuns{"NothingHeldKillIdleWrittenFirst", false, true, false, false}),
+    ::testing::ValuesIn(std::vector<TwoRuns>{
+        TwoRuns{"HeldKillMidTurn", true, true, true, true},
+        TwoRuns{"HeldKillIdleWrittenLast", true, true, false, true},
+        TwoRuns{"HeldKillIdleWrittenFirst", true, true, false, false},
+        TwoRuns{"HeldKillTheOtherOfMidTurn", true, false, true, true},
+        TwoRuns{"NothingHeldKillMidTurn", false, true, true, true},
+        TwoRuns{"NothingHeldKillIdleWrittenLast", false, true, false, true},
+        TwoRuns{"NothingHeldKillIdleWrittenFirst", false, true, false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class WatchProgramContinuedAtOnce : public ::testing::TestWithParam<double> {};
@@ -251,12 +252,13 @@ TEST_P(WatchProgramAgentsClock, ShowsALineReadLiveAsWrittenWhileWatchedWhateverI
 }
 
 INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramAgentsClock,
-                         ::testing::Values(AgentsClock{"ALongWhileBehind", -90, false},
-                                           AgentsClock{"SecondsBehind", -3, false},
-                                           AgentsClock{"TheSameMoment", 0, false},
-                                           AgentsClock{"SecondsAhead", 4, false},
-                                           AgentsClock{"ALongWhileBehindWithItsRun", -90, true},
-                                           AgentsClock{"SecondsAheadWithItsRun", 4, true}),
+                         ::testing::ValuesIn(std::vector<AgentsClock>{
+                             AgentsClock{"ALongWhileBehind", -90, false},
+                             AgentsClock{"SecondsBehind", -3, false},
+                             AgentsClock{"TheSameMoment", 0, false},
+                             AgentsClock{"SecondsAhead", 4, false},
+                             AgentsClock{"ALongWhileBehindWithItsRun", -90, true},
+                             AgentsClock{"SecondsAheadWithItsRun", 4, true}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A run tied by a match goes while watched; its ended row leaves the table

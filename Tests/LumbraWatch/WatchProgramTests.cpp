@@ -379,10 +379,11 @@ TEST_P(WatchProgramQuit, SavesTidiesUpAndGivesTheTerminalBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramQuit,
-                         ::testing::Values(QuitCase{"Interrupt", [](auto& watch) { watch.signal(SIGINT); }},
-                                           QuitCase{"Terminate", [](auto& watch) { watch.signal(SIGTERM); }},
-                                           QuitCase{"ControlC", [](auto& watch) { watch.send("\x03"); }},
-                                           QuitCase{"KeyQ", [](auto& watch) { watch.send("q"); }}),
+                         ::testing::ValuesIn(std::vector<QuitCase>{
+                             QuitCase{"Interrupt", [](auto& watch) { watch.signal(SIGINT); }},
+                             QuitCase{"Terminate", [](auto& watch) { watch.signal(SIGTERM); }},
+                             QuitCase{"ControlC", [](auto& watch) { watch.send("\x03"); }},
+                             QuitCase{"KeyQ", [](auto& watch) { watch.send("q"); }}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An agent's text carrying a sequence of each kind a terminal obeys, then
@@ -621,12 +622,13 @@ TEST_P(WatchProgramCommandLine, PrintsTheUsage) {
 
 INSTANTIATE_TEST_SUITE_P(
     WatchProgram, WatchProgramCommandLine,
-    ::testing::Values(CommandLineCase{"Help", {"--help"}, 0, true}, CommandLineCase{"ShortHelp", {"-h"}, 0, true},
-                      CommandLineCase{"HelpAfterAnOption", {"--json", "--help"}, 0, true},
-                      CommandLineCase{"UnknownOption", {"--verbose"}, 64, false},
-                      CommandLineCase{"UnknownAfterAKnownOne", {"--no-notify", "--colour"}, 64, false},
-                      CommandLineCase{"UnknownVerb", {"watch"}, 64, false},
-                      CommandLineCase{"EmptyArgument", {""}, 64, false}),
+    ::testing::ValuesIn(std::vector<CommandLineCase>{
+        CommandLineCase{"Help", {"--help"}, 0, true}, CommandLineCase{"ShortHelp", {"-h"}, 0, true},
+        CommandLineCase{"HelpAfterAnOption", {"--json", "--help"}, 0, true},
+        CommandLineCase{"UnknownOption", {"--verbose"}, 64, false},
+        CommandLineCase{"UnknownAfterAKnownOne", {"--no-notify", "--colour"}, 64, false},
+        CommandLineCase{"UnknownVerb", {"watch"}, 64, false},
+        CommandLineCase{"EmptyArgument", {""}, 64, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UnwritableCase {
@@ -654,10 +656,11 @@ TEST_P(WatchProgramUnwritable, ExitsWithTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WatchProgram, WatchProgramUnwritable,
-                         ::testing::Values(UnwritableCase{"BelowARegularFile", "file/data", "mkdir: Not a directory"},
-                                           UnwritableCase{"DeepBelowARegularFile", "file/a/b",
-                                                          "mkdir: Not a directory"},
-                                           UnwritableCase{"ARegularFile", "file", "mkdir: Not a directory"}),
+                         ::testing::ValuesIn(std::vector<UnwritableCase>{
+                             UnwritableCase{"BelowARegularFile", "file/data", "mkdir: Not a directory"},
+                             UnwritableCase{"DeepBelowARegularFile", "file/a/b",
+                                            "mkdir: Not a directory"},
+                             UnwritableCase{"ARegularFile", "file", "mkdir: Not a directory"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace watchProgramTests

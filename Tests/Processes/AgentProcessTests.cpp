@@ -34,7 +34,7 @@ TEST_P(AgentTest, RecognisesExactlyTheExpectedKinds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signatures, AgentTest,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<AgentCase>{
         AgentCase{"capitalised name", "Claude", {}, {AgentKind::claudeCode}},
         AgentCase{"argv0 path before runtime rule", "node", {"/opt/homebrew/bin/codex"}, {AgentKind::codex}},
         AgentCase{"package marker", "node", {"node", "/usr/local/lib/node_modules/x/claude-code/cli.js"},
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         AgentCase{"runtime name lowercased", "Node", {"Node", "/x/codex.mjs"}, {AgentKind::codex}},
         AgentCase{"unrelated program", "zsh", {"-zsh"}, {}},
         AgentCase{"argv0 with trailing slash", "x", {"/bin/claude/"}, {AgentKind::claudeCode}},
-        AgentCase{"grok and warp never", "grok", {"warp"}, {}}),
+        AgentCase{"grok and warp never", "grok", {"warp"}, {}}}),
     [](const auto& info) {
       std::string name;
       for (const char c : std::string(info.param.label)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

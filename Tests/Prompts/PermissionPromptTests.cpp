@@ -73,7 +73,7 @@ TEST_P(PermissionDecisions, WriteTheExactDecisionLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PermissionDecisions,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<DecisionCase>{
         DecisionCase{"allowOnce", &bashRequest, {Options{{0}}}, allow},
         DecisionCase{"allowAlways",
                      &bashRequest,
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"emptySet", &questionsRequest, {Options{{}}, Options{{0}}}, std::nullopt},
         DecisionCase{"indexOutsideTheInput", &questionsRequest, {Options{{0}}, Options{{3}}}, std::nullopt},
         DecisionCase{"blankText", &questionsRequest, {Text{" \n\t "}, Options{{0}}}, std::nullopt},
-        DecisionCase{"oneSelectionForTwoParts", &questionsRequest, {Options{{0}}}, std::nullopt}),
+        DecisionCase{"oneSelectionForTwoParts", &questionsRequest, {Options{{0}}}, std::nullopt}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
@@ -134,7 +134,7 @@ TEST_P(PermissionRefusals, YieldNoPrompt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PermissionRefusals,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<RefusedCase>{
         RefusedCase{"notJSON", "{\"hook_event_name\":"},
         RefusedCase{"notAnObject", R"(["PermissionRequest"])"},
         RefusedCase{"otherEvent", R"({"hook_event_name":"PreToolUse","session_id":"s","tool_name":"Bash"})"},
@@ -149,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                     R"("tool_input":{"questions":[{"header":"no question text"}]}})"},
         RefusedCase{"questionsWithTenOptions",
                     R"({"hook_event_name":"PermissionRequest","session_id":"s","tool_name":"AskUserQuestion",)"
-                    R"("tool_input":{"questions":[{"question":"Pick","options":["1","2","3","4","5","6","7","8","9","10"]}]}})"}),
+                    R"("tool_input":{"questions":[{"question":"Pick",)"
+                    R"("options":["1","2","3","4","5","6","7","8","9","10"]}]}})"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PermissionPrompt, BuildsAPermissionQuestionForAShellCommand) {
@@ -215,7 +216,7 @@ const std::string longCommand(2500, 'c');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PermissionParts,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<PartCase>{
         PartCase{"noInput", "Glob", "", "Use Glob", "Glob", std::nullopt},
         PartCase{"inputNotAnObject", "Glob", "[1]", "Use Glob", "Glob", std::nullopt},
         PartCase{"keysInTheirOrder", "WebFetch", R"({"description":"d","prompt":"p","url":"https://x.io/a"})",
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt},
         PartCase{"twoPiecesUnchanged", "mcp__x", "{}", "Use mcp__x", "mcp__x", std::nullopt},
         PartCase{"longHeaderCutWithoutEllipsis", "mcp__server__" + std::string(50, 't'), "{}",
-                 "Use mcp__server__" + std::string(50, 't'), "server: " + std::string(32, 't'), std::nullopt}),
+                 "Use mcp__server__" + std::string(50, 't'), "server: " + std::string(32, 't'), std::nullopt}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PermissionPrompt, PlanQuestionOffersToStartOrKeepPlanning) {

@@ -70,7 +70,7 @@ TEST_P(PlanFilePath, IsTheLatestPlanModeAttachments) {
 
 INSTANTIATE_TEST_SUITE_P(
     Transcripts, PlanFilePath,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<PathCase>{
         PathCase{"One", userLine("Plan it") + planModeLine("/p/a.md") + exitPlanModeLine(), "/p/a.md"},
         PathCase{"LatestWins", planModeLine("/p/a.md") + userLine("again") + planModeLine("/p/b.md"), "/p/b.md"},
         PathCase{"None", userLine("Plan it") + exitPlanModeLine(), std::nullopt},
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "/p/a.md"},
         PathCase{"UnfinishedLastLineSkipped",
                  planModeLine("/p/a.md") + planModeLine("/p/b.md").substr(0, planModeLine("/p/b.md").size() - 1),
-                 "/p/a.md"}),
+                 "/p/a.md"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A plan from its plan file makes the same question as the plan sent
@@ -162,7 +162,7 @@ std::string transcriptNaming(const TemporaryDirectory& directory, const std::str
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlanFileUnreadable,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<UnreadableCase>{
         UnreadableCase{"PlanFileMissing",
                        [](const TemporaryDirectory& d) { return transcriptNaming(d, d / "plans/gone.md"); }},
         UnreadableCase{"PlanFileOfOneMebibyte",
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                          return d.write("t.jsonl", userLine("Plan it") + exitPlanModeLine());
                        }},
         UnreadableCase{"TranscriptMissing", [](const TemporaryDirectory& d) { return d / "missing.jsonl"; }},
-        UnreadableCase{"NoTranscriptPath", [](const TemporaryDirectory&) { return std::string(); }}),
+        UnreadableCase{"NoTranscriptPath", [](const TemporaryDirectory&) { return std::string(); }}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlanFileText, ReadsAPlanJustUnderTheLimitWholeAndFollowsLinks) {

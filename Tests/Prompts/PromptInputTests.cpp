@@ -49,9 +49,10 @@ TEST_P(PromptRequestNesting, IsBoundLikeTheHooksOwnRequests) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PromptRequestNesting,
-    ::testing::Values(NestingCase{"deepestTaken", PermissionRelay::Limits::standard.nestingDepth, true},
-                      NestingCase{"oneLevelDeeper", PermissionRelay::Limits::standard.nestingDepth + 1, false},
-                      NestingCase{"farDeeper", 1'000'000, false}),
+    ::testing::ValuesIn(std::vector<NestingCase>{
+        NestingCase{"deepestTaken", PermissionRelay::Limits::standard.nestingDepth, true},
+        NestingCase{"oneLevelDeeper", PermissionRelay::Limits::standard.nestingDepth + 1, false},
+        NestingCase{"farDeeper", 1'000'000, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PermissionPromptAnswers, TypedTextWithInvalidUTF8IsRepairedInTheDecision) {

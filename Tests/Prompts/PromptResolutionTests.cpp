@@ -86,14 +86,15 @@ TEST_P(PromptResolutionInputs, NeedATranscriptAndAToolName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PromptResolutionInputs,
-    ::testing::Values(MakeCase{"complete", R"({"transcript_path":"/t","tool_name":"Bash"})", true},
-                      MakeCase{"emptyToolName", R"({"transcript_path":"/t","tool_name":""})", true},
-                      MakeCase{"noTranscript", R"({"tool_name":"Bash"})", false},
-                      MakeCase{"emptyTranscript", R"({"transcript_path":"","tool_name":"Bash"})", false},
-                      MakeCase{"transcriptNotAString", R"({"transcript_path":7,"tool_name":"Bash"})", false},
-                      MakeCase{"noToolName", R"({"transcript_path":"/t"})", false},
-                      MakeCase{"toolNameNotAString", R"({"transcript_path":"/t","tool_name":null})", false},
-                      MakeCase{"notAnObject", R"(["/t","Bash"])", false}, MakeCase{"notJSON", "{", false}),
+    ::testing::ValuesIn(std::vector<MakeCase>{
+        MakeCase{"complete", R"({"transcript_path":"/t","tool_name":"Bash"})", true},
+        MakeCase{"emptyToolName", R"({"transcript_path":"/t","tool_name":""})", true},
+        MakeCase{"noTranscript", R"({"tool_name":"Bash"})", false},
+        MakeCase{"emptyTranscript", R"({"transcript_path":"","tool_name":"Bash"})", false},
+        MakeCase{"transcriptNotAString", R"({"transcript_path":7,"tool_name":"Bash"})", false},
+        MakeCase{"noToolName", R"({"transcript_path":"/t"})", false},
+        MakeCase{"toolNameNotAString", R"({"transcript_path":"/t","tool_name":null})", false},
+        MakeCase{"notAnObject", R"(["/t","Bash"])", false}, MakeCase{"notJSON", "{", false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PromptResolution, KeepsTheInputOnlyForToolsMatchedByInput) {
@@ -203,7 +204,7 @@ TEST_P(PromptResolutionMatches, DecideWhichToolUseIsAwaited) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PromptResolutionMatches,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<MatchCase>{
         MatchCase{"sameNameAndInput", "Bash", bashInput, "Bash", bashInput, true},
         MatchCase{"memberOrderAndNumberFormDoNotMatter", "Bash", bashInput, "Bash",
                   R"({"timeout":1.0,"command":"make test"})", true},
@@ -214,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"questionsByNameAlone", "AskUserQuestion", R"({"questions":[]})", "AskUserQuestion",
                   R"({"questions":[{"question":"Other?"}]})", true},
         MatchCase{"planByNameAlone", "ExitPlanMode", R"({"plan":"a"})", "ExitPlanMode", R"({"plan":"b"})", true},
-        MatchCase{"anyUseOfTheToolWhenTheRequestHadNoInput", "Bash", "null", "Bash", R"({"command":"ls"})", true}),
+        MatchCase{"anyUseOfTheToolWhenTheRequestHadNoInput", "Bash", "null", "Bash", R"({"command":"ls"})", true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PromptResolutionTest, LineWrittenInTwoPiecesIsReadOnceWhenWhole) {

@@ -212,16 +212,17 @@ std::string beyondLimit() { return std::string(PromptSocket::lineLimit + 2 * 65'
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PromptSocketReplies,
-    ::testing::Values(ReplyCase{"whole", "{\"behavior\":\"allow\"}\n", "{\"behavior\":\"allow\"}"},
-                      ReplyCase{"emptyLinesFirst", "\n\n{\"a\":1}\n", "{\"a\":1}"},
-                      ReplyCase{"laterLinesIgnored", "first\nsecond\n", "first"},
-                      ReplyCase{"wholeLineThenCut", "first\n{\"cut", "first"},
-                      ReplyCase{"halfALine", "{\"hookSpecificOutput\":{\"decision\"", std::nullopt},
-                      ReplyCase{"onlyLineFeeds", "\n\n\n", std::nullopt},
-                      ReplyCase{"nothing", "", std::nullopt},
-                      ReplyCase{"lineOutgrowsTheLimit", testing::CaseText::builtBy([] { return beyondLimit() + "\n"; }),
-                                std::nullopt},
-                      ReplyCase{"lineBeforeTheLimit", testing::CaseText::builtBy([] { return "ok\n" + beyondLimit(); }), "ok"}),
+    ::testing::ValuesIn(std::vector<ReplyCase>{
+        ReplyCase{"whole", "{\"behavior\":\"allow\"}\n", "{\"behavior\":\"allow\"}"},
+        ReplyCase{"emptyLinesFirst", "\n\n{\"a\":1}\n", "{\"a\":1}"},
+        ReplyCase{"laterLinesIgnored", "first\nsecond\n", "first"},
+        ReplyCase{"wholeLineThenCut", "first\n{\"cut", "first"},
+        ReplyCase{"halfALine", "{\"hookSpecificOutput\":{\"decision\"", std::nullopt},
+        ReplyCase{"onlyLineFeeds", "\n\n\n", std::nullopt},
+        ReplyCase{"nothing", "", std::nullopt},
+        ReplyCase{"lineOutgrowsTheLimit", testing::CaseText::builtBy([] { return beyondLimit() + "\n"; }),
+                  std::nullopt},
+        ReplyCase{"lineBeforeTheLimit", testing::CaseText::builtBy([] { return "ok\n" + beyondLimit(); }), "ok"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PromptSocketTest, RequestWriteToAServerThatNeverReadsEndsWithTheWaitTest) {
@@ -335,7 +336,7 @@ TEST_P(PromptSocketOccupants, AreNeverRemovedAndTheBindFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PromptSocketOccupants,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<OccupantCase>{
         OccupantCase{"regularFile", [](const auto& dir, const auto&) { dir.write("prompts.sock", "notes"); },
                      [](const auto&, const auto& path) { return readWhole(path) == "notes"; }},
         OccupantCase{"directory", [](const auto& dir, const auto&) { dir.write("prompts.sock/kept", "inside"); },
@@ -347,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      [](const auto& dir, const auto& path) {
                        return fs::is_symlink(fs::symlink_status(path)) && readWhole(dir / "target") == "elsewhere";
-                     }}),
+                     }}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PromptSocketTest, LeftoverSocketOfAnotherUserIsNotRemoved) {

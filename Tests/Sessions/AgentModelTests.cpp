@@ -66,7 +66,7 @@ TEST_P(EventJSON, WritesTheCaseObjectAndReadsItBack) {
 const AgentQuestion sampleQuestion{AgentQuestion::Kind::question,
                                    {AgentQuestion::Part{"Pick", "Which?", {{"A", std::nullopt}, {"B", "bee"}}, false, true}}};
 
-INSTANTIATE_TEST_SUITE_P(Cases, EventJSON, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Cases, EventJSON, ::testing::ValuesIn(std::vector<EventCase>{
     EventCase{events::SessionStarted{AgentKind::codex, std::nullopt, std::nullopt}, R"({"sessionStarted":{"agent":"codex"}})"},
     EventCase{events::SessionStarted{AgentKind::pi, "/w/p", "T"},
               R"({"sessionStarted":{"agent":"pi","title":"T","workingDirectory":"/w/p"}})"},
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EventJSON, ::testing::Values(
     EventCase{events::PullRequestOpened{}, R"({"pullRequestOpened":{}})"},
     EventCase{events::ResearchPerformed{}, R"({"researchPerformed":{}})"},
     EventCase{events::SubAgentUpdated{{"a1", "Explore", SubAgentPhase::working}},
-              R"({"subAgentUpdated":{"_0":{"id":"a1","label":"Explore","phase":"working"}}})"}));
+              R"({"subAgentUpdated":{"_0":{"id":"a1","label":"Explore","phase":"working"}}})"}}));
 
 struct BadEventCase {
   const char* json;
@@ -97,7 +97,7 @@ TEST_P(BadEventJSON, FailsWithoutAValue) {
   EXPECT_EQ(decoded.error().kind, GetParam().kind) << GetParam().json;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadEventJSON, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Cases, BadEventJSON, ::testing::ValuesIn(std::vector<BadEventCase>{
     BadEventCase{R"({})", DecodeError::Kind::typeMismatch},
     BadEventCase{R"({"turnCompleted":{},"codePushed":{}})", DecodeError::Kind::typeMismatch},
     BadEventCase{R"({"promptSubmitted":{}})", DecodeError::Kind::keyNotFound},
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadEventJSON, ::testing::Values(
     BadEventCase{R"({"sessionStarted":{"agent":"ClaudeCode"}})", DecodeError::Kind::dataCorrupted},
     BadEventCase{R"({"subAgentUpdated":{}})", DecodeError::Kind::keyNotFound},
     BadEventCase{R"({"subAgentUpdated":{"_0":{"id":"a1","phase":"done"}}})", DecodeError::Kind::dataCorrupted},
-    BadEventCase{R"([])", DecodeError::Kind::typeMismatch}));
+    BadEventCase{R"([])", DecodeError::Kind::typeMismatch}}));
 
 TEST(AgentEventJSON, ReportsTheKeyCountFailureInTheSystemsWords) {
   const auto decoded = json::decode<AgentEvent>(*json::parse(R"({"turnCompleted":{},"codePushed":{}})"));
@@ -166,7 +166,7 @@ TEST_P(SessionTitles, ProjectNameAndDisplayTitle) {
   EXPECT_EQ(session.displayTitle(), c.displayTitle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SessionTitles, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Cases, SessionTitles, ::testing::ValuesIn(std::vector<TitleCase>{
     TitleCase{"/Users/me/app", std::nullopt, "app", "app"},
     TitleCase{"/Users/me/app/", std::nullopt, "app", "app"},
     TitleCase{"/", std::nullopt, std::nullopt, "Codex"},
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SessionTitles, ::testing::Values(
     TitleCase{std::nullopt, std::nullopt, std::nullopt, "Codex"},
     TitleCase{"relative", std::nullopt, "relative", "relative"},
     TitleCase{"/Users/me/app", "", "app", ""},
-    TitleCase{"/Users/me/app", "Refactor", "app", "Refactor"}));
+    TitleCase{"/Users/me/app", "Refactor", "app", "Refactor"}}));
 
 struct IdentifierCase {
   const char* id;
@@ -189,7 +189,7 @@ TEST_P(ActivityIdentifiers, RecoverAgentAndSession) {
   EXPECT_EQ(sessionOfActivityID(GetParam().id), GetParam().session) << GetParam().id;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ActivityIdentifiers, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Cases, ActivityIdentifiers, ::testing::ValuesIn(std::vector<IdentifierCase>{
     IdentifierCase{"claude-code:abc:42", AgentKind::claudeCode, "claude-code:abc"},
     IdentifierCase{"claude-code:abc:tool:1#codePushed", AgentKind::claudeCode, "claude-code:abc"},
     IdentifierCase{"grok-bot:k:turn", AgentKind::grokBot, "grok-bot:k"},
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ActivityIdentifiers, ::testing::Values(
     IdentifierCase{"codex:thread", AgentKind::codex, std::nullopt},
     IdentifierCase{"codex::x", AgentKind::codex, std::nullopt},
     IdentifierCase{"pi:", AgentKind::pi, std::nullopt},
-    IdentifierCase{"other:abc:1", std::nullopt, std::nullopt}));
+    IdentifierCase{"other:abc:1", std::nullopt, std::nullopt}}));
 
 }  // namespace agentModelTests
 }  // namespace

@@ -132,7 +132,7 @@ std::string lines(size_t count) {
   return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Plans, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Cases, Plans, ::testing::ValuesIn(std::vector<PlanCase>{
     PlanCase{"# \t Title\n\n  one \n\ttwo\r\nthree", "Title", "one\ntwo\nthree"},
     PlanCase{"## Only a heading", "Only a heading", "Only a heading"},
     PlanCase{"#\nbody", std::nullopt, "body"},
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Plans, ::testing::Values(
     PlanCase{lines(12), std::nullopt, lines(12).substr(0, lines(12).size() - 1)},
     PlanCase{"# " + std::string(100, 'H') + "\nx", std::string(80, 'H'), "x"},
     PlanCase{std::string(700, 'a') + "\n" + std::string(700, 'b') + "\n" + lines(20), std::nullopt,
-             std::string(700, 'a') + "\n" + std::string(498, 'b') + "\xE2\x80\xA6"}));
+             std::string(700, 'a') + "\n" + std::string(498, 'b') + "\xE2\x80\xA6"}}));
 
 TEST(AgentQuestion, PlanRefusesWhatIsNoPlan) {
   EXPECT_FALSE(AgentQuestion::claudeCode("ExitPlanMode", Json::object()).has_value());

@@ -31,7 +31,7 @@ TEST_P(AppIdentityFromDictionary, TakesNameVersionAndBuild) {
   EXPECT_EQ(identity.versionLabel(), c.expectedLabel);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AppIdentityFromDictionary, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, AppIdentityFromDictionary, ::testing::ValuesIn(std::vector<DictionaryCase>{
     DictionaryCase{"none", std::nullopt, "Lumbra", "dev", std::nullopt, "Version dev"},
     DictionaryCase{"empty", Json::object(), "Lumbra", "dev", std::nullopt, "Version dev"},
     DictionaryCase{"notAnObject", Json::array({"CFBundleName"}), "Lumbra", "dev", std::nullopt, "Version dev"},
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AppIdentityFromDictionary, ::testing::Values(
     DictionaryCase{"numbersAreNotStrings", Json{{"CFBundleShortVersionString", 2.0}, {"CFBundleVersion", 5}},
                    "Lumbra", "dev", std::nullopt, "Version dev"},
     DictionaryCase{"nullName", Json{{"CFBundleDisplayName", nullptr}, {"CFBundleName", "\tQuill\u2028"}}, "Quill",
-                   "dev", std::nullopt, "Version dev"}));
+                   "dev", std::nullopt, "Version dev"}}));
 
 TEST(AppIdentity, ConstructionTrimsAndFallsBack) {
   const AppIdentity blank("  ", "\n", std::string_view(" \t "));

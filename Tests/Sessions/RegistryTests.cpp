@@ -447,7 +447,7 @@ TEST_P(SessionRegistryJsonRefuses, MalformedRegistries) {
 }
 
 #define SESSION_A "{\"id\":\"codex:a\",\"kind\":\"codex\",\"status\":\"idle\",\"startedAt\":1,\"lastActivityAt\":1,\"subAgents\":[]}"
-INSTANTIATE_TEST_SUITE_P(Table, SessionRegistryJsonRefuses, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, SessionRegistryJsonRefuses, ::testing::ValuesIn(std::vector<BadRegistryCase>{
     BadRegistryCase{"notAnObject", "[]"},
     BadRegistryCase{"noEntries", "{\"orphanSubAgents\":{}}"},
     BadRegistryCase{"noOrphans", "{\"entries\":{}}"},
@@ -456,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SessionRegistryJsonRefuses, ::testing::Values(
     BadRegistryCase{"noIDs", "{\"entries\":{\"codex:a\":{\"session\":" SESSION_A "}},\"orphanSubAgents\":{}}"},
     BadRegistryCase{"idsNotStrings", "{\"entries\":{\"codex:a\":{\"session\":" SESSION_A ",\"newestActivityIDs\":[1]}},\"orphanSubAgents\":{}}"},
     BadRegistryCase{"keyIsNotTheSessionID", "{\"entries\":{\"codex:b\":{\"session\":" SESSION_A ",\"newestActivityIDs\":[\"x\"]}},\"orphanSubAgents\":{}}"},
-    BadRegistryCase{"badOrphan", "{\"entries\":{},\"orphanSubAgents\":{\"codex:a\":[{\"id\":\"a1\",\"phase\":\"done\",\"startedAt\":1,\"lastActivityAt\":1}]}}"}));
+    BadRegistryCase{"badOrphan", "{\"entries\":{},\"orphanSubAgents\":{\"codex:a\":[{\"id\":\"a1\",\"phase\":\"done\",\"startedAt\":1,\"lastActivityAt\":1}]}}"}}));
 #undef SESSION_A
 
 TEST(SessionRegistryOutcome, HelpersTellAppliedFromIgnored) {

@@ -32,7 +32,7 @@ TEST_P(ShellScanner, SplitsIntoSimpleCommands) {
   EXPECT_EQ(visited, c.expected) << c.line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ShellScanner, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, ShellScanner, ::testing::ValuesIn(std::vector<ScanCase>{
     ScanCase{"", {}},
     ScanCase{"  \t ", {}},
     ScanCase{"git  push\torigin", {{"git", "push", "origin"}}},
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ShellScanner, ::testing::Values(
     ScanCase{"cat <<A <<B\n1\nA\n2\nB\nls", {{"cat"}, {"ls"}}},
     ScanCase{"cat <<-END\n\tgit push\n\t\tEND\nls", {{"cat"}, {"ls"}}},
     ScanCase{"cat <<END\n\tEND\ngit push", {{"cat"}}},
-    ScanCase{"cat <<\nls", {{"cat"}, {"ls"}}}));
+    ScanCase{"cat <<\nls", {{"cat"}, {"ls"}}}}));
 
 TEST(ShellScanner, RunsAgainFromTheStart) {
   ShellCommandLine::Scanner scanner("a b; c");
@@ -96,7 +96,7 @@ TEST_P(ShellMilestones, FindsPushesAndPullRequests) {
   EXPECT_EQ(MilestoneDetector::milestonesInShellCommand(c.line), c.expected) << c.line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ShellMilestones, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, ShellMilestones, ::testing::ValuesIn(std::vector<MilestoneCase>{
     MilestoneCase{"git push", {P}},
     MilestoneCase{"git push --dry-run", {}},
     MilestoneCase{"git push -n", {}},
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ShellMilestones, ::testing::Values(
     MilestoneCase{"cat <<EOF\ngit push\n\tEOF\ngit push", {}},
     MilestoneCase{"cat <<<'git push'", {}},
     MilestoneCase{"git p\u00fcsh", {}},
-    MilestoneCase{"git push\xff", {}}));
+    MilestoneCase{"git push\xff", {}}}));
 
 // The line as one double-quoted word.
 std::string doubleQuoted(const std::string& line) {
@@ -243,7 +243,7 @@ TEST_P(ToolUseMilestones, DependOnTheToolCategory) {
       << c.invocation.toolName;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ToolUseMilestones, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, ToolUseMilestones, ::testing::ValuesIn(std::vector<InvocationCase>{
     InvocationCase{{AgentKind::claudeCode, "Bash", "git push && gh pr create"}, {P, R}},
     InvocationCase{{AgentKind::claudeCode, "Bash", std::nullopt}, {}},
     InvocationCase{{AgentKind::claudeCode, "bash", "git push"}, {}},
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ToolUseMilestones, ::testing::Values(
     InvocationCase{{AgentKind::openCode, "bash", "gt submit"}, {P, R}},
     InvocationCase{{AgentKind::pi, "bash", "git push"}, {P}},
     InvocationCase{{AgentKind::warp, "bash", "git push"}, {}},
-    InvocationCase{{AgentKind::grokBot, "WebSearch", ""}, {}}));
+    InvocationCase{{AgentKind::grokBot, "WebSearch", ""}, {}}}));
 
 // ---- Activities of tool uses ----
 
@@ -324,12 +324,12 @@ std::string repeated(const std::string& unit, size_t count) {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ToolUseSummary, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, ToolUseSummary, ::testing::ValuesIn(std::vector<SummaryCase>{
     SummaryCase{repeated("x", 121), repeated("x", 119) + "\u2026"},
     SummaryCase{repeated("x", 120), repeated("x", 120)},
     SummaryCase{repeated("e\u0301", 121), repeated("e\u0301", 119) + "\u2026"},
     SummaryCase{"  a\nb \t", "a b"},
-    SummaryCase{"", ""}));
+    SummaryCase{"", ""}}));
 
 TEST(ToolInvocation, CodesAsJsonWithOptionalInput) {
   const ToolInvocation withInput{AgentKind::openCode, "bash", "ls"};

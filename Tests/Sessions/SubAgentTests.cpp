@@ -26,7 +26,7 @@ TEST_P(SubAgentThresholds, StatusAndVisibilityFollowTheLastUpdate) {
   EXPECT_EQ(agent.isCurrent(c.now), c.current) << c.now - T;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SubAgentThresholds, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Cases, SubAgentThresholds, ::testing::ValuesIn(std::vector<ThresholdCase>{
     ThresholdCase{SubAgentPhase::working, T + 599.999, SubAgentStatus::working, true},
     ThresholdCase{SubAgentPhase::working, T + 600, SubAgentStatus::finished, true},
     ThresholdCase{SubAgentPhase::working, T + 719.999, SubAgentStatus::finished, true},
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SubAgentThresholds, ::testing::Values(
     ThresholdCase{SubAgentPhase::finished, T + 119.999, SubAgentStatus::finished, true},
     ThresholdCase{SubAgentPhase::finished, T + 120, SubAgentStatus::finished, false},
     // An update stamped in the future still counts as working.
-    ThresholdCase{SubAgentPhase::finished, T - 1, SubAgentStatus::working, true}));
+    ThresholdCase{SubAgentPhase::finished, T - 1, SubAgentStatus::working, true}}));
 
 TEST(SubAgent, HonoursThresholdsHandedIn) {
   const SubAgent agent{"a1", std::nullopt, SubAgentPhase::working, 0, 0};

@@ -21,7 +21,7 @@ TEST_P(StandardCatalogCategory, LooksNamesUpExactlyPerAgent) {
       << rawValue(c.agent) << " " << c.tool;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StandardCatalogCategory, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, StandardCatalogCategory, ::testing::ValuesIn(std::vector<CategoryCase>{
     CategoryCase{AgentKind::claudeCode, "Bash", ToolCategory::shellCommand},
     CategoryCase{AgentKind::claudeCode, "WebSearch", ToolCategory::webResearch},
     CategoryCase{AgentKind::claudeCode, "WebFetch", ToolCategory::webResearch},
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StandardCatalogCategory, ::testing::Values(
     CategoryCase{AgentKind::pi, "bash", ToolCategory::shellCommand},
     CategoryCase{AgentKind::pi, "Bash", ToolCategory::other},
     CategoryCase{AgentKind::grokBot, "bash", ToolCategory::other},
-    CategoryCase{AgentKind::warp, "Bash", ToolCategory::other}));
+    CategoryCase{AgentKind::warp, "Bash", ToolCategory::other}}));
 
 TEST(ToolCatalog, StandardHoldsFourteenNamesForFiveAgents) {
   const auto& categories = ToolCatalog::standard().categories();
@@ -108,7 +108,7 @@ TEST_P(ActivityKindOf, ClassifiesByCatalogueThenEditTable) {
 
 SubAgentUpdate someUpdate() { return SubAgentUpdate{"a1", std::nullopt, SubAgentPhase::working}; }
 
-INSTANTIATE_TEST_SUITE_P(Table, ActivityKindOf, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, ActivityKindOf, ::testing::ValuesIn(std::vector<KindCase>{
     KindCase{"claude Bash", AgentKind::claudeCode, events::ToolUsed{"Bash", "ls"}, ActivityKind::shellCommand},
     KindCase{"claude bash", AgentKind::claudeCode, events::ToolUsed{"bash", "ls"}, std::nullopt},
     KindCase{"claude WebFetch", AgentKind::claudeCode, events::ToolUsed{"WebFetch", ""}, ActivityKind::research},
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ActivityKindOf, ::testing::Values(
     KindCase{"waitingForUser", AgentKind::codex, events::WaitingForUser{}, std::nullopt},
     KindCase{"turnCompleted", AgentKind::codex, events::TurnCompleted{}, std::nullopt},
     KindCase{"questionAnswered", AgentKind::codex, events::QuestionAnswered{}, std::nullopt},
-    KindCase{"subAgentUpdated", AgentKind::codex, events::SubAgentUpdated{someUpdate()}, std::nullopt}));
+    KindCase{"subAgentUpdated", AgentKind::codex, events::SubAgentUpdated{someUpdate()}, std::nullopt}}));
 
 TEST(ActivityKindOf, CatalogueWinsOverTheEditTable) {
   const ToolCatalog catalog =
