@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "GeometryPrinting.h"
 #include "Resident/ResidentGround.h"
 
 namespace vessamire {
-
-inline void PrintTo(const RoomTile& tile, std::ostream* out) { *out << "(" << tile.column << ", " << tile.row << ")"; }
 
 namespace testing {
 

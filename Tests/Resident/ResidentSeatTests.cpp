@@ -5,11 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GeometryPrinting.h"
 #include "Resident/ResidentSeat.h"
 
 namespace vessamire {
-
-inline void PrintTo(const Point& point, std::ostream* out) { *out << "(" << point.x << ", " << point.y << ")"; }
 
 namespace {
 // Compiled in one batch with other test files: its own names stay its own.
