@@ -7,9 +7,10 @@
 //  - WatchFirstPass: the same pass and everything lumbra-watch does with
 //    its batch in its first step, printing JSON lines: the hand-over from
 //    the loop's thread, the hooks' settings and reports, the sessions read
-//    noted against their runs, the host's fold
-//    with the game's engine and the state the store loaded, the panel, the
-//    session lines, the room snapshot written and the game state saved.
+//    noted against their runs, the host's fold with the game's engine and
+//    the state the store loaded, the match and the fold again of the
+//    sessions it found gone, the panel, the session lines, the room
+//    snapshot written and the game state saved when the pass changed it.
 // Both report cpu_s (per pass, the median in WatchFirstPass) and
 // activities. Each WatchFirstPass iteration runs the listening loop's first
 // pass alone right before the watch's, and reports the medians of
@@ -21,7 +22,9 @@
 // median of each iteration's watch over its own listening), and prints
 // them as a line. On a busy machine a single pass varies by a tenth: read
 // the medians.
-// The argument is the number of transcripts (about 2 MB each). The home is
+// The first argument is the number of transcripts (about 2 MB each); the
+// second, for WatchFirstPass, is 0 for the first start ever and 1 for a
+// later one, over the data directory a watch before it left. The home is
 // generated under $TMPDIR (or /tmp) and removed at exit.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -34,8 +37,10 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -353,8 +358,10 @@ struct Watch {
   double foldSeconds = 0;      // CPU time of the host's passes
   double judgingSeconds = 0;   // of the sessions' runs: checked, noted as read, matched
 
-  // The first step with the batch the loop handed over; the bytes of the
-  // lines it printed.
+  // The first step with the batch the loop handed over, as lumbra-watch
+  // takes it: everything in it was read in the first pass; the sessions
+  // the match finds gone are folded again before they show; the game is
+  // saved only when the pass changed it. The bytes of the lines it printed.
   std::size_t step(const GeneratedHome& home, std::vector<AgentActivity> listened, Time now) {
     HostPass::Input input;
     input.enabled = watch::enabledAgents(environment, home.home);
@@ -362,38 +369,57 @@ struct Watch {
     input.listened = std::move(listened);
     input.reports = reports.reports();
     input.now = now;
+    input.readWhileWatchedFrom = input.listened.size();
     const double judgingStart = processCPUSeconds();
     (void)processes.check(input.reports, input.enabled, now);
     (void)processes.read(input.listened, 0, input.listened.size(), true, now);
     judgingSeconds += processCPUSeconds() - judgingStart;
-    input.gone = processes.gone();
-    input.continued = processes.takeContinued();
-    const double foldStart = processCPUSeconds();
+    const std::set<AgentKind> enabled = input.enabled;
+    const std::vector<LifecycleReport> current = input.reports;
     std::vector<AgentSession> sessions;
     std::vector<AttentionNotice> notices;
     std::vector<HostPass::GameStep> game;
-    {
-      // As lumbra-watch does, what it shows is taken and the rest of the
-      // outcome (the applied batch) dropped right after the pass.
+    bool gameChanged = false;
+    std::set<std::string> foldedGone;
+    // As lumbra-watch does, what it shows is taken and the rest of the
+    // outcome (the applied batch) dropped right after the pass.
+    const auto fold = [&](HostPass::Input input) {
+      input.reports = current;
+      input.enabled = enabled;
+      input.gone = processes.gone();
+      input.continued = processes.takeContinued();
+      foldedGone = input.gone;
+      const double foldStart = processCPUSeconds();
       auto outcome = host.pass(std::move(input));
       foldSeconds += processCPUSeconds() - foldStart;
       sessions = std::move(outcome.sessions);
-      notices = std::move(outcome.notices);
-      game = std::move(outcome.game);
+      std::move(outcome.notices.begin(), outcome.notices.end(), std::back_inserter(notices));
+      std::move(outcome.game.begin(), outcome.game.end(), std::back_inserter(game));
+      gameChanged = gameChanged || outcome.gameChanged;
+    };
+    fold(std::move(input));
+    AgentPanelModel panel(sessions, now);
+    std::vector<AgentSession> shown = watch::shownSessions(sessions, panel);
+    const double matchStart = processCPUSeconds();
+    (void)processes.match(shown, now);
+    judgingSeconds += processCPUSeconds() - matchStart;
+    if (processes.gone() != foldedGone) {
+      HostPass::Input again;
+      again.now = now;
+      again.readWhileWatchedFrom = 0;
+      fold(std::move(again));
+      panel = AgentPanelModel(sessions, now);
+      shown = watch::shownSessions(sessions, panel);
     }
-    const AgentPanelModel panel(sessions, now);
     std::size_t printed = 0;
-    for (const std::string& line : events.update(watch::shownSessions(sessions, panel))) printed += line.size() + 1;
+    for (const std::string& line : events.update(shown)) printed += line.size() + 1;
     for (const AttentionNotice& notice : notices) printed += watch::SessionEvents::noticeLine(notice).size() + 1;
     for (const auto& step : game) {
       for (const auto& moment : step.unlocked.moments) printed += watch::SessionEvents::momentLine(moment).size() + 1;
     }
-    const double matchStart = processCPUSeconds();
-    (void)processes.match(watch::shownSessions(sessions, panel), now);
-    judgingSeconds += processCPUSeconds() - matchStart;
     const RoomSnapshot snapshot = picture.snapshot(panel, processes.ties(), host.engine(), host.game(), calendar, now);
     if (!RoomSnapshotFile::write(snapshot, home.data)) std::abort();
-    if (!store.saveEncoded(VessamireStore::encode(host.game()), now)) std::abort();
+    if (gameChanged && !store.saveEncoded(VessamireStore::encode(host.game()), now)) std::abort();
     return printed;
   }
 };
@@ -409,7 +435,9 @@ void WatchFirstPass(benchmark::State& state) {
   const auto& home = generatedHome(transcripts);
   // Per iteration: the listening loop's first pass alone, then lumbra-watch's
   // first step with the listening it rests on, one right after the other so
-  // that both meet the same machine.
+  // that both meet the same machine. The second argument: 0, the first start
+  // ever (an empty data directory, the whole history new to the game); 1, a
+  // later start, over what a watch before it left in the data directory.
   std::vector<double> alone, watch, listening, fold, judging, ratios, beyond;
   std::size_t activities = 0;
   std::size_t printed = 0;
@@ -425,6 +453,12 @@ void WatchFirstPass(benchmark::State& state) {
     std::error_code ignored;
     fs::remove_all(home.data, ignored);
     fs::create_directories(home.data);
+    if (state.range(1) != 0) {
+      const Time earlier = platform::wallClockNow();
+      Watch previous(home, earlier);
+      AgentListeners::ListeningLoop previousLoop(home.configuration(), home.surroundings());
+      (void)previous.step(home, previousLoop.pass(), earlier);
+    }
     const Time now = platform::wallClockNow();
     Watch watched(home, now);
     AgentListeners::ListeningLoop loop(home.configuration(), home.surroundings());
@@ -459,15 +493,15 @@ void WatchFirstPass(benchmark::State& state) {
   state.counters["watch_over_listening"] = median(ratios);
   state.counters["watch_over_listening_alone"] = watchSeconds / median(alone);
   std::printf(
-      "%zu transcripts, medians of %zu: listening alone %.3f s; watch %.3f s of CPU (its listening %.3f s, beyond it "
+      "%zu transcripts, %s, medians of %zu: listening alone %.3f s; watch %.3f s of CPU (its listening %.3f s, beyond it "
       "%.4f s, fold %.4f s, the runs judged %.4f s): watch/listening alone = %.3f, watch/its own listening = "
       "%.3f\n",
-      transcripts, watch.size(), median(alone), watchSeconds, median(listening), median(beyond), median(fold),
+      transcripts, state.range(1) != 0 ? "a later start" : "the first start", watch.size(), median(alone), watchSeconds, median(listening), median(beyond), median(fold),
       median(judging), watchSeconds / median(alone), median(ratios));
 }
 
 BENCHMARK(ListeningFirstPass)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(WatchFirstPass)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(WatchFirstPass)->Args({100, 0})->Args({500, 0})->Args({100, 1})->Args({500, 1})->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace watchFirstPassBenchmark
 }  // namespace
