@@ -493,15 +493,22 @@ void WatchFirstPass(benchmark::State& state) {
   state.counters["watch_over_listening"] = median(ratios);
   state.counters["watch_over_listening_alone"] = watchSeconds / median(alone);
   std::printf(
-      "%zu transcripts, %s, medians of %zu: listening alone %.3f s; watch %.3f s of CPU (its listening %.3f s, beyond it "
-      "%.4f s, fold %.4f s, the runs judged %.4f s): watch/listening alone = %.3f, watch/its own listening = "
-      "%.3f\n",
-      transcripts, state.range(1) != 0 ? "a later start" : "the first start", watch.size(), median(alone), watchSeconds, median(listening), median(beyond), median(fold),
-      median(judging), watchSeconds / median(alone), median(ratios));
+      "%zu transcripts, %s, medians of %zu: listening alone %.3f s; watch %.3f s of CPU (its listening %.3f s, "
+      "beyond it %.4f s, fold %.4f s, the runs judged %.4f s): watch/listening alone = %.3f, watch/its own "
+      "listening = %.3f\n",
+      transcripts, state.range(1) != 0 ? "a later start" : "the first start", watch.size(), median(alone),
+      watchSeconds, median(listening), median(beyond), median(fold), median(judging), watchSeconds / median(alone),
+      median(ratios));
 }
 
 BENCHMARK(ListeningFirstPass)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(WatchFirstPass)->Args({100, 0})->Args({500, 0})->Args({100, 1})->Args({500, 1})->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(WatchFirstPass)
+    ->Args({100, 0})
+    ->Args({500, 0})
+    ->Args({100, 1})
+    ->Args({500, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 
 }  // namespace watchFirstPassBenchmark
 }  // namespace
