@@ -36,8 +36,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -363,19 +363,12 @@ struct Watch {
   // the match finds gone are folded again before they show; the game is
   // saved only when the pass changed it. The bytes of the lines it printed.
   std::size_t step(const GeneratedHome& home, std::vector<AgentActivity> listened, Time now) {
-    HostPass::Input input;
-    input.enabled = watch::enabledAgents(environment, home.home);
+    const std::set<AgentKind> enabled = watch::enabledAgents(environment, home.home);
     (void)reports.refresh(home.data, true);
-    input.listened = std::move(listened);
-    input.reports = reports.reports();
-    input.now = now;
-    input.readWhileWatchedFrom = input.listened.size();
     const double judgingStart = processCPUSeconds();
-    (void)processes.check(input.reports, input.enabled, now);
-    (void)processes.read(input.listened, 0, input.listened.size(), true, now);
+    (void)processes.check(reports.reports(), enabled, now);
+    (void)processes.read(listened, 0, listened.size(), true, now);
     judgingSeconds += processCPUSeconds() - judgingStart;
-    const std::set<AgentKind> enabled = input.enabled;
-    const std::vector<LifecycleReport> current = input.reports;
     std::vector<AgentSession> sessions;
     std::vector<AttentionNotice> notices;
     std::vector<HostPass::GameStep> game;
@@ -383,21 +376,25 @@ struct Watch {
     std::set<std::string> foldedGone;
     // As lumbra-watch does, what it shows is taken and the rest of the
     // outcome (the applied batch) dropped right after the pass.
-    const auto fold = [&](HostPass::Input input) {
-      input.reports = current;
-      input.enabled = enabled;
-      input.gone = processes.gone();
-      input.continued = processes.takeContinued();
-      foldedGone = input.gone;
+    const auto fold = [&](HostPass::Input pass) {
+      pass.reports = reports.reports();
+      pass.enabled = enabled;
+      pass.gone = processes.gone();
+      pass.continued = processes.takeContinued();
+      foldedGone = pass.gone;
       const double foldStart = processCPUSeconds();
-      auto outcome = host.pass(std::move(input));
+      auto outcome = host.pass(std::move(pass));
       foldSeconds += processCPUSeconds() - foldStart;
       sessions = std::move(outcome.sessions);
       std::move(outcome.notices.begin(), outcome.notices.end(), std::back_inserter(notices));
       std::move(outcome.game.begin(), outcome.game.end(), std::back_inserter(game));
       gameChanged = gameChanged || outcome.gameChanged;
     };
-    fold(std::move(input));
+    HostPass::Input first;
+    first.now = now;
+    first.readWhileWatchedFrom = listened.size();
+    first.listened = std::move(listened);
+    fold(std::move(first));
     AgentPanelModel panel(sessions, now);
     std::vector<AgentSession> shown = watch::shownSessions(sessions, panel);
     const double matchStart = processCPUSeconds();
