@@ -1,6 +1,7 @@
 #include "MatchedProcesses.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "Foundation/Json.h"
 #include "Platform/Files.h"
@@ -26,14 +27,31 @@ Known parse(std::string_view text) {
   const auto sessions = value->find("sessions");
   if (sessions == value->end() || !sessions->is_object()) return known;
   for (const auto& [id, process] : sessions->items()) {
-    if (auto reference = json::decode<ProcessReference>(process)) known.emplace(id, *reference);
+    auto reference = json::decode<ProcessReference>(process);
+    if (!reference) continue;
+    // Marks a file written before them lacks read as unset.
+    const auto mark = [&](const char* name) -> std::optional<bool> {
+      const auto found = process.find(name);
+      if (found == process.end()) return false;
+      if (!found->is_boolean()) return std::nullopt;
+      return found->get<bool>();
+    };
+    const auto guess = mark("guess");
+    const auto gone = mark("gone");
+    if (!guess || !gone) continue;
+    known.emplace(id, Kept{*reference, *guess, *gone});
   }
   return known;
 }
 
 std::string encode(const Known& known) {
   Json sessions = Json::object();
-  for (const auto& [id, process] : known) sessions[id] = JsonCoding<ProcessReference>::encode(process);
+  for (const auto& [id, kept] : known) {
+    Json entry = JsonCoding<ProcessReference>::encode(kept.process);
+    if (kept.guess) entry["guess"] = true;
+    if (kept.gone) entry["gone"] = true;
+    sessions[id] = std::move(entry);
+  }
   return json::write(Json{{"schemaVersion", schemaVersion}, {"sessions", std::move(sessions)}});
 }
 

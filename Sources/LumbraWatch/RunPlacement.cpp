@@ -196,12 +196,14 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
       }
     }
   }
-  // Another session with no run of its own that the agent could equally run.
+  // Another session with no run of its own that the agent could equally
+  // run: one a run may continue by folder is one too, ended as it shows.
   const auto wanted = [&](const ProcessReference& process, size_t claim) {
     for (size_t i = 0; i < claims.size(); ++i) {
       const Claim& other = claims[i];
-      if (i == claim || sure[i] || other.continues || other.session.kind != claims[claim].session.kind ||
-          other.session.status == SessionStatus::ended) {
+      const bool byFolder = !runsHoldTheirTranscript(other.session.kind);
+      if (i == claim || sure[i] || other.session.kind != claims[claim].session.kind ||
+          (other.continues ? !byFolder : other.session.status == SessionStatus::ended)) {
         continue;
       }
       if (std::ranges::any_of(candidates[i], [&](const auto& candidate) { return same(candidate.process, process); })) {
@@ -242,6 +244,7 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
       placement.evidence = Evidence::none;
     } else if (pool.empty()) {
       placement.evidence = Evidence::possible;
+      for (const auto& candidate : candidates[i]) placement.among.push_back(candidate.process);
     } else if (pool.size() > 1 || wanted(pool.front()->process, i)) {
       placement.evidence = Evidence::several;
       for (const auto* candidate : pool) placement.among.push_back(candidate->process);

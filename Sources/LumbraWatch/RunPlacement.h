@@ -67,7 +67,8 @@ enum class Evidence { reported, holds, records, commandLine, kept, folder, sever
 struct Placement {
   Evidence evidence = Evidence::none;
   std::optional<ProcessReference> process;  // for the evidence that names one
-  std::vector<ProcessReference> among;      // several: the agents it could be
+  // several: the agents it could be; possible: those that could yet be it
+  std::vector<ProcessReference> among;
 
   // Rests on what the run holds or was told, not on where it works.
   [[nodiscard]] bool sure() const;

@@ -59,10 +59,17 @@ bool midTurn(const AgentSession& session) {
 SessionProcesses::SessionProcesses(Probes probes, Timing timing) : probes_(std::move(probes)), timing_(timing) {
   if (!probes_.recall) return;
   kept_ = probes_.recall();
-  for (const auto& [id, process] : kept_) {
+  for (const auto& [id, kept] : kept_) {
     Run& run = runs_[id];
+    // A run the earlier watch found gone stays gone, as it would have.
+    if (kept.gone) {
+      run.state = State::gone;
+      if (kept.process.pid != 0) run.process = kept.process;
+      continue;
+    }
     run.state = State::recalled;
-    run.process = process;
+    run.process = kept.process;
+    run.sure = !kept.guess;
   }
 }
 
@@ -97,11 +104,11 @@ RunPlacement::Claim SessionProcesses::claim(const AgentSession& session, const R
   if (run.state == State::tied && run.sure) claim.kept = run.process;
   // A guess made before stays a candidate, whatever the stamps.
   if (run.state == State::tied && !run.sure) claim.guessed = run.process;
-  // What an earlier watch kept stands as a verdict where runs hold what
-  // they work on (it was sure, or the only guess); where they hold nothing
-  // it was a guess, made again now. Its process gone, the run went.
+  // What an earlier watch kept stands as a verdict where it was sure and
+  // runs hold what they work on; a guess, and anything where runs hold
+  // nothing, is a guess made again now. Its process gone, the run went.
   if (run.state == State::recalled && recalledLives) {
-    if (RunPlacement::runsHoldTheirTranscript(session.kind)) {
+    if (run.sure && RunPlacement::runsHoldTheirTranscript(session.kind)) {
       claim.kept = run.process;
     } else {
       claim.guessed = run.process;
@@ -129,7 +136,7 @@ bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, con
     run.state = state;
     run.process.reset();
     run.sure = false;
-    run.among = state == State::ambiguous ? placed.among : std::vector<ProcessReference>{};
+    run.among = placed.among;
   };
   // A run that went, and a line read since: a new run continues the
   // session where the look placed one (RunPlacement never places another
@@ -246,7 +253,7 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
     const bool recent = first && run.reported && now - run.reportedAt < timing_.reportsShownFor;
     if (!looks || !(run.shown || recent) || run.state == State::gone) continue;
     // One of the agents it could be went: which is left is worth a look.
-    if (run.state == State::ambiguous &&
+    if ((run.state == State::ambiguous || run.state == State::seeking) &&
         std::ranges::any_of(run.among, [&](const ProcessReference& agent) { return !probes_.runs(agent); })) {
       run.among.clear();
       rematch_ = true;
@@ -364,6 +371,8 @@ bool SessionProcesses::settleGone() {
   }
   if (gone == gone_) return false;
   gone_ = std::move(gone);
+  // A watch started before the next match knows it too.
+  keepMatches();
   return true;
 }
 
@@ -411,7 +420,8 @@ std::optional<Time> SessionProcesses::lostAt(const AgentSession& session, const 
 
 // A line of a session tied to nothing is looked for at once: the run that
 // wrote it is listed by now. Where several processes could be its agent, a
-// line says nothing new about which, so it waits for the next check. A
+// line says nothing new about which, so it waits for the next check (unless
+// its runs hold what they work on: `match` then looks for the writer). A
 // session that may have lost its run is judged as soon as it would have.
 bool SessionProcesses::dueAtOnce(const AgentSession& session, const Run& run, Time now) const {
   const auto at = lostAt(session, run);
@@ -442,7 +452,12 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
     // wrote, to be tied at once, or it is gone with none found.
     const bool left = run.readSinceMatch && run.state == State::tied && !run.reported && run.process &&
                       !probes_.runs(*run.process);
-    atOnce = atOnce || left || dueAtOnce(session, run, now);
+    // Written while its run is a guess or one of several, where the run
+    // that wrote holds the transcript now and may let go of it before the
+    // next look.
+    const bool guessed = run.readSinceMatch && !run.reported && RunPlacement::runsHoldTheirTranscript(session.kind) &&
+                         ((run.state == State::tied && !run.sure) || run.state == State::ambiguous);
+    atOnce = atOnce || left || guessed || dueAtOnce(session, run, now);
     seeking = seeking || seeks(session, run, now);
   }
   if (sessions != shown_ || rematch_ || atOnce || due(matchedAt_, timing_.matchEvery, now) ||
@@ -477,12 +492,15 @@ bool SessionProcesses::runs(const ProcessReference& process, const ProcessTable&
 }
 
 // One look at the table, one placement of every shown session that is not
-// gone, and one move of each.
+// gone or was written to while watched since the last match (a gone one
+// read before it showed, after a restart, is placed once its agent and
+// folder are known), and one move of each.
 void SessionProcesses::place(const std::vector<AgentSession>& shown, Time now) {
   std::vector<RunPlacement::Claim> claims;
   std::vector<AgentSession> placing;
   for (const AgentSession& session : shown) {
-    if (runs_.at(session.id).state != State::gone) placing.push_back(session);
+    const Run& run = runs_.at(session.id);
+    if (run.state != State::gone || run.heardSinceMatch) placing.push_back(session);
   }
   if (placing.empty()) return;
   std::optional<SessionAgents> agents;
@@ -499,14 +517,16 @@ void SessionProcesses::place(const std::vector<AgentSession>& shown, Time now) {
     const AgentSession& session = placing[i];
     Run& run = runs_.at(session.id);
     const auto at = lostAt(session, run);
+    const bool gone = run.state == State::gone;
+    // A gone session comes back only at a line read while watched.
     const Moment moment{.now = now,
-                        .line = run.readSinceMatch,
+                        .line = gone ? run.heardSinceMatch : run.readSinceMatch,
                         .runs = run.state != State::tied || !run.process || runs(*run.process, looked.table),
                         .lossDue = at && now >= *at,
                         .holdsNothing = !RunPlacement::runsHoldTheirTranscript(session.kind),
                         .recalledLives = recalledLives[i],
                         .heard = run.heardSinceMatch};
-    (void)next(run, placed.at(session.id), moment);
+    if (next(run, placed.at(session.id), moment) && gone) continued_.insert(session.id);
     if (!run.judgedAt) run.judgedAt = now;
   }
 }
@@ -519,7 +539,7 @@ void SessionProcesses::forget(Time now) {
   const bool recalling = firstCheckAt_ && now - *firstCheckAt_ < timing_.reportsShownFor;
   std::erase_if(runs_, [&](const auto& entry) {
     const Run& run = entry.second;
-    if (run.shown || (run.state == State::recalled && recalling)) return false;
+    if (run.shown || ((run.state == State::recalled || run.state == State::gone) && recalling)) return false;
     if (run.state != State::gone) return true;
     return now - std::max(run.stamped, run.goneAt) > timing_.reportsShownFor;
   });
@@ -529,16 +549,18 @@ void SessionProcesses::forget(Time now) {
 // still to show, and of each gone one the process that went, or none (a
 // run lost with no process of its own): it is no run of anything.
 void SessionProcesses::keepMatches() {
-  std::map<std::string, ProcessReference> known;
+  MatchedProcesses::Known known;
   for (const auto& [id, run] : runs_) {
     switch (run.state) {
       case State::tied:
-        if (run.shown && run.process) known.emplace(id, *run.process);
+        if (run.shown && run.process) known.emplace(id, MatchedProcesses::Kept{*run.process, !run.sure});
         break;
       case State::recalled:
-        if (run.process) known.emplace(id, *run.process);
+        if (run.process) known.emplace(id, MatchedProcesses::Kept{*run.process, !run.sure});
         break;
-      case State::gone: known.emplace(id, run.process.value_or(ProcessReference{})); break;
+      case State::gone:
+        known.emplace(id, MatchedProcesses::Kept{run.process.value_or(ProcessReference{}), false, true});
+        break;
       case State::seeking:
       case State::ambiguous: break;
     }

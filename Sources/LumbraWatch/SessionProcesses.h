@@ -44,11 +44,11 @@
 // turn is still its session's run), and a session tied to a process that
 // went is gone, whichever of a check or a match finds it first.
 //
-// An ambiguous session is matched again as soon as a check finds one of
-// the agents it could be gone. Its loss is due `lostAfter` after the
-// watch read its last line; for a
-// session mid-turn with no line read after the listeners' first pass
-// (nobody saw its agent go), at once. What counts is when a line was read,
+// An ambiguous session, and one seeking while agents started after its
+// last line could yet be its run, is matched again as soon as a check
+// finds one of them gone. Its loss is due `lostAfter` after the watch read
+// its last line; for a session mid-turn with no line read after the
+// listeners' first pass (nobody saw its agent go), at once. What counts is when a line was read,
 // never how an agent stamped it: its clock is not ours. A gone session
 // stays gone until a run continues it; the host shows it ended until then
 // (`takeContinued` says which to start again). Agents inside an
@@ -57,13 +57,16 @@
 // Matching reads every process, so it runs when the shown sessions change,
 // at the room's heartbeat, at every check while a shown session seeks its
 // process, and at once for a line of a session that seeks, of one tied to
-// a process that no longer runs, and when a session reaches the moment it
-// would be lost: a run that continues a session is tied in the pass that
-// reads its first line. What each session's run was is kept (`Probes::keep`,
-// the data directory's MatchedProcesses: the process of a tied session,
-// and the one that went, or none, of a gone one, for as long as its
-// session could show) for a watch started later, which then shows nothing
-// this one would not. What is read from outside comes in through `Probes`.
+// a process that no longer runs, of one tied by a guess or among several
+// where runs hold what they work on (the run that wrote holds it now, and
+// may let go of it before the next look), and when a session reaches the
+// moment it would be lost: a run that continues a session is tied in the
+// pass that reads its first line. What each session's run was is kept
+// (`Probes::keep`, the data directory's MatchedProcesses: the process of a
+// tied session and whether it was a guess, and the one that went, or none,
+// of a gone one, for as long as its session could show) for a watch
+// started later, which starts a gone session gone and holds a guess as no
+// more than a guess: it shows nothing this one would not. What is read from outside comes in through `Probes`.
 //
 //   SessionProcesses processes(SessionProcesses::Probes::machine(environment, home, data));
 //   changed = processes.check(reports, enabled, now) || changed;   // before a pass
@@ -92,8 +95,9 @@
 #include "Lifecycle/LifecycleReport.h"
 #include "Sessions/AgentActivity.h"
 #include "Sessions/AgentSession.h"
-#include "SessionAgents.h"
+#include "MatchedProcesses.h"
 #include "RunPlacement.h"
+#include "SessionAgents.h"
 
 namespace vessamire::watch {
 
@@ -112,8 +116,8 @@ class SessionProcesses {
     std::function<bool(const ProcessReference&)> runs;
     // The matches an earlier watch kept, and keeping the current ones; none
     // keeps nothing.
-    std::function<std::map<std::string, ProcessReference>()> recall;
-    std::function<void(const std::map<std::string, ProcessReference>&)> keep;
+    std::function<MatchedProcesses::Known()> recall;
+    std::function<void(const MatchedProcesses::Known&)> keep;
     // The user's home folder, as written and as its real path: an agent
     // working there (or above) is no project's run. None: none.
     std::vector<std::string> homes;
@@ -200,8 +204,11 @@ class SessionProcesses {
     // tied: its process; recalled: the one an earlier watch kept; gone:
     // the one that went (none: lost, with no process of its own).
     std::optional<ProcessReference> process;
-    bool sure = false;  // tied by what the run holds or was told
-    std::vector<ProcessReference> among;  // ambiguous: the agents it could be
+    // tied, recalled: by what the run holds or was told, not by where it works
+    bool sure = false;
+    // ambiguous: the agents it could be; seeking: those that could yet be
+    // it, started after its last line
+    std::vector<ProcessReference> among;
     // A run that went before a later one continued the session: no
     // successor, and no reason to end it again while its report names it.
     std::optional<ProcessReference> outlived;
@@ -269,7 +276,7 @@ class SessionProcesses {
   // The shown sessions' ids and folders, sorted, as last matched.
   std::vector<std::pair<std::string, std::optional<std::string>>> shown_;
   std::map<std::string, AgentProcessMatcher::Match> tied_;  // what `ties` gave at the last match
-  std::map<std::string, ProcessReference> kept_;             // what `keep` was last given
+  MatchedProcesses::Known kept_;                             // what `keep` was last given
   std::set<std::string> gone_;
   std::set<std::string> continued_;
 };

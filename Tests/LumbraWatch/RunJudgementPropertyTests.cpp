@@ -19,8 +19,14 @@ namespace runJudgementPropertyTests {
 // Seeds whose sequences (of the soak's 600 steps) once broke a promise,
 // kept so they stay mended: a session ended before a restart shown again
 // after it, a session tied to a window's server, a session shown working
-// or idle after its run went, a session ended while its run lived.
-constexpr uint64_t found[] = {1, 2, 4, 5, 8, 34, 144, 1043, 1135, 5073, 7092, 20668};
+// or idle after its run went, a session ended while its run lived, a
+// session tied to another's run; the last seven, found by the soak, when a
+// guess was recalled as a verdict, a line of a session tied by a guess or
+// among several waited for the next look, the last agent that could yet be
+// a session's run quit unnoticed, and a run found gone was not kept before
+// the watch's next match.
+constexpr uint64_t found[] = {1, 2, 4, 5, 8, 34, 144, 1043, 1135, 5073, 7092, 20668,
+                              50004912, 100014615, 150004181, 50007252, 150005323, 200008887, 50044403};
 
 TEST(RunJudgementProperty, KeepsItsPromisesWhateverHappensToTheAgents) {
   for (const uint64_t seed : found) {

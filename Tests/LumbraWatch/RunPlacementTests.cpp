@@ -193,9 +193,15 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"APiRunThatWentIsContinuedByOneInItsFolder", {otherPi}, {}, {},
                       {{"a", AgentKind::pi, std::nullopt, std::nullopt, {ProcessReference::started(71, t0)}, true}},
                       {{Evidence::folder, 72}}},
-        PlacementCase{"AContinuedSessionWantsNoAgentFromTheOthers", {pi}, {}, {},
+        // A session continued where runs hold nothing wants the agents in
+        // its folder as much as any: the one agent there may be its new
+        // run, so it is the sure run of neither.
+        PlacementCase{"AContinuedSessionWantsItsFolderAsTheOthersDo", {pi}, {}, {},
                       {{"a", AgentKind::pi}, {"b", AgentKind::pi, std::nullopt, std::nullopt, {}, true}},
-                      {{Evidence::folder, 71}, {Evidence::several}}}}),
+                      {{Evidence::several}, {Evidence::several}}},
+        PlacementCase{"AContinuedCodexSessionWantsNoAgentFromTheOthers", {codexIn}, {}, {},
+                      {{"a"}, {"b", AgentKind::codex, std::nullopt, std::nullopt, {}, true}},
+                      {{Evidence::folder, 31}, {Evidence::none}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Only the agents of the sessions' kinds are asked what they hold, the

@@ -23,6 +23,15 @@
 #include "SessionProcesses.h"
 #include "SpawnedProcess.h"
 
+namespace vessamire::watch::MatchedProcesses {
+// A failure shows what was kept, not its bytes.
+inline void PrintTo(const Kept& kept, std::ostream* out) {
+  *out << "{pid " << kept.process.pid;
+  if (kept.process.startedAt) *out << " started " << *kept.process.startedAt;
+  *out << (kept.guess ? ", a guess" : "") << (kept.gone ? ", gone" : "") << "}";
+}
+}  // namespace vessamire::watch::MatchedProcesses
+
 namespace vessamire::watch {
 namespace {
 // Compiled in one batch with other test files: its own names stay its own.
@@ -90,7 +99,7 @@ struct FakeMachine {
   std::set<int32_t> running;
   int tablesRead = 0;
   std::vector<int32_t> looked;
-  std::map<std::string, ProcessReference> kept;  // as an earlier watch left them, and as this one keeps them
+  MatchedProcesses::Known kept;  // as an earlier watch left them, and as this one keeps them
   int keeps = 0;
   std::map<int32_t, std::vector<std::string>> held;  // the transcripts each agent holds open
 
@@ -113,7 +122,7 @@ struct FakeMachine {
                 },
             .recall = [this] { return kept; },
             .keep =
-                [this](const std::map<std::string, ProcessReference>& known) {
+                [this](const MatchedProcesses::Known& known) {
                   kept = known;
                   ++keeps;
                 }};
@@ -243,7 +252,7 @@ TEST(SessionProcesses, TiesAnAgentWithoutHooksAndMissesItWhenItGoes) {
   EXPECT_TRUE(processes.match(shown, t0 + 30));
   EXPECT_TRUE(processes.ties().empty());
   EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
-  EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", started}}));
+  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {started, false, true}}}));
   EXPECT_FALSE(processes.check({}, hooked, t0 + 30));
   EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
   EXPECT_EQ(machine.looked, (std::vector<int32_t>{31}));
@@ -318,12 +327,13 @@ TEST(SessionProcesses, ASessionTiedToNoProcessIsTiedToTheRunThatContinuesIt) {
                                                std::string("/w/x"), t0 + 4.5)},
                                {}};
   machine.running = {32};
+  machine.held[32] = {rolloutOf("codex:x")};
   EXPECT_TRUE(processes.match({x}, t0 + 7));
   EXPECT_EQ(machine.tablesRead, 3);
   EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
                                   {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(32, t0 + 4.5), false}}}));
-  EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", ProcessReference::started(32, t0 + 4.5)}}));
-  // Tied: working on, it reads no table until the heartbeat.
+  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(32, t0 + 4.5)}}}));
+  // Surely tied: working on, it reads no table until the heartbeat.
   write(processes, x, t0 + 8, t0 + 8.1);
   EXPECT_FALSE(processes.match({x}, t0 + 9));
   EXPECT_EQ(machine.tablesRead, 3);
@@ -346,6 +356,7 @@ struct SeekCase {
   // A Codex in its folder started after its last line: it could be its
   // run, but no match ties it.
   bool untiedAgent = false;
+  bool holds = false;  // the agents in its folder hold its rollout
 };
 
 void PrintTo(const SeekCase& c, std::ostream* out) { *out << c.name; }
@@ -365,6 +376,9 @@ TEST_P(SeekingProcessTest, ASessionTiedToNoProcessLooksForItWhileItsAgentWritesO
   }
   SessionProcesses processes(machine.probes());
   auto x = session(c.kind == AgentKind::cursor ? "cursor:x" : "codex:x", c.kind, "/w/x");
+  if (c.holds) {
+    for (int i = 0; i < c.agentsInFolder; ++i) machine.held[31 + i] = {rolloutOf(x.id)};
+  }
   x.status = c.status;
   x.lastActivityAt = t0 + c.lastActivity;
   (void)processes.check({}, hooked, t0);
@@ -386,7 +400,10 @@ INSTANTIATE_TEST_SUITE_P(
         SeekCase{"WorkingAndQuiet", AgentKind::codex, SessionStatus::working, -100, -100, 0, true, true},
         SeekCase{"WaitingAndQuiet", AgentKind::codex, SessionStatus::waitingForUser, -100, -100, 0, true, true},
         SeekCase{"EndedAndWrittenSince", AgentKind::codex, SessionStatus::ended, -100, 15, 0, false},
-        SeekCase{"TiedAndWrittenSince", AgentKind::codex, SessionStatus::working, -100, 15, 1, false},
+        SeekCase{"TiedAndWrittenSince", AgentKind::codex, SessionStatus::working, -100, 15, 1, false, false, true},
+        // Tied by a guess: the run that wrote holds its rollout now, and may
+        // let go of it before the next look.
+        SeekCase{"TiedByAGuessAndWrittenSince", AgentKind::codex, SessionStatus::working, -100, 15, 1, true},
         SeekCase{"AmbiguousAndQuiet", AgentKind::codex, SessionStatus::working, -100, -100, 2, false},
         SeekCase{"AmbiguousAndWrittenSince", AgentKind::codex, SessionStatus::working, -100, 15, 2, true},
         SeekCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, -100, 15, 0, false}}),
@@ -784,7 +801,7 @@ TEST(SessionProcesses, ABackgroundServerIsNoRunAndKeepsNothingAlive) {
     (void)processes.match({x}, at);
     ASSERT_EQ(processes.gone(), std::set<std::string>{"codex:x"}) << "at t0 + " << at - t0;
   }
-  EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", ProcessReference::started(30, t0 - 60)}}));
+  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(30, t0 - 60), false, true}}}));
 
   // A session whose only holder is a server with no window is no one's.
   FakeMachine alone;
@@ -880,7 +897,7 @@ TEST_P(EndedRunTest, ASessionWhoseRunEndedStaysGoneUntilAnotherRunContinuesIt) {
   }
   // A tied run's process stays kept, for a watch started later.
   if (c.tied) {
-    EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", ProcessReference::started(31, t0 - 60)}}));
+    EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(31, t0 - 60), false, true}}}));
   }
 
   machine.table = ProcessTable{{runningProcess(32, 1, "codex", {"codex", "exec", "resume", "--last"}, project, t0 + 89)}, {}};
@@ -1049,7 +1066,7 @@ TEST(SessionProcesses, AMatchAnEarlierWatchKeptIsMissedWhenItsSessionShows) {
     EXPECT_FALSE(first.check({}, hooked, t0));
     EXPECT_TRUE(first.match({x}, t0));
   }
-  EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", ProcessReference::started(31, t0 - 60)}}));
+  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(31, t0 - 60), true}}}));
   EXPECT_EQ(machine.keeps, 1);
 
   machine.table = {};
@@ -1100,7 +1117,7 @@ TEST(SessionProcesses, TheMatchOfARunThatWentIsKeptWhileItsSessionCouldShow) {
       EXPECT_TRUE(machine.kept.empty()) << "kept beyond the time its session could show";
       continue;
     }
-    EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", run}}));
+    EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {run, false, true}}}));
     // Restarted: the session shows as its transcript left it, idle.
     x.status = SessionStatus::idle;
     SessionProcesses later(machine.probes());
@@ -1131,7 +1148,7 @@ class KeptMatchTest : public ::testing::TestWithParam<KeptCase> {};
 TEST_P(KeptMatchTest, AKeptMatchCountsOnlyWhileItsProcessIsStillThatAgent) {
   const KeptCase& c = GetParam();
   FakeMachine machine;
-  machine.kept = {{"codex:x", c.kept}};
+  machine.kept = {{"codex:x", {c.kept}}};
   machine.table.processes = c.processes;
   machine.table.processes.push_back(runningProcess(42, 1, "pi", {"pi"}, std::string("/w/x"), t0 - 600));
   for (const RunningProcess& process : machine.table.processes) machine.running.insert(process.pid);
@@ -1150,7 +1167,7 @@ TEST_P(KeptMatchTest, AKeptMatchCountsOnlyWhileItsProcessIsStillThatAgent) {
   (void)processes.check({}, hooked, t0 + 102);
   EXPECT_EQ(processes.gone().contains("codex:x"), c.gone);
   if (c.tie) {
-    EXPECT_EQ(machine.kept, (std::map<std::string, ProcessReference>{{"codex:x", *c.tie}}));
+    EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {*c.tie}}}));
   }
 }
 
@@ -1423,6 +1440,166 @@ TEST(SessionProcesses, TwoWindowsSharingAServerAreTheSureRunOfNeitherSession) {
   EXPECT_TRUE(processes.gone().empty());
 }
 
+// A Codex run writes while its session is tied by a guess to a window
+// idle in its folder: the run holds the rollout as it writes, so the watch
+// looks at once and ties the session to it, before the run lets go at the
+// end of its turn; the idle window quitting then ends nothing.
+TEST(SessionProcesses, AGuessYieldsAtOnceToTheRunHoldingWhatItWrote) {
+  FakeMachine machine;
+  machine.table = codexIn(project, 31);
+  machine.running = {31};
+  SessionProcesses processes(machine.probes());
+  auto x = session("codex:x", AgentKind::codex, project);
+  x.status = SessionStatus::idle;
+  x.lastActivityAt = t0 - 100;
+  (void)processes.check({}, hooked, t0);
+  (void)processes.match({x}, t0);
+  ASSERT_EQ(processes.ties().at("codex:x").process, ProcessReference::started(31, t0 - 60));
+
+  machine.table.processes.push_back(runningProcess(33, 1, "codex", {"codex", "exec", "go on"}, project, t0 + 10));
+  machine.running = {31, 33};
+  machine.held[33] = {rolloutOf("codex:x")};
+  x.status = SessionStatus::working;
+  write(processes, x, t0 + 11, t0 + 11);
+  (void)processes.check({}, hooked, t0 + 11);
+  (void)processes.match({x}, t0 + 11);
+  EXPECT_EQ(processes.ties().at("codex:x").process, ProcessReference::started(33, t0 + 10));
+
+  // The run ends its turn and lets go; the window quits.
+  machine.held.clear();
+  x.status = SessionStatus::idle;
+  write(processes, x, t0 + 12, t0 + 12);
+  machine.table.processes.erase(machine.table.processes.begin());
+  machine.running = {33};
+  for (Time at = t0 + 13; at < t0 + 70; at += 2) {
+    (void)processes.check({}, hooked, at);
+    (void)processes.match({x}, at);
+    ASSERT_TRUE(processes.gone().empty()) << "at t0 + " << at - t0;
+  }
+  EXPECT_EQ(processes.ties().at("codex:x").process, ProcessReference::started(33, t0 + 10));
+}
+
+// A guess kept for a watch started later is held by it as a guess, not as
+// a verdict: the run that then writes to the session, holding its rollout,
+// takes its place, and the window guessed quitting ends nothing.
+TEST(SessionProcesses, AGuessKeptAcrossARestartYieldsToTheRunThatWrites) {
+  FakeMachine machine;
+  machine.table = codexIn(project, 31);
+  machine.running = {31};
+  auto x = session("codex:x", AgentKind::codex, project);
+  x.status = SessionStatus::idle;
+  x.lastActivityAt = t0 - 100;
+  {
+    SessionProcesses first(machine.probes());
+    (void)first.check({}, hooked, t0);
+    (void)first.match({x}, t0);
+  }
+  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(31, t0 - 60), true}}}));
+
+  SessionProcesses processes(machine.probes());
+  (void)processes.check({}, hooked, t0 + 30);
+  (void)processes.match({x}, t0 + 30);
+  machine.table.processes.push_back(runningProcess(33, 1, "codex", {"codex", "exec", "go on"}, project, t0 + 40));
+  machine.running = {31, 33};
+  machine.held[33] = {rolloutOf("codex:x")};
+  x.status = SessionStatus::working;
+  write(processes, x, t0 + 41, t0 + 41);
+  (void)processes.check({}, hooked, t0 + 41);
+  (void)processes.match({x}, t0 + 41);
+  machine.held.clear();
+  machine.table.processes.erase(machine.table.processes.begin());
+  machine.running = {33};
+  for (Time at = t0 + 43; at < t0 + 100; at += 2) {
+    (void)processes.check({}, hooked, at);
+    (void)processes.match({x}, at);
+    ASSERT_TRUE(processes.gone().empty()) << "at t0 + " << at - t0;
+  }
+  EXPECT_EQ(processes.ties().at("codex:x").process, ProcessReference::started(33, t0 + 40));
+}
+
+// A pi session's run quits as it writes, and the only pi left in its
+// folder started after that line: it could yet be a new run, so the
+// session waits for it; once it quits too, the next check finds the
+// session's run gone, not the next heartbeat.
+TEST(SessionProcesses, ASessionWaitingOnAnAgentStartedAfterItsLineIsGoneWhenThatAgentQuits) {
+  FakeMachine machine;
+  machine.table = ProcessTable{{runningProcess(40, 1, "pi", {"pi"}, project, t0 - 60)}, {}};
+  machine.running = {40};
+  SessionProcesses processes(machine.probes());
+  auto p = session("pi:p", AgentKind::pi, project);
+  (void)processes.check({}, hooked, t0);
+  write(processes, p, t0 + 1, t0 + 1);
+  (void)processes.match({p}, t0 + 1);
+  ASSERT_EQ(processes.ties().at("pi:p").process, ProcessReference::started(40, t0 - 60));
+
+  p.status = SessionStatus::idle;
+  write(processes, p, t0 + 10, t0 + 10);
+  machine.table = ProcessTable{{runningProcess(41, 1, "pi", {"pi"}, project, t0 + 10.5)}, {}};
+  machine.running = {41};
+  for (Time at = t0 + 11; at < t0 + 25; at += 1) {
+    (void)processes.check({}, hooked, at);
+    (void)processes.match({p}, at);
+  }
+  ASSERT_TRUE(processes.gone().empty()) << "the pi started after its line could yet be its run";
+  machine.table = {};
+  machine.running = {};
+  (void)processes.check({}, hooked, t0 + 25);
+  (void)processes.match({p}, t0 + 25);
+  (void)processes.check({}, hooked, t0 + 27);
+  (void)processes.match({p}, t0 + 27);
+  EXPECT_EQ(processes.gone(), std::set<std::string>{"pi:p"});
+}
+
+class GoneAcrossARestartTest : public ::testing::TestWithParam<bool> {};
+
+// A session whose run went is ended for a watch started later, even one
+// started before the next match: a run holding its transcript continues it
+// only at a line read while watched, as the earlier watch would have had
+// it, whether that line comes before the session first shows or after.
+TEST_P(GoneAcrossARestartTest, AGoneSessionStaysGoneUntilALineOfANewRun) {
+  const bool lineBeforeItShows = GetParam();
+  FakeMachine machine;
+  machine.table = codexIn(project, 31);
+  machine.running = {31};
+  machine.held[31] = {rolloutOf("codex:x")};
+  auto x = session("codex:x", AgentKind::codex, project);
+  {
+    SessionProcesses first(machine.probes());
+    (void)first.check({}, hooked, t0);
+    write(first, x, t0 + 1, t0 + 1);
+    (void)first.match({x}, t0 + 1);
+    ASSERT_EQ(first.ties().at("codex:x").process, ProcessReference::started(31, t0 - 60));
+    machine.table = {};
+    machine.running = {};
+    machine.held.clear();
+    (void)first.check({}, hooked, t0 + 3);
+    ASSERT_EQ(first.gone(), std::set<std::string>{"codex:x"});
+  }
+  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(31, t0 - 60), false, true}}}));
+
+  // A new run holds the rollout before it writes.
+  machine.table.processes.push_back(runningProcess(33, 1, "codex", {"codex", "exec", "go on"}, project, t0 + 5));
+  machine.running = {33};
+  machine.held[33] = {rolloutOf("codex:x")};
+  SessionProcesses processes(machine.probes());
+  (void)processes.check({}, hooked, t0 + 10);
+  x.status = SessionStatus::ended;
+  if (!lineBeforeItShows) {
+    (void)processes.match({x}, t0 + 10);
+    EXPECT_EQ(processes.gone(), std::set<std::string>{"codex:x"}) << "continued by a look alone";
+  }
+  x.status = SessionStatus::working;
+  write(processes, x, t0 + 11, t0 + 11);
+  x.status = SessionStatus::ended;  // as the host shows it until it starts it again
+  (void)processes.match({x}, t0 + 11);
+  EXPECT_TRUE(processes.gone().empty());
+  EXPECT_EQ(processes.takeContinued(), std::set<std::string>{"codex:x"});
+  EXPECT_EQ(processes.ties().at("codex:x").process, ProcessReference::started(33, t0 + 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(SessionProcesses, GoneAcrossARestartTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ALineReadBeforeItShows" : "ALineReadAfterItShows"; });
+
 struct KeptFileCase {
   const char* name;
   std::string text;
@@ -1442,10 +1619,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<KeptFileCase>{
         KeptFileCase{"Whole",
                      R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":42,"startedAt":1765500000.25},"pi:b":{"pid":7}}})",
-                     {{"codex:a", ProcessReference{42, 1765500000.25}}, {"pi:b", ProcessReference{7, std::nullopt}}}},
+                     {{"codex:a", {ProcessReference{42, 1765500000.25}}}, {"pi:b", {ProcessReference{7, std::nullopt}}}}},
         KeptFileCase{"AnEntryItCannotReadAlone",
                      R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":"42"},"pi:b":{"pid":7,"startedAt":null},"c":[]}})",
-                     {{"pi:b", ProcessReference{7, std::nullopt}}}},
+                     {{"pi:b", {ProcessReference{7, std::nullopt}}}}},
+        KeptFileCase{"AGuessAndAGoneRun",
+                     R"({"schemaVersion":1,"sessions":{"pi:a":{"pid":42,"guess":true},"codex:b":{"pid":0,"gone":true}}})",
+                     {{"pi:a", {ProcessReference{42, std::nullopt}, true}},
+                      {"codex:b", {ProcessReference{0, std::nullopt}, false, true}}}},
+        KeptFileCase{"MarksThatAreNoBooleansPassTheirEntryOver",
+                     R"({"schemaVersion":1,"sessions":{"pi:a":{"pid":42,"guess":1},"codex:b":{"pid":7,"gone":"yes"}}})",
+                     {}},
         KeptFileCase{"APidBeyond32Bits", R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":4294967338}}})", {}},
         KeptFileCase{"AnotherSchema", R"({"schemaVersion":2,"sessions":{"codex:a":{"pid":42}}})", {}},
         KeptFileCase{"NoSchema", R"({"sessions":{"codex:a":{"pid":42}}})", {}},
@@ -1457,8 +1641,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MatchedProcesses, WritesTheFileWholeAndReadsItBack) {
   vessamire::testing::TemporaryDirectory data;
   EXPECT_TRUE(MatchedProcesses::read(data.path()).empty());
-  const MatchedProcesses::Known known = {{"codex:a", ProcessReference{42, 1765500000.25}},
-                                         {"pi:b", ProcessReference{7, std::nullopt}}};
+  const MatchedProcesses::Known known = {{"codex:a", {ProcessReference{42, 1765500000.25}}},
+                                         {"codex:c", {ProcessReference{}, false, true}},
+                                         {"pi:b", {ProcessReference{7, std::nullopt}, true}}};
   ASSERT_TRUE(MatchedProcesses::write(data.path(), known));
   EXPECT_EQ(MatchedProcesses::read(data.path()), known);
   EXPECT_EQ(vessamire::testing::contents(data / std::string(MatchedProcesses::fileName)), MatchedProcesses::encode(known));

@@ -427,7 +427,7 @@ TEST(WatchProgramAgentGone, AKeptMatchOfAGoneRunYieldsToTheRunWorkingInItsFolder
   ::kill(earlier.pid(), SIGKILL);
   earlier.wait();
   std::filesystem::create_directories(home.data);
-  ASSERT_TRUE(watch::MatchedProcesses::write(home.data, {{id, gone}}));
+  ASSERT_TRUE(watch::MatchedProcesses::write(home.data, {{id, {gone}}}));
 
   // Mid-turn, a Codex holds the rollout it works on.
   StandInAgent agent(home, codex, project, "echo done", {{"HOLDS", rollout.path()}});
@@ -464,7 +464,7 @@ TEST(WatchProgramAgentGone, AKeptMatchOfAProcessThatIsNoAgentKeepsNothingWorking
     const Time wroteAt = platform::wallClockNow() - 30;
     rollout.write(1, 10, wroteAt);  // mid-turn, quiet since
     std::filesystem::create_directories(home.data);
-    ASSERT_TRUE(watch::MatchedProcesses::write(home.data, {{id, referenceTo(pid)}}));
+    ASSERT_TRUE(watch::MatchedProcesses::write(home.data, {{id, {referenceTo(pid)}}}));
 
     PipedWatch watch(home);
     EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();

@@ -98,7 +98,7 @@ class World {
                      process.is(runningProcess(found->pid, found->parent, "agent", {}, std::nullopt, found->startedAt));
             },
             .recall = [this] { return kept_; },
-            .keep = [this](const std::map<std::string, ProcessReference>& known) { kept_ = known; },
+            .keep = [this](const watch::MatchedProcesses::Known& known) { kept_ = known; },
             .homes = {"/home/u"}};
   }
 
@@ -448,7 +448,7 @@ class World {
   std::vector<Process> processes_;
   std::vector<Session> sessions_;
   std::vector<Line> pending_;
-  std::map<std::string, ProcessReference> kept_;
+  watch::MatchedProcesses::Known kept_;
   std::optional<watch::SessionProcesses> watch_;
   std::set<std::string> gone_;
   std::optional<Time> restartedAt_;
