@@ -1440,81 +1440,75 @@ TEST(SessionProcesses, TwoWindowsSharingAServerAreTheSureRunOfNeitherSession) {
   EXPECT_TRUE(processes.gone().empty());
 }
 
+// A Codex window idle in the project (pid 31, holding nothing), and a
+// Codex session there, idle, whose last line was written before the watch.
+struct IdleWindow {
+  FakeMachine machine;
+  AgentSession x = session("codex:x", AgentKind::codex, project);
+  IdleWindow() {
+    machine.table = codexIn(project, 31);
+    machine.running = {31};
+    x.status = SessionStatus::idle;
+    x.lastActivityAt = t0 - 100;
+  }
+};
+
+// A Codex run started at `start` in the project writes to `x`, holding its
+// rollout, then ends its turn and lets go of it, and the window at pid 31
+// quits: `x` is that run's from its line on, and never ended.
+void expectTheRunThatWroteKeepsIt(FakeMachine& machine, SessionProcesses& processes, AgentSession& x, Time start) {
+  const auto run = ProcessReference::started(33, start);
+  machine.table.processes.push_back(runningProcess(33, 1, "codex", {"codex", "exec", "go on"}, project, start));
+  machine.running = {31, 33};
+  machine.held[33] = {rolloutOf(x.id)};
+  x.status = SessionStatus::working;
+  write(processes, x, start + 1, start + 1);
+  (void)processes.check({}, hooked, start + 1);
+  (void)processes.match({x}, start + 1);
+  EXPECT_EQ(processes.ties().at(x.id).process, run);
+
+  machine.held.clear();
+  x.status = SessionStatus::idle;
+  write(processes, x, start + 2, start + 2);
+  machine.table.processes.erase(machine.table.processes.begin());
+  machine.running = {33};
+  for (Time at = start + 3; at < start + 60; at += 2) {
+    (void)processes.check({}, hooked, at);
+    (void)processes.match({x}, at);
+    ASSERT_TRUE(processes.gone().empty()) << "at t0 + " << at - t0;
+  }
+  EXPECT_EQ(processes.ties().at(x.id).process, run);
+}
+
 // A Codex run writes while its session is tied by a guess to a window
 // idle in its folder: the run holds the rollout as it writes, so the watch
 // looks at once and ties the session to it, before the run lets go at the
-// end of its turn; the idle window quitting then ends nothing.
+// end of its turn (the next heartbeat would come too late).
 TEST(SessionProcesses, AGuessYieldsAtOnceToTheRunHoldingWhatItWrote) {
-  FakeMachine machine;
-  machine.table = codexIn(project, 31);
-  machine.running = {31};
-  SessionProcesses processes(machine.probes());
-  auto x = session("codex:x", AgentKind::codex, project);
-  x.status = SessionStatus::idle;
-  x.lastActivityAt = t0 - 100;
+  IdleWindow idle;
+  SessionProcesses processes(idle.machine.probes());
   (void)processes.check({}, hooked, t0);
-  (void)processes.match({x}, t0);
+  (void)processes.match({idle.x}, t0);
   ASSERT_EQ(processes.ties().at("codex:x").process, ProcessReference::started(31, t0 - 60));
-
-  machine.table.processes.push_back(runningProcess(33, 1, "codex", {"codex", "exec", "go on"}, project, t0 + 10));
-  machine.running = {31, 33};
-  machine.held[33] = {rolloutOf("codex:x")};
-  x.status = SessionStatus::working;
-  write(processes, x, t0 + 11, t0 + 11);
-  (void)processes.check({}, hooked, t0 + 11);
-  (void)processes.match({x}, t0 + 11);
-  EXPECT_EQ(processes.ties().at("codex:x").process, ProcessReference::started(33, t0 + 10));
-
-  // The run ends its turn and lets go; the window quits.
-  machine.held.clear();
-  x.status = SessionStatus::idle;
-  write(processes, x, t0 + 12, t0 + 12);
-  machine.table.processes.erase(machine.table.processes.begin());
-  machine.running = {33};
-  for (Time at = t0 + 13; at < t0 + 70; at += 2) {
-    (void)processes.check({}, hooked, at);
-    (void)processes.match({x}, at);
-    ASSERT_TRUE(processes.gone().empty()) << "at t0 + " << at - t0;
-  }
-  EXPECT_EQ(processes.ties().at("codex:x").process, ProcessReference::started(33, t0 + 10));
+  expectTheRunThatWroteKeepsIt(idle.machine, processes, idle.x, t0 + 10);
 }
 
 // A guess kept for a watch started later is held by it as a guess, not as
-// a verdict: the run that then writes to the session, holding its rollout,
-// takes its place, and the window guessed quitting ends nothing.
+// a verdict: the run that then writes to the session takes its place.
 TEST(SessionProcesses, AGuessKeptAcrossARestartYieldsToTheRunThatWrites) {
-  FakeMachine machine;
-  machine.table = codexIn(project, 31);
-  machine.running = {31};
-  auto x = session("codex:x", AgentKind::codex, project);
-  x.status = SessionStatus::idle;
-  x.lastActivityAt = t0 - 100;
+  IdleWindow idle;
   {
-    SessionProcesses first(machine.probes());
+    SessionProcesses first(idle.machine.probes());
     (void)first.check({}, hooked, t0);
-    (void)first.match({x}, t0);
+    (void)first.match({idle.x}, t0);
   }
-  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(31, t0 - 60), true}}}));
+  EXPECT_EQ(idle.machine.kept,
+            (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(31, t0 - 60), true}}}));
 
-  SessionProcesses processes(machine.probes());
+  SessionProcesses processes(idle.machine.probes());
   (void)processes.check({}, hooked, t0 + 30);
-  (void)processes.match({x}, t0 + 30);
-  machine.table.processes.push_back(runningProcess(33, 1, "codex", {"codex", "exec", "go on"}, project, t0 + 40));
-  machine.running = {31, 33};
-  machine.held[33] = {rolloutOf("codex:x")};
-  x.status = SessionStatus::working;
-  write(processes, x, t0 + 41, t0 + 41);
-  (void)processes.check({}, hooked, t0 + 41);
-  (void)processes.match({x}, t0 + 41);
-  machine.held.clear();
-  machine.table.processes.erase(machine.table.processes.begin());
-  machine.running = {33};
-  for (Time at = t0 + 43; at < t0 + 100; at += 2) {
-    (void)processes.check({}, hooked, at);
-    (void)processes.match({x}, at);
-    ASSERT_TRUE(processes.gone().empty()) << "at t0 + " << at - t0;
-  }
-  EXPECT_EQ(processes.ties().at("codex:x").process, ProcessReference::started(33, t0 + 40));
+  (void)processes.match({idle.x}, t0 + 30);
+  expectTheRunThatWroteKeepsIt(idle.machine, processes, idle.x, t0 + 40);
 }
 
 // A pi session's run quits as it writes, and the only pi left in its
