@@ -1577,14 +1577,12 @@ TEST_P(GoneAcrossARestartTest, AGoneSessionStaysGoneUntilALineOfANewRun) {
   machine.held[33] = {rolloutOf("codex:x")};
   SessionProcesses processes(machine.probes());
   (void)processes.check({}, hooked, t0 + 10);
-  x.status = SessionStatus::ended;
+  x.status = SessionStatus::ended;  // as the host shows it until it starts it again
   if (!lineBeforeItShows) {
     (void)processes.match({x}, t0 + 10);
     EXPECT_EQ(processes.gone(), std::set<std::string>{"codex:x"}) << "continued by a look alone";
   }
-  x.status = SessionStatus::working;
   write(processes, x, t0 + 11, t0 + 11);
-  x.status = SessionStatus::ended;  // as the host shows it until it starts it again
   (void)processes.match({x}, t0 + 11);
   EXPECT_TRUE(processes.gone().empty());
   EXPECT_EQ(processes.takeContinued(), std::set<std::string>{"codex:x"});
