@@ -546,8 +546,9 @@ void SessionProcesses::forget(Time now) {
 }
 
 // What a watch started later needs: the process of each session tied or
-// still to show, and of each gone one the process that went, or none (a
-// run lost with no process of its own): it is no run of anything.
+// still to show, marked where it was a guess, and of each gone one, marked
+// gone, the process that went, or none (a run lost with no process of its
+// own): it is no run of anything.
 void SessionProcesses::keepMatches() {
   MatchedProcesses::Known known;
   for (const auto& [id, run] : runs_) {

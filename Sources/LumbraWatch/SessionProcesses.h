@@ -48,11 +48,11 @@
 // last line could yet be its run, is matched again as soon as a check
 // finds one of them gone. Its loss is due `lostAfter` after the watch read
 // its last line; for a session mid-turn with no line read after the
-// listeners' first pass (nobody saw its agent go), at once. What counts is when a line was read,
-// never how an agent stamped it: its clock is not ours. A gone session
-// stays gone until a run continues it; the host shows it ended until then
-// (`takeContinued` says which to start again). Agents inside an
-// application are left to it.
+// listeners' first pass (nobody saw its agent go), at once. What counts is
+// when a line was read, never how an agent stamped it: its clock is not
+// ours. A gone session stays gone until a run continues it; the host shows
+// it ended until then (`takeContinued` says which to start again). Agents
+// inside an application are left to it.
 //
 // Matching reads every process, so it runs when the shown sessions change,
 // at the room's heartbeat, at every check while a shown session seeks its
@@ -66,7 +66,8 @@
 // tied session and whether it was a guess, and the one that went, or none,
 // of a gone one, for as long as its session could show) for a watch
 // started later, which starts a gone session gone and holds a guess as no
-// more than a guess: it shows nothing this one would not. What is read from outside comes in through `Probes`.
+// more than a guess: it shows nothing this one would not. What is read
+// from outside comes in through `Probes`.
 //
 //   SessionProcesses processes(SessionProcesses::Probes::machine(environment, home, data));
 //   changed = processes.check(reports, enabled, now) || changed;   // before a pass

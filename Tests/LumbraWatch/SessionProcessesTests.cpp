@@ -131,6 +131,9 @@ struct FakeMachine {
 
 constexpr Time t0 = 800'000'000;
 
+// What is kept of a session whose run went.
+MatchedProcesses::Kept went(const ProcessReference& process) { return {process, false, true}; }
+
 LifecycleReport report(AgentKind agent, const std::string& session, std::optional<ProcessReference> process,
                        LifecycleEvent event = LifecycleEvent::permissionRequest) {
   LifecycleReport report;
@@ -252,7 +255,7 @@ TEST(SessionProcesses, TiesAnAgentWithoutHooksAndMissesItWhenItGoes) {
   EXPECT_TRUE(processes.match(shown, t0 + 30));
   EXPECT_TRUE(processes.ties().empty());
   EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
-  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {started, false, true}}}));
+  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", went(started)}}));
   EXPECT_FALSE(processes.check({}, hooked, t0 + 30));
   EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
   EXPECT_EQ(machine.looked, (std::vector<int32_t>{31}));
@@ -801,7 +804,7 @@ TEST(SessionProcesses, ABackgroundServerIsNoRunAndKeepsNothingAlive) {
     (void)processes.match({x}, at);
     ASSERT_EQ(processes.gone(), std::set<std::string>{"codex:x"}) << "at t0 + " << at - t0;
   }
-  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(30, t0 - 60), false, true}}}));
+  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", went(ProcessReference::started(30, t0 - 60))}}));
 
   // A session whose only holder is a server with no window is no one's.
   FakeMachine alone;
@@ -897,7 +900,7 @@ TEST_P(EndedRunTest, ASessionWhoseRunEndedStaysGoneUntilAnotherRunContinuesIt) {
   }
   // A tied run's process stays kept, for a watch started later.
   if (c.tied) {
-    EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(31, t0 - 60), false, true}}}));
+    EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", went(ProcessReference::started(31, t0 - 60))}}));
   }
 
   machine.table = ProcessTable{{runningProcess(32, 1, "codex", {"codex", "exec", "resume", "--last"}, project, t0 + 89)}, {}};
@@ -1117,7 +1120,7 @@ TEST(SessionProcesses, TheMatchOfARunThatWentIsKeptWhileItsSessionCouldShow) {
       EXPECT_TRUE(machine.kept.empty()) << "kept beyond the time its session could show";
       continue;
     }
-    EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {run, false, true}}}));
+    EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", went(run)}}));
     // Restarted: the session shows as its transcript left it, idle.
     x.status = SessionStatus::idle;
     SessionProcesses later(machine.probes());
@@ -1569,7 +1572,7 @@ TEST_P(GoneAcrossARestartTest, AGoneSessionStaysGoneUntilALineOfANewRun) {
     (void)first.check({}, hooked, t0 + 3);
     ASSERT_EQ(first.gone(), std::set<std::string>{"codex:x"});
   }
-  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(31, t0 - 60), false, true}}}));
+  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", went(ProcessReference::started(31, t0 - 60))}}));
 
   // A new run holds the rollout before it writes.
   machine.table.processes.push_back(runningProcess(33, 1, "codex", {"codex", "exec", "go on"}, project, t0 + 5));
@@ -1589,8 +1592,9 @@ TEST_P(GoneAcrossARestartTest, AGoneSessionStaysGoneUntilALineOfANewRun) {
   EXPECT_EQ(processes.ties().at("codex:x").process, ProcessReference::started(33, t0 + 5));
 }
 
-INSTANTIATE_TEST_SUITE_P(SessionProcesses, GoneAcrossARestartTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "ALineReadBeforeItShows" : "ALineReadAfterItShows"; });
+INSTANTIATE_TEST_SUITE_P(SessionProcesses, GoneAcrossARestartTest, ::testing::Bool(), [](const auto& info) {
+  return info.param ? "ALineReadBeforeItShows" : "ALineReadAfterItShows";
+});
 
 struct KeptFileCase {
   const char* name;
@@ -1611,14 +1615,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<KeptFileCase>{
         KeptFileCase{"Whole",
                      R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":42,"startedAt":1765500000.25},"pi:b":{"pid":7}}})",
-                     {{"codex:a", {ProcessReference{42, 1765500000.25}}}, {"pi:b", {ProcessReference{7, std::nullopt}}}}},
+                     {{"codex:a", {ProcessReference{42, 1765500000.25}}},
+                      {"pi:b", {ProcessReference{7, std::nullopt}}}}},
         KeptFileCase{"AnEntryItCannotReadAlone",
                      R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":"42"},"pi:b":{"pid":7,"startedAt":null},"c":[]}})",
                      {{"pi:b", {ProcessReference{7, std::nullopt}}}}},
         KeptFileCase{"AGuessAndAGoneRun",
-                     R"({"schemaVersion":1,"sessions":{"pi:a":{"pid":42,"guess":true},"codex:b":{"pid":0,"gone":true}}})",
+                     R"({"schemaVersion":1,"sessions":{"pi:a":{"pid":42,"guess":true},)"
+                     R"("codex:b":{"pid":0,"gone":true}}})",
                      {{"pi:a", {ProcessReference{42, std::nullopt}, true}},
-                      {"codex:b", {ProcessReference{0, std::nullopt}, false, true}}}},
+                      {"codex:b", went(ProcessReference{0, std::nullopt})}}},
         KeptFileCase{"MarksThatAreNoBooleansPassTheirEntryOver",
                      R"({"schemaVersion":1,"sessions":{"pi:a":{"pid":42,"guess":1},"codex:b":{"pid":7,"gone":"yes"}}})",
                      {}},
@@ -1634,7 +1640,7 @@ TEST(MatchedProcesses, WritesTheFileWholeAndReadsItBack) {
   vessamire::testing::TemporaryDirectory data;
   EXPECT_TRUE(MatchedProcesses::read(data.path()).empty());
   const MatchedProcesses::Known known = {{"codex:a", {ProcessReference{42, 1765500000.25}}},
-                                         {"codex:c", {ProcessReference{}, false, true}},
+                                         {"codex:c", went(ProcessReference{})},
                                          {"pi:b", {ProcessReference{7, std::nullopt}, true}}};
   ASSERT_TRUE(MatchedProcesses::write(data.path(), known));
   EXPECT_EQ(MatchedProcesses::read(data.path()), known);
