@@ -169,8 +169,14 @@ class AnsweringWatch : public AgentPanes {
   // Types a marker into the pane past the watch and returns what `record`
   // holds before it: whatever the watch typed arrived first.
   std::string receivedBeforeMarker(const std::string& pane, const std::string& record) const {
+    // A marker of its own: one typed by an earlier look already ends the
+    // record, before what was typed since has reached it.
+    const auto markers = [&] { return std::ranges::count(contents(record), 'Z'); };
+    const auto before = markers();
     typeDirectly(pane, "Z");
-    if (!eventually([&] { return contents(record).ends_with("Z"); })) return "(no marker) " + contents(record);
+    if (!eventually([&] { return markers() > before && contents(record).ends_with("Z"); })) {
+      return "(no marker) " + contents(record);
+    }
     const std::string received = contents(record);
     return received.substr(0, received.size() - 1);
   }
