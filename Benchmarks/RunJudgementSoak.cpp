@@ -1,7 +1,9 @@
 // The watch's judgement of which process is which session's run under a
 // long soak of random sequences (the property test runs a few hundred in
 // CI): each iteration explores one seed; a broken promise stops the run
-// with the seed and the steps that led to it. Start elsewhere with
+// with the seed and the steps that led to it. The agents tell more than
+// the files they hold: command lines name sessions, hooks report runs.
+// Start elsewhere with
 // RUN_JUDGEMENT_SEED; run for ten minutes with --benchmark_min_time=600.
 #include <benchmark/benchmark.h>
 
@@ -18,7 +20,7 @@ void RunJudgementSoak(benchmark::State& state) {
   const char* from = std::getenv("RUN_JUDGEMENT_SEED");
   uint64_t seed = from ? std::strtoull(from, nullptr, 10) : 1;
   for (auto _ : state) {
-    if (auto fault = vessamire::testing::RunJudgementWorld::explore(seed, 600)) {
+    if (auto fault = vessamire::testing::RunJudgementWorld::explore(seed, 600, vessamire::testing::RunJudgementWorld::Telling::namesAndReports)) {
       state.SkipWithError(("seed " + std::to_string(seed) + "\n" + *fault).c_str());
       break;
     }

@@ -188,7 +188,7 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
   // Then what evidence left open, by where the agents work.
   std::vector<std::vector<SessionAgents::Candidate>> candidates(claims.size());
   for (size_t i = 0; i < claims.size(); ++i) {
-    if (sure[i]) continue;
+    if (sure[i] || claims[i].standsBy) continue;
     for (auto& candidate : agents.candidates(claims[i].session)) {
       if (!excluded(claims[i], candidate.process) && !tiedElsewhere(candidate.process, i) &&
           !worksOnAnother(candidate.process, i)) {
@@ -216,6 +216,7 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
   std::map<std::string, Placement> placed;
   for (size_t i = 0; i < claims.size(); ++i) {
     const Claim& claim = claims[i];
+    if (claim.standsBy) continue;
     if (sure[i]) {
       placed.emplace(claim.session.id, *sure[i]);
       continue;

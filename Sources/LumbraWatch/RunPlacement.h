@@ -2,7 +2,7 @@
 // the sessions asked about at once. Each gets one placement with the
 // strength of what it rests on, strongest first:
 //
-//   reported     its hook report names the process
+//   reported     its hook report names the process, while it runs
 //   holds        the process holds a file named by the session's id open
 //                (`codex exec` its rollout and lock; Claude Code its tasks'
 //                folder), through the agent it runs under (Codex's launcher)
@@ -21,7 +21,9 @@
 // other's. A process sure for two sessions goes to the stronger evidence,
 // and to neither at equal strength. Reports are the hooks' word and are
 // taken as they are. Evidence comes before guesses; the folder only
-// decides what evidence left open.
+// decides what evidence left open. A gone session with no line since is
+// not placed, but stands by: the run its evidence names (its resumed run's
+// command line) is its own, no guess for another.
 //
 // What is never a run: an agent's background server (`codex app-server`,
 // which holds the rollouts of every Codex window, whichever window started
@@ -88,6 +90,10 @@ struct Claim {
   // while watching: an agent started later did not write it. None: unknown.
   std::optional<Time> writtenAt;
   bool continues = false;  // gone (or recalled), to be placed only by what continues it
+  // Gone, with no line since: not placed now, but a run it surely names
+  // (its new run's report, what it holds, its command line) is no guess
+  // for the others.
+  bool standsBy = false;
 };
 
 // What one process holds open.
@@ -99,7 +105,7 @@ using Holds = std::function<std::vector<std::string>(int32_t pid)>;
 [[nodiscard]] std::map<int32_t, std::vector<std::string>> heldFiles(const std::vector<AgentSession>& sessions,
                                                                   SessionAgents& agents, const Holds& holds);
 
-// One placement per claim, keyed by session id.
+// One placement per claim that does not stand by, keyed by session id.
 [[nodiscard]] std::map<std::string, Placement> place(const std::vector<Claim>& claims, const Look& look,
                                                      SessionAgents& agents);
 

@@ -98,7 +98,11 @@ RunPlacement::Look SessionProcesses::look(const std::vector<AgentSession>& sessi
 RunPlacement::Claim SessionProcesses::claim(const AgentSession& session, const Run& run, bool recalledLives) const {
   RunPlacement::Claim claim;
   claim.session = session;
-  if (run.reported && run.reported != run.outlived && !(run.state == State::gone && run.reported == run.process)) {
+  // A report names the run it came from; once that process no longer runs
+  // (its successor's report may come only after its first line), it says
+  // nothing of which run is the session's now.
+  if (run.reported && run.reported != run.outlived && !(run.state == State::gone && run.reported == run.process) &&
+      probes_.runs(*run.reported)) {
     claim.reported = run.reported;
   }
   if (run.state == State::tied && run.sure) claim.kept = run.process;
@@ -242,9 +246,12 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
     const auto named = run.reported ? run.reported : run.state == State::tied ? run.process : std::nullopt;
     if (named != run.outlived) run.outlived.reset();
     // A report naming another process than the one that went: its agent
-    // resumed the session, and the host starts it again.
-    if (run.state == State::gone && run.reported && run.reported != run.process) {
-      if (next(run, {RunPlacement::Evidence::reported, run.reported}, Moment{.now = now, .line = true})) {
+    // resumed the session, and the host starts it again. Unless that one
+    // went too (its report outlived it), asked once.
+    if (run.state == State::gone && run.reported && run.reported != run.process && run.reported != run.outlived) {
+      if (!probes_.runs(*run.reported)) {
+        run.outlived = run.reported;
+      } else if (next(run, {RunPlacement::Evidence::reported, run.reported}, Moment{.now = now, .line = true})) {
         continued_.insert(id);
       }
     }
@@ -275,6 +282,8 @@ void SessionProcesses::succeed(const std::vector<std::pair<std::string, ProcessR
     Run& run = runs_.at(id);
     run.state = State::tied;
     run.process = process;
+    // Its report names the run that went, whatever the session's run is now.
+    if (run.reported == process) run.outlived = process;
     if (!run.shown || !run.kind || !SessionAgents::runsInItsFolder(*run.kind)) continue;
     RunPlacement::Claim claim = this->claim(sessionOf(id, run), run, false);
     claim.reported.reset();  // the process that went is no successor, whatever its report says
@@ -288,10 +297,11 @@ void SessionProcesses::succeed(const std::vector<std::pair<std::string, ProcessR
     // The other shown sessions' own runs are theirs.
     for (const auto& [id, run] : runs_) {
       const bool went = std::ranges::any_of(died, [&](const auto& entry) { return entry.first == id; });
-      if (went || !run.shown || !run.kind || run.state == State::gone) continue;
+      if (went || !run.kind || (!run.shown && run.state != State::gone)) continue;
       AgentSession session = sessionOf(id, run);
       session.status = SessionStatus::idle;
       claims.push_back(claim(session, run, run.state == State::recalled));
+      claims.back().standsBy = run.state == State::gone;
     }
     std::vector<AgentSession> sessions;
     for (const auto& claim : claims) sessions.push_back(claim.session);
@@ -342,16 +352,17 @@ bool SessionProcesses::read(const std::set<std::string>& ids, bool firstPass, Ti
   }
   if (gone.empty()) return settleGone();
   // A gone session read again, held against the agents there: the shown
-  // sessions' own runs are theirs.
+  // sessions' own runs are theirs, and so are the runs the other gone
+  // ones surely name.
   std::vector<RunPlacement::Claim> claims;
   std::vector<AgentSession> sessions;
   for (const auto& [id, run] : runs_) {
     if (!run.kind || (!run.shown && run.state != State::gone)) continue;
     const bool reading = std::ranges::find(gone, id) != gone.end();
-    if (run.state == State::gone && !reading) continue;
     AgentSession session = sessionOf(id, run);
     if (!reading) session.status = SessionStatus::idle;
     claims.push_back(claim(session, run, false));
+    claims.back().standsBy = run.state == State::gone && !reading;
     sessions.push_back(std::move(session));
   }
   std::optional<SessionAgents> agents;
@@ -449,9 +460,10 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
     if (run.kind != session.kind) run.kind = session.kind;
     if (run.folder != session.workingDirectory) run.folder = session.workingDirectory;
     // Written while the process it was tied to no longer runs: another run
-    // wrote, to be tied at once, or it is gone with none found.
-    const bool left = run.readSinceMatch && run.state == State::tied && !run.reported && run.process &&
-                      !probes_.runs(*run.process);
+    // wrote, to be tied at once, or it is gone with none found. So too
+    // where the hooks reported that process: the new run's report may come
+    // only after its first line.
+    const bool left = run.readSinceMatch && run.state == State::tied && run.process && !probes_.runs(*run.process);
     // Written while its run is a guess or one of several, where the run
     // that wrote holds the transcript now and may let go of it before the
     // next look.
@@ -512,6 +524,16 @@ void SessionProcesses::place(const std::vector<AgentSession>& shown, Time now) {
                             RunPlacement::listedAsRun(*run.process, session.kind, looked.table));
     claims.push_back(claim(session, run, recalledLives.back()));
   }
+  // The gone sessions not placed stand by: what surely names their runs
+  // keeps those from the others.
+  for (const auto& [id, run] : runs_) {
+    if (run.state != State::gone || !run.kind ||
+        std::ranges::any_of(placing, [&](const AgentSession& session) { return session.id == id; })) {
+      continue;
+    }
+    claims.push_back(claim(sessionOf(id, run), run, false));
+    claims.back().standsBy = true;
+  }
   const auto placed = RunPlacement::place(claims, looked, *agents);
   for (size_t i = 0; i < placing.size(); ++i) {
     const AgentSession& session = placing[i];
@@ -527,6 +549,9 @@ void SessionProcesses::place(const std::vector<AgentSession>& shown, Time now) {
                         .recalledLives = recalledLives[i],
                         .heard = run.heardSinceMatch};
     if (next(run, placed.at(session.id), moment) && gone) continued_.insert(session.id);
+    // A report the placement passed over names a run that went: the
+    // session's run is no longer the one it names.
+    if (run.reported && !claims[i].reported) run.outlived = run.reported;
     if (!run.judgedAt) run.judgedAt = now;
   }
 }

@@ -42,7 +42,10 @@
 // Sure: by what the run holds or was told; such a verdict is kept while
 // its process runs (a run that lets go of its transcript at the end of its
 // turn is still its session's run), and a session tied to a process that
-// went is gone, whichever of a check or a match finds it first.
+// went is gone, whichever of a check or a match finds it first. A report
+// names its run while that process runs: a new run's report may come only
+// after its first line, and the old one says nothing meanwhile. Every
+// placement holds the gone sessions' evidence against the others.
 //
 // An ambiguous session, and one seeking while agents started after its
 // last line could yet be its run, is matched again as soon as a check

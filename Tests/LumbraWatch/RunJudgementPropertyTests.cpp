@@ -2,7 +2,9 @@
 // with random sequences of what happens to agents: runs that start, write,
 // hold their transcript and let go of it, exit or are killed, other agents
 // in the same folder and elsewhere, a window's server holding several
-// sessions' rollouts, clocks off the watch's, checks, matches and restarts.
+// sessions' rollouts, clocks off the watch's, checks, matches and restarts;
+// runs that name the session they continue, prompts that mention another,
+// hooks that report the run that wrote, before or after its line.
 // Its promises hold after every step. Fifty sequences here; the
 // soak (RunJudgementSoak, among the benchmarks) runs as many as it is given time for.
 #include <gtest/gtest.h>
@@ -27,13 +29,25 @@ namespace runJudgementPropertyTests {
 // the watch's next match.
 constexpr uint64_t found[] = {1, 2, 4, 5, 8, 34, 144, 1043, 1135, 5073, 7092, 20668,
                               50004912, 100014615, 150004181, 50007252, 150005323, 200008887, 50044403};
+// And where the agents tell more: a session ended while its new run worked,
+// placed by its hooks' report of the run that went, the new run's report
+// to come; a session tied by folder to the run of a gone session whose
+// command line names it.
+constexpr uint64_t foundTelling[] = {3000002550, 11000018356};
+
+using vessamire::testing::RunJudgementWorld::explore;
+using vessamire::testing::RunJudgementWorld::Telling;
 
 TEST(RunJudgementProperty, KeepsItsPromisesWhateverHappensToTheAgents) {
+  // The kept seeds in the world they were found in, telling nothing more.
   for (const uint64_t seed : found) {
-    if (auto fault = vessamire::testing::RunJudgementWorld::explore(seed, 600)) FAIL() << "seed " << seed << "\n" << *fault;
+    if (auto fault = explore(seed, 600, Telling::nothing)) FAIL() << "seed " << seed << "\n" << *fault;
+  }
+  for (const uint64_t seed : foundTelling) {
+    if (auto fault = explore(seed, 600, Telling::namesAndReports)) FAIL() << "seed " << seed << "\n" << *fault;
   }
   for (uint64_t seed = 1000; seed < 1050; ++seed) {
-    if (auto fault = vessamire::testing::RunJudgementWorld::explore(seed, 400)) FAIL() << "seed " << seed << "\n" << *fault;
+    if (auto fault = explore(seed, 400, Telling::namesAndReports)) FAIL() << "seed " << seed << "\n" << *fault;
   }
 }
 

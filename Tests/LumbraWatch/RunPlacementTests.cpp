@@ -55,6 +55,7 @@ struct Asked {
   std::vector<ProcessReference> excluded = {};
   bool continues = false;
   std::optional<Time> writtenAt = t0 + 100;
+  bool standsBy = false;
 };
 
 struct Placed {
@@ -94,11 +95,16 @@ TEST_P(RunPlacementTest, PlacesEachSessionByItsStrongestEvidence) {
     claim.excluded = asked.excluded;
     claim.continues = asked.continues;
     claim.writtenAt = asked.writtenAt;
+    claim.standsBy = asked.standsBy;
     claims.push_back(claim);
   }
   const auto placed = RunPlacement::place(claims, look, agents);
-  ASSERT_EQ(placed.size(), claims.size());
+  ASSERT_EQ(placed.size(), std::ranges::count(c.asked, false, &Asked::standsBy));
   for (size_t i = 0; i < claims.size(); ++i) {
+    if (claims[i].standsBy) {
+      EXPECT_FALSE(placed.contains(claims[i].session.id)) << claims[i].session.id;
+      continue;
+    }
     const RunPlacement::Placement& got = placed.at(claims[i].session.id);
     EXPECT_EQ(got.evidence, c.placed[i].evidence) << claims[i].session.id;
     EXPECT_EQ(got.process ? std::optional(got.process->pid) : std::nullopt, c.placed[i].pid) << claims[i].session.id;
@@ -201,7 +207,17 @@ INSTANTIATE_TEST_SUITE_P(
                       {{Evidence::several}, {Evidence::several}}},
         PlacementCase{"AContinuedCodexSessionWantsNoAgentFromTheOthers", {codexIn}, {}, {},
                       {{"a"}, {"b", AgentKind::codex, std::nullopt, std::nullopt, {}, true}},
-                      {{Evidence::folder, 31}, {Evidence::none}}}}),
+                      {{Evidence::folder, 31}, {Evidence::none}}},
+        // A gone session not placed now stands by: the run its command
+        // line names is its own, no guess for another; the agents in its
+        // folder it does not want.
+        PlacementCase{"ARunAGoneSessionNamesIsNoGuessForAnother",
+                      {pi, runningProcess(72, 1, "pi", {"pi", "--session=b"}, folder, t0 + 1)}, {}, {},
+                      {{"a", AgentKind::pi}, {"b", AgentKind::pi, std::nullopt, std::nullopt, {}, true, t0 + 100, true}},
+                      {{Evidence::folder, 71}, {Evidence::none}}},
+        PlacementCase{"AGoneSessionStandingByWantsNothing", {pi}, {}, {},
+                      {{"a", AgentKind::pi}, {"b", AgentKind::pi, std::nullopt, std::nullopt, {}, true, t0 + 100, true}},
+                      {{Evidence::folder, 71}, {Evidence::none}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Only the agents of the sessions' kinds are asked what they hold, the

@@ -412,10 +412,14 @@ INSTANTIATE_TEST_SUITE_P(
         SeekCase{"AnAgentInsideAnApplication", AgentKind::cursor, SessionStatus::working, -100, 15, 0, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the watch knew of the run before: nothing, its process, or its
+// process as the hooks reported it.
+enum class FirstRun { unseen, tied, reported };
+
 struct FollowUpCase {
   const char* name;
-  double phase;        // seconds after the last check that the new run's first line is read
-  bool firstRunTied;   // whether the watch tied the run before it
+  double phase;    // seconds after the last check that the new run's first line is read
+  FirstRun first;
 };
 
 void PrintTo(const FollowUpCase& c, std::ostream* out) { *out << c.name; }
@@ -425,21 +429,26 @@ class FollowUpRunTest : public ::testing::TestWithParam<FollowUpCase> {};
 // A run that continues a session moments after the one before it (`codex
 // exec resume --last` right after `codex exec`) is tied in the pass that
 // reads its first line, whatever the phase of the two-second checks, and
-// the session is not ended for the run that went before it.
+// the session is not ended for the run that went before it. Where the
+// hooks reported the run before, the new run's report may come only after
+// its first line: the old one names a process that went.
 TEST_P(FollowUpRunTest, AContinuedRunIsTiedInThePassThatReadsItsFirstLine) {
   const FollowUpCase& c = GetParam();
   FakeMachine machine;
-  if (c.firstRunTied) {
+  if (c.first != FirstRun::unseen) {
     machine.table = codexIn("/w/x", 31);
     machine.running = {31};
   }
+  std::vector<LifecycleReport> reports;
+  if (c.first == FirstRun::reported) reports = {report(AgentKind::codex, "x", ProcessReference::started(31, t0 - 60))};
+  const std::set<AgentKind> enabled = {AgentKind::codex};
   SessionProcesses processes(machine.probes());
   auto x = session("codex:x", AgentKind::codex, "/w/x");
   x.lastActivityAt = t0 - 1;  // the first run's last line, just before the watch's first look
   x.status = SessionStatus::idle;
-  EXPECT_FALSE(processes.check({}, hooked, t0));
+  EXPECT_FALSE(processes.check(reports, enabled, t0));
   (void)processes.match({x}, t0);
-  ASSERT_EQ(processes.ties().contains("codex:x"), c.firstRunTied);
+  ASSERT_EQ(processes.ties().contains("codex:x"), c.first != FirstRun::unseen);
   // The first run exits; the watch looks on as it does every two seconds.
   machine.table = {};
   machine.running = {};
@@ -459,8 +468,9 @@ TEST_P(FollowUpRunTest, AContinuedRunIsTiedInThePassThatReadsItsFirstLine) {
             (std::map<std::string, AgentProcessMatcher::Match>{
                 {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(32, t0 + 2 + c.phase - 0.2), false}}}));
   // The run that went before is no reason to end the one working now.
-  EXPECT_FALSE(processes.check({}, hooked, t0 + 4 + c.phase));
+  EXPECT_FALSE(processes.check(reports, enabled, t0 + 4 + c.phase));
   EXPECT_TRUE(processes.gone().empty());
+  EXPECT_EQ(processes.ties().at("codex:x").process, ProcessReference::started(32, t0 + 2 + c.phase - 0.2));
 }
 
 // `codex exec resume --last` started the moment the run before it exited,
@@ -502,12 +512,14 @@ TEST(SessionProcesses, ARunAlreadyHoldingTheTranscriptWhenTheFirstGoesTakesItsPl
 
 INSTANTIATE_TEST_SUITE_P(SessionProcesses, FollowUpRunTest,
                          ::testing::ValuesIn(std::vector<FollowUpCase>{
-                             FollowUpCase{"RightAfterACheck", 0.05, false},
-                             FollowUpCase{"HalfASecondIn", 0.5, false},
-                             FollowUpCase{"ASecondIn", 1.0, false},
-                             FollowUpCase{"JustBeforeTheNextCheck", 1.95, false},
-                             FollowUpCase{"AfterATiedRunRightAfterACheck", 0.05, true},
-                             FollowUpCase{"AfterATiedRunASecondIn", 1.0, true}}),
+                             FollowUpCase{"RightAfterACheck", 0.05, FirstRun::unseen},
+                             FollowUpCase{"HalfASecondIn", 0.5, FirstRun::unseen},
+                             FollowUpCase{"ASecondIn", 1.0, FirstRun::unseen},
+                             FollowUpCase{"JustBeforeTheNextCheck", 1.95, FirstRun::unseen},
+                             FollowUpCase{"AfterATiedRunRightAfterACheck", 0.05, FirstRun::tied},
+                             FollowUpCase{"AfterATiedRunASecondIn", 1.0, FirstRun::tied},
+                             FollowUpCase{"AfterAReportedRunRightAfterACheck", 0.05, FirstRun::reported},
+                             FollowUpCase{"AfterAReportedRunASecondIn", 1.0, FirstRun::reported}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct LostRunCase {
@@ -1049,7 +1061,10 @@ TEST(SessionProcesses, AContinuedSessionIsNotEndedAgainByItsOldReport) {
   SessionProcesses processes(machine.probes());
   const std::vector<LifecycleReport> reports = {report(AgentKind::claudeCode, "a", ProcessReference{11, 1.0e9})};
   EXPECT_TRUE(processes.check(reports, hooked, t0));
-  EXPECT_TRUE(processes.match({session("claude-code:a", AgentKind::claudeCode, "/w/a")}, t0));
+  (void)processes.match({session("claude-code:a", AgentKind::claudeCode, "/w/a")}, t0);
+  ASSERT_EQ(processes.gone(), (std::set<std::string>{"claude-code:a"}));
+  // The process its report names went: it is nobody's run.
+  EXPECT_TRUE(processes.ties().empty());
   EXPECT_TRUE(processes.revived({"claude-code:a"}));
   EXPECT_FALSE(processes.check(reports, hooked, t0 + 2));
   EXPECT_FALSE(processes.check(reports, hooked, t0 + 4));
@@ -1415,6 +1430,47 @@ TEST(SessionProcesses, ARunThatWentIsContinuedOnlyByEvidenceOfANewRun) {
 // surely, so neither is tied to it; when the second window quits with its
 // session written to since, that session is no longer its run's. A server
 // is never named as a session's process.
+// A run started to continue an ended session (`pi --session=<id>`) is that
+// session's before it writes a line: another session in the same folder,
+// whose own run wrote and quit, is not tied to it by folder, but gone.
+TEST(SessionProcesses, ARunNamingAGoneSessionIsNoGuessForAnother) {
+  FakeMachine machine;
+  const RunningProcess first = runningProcess(71, 1, "pi", {"pi"}, project, t0 - 60);
+  const RunningProcess resumed = runningProcess(72, 1, "pi", {"pi", "--session=b"}, project, t0 + 3);
+  machine.table = ProcessTable{{first}, {}};
+  machine.running = {71};
+  // An earlier watch saw b's run go.
+  machine.kept = {{"pi:b", went(ProcessReference::started(70, t0 - 100))}};
+  SessionProcesses processes(machine.probes());
+  auto a = session("pi:a", AgentKind::pi, project);
+  auto b = session("pi:b", AgentKind::pi, project);
+  b.status = SessionStatus::ended;
+  (void)processes.check({}, hooked, t0);
+  write(processes, a, t0 + 0.5, t0 + 0.5);
+  (void)processes.match({a, b}, t0 + 1);
+  ASSERT_EQ(processes.gone(), std::set<std::string>{"pi:b"});
+  ASSERT_EQ(processes.ties().at("pi:a").process, ProcessReference::started(71, t0 - 60));
+
+  // b is resumed; a's run writes once more and quits.
+  machine.table = ProcessTable{{first, resumed}, {}};
+  machine.running = {71, 72};
+  (void)processes.match({a, b}, t0 + 3.5);
+  write(processes, a, t0 + 4, t0 + 4);
+  machine.table = ProcessTable{{resumed}, {}};
+  machine.running = {72};
+  (void)processes.check({}, hooked, t0 + 4.2);
+  (void)processes.match({a, b}, t0 + 4.2);
+  EXPECT_EQ(processes.gone(), (std::set<std::string>{"pi:a", "pi:b"}));
+  EXPECT_TRUE(processes.ties().empty());
+
+  // b's run writes: b is its own again.
+  write(processes, b, t0 + 5, t0 + 5);
+  (void)processes.match({a, b}, t0 + 5);
+  EXPECT_EQ(processes.gone(), std::set<std::string>{"pi:a"});
+  EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
+                                  {"pi:b", AgentProcessMatcher::Match{ProcessReference::started(72, t0 + 3), false}}}));
+}
+
 TEST(SessionProcesses, TwoWindowsSharingAServerAreTheSureRunOfNeitherSession) {
   FakeMachine machine;
   const RunningProcess first = runningProcess(30, 1, "codex", {"codex"}, project, t0 - 60);

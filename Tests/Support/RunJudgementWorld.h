@@ -6,13 +6,17 @@
 // the end of a turn, exit or are killed; other agents work in the same
 // folder, at home or in the root; a Codex window's background server
 // holds the rollouts of several sessions; the watch checks, matches and is
-// restarted. Header-only, for a test that runs a few seeds and a soak
-// that runs many.
+// restarted. Where the agents tell more, a run continuing a session may
+// name it on its command line (`codex resume <id>`), other agents' prompts
+// mention sessions in longer texts, and the hooks of some Codex sessions
+// report the run that wrote a line, read before or after it.
+// Header-only, for a test that runs a few seeds and a soak that runs many.
 //
-//   if (auto fault = RunJudgementWorld::explore(seed, 400)) FAIL() << *fault;
+//   if (auto fault = RunJudgementWorld::explore(seed, 400, Telling::namesAndReports)) FAIL() << *fault;
 #pragma once
 
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "Jump/SessionIdentifiers.h"
+#include "Lifecycle/LifecycleReport.h"
 #include "ProcessTables.h"
 #include "SessionProcesses.h"
 
@@ -32,6 +37,11 @@ constexpr Time start = 800'000'000;
 // How long the watch may take to see a run go: a check, the time a
 // session's run is sought after its last line, and a check more.
 constexpr double grace = 10;
+
+// Whether the agents tell more than the files they hold: command lines
+// that name sessions, and hooks' reports. The world's other choices are
+// the same either way: a seed found telling nothing shows the same steps.
+enum class Telling { nothing, namesAndReports };
 
 struct Process {
   int32_t pid = 0;
@@ -43,6 +53,7 @@ struct Process {
   bool holds = false;   // its session's transcript, open
   bool server = false;  // a window's background server, holding `serves`' transcripts
   std::vector<std::string> serves;
+  std::vector<std::string> arguments;  // after the program's name
   bool alive = true;
   Time diedAt = 0;
 };
@@ -60,6 +71,7 @@ struct Session {
   std::set<int32_t> readRuns;  // runs whose line the watch read while they surely ran it
   bool tiedToRun = false;      // the watch named its current run as its own
   bool seen = false;           // a line read by the watch
+  bool hooked = false;         // its hooks report its runs
   // Restarted after its run went, before the watch concluded so, while it
   // could not name one run of it: a watch started later cannot know.
   bool forgotten = false;
@@ -74,7 +86,7 @@ struct Line {
 
 class World {
  public:
-  explicit World(uint64_t seed) : random_(seed) {}
+  World(uint64_t seed, Telling telling) : random_(seed), asides_(~seed), telling_(telling) {}
 
   std::optional<std::string> run(int steps) {
     watch_.emplace(probes());
@@ -108,6 +120,7 @@ class World {
       if (!process.alive) continue;
       const char* program = process.kind == AgentKind::codex ? "codex" : "pi";
       std::vector<std::string> arguments = {program};
+      arguments.insert(arguments.end(), process.arguments.begin(), process.arguments.end());
       if (process.server) arguments.push_back("app-server");
       table.processes.push_back(
           runningProcess(process.pid, process.parent, program, arguments, process.folder, process.startedAt));
@@ -140,6 +153,25 @@ class World {
 
   size_t pick(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random_); }
   bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
+  // The choices of names draw on a stream of their own.
+  bool aside(double p) { return telling_ == Telling::namesAndReports && std::bernoulli_distribution(p)(asides_); }
+
+  size_t asidePick(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(asides_); }
+
+  // How a run continuing a session names it.
+  static std::vector<std::string> resuming(const Session& session) {
+    const std::string native = nativeSessionID(session.id);
+    if (session.kind == AgentKind::codex) return {"exec", "resume", native};
+    return {"--session=" + native};
+  }
+
+  // A prompt that mentions a session, a whole argument that is not its name.
+  std::vector<std::string> mentioning(const Session& session) {
+    const std::string named = session.kind == AgentKind::codex ? rollout(session.id) : nativeSessionID(session.id);
+    const std::string prompts[] = {named + " what went wrong here?", "/review " + named,
+                                   "/explain what " + named + " did"};
+    return {"exec", prompts[asidePick(std::size(prompts))]};
+  }
 
   Session& someSession() {
     if (sessions_.empty() || (sessions_.size() < 4 && chance(0.15))) {
@@ -150,6 +182,7 @@ class World {
       session.folder = folders[pick(2)];
       const double skews[] = {0, 0, -3, 4, -90, -600};
       session.skew = skews[pick(6)];
+      session.hooked = session.kind == AgentKind::codex && aside(0.5);
       sessions_.push_back(session);
     }
     return sessions_[pick(sessions_.size())];
@@ -164,6 +197,35 @@ class World {
 
   void write(Session& session, SessionStatus status, int32_t by) {
     pending_.push_back(Line{session.id, status, now_ + session.skew, by});
+    if (session.hooked) report(session, status, by);
+  }
+
+  // The hooks report the run that wrote, stamped by the machine's clock:
+  // seen before the line is read, or only in the next pass.
+  void report(const Session& session, SessionStatus status, int32_t by) {
+    const Process* run = find(by);
+    LifecycleReport report;
+    report.agent = AgentKind::codex;
+    report.nativeSessionID = nativeSessionID(session.id);
+    report.workingDirectory = session.folder;
+    report.event = status == SessionStatus::idle ? LifecycleEvent::stop : LifecycleEvent::userPromptSubmit;
+    report.observedAt = now_;
+    report.process = ProcessReference::started(run->pid, run->startedAt);
+    const bool late = std::bernoulli_distribution(0.5)(asides_);
+    log_ << now_ - start << ": " << session.id << " reports run " << run->pid << (late ? " late" : "") << "\n";
+    (late ? lateReports_ : reports_)[session.id] = Reported{report};
+  }
+
+  // The latest report of each session, oldest first, as the watch's check
+  // now sees them.
+  std::vector<LifecycleReport> reports() {
+    std::vector<LifecycleReport> reports;
+    for (auto& [id, reported] : reports_) {
+      if (!reported.checkedAt) reported.checkedAt = now_;
+      reports.push_back(reported.report);
+    }
+    std::ranges::sort(reports, {}, &LifecycleReport::observedAt);
+    return reports;
   }
 
   void act() {
@@ -177,13 +239,16 @@ class World {
         if (live) break;
         Process process{.kind = session.kind, .folder = session.folder, .session = session.id};
         process.holds = session.kind == AgentKind::codex;
+        if (!session.runs.empty() && aside(0.5)) process.arguments = resuming(session);
         const int32_t pid = spawn(process);
         session.run = pid;
         session.runs.insert(pid);
         session.tiedToRun = false;
         session.forgotten = false;
         write(session, SessionStatus::working, pid);
-        log_ << now_ - start << ": run " << pid << " of " << session.id << "\n";
+        log_ << now_ - start << ": run " << pid << " of " << session.id;
+        for (const std::string& argument : process.arguments) log_ << " '" << argument << "'";
+        log_ << "\n";
         break;
       }
       case 2:
@@ -209,9 +274,12 @@ class World {
         break;
       case 6: {  // another agent comes to work: in a session's folder, at home or in the root
         const char* places[] = {"/home/u/shop/api", "/home/u/site", "/home/u", "/"};
-        const int32_t pid =
-            spawn(Process{.kind = chance(0.5) ? AgentKind::codex : AgentKind::pi, .folder = places[pick(4)]});
-        log_ << now_ - start << ": bystander " << pid << " in " << find(pid)->folder << "\n";
+        Process bystander{.kind = chance(0.5) ? AgentKind::codex : AgentKind::pi, .folder = places[pick(4)]};
+        if (aside(0.5)) bystander.arguments = mentioning(sessions_[asidePick(sessions_.size())]);
+        const int32_t pid = spawn(bystander);
+        log_ << now_ - start << ": bystander " << pid << " in " << bystander.folder;
+        for (const std::string& argument : bystander.arguments) log_ << " '" << argument << "'";
+        log_ << "\n";
         break;
       }
       case 7: {  // a bystander leaves
@@ -269,7 +337,7 @@ class World {
 
   // One iteration of the watch: its check, the lines read, its match.
   void pass() {
-    (void)watch_->check({}, {}, now_);
+    (void)watch_->check(reports(), {AgentKind::codex, AgentKind::pi}, now_);
     std::set<std::string> read;
     std::vector<Line> later;
     for (const Line& line : pending_) {
@@ -294,6 +362,8 @@ class World {
     }
     pending_ = std::move(later);
     (void)watch_->read(read, false, now_);
+    for (auto& [id, report] : lateReports_) reports_[id] = report;
+    lateReports_.clear();
     (void)watch_->takeContinued();
     (void)watch_->match(shown(), now_);
     const auto ties = watch_->ties();
@@ -375,6 +445,11 @@ class World {
     return false;
   }
 
+  bool reported(const ProcessReference& process) const {
+    const Process* found = find(process.pid);
+    return found && found->alive;
+  }
+
   bool waiting(const Session& session) const {
     for (const Line& line : pending_) {
       if (line.session == session.id) return true;
@@ -421,6 +496,12 @@ class World {
         }
         const Process* tied = find(tie->second.process->pid);
         if (tied && tied->server) return session.id + " tied to a server";
+        // Nothing but the folder, or a name on the command line, makes a
+        // process a session's run: another agent working elsewhere, even
+        // one whose prompt mentions the session, is none of its runs.
+        if (tied && tied->session != session.id && tied->folder != session.folder) {
+          return session.id + " tied to process " + std::to_string(tied->pid) + " working in " + tied->folder;
+        }
       }
     }
     // A restart shows nothing the watch before it would not have: a
@@ -432,6 +513,14 @@ class World {
         if (session.readAt && *session.readAt > *restartedAt_) continue;
         const Process* run = session.run ? find(*session.run) : nullptr;
         if (run && run->alive && run->holds) continue;
+        // Nor one whose hooks' report it is the first to see, or that
+        // names a run that lives: the watch before it took such a report
+        // as the session resumed.
+        if (const auto found = reports_.find(id); found != reports_.end() && found->second.report.process &&
+                                                  (*found->second.checkedAt > *restartedAt_ ||
+                                                   reported(*found->second.report.process))) {
+          continue;
+        }
         if (!gone.contains(id) && session.seen && now_ - *session.readAt <= 3000) {
           return id + " ended before the restart, not after it";
         }
@@ -443,6 +532,14 @@ class World {
   static inline const char* folders[] = {"/home/u/shop/api", "/home/u/site"};
 
   std::mt19937_64 random_;
+  std::mt19937_64 asides_;
+  Telling telling_;
+  struct Reported {
+    LifecycleReport report;
+    std::optional<Time> checkedAt;  // first seen by a check
+  };
+  std::map<std::string, Reported> reports_;
+  std::map<std::string, Reported> lateReports_;
   Time now_ = start;
   int32_t nextPid_ = 100;
   std::vector<Process> processes_;
@@ -458,6 +555,8 @@ class World {
 
 // One random sequence of `steps` steps from `seed`: what broke a promise,
 // with the steps that led there; none when every promise held.
-inline std::optional<std::string> explore(uint64_t seed, int steps) { return World(seed).run(steps); }
+inline std::optional<std::string> explore(uint64_t seed, int steps, Telling telling) {
+  return World(seed, telling).run(steps);
+}
 
 }  // namespace vessamire::testing::RunJudgementWorld
