@@ -204,6 +204,59 @@ TEST(WatchProgramAgentGone, ASessionItsAgentContinuesWorksAgainAndEndsWhenTheNew
       << watch.output();
 }
 
+// A pi session ended when its run quit, and its user resumes it (`pi
+// --session=<id>`) in the folder where another pi session works. That
+// session's run writes once more and quits: it ends, for the resumed run
+// is the first session's, named on its command line, and no guess for it.
+// Once the resumed run writes, the first session is its own again.
+TEST(WatchProgramAgentGone, ARunResumingAnEndedSessionIsNoOtherSessionsRun) {
+  WatchHome home;
+  PipedWatch watch(home);
+  const auto output = [&] { return watch.output(); };
+  const std::string project = home.dir / "shop";
+  std::filesystem::create_directories(project);
+  const std::string first = UUID::random().lowercasedText();
+  const std::string second = UUID::random().lowercasedText();
+  const auto says = [&](const std::string& id, const std::string& text) {
+    home.dir.append("home/.pi/agent/sessions/--shop--/" + id + ".jsonl",
+                    R"({"type":"message","timestamp":")" + testing::isoStampNow() + R"(","id":")" +
+                        UUID::random().lowercasedText() + R"(","message":{"role":"user","content":")" + text +
+                        "\"}}\n");
+  };
+
+  StandInAgent firstRun(home, pi, project, "echo done");
+  ASSERT_EQ(firstRun.process->readLine(), "ready");
+  pi.write(home, first, project);
+  ASSERT_TRUE(eventually([&] { return roomNames(home, firstRun.process->pid()); })) << watch.output();
+  ::kill(firstRun.process->pid(), SIGKILL);
+  firstRun.process->wait();
+  ASSERT_TRUE(awaitStatus(output, "pi:" + first, "ended")) << watch.output();
+
+  StandInAgent secondRun(home, pi, project, "echo done");
+  ASSERT_EQ(secondRun.process->readLine(), "ready");
+  pi.write(home, second, project);
+  ASSERT_TRUE(eventually([&] { return roomNames(home, secondRun.process->pid()); })) << watch.output();
+  StandInAgent resumed(home, pi, project, "echo done", {}, {"--session=" + first});
+  ASSERT_EQ(resumed.process->readLine(), "ready");
+
+  says(second, "one more thing");
+  ASSERT_TRUE(awaitStatus(output, "pi:" + second, "working")) << watch.output();
+  ::kill(secondRun.process->pid(), SIGKILL);
+  secondRun.process->wait();
+  EXPECT_TRUE(awaitStatus(output, "pi:" + second, "ended")) << watch.output();
+  EXPECT_FALSE(roomNames(home, resumed.process->pid())) << contents(home.dataFile("room.json"));
+
+  says(first, "where were we");
+  EXPECT_TRUE(awaitStatus(output, "pi:" + first, "working")) << watch.output();
+  EXPECT_TRUE(eventually([&] { return roomNames(home, resumed.process->pid()); }))
+      << contents(home.dataFile("room.json"));
+  EXPECT_EQ(shownStatuses(watch.output(), "pi:" + second), (std::vector<std::string>{"idle", "working", "ended"}))
+      << watch.output();
+  resumed.process->closeInput();
+  EXPECT_EQ(resumed.process->wait(), 0);
+  EXPECT_EQ(watch.stop(), 0);
+}
+
 // A watch started after a session's agent went mid-turn never shows it
 // working: whether an earlier watch had matched the agent, or no agent of
 // its kind runs in its folder; and it has been ended since its last line.
