@@ -75,6 +75,10 @@ SessionProcesses::SessionProcesses(Probes probes, Timing timing) : probes_(std::
 
 // The session a run stands for, as far as its agent and folder go: what a
 // session not shown now is held against.
+// Whether the session's report names its run: it has one, and its process
+// was not found gone.
+bool SessionProcesses::reportStands(const Run& run) { return run.reported && run.reported != run.outlived; }
+
 AgentSession SessionProcesses::sessionOf(const std::string& id, const Run& run) {
   AgentSession session;
   session.id = id;
@@ -101,8 +105,7 @@ RunPlacement::Claim SessionProcesses::claim(const AgentSession& session, const R
   // A report names the run it came from; once that process no longer runs
   // (its successor's report may come only after its first line), it says
   // nothing of which run is the session's now.
-  if (run.reported && run.reported != run.outlived && !(run.state == State::gone && run.reported == run.process) &&
-      probes_.runs(*run.reported)) {
+  if (reportStands(run) && !(run.state == State::gone && run.reported == run.process) && probes_.runs(*run.reported)) {
     claim.reported = run.reported;
   }
   if (run.state == State::tied && run.sure) claim.kept = run.process;
@@ -243,12 +246,16 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
   if (looks && first) firstCheckAt_ = now;
   std::vector<std::pair<std::string, ProcessReference>> died;
   for (auto& [id, run] : runs_) {
-    const auto named = run.reported ? run.reported : run.state == State::tied ? run.process : std::nullopt;
-    if (named != run.outlived) run.outlived.reset();
+    // A report that outlived its process names nothing: the session's
+    // run, if any, is the one it is tied to.
+    if (run.reported ? run.reported != run.outlived : run.state != State::tied || run.process != run.outlived) {
+      run.outlived.reset();
+    }
+    const auto named = reportStands(run) ? run.reported : run.state == State::tied ? run.process : std::nullopt;
     // A report naming another process than the one that went: its agent
     // resumed the session, and the host starts it again. Unless that one
     // went too (its report outlived it), asked once.
-    if (run.state == State::gone && run.reported && run.reported != run.process && run.reported != run.outlived) {
+    if (run.state == State::gone && reportStands(run) && run.reported != run.process) {
       if (!probes_.runs(*run.reported)) {
         run.outlived = run.reported;
       } else if (next(run, {RunPlacement::Evidence::reported, run.reported}, Moment{.now = now, .line = true})) {
@@ -406,7 +413,7 @@ bool SessionProcesses::revived(const std::vector<std::string>& ids) {
 // it writes asks again).
 bool SessionProcesses::seeks(const AgentSession& session, const Run& run, Time now) const {
   if (!SessionAgents::runsInItsFolder(session.kind) || session.status == SessionStatus::ended) return false;
-  if (run.state == State::gone || run.state == State::tied || run.reported) return false;
+  if (run.state == State::gone || run.state == State::tied || reportStands(run)) return false;
   if (!run.sought || run.readSinceMatch) return true;
   if (run.readAt && now - *run.readAt < timing_.seekAfterWriting) return true;
   return midTurn(session) && run.state != State::ambiguous;
@@ -421,7 +428,7 @@ bool SessionProcesses::seeks(const AgentSession& session, const Run& run, Time n
 // already.
 std::optional<Time> SessionProcesses::lostAt(const AgentSession& session, const Run& run) const {
   if (!SessionAgents::runsInItsFolder(session.kind) || session.status == SessionStatus::ended ||
-      !session.workingDirectory || (run.state != State::seeking && run.state != State::ambiguous) || run.reported) {
+      !session.workingDirectory || (run.state != State::seeking && run.state != State::ambiguous) || reportStands(run)) {
     return std::nullopt;
   }
   if (run.readAt) return *run.readAt + timing_.lostAfter;
@@ -467,7 +474,7 @@ bool SessionProcesses::match(const std::vector<AgentSession>& shown, Time now) {
     // Written while its run is a guess or one of several, where the run
     // that wrote holds the transcript now and may let go of it before the
     // next look.
-    const bool guessed = run.readSinceMatch && !run.reported && RunPlacement::runsHoldTheirTranscript(session.kind) &&
+    const bool guessed = run.readSinceMatch && !reportStands(run) && RunPlacement::runsHoldTheirTranscript(session.kind) &&
                          ((run.state == State::tied && !run.sure) || run.state == State::ambiguous);
     atOnce = atOnce || left || guessed || dueAtOnce(session, run, now);
     seeking = seeking || seeks(session, run, now);
@@ -602,7 +609,7 @@ std::map<std::string, AgentProcessMatcher::Match> SessionProcesses::ties() const
     const auto found = runs_.find(entry.first);
     if (found == runs_.end()) continue;
     const Run& run = found->second;
-    if (run.reported && run.reported != run.outlived) {
+    if (reportStands(run)) {
       ties.emplace(entry.first, AgentProcessMatcher::Match{run.reported, false});
     } else if (run.state == State::tied) {
       ties.emplace(entry.first, AgentProcessMatcher::Match{run.process, false});

@@ -44,7 +44,8 @@
 // turn is still its session's run), and a session tied to a process that
 // went is gone, whichever of a check or a match finds it first. A report
 // names its run while that process runs: a new run's report may come only
-// after its first line, and the old one says nothing meanwhile. Every
+// after its first line, and the old one says nothing meanwhile (the
+// session is judged as one with no report, by the run it is tied to). Every
 // placement holds the gone sessions' evidence against the others.
 //
 // An ambiguous session, and one seeking while agents started after its
@@ -260,6 +261,7 @@ class SessionProcesses {
   RunPlacement::Look look(const std::vector<AgentSession>& sessions, std::optional<SessionAgents>& agents) const;
   RunPlacement::Claim claim(const AgentSession& session, const Run& run, bool recalledLives) const;
   static AgentSession sessionOf(const std::string& id, const Run& run);
+  static bool reportStands(const Run& run);
   void succeed(const std::vector<std::pair<std::string, ProcessReference>>& died, Time now);
   bool runs(const ProcessReference& process, const ProcessTable& table) const;
   bool seeks(const AgentSession& session, const Run& run, Time now) const;

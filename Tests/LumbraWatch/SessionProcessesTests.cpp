@@ -431,7 +431,8 @@ class FollowUpRunTest : public ::testing::TestWithParam<FollowUpCase> {};
 // reads its first line, whatever the phase of the two-second checks, and
 // the session is not ended for the run that went before it. Where the
 // hooks reported the run before, the new run's report may come only after
-// its first line: the old one names a process that went.
+// its first line: the old one names a process that went. When the new run
+// quits in turn, the session is gone.
 TEST_P(FollowUpRunTest, AContinuedRunIsTiedInThePassThatReadsItsFirstLine) {
   const FollowUpCase& c = GetParam();
   FakeMachine machine;
@@ -471,6 +472,13 @@ TEST_P(FollowUpRunTest, AContinuedRunIsTiedInThePassThatReadsItsFirstLine) {
   EXPECT_FALSE(processes.check(reports, enabled, t0 + 4 + c.phase));
   EXPECT_TRUE(processes.gone().empty());
   EXPECT_EQ(processes.ties().at("codex:x").process, ProcessReference::started(32, t0 + 2 + c.phase - 0.2));
+
+  // The new run quits before its report comes: what went is the run the
+  // session is tied to, whatever the old report named.
+  machine.table = {};
+  machine.running = {};
+  EXPECT_TRUE(processes.check(reports, enabled, t0 + 6 + c.phase));
+  EXPECT_EQ(processes.gone(), std::set<std::string>{"codex:x"});
 }
 
 // `codex exec resume --last` started the moment the run before it exited,
