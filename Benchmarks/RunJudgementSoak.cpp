@@ -16,11 +16,13 @@
 namespace {
 namespace runJudgementSoak {
 
+namespace RunJudgementWorld = vessamire::testing::RunJudgementWorld;
+
 void RunJudgementSoak(benchmark::State& state) {
   const char* from = std::getenv("RUN_JUDGEMENT_SEED");
   uint64_t seed = from ? std::strtoull(from, nullptr, 10) : 1;
   for (auto _ : state) {
-    if (auto fault = vessamire::testing::RunJudgementWorld::explore(seed, 600, vessamire::testing::RunJudgementWorld::Telling::namesAndReports)) {
+    if (auto fault = RunJudgementWorld::explore(seed, 600, RunJudgementWorld::Telling::namesAndReports)) {
       state.SkipWithError(("seed " + std::to_string(seed) + "\n" + *fault).c_str());
       break;
     }

@@ -73,12 +73,12 @@ SessionProcesses::SessionProcesses(Probes probes, Timing timing) : probes_(std::
   }
 }
 
-// The session a run stands for, as far as its agent and folder go: what a
-// session not shown now is held against.
 // Whether the session's report names its run: it has one, and its process
 // was not found gone.
 bool SessionProcesses::reportStands(const Run& run) { return run.reported && run.reported != run.outlived; }
 
+// The session a run stands for, as far as its agent and folder go: what a
+// session not shown now is held against.
 AgentSession SessionProcesses::sessionOf(const std::string& id, const Run& run) {
   AgentSession session;
   session.id = id;
@@ -246,11 +246,11 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
   if (looks && first) firstCheckAt_ = now;
   std::vector<std::pair<std::string, ProcessReference>> died;
   for (auto& [id, run] : runs_) {
+    // What went is forgotten once the report, or else the tie, names another.
+    const auto given = run.reported ? run.reported : run.state == State::tied ? run.process : std::nullopt;
+    if (given != run.outlived) run.outlived.reset();
     // A report that outlived its process names nothing: the session's
     // run, if any, is the one it is tied to.
-    if (run.reported ? run.reported != run.outlived : run.state != State::tied || run.process != run.outlived) {
-      run.outlived.reset();
-    }
     const auto named = reportStands(run) ? run.reported : run.state == State::tied ? run.process : std::nullopt;
     // A report naming another process than the one that went: its agent
     // resumed the session, and the host starts it again. Unless that one

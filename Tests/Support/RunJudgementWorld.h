@@ -16,8 +16,8 @@
 #pragma once
 
 #include <algorithm>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -153,8 +153,15 @@ class World {
 
   size_t pick(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random_); }
   bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
-  // The choices of names draw on a stream of their own.
+  // What the agents tell draws on a stream of its own.
   bool aside(double p) { return telling_ == Telling::namesAndReports && std::bernoulli_distribution(p)(asides_); }
+
+  // A command line's arguments for the log, each quoted.
+  static std::string quoted(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& argument : arguments) text += " '" + argument + "'";
+    return text;
+  }
 
   size_t asidePick(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(asides_); }
 
@@ -211,7 +218,7 @@ class World {
     report.event = status == SessionStatus::idle ? LifecycleEvent::stop : LifecycleEvent::userPromptSubmit;
     report.observedAt = now_;
     report.process = ProcessReference::started(run->pid, run->startedAt);
-    const bool late = std::bernoulli_distribution(0.5)(asides_);
+    const bool late = aside(0.5);
     log_ << now_ - start << ": " << session.id << " reports run " << run->pid << (late ? " late" : "") << "\n";
     (late ? lateReports_ : reports_)[session.id] = Reported{report};
   }
@@ -246,9 +253,7 @@ class World {
         session.tiedToRun = false;
         session.forgotten = false;
         write(session, SessionStatus::working, pid);
-        log_ << now_ - start << ": run " << pid << " of " << session.id;
-        for (const std::string& argument : process.arguments) log_ << " '" << argument << "'";
-        log_ << "\n";
+        log_ << now_ - start << ": run " << pid << " of " << session.id << quoted(process.arguments) << "\n";
         break;
       }
       case 2:
@@ -277,9 +282,8 @@ class World {
         Process bystander{.kind = chance(0.5) ? AgentKind::codex : AgentKind::pi, .folder = places[pick(4)]};
         if (aside(0.5)) bystander.arguments = mentioning(sessions_[asidePick(sessions_.size())]);
         const int32_t pid = spawn(bystander);
-        log_ << now_ - start << ": bystander " << pid << " in " << bystander.folder;
-        for (const std::string& argument : bystander.arguments) log_ << " '" << argument << "'";
-        log_ << "\n";
+        log_ << now_ - start << ": bystander " << pid << " in " << bystander.folder << quoted(bystander.arguments)
+             << "\n";
         break;
       }
       case 7: {  // a bystander leaves
@@ -445,7 +449,7 @@ class World {
     return false;
   }
 
-  bool reported(const ProcessReference& process) const {
+  bool lives(const ProcessReference& process) const {
     const Process* found = find(process.pid);
     return found && found->alive;
   }
@@ -518,7 +522,7 @@ class World {
         // as the session resumed.
         if (const auto found = reports_.find(id); found != reports_.end() && found->second.report.process &&
                                                   (*found->second.checkedAt > *restartedAt_ ||
-                                                   reported(*found->second.report.process))) {
+                                                   lives(*found->second.report.process))) {
           continue;
         }
         if (!gone.contains(id) && session.seen && now_ - *session.readAt <= 3000) {
