@@ -25,7 +25,10 @@
 //   tied q     while q runs:
 //              sure p, folder p          tied p
 //              several                   ambiguous
-//              possible, none            seeking
+//              possible                  seeking
+//              none                      gone (lost) where q was a guess: q can
+//                                        be its run no more (it is surely another's),
+//                                        nor can any other agent; else seeking
 //              once q went:
 //              sure p                    tied p
 //              after a line, where the agent's runs hold nothing:

@@ -33,8 +33,10 @@ constexpr uint64_t found[] = {1, 2, 4, 5, 8, 34, 144, 1043, 1135, 5073, 7092, 20
 // placed by its hooks' report of the run that went, the new run's report
 // to come; a session tied by folder to the run of a gone session whose
 // command line names it; a session whose report outlived its run, never
-// lost when the next run went before reporting.
-constexpr uint64_t foundTelling[] = {3000002550, 11000018356, 43000032416};
+// lost when the next run went before reporting; a session no line of which
+// a restarted watch read, guessed to run in the agent whose command line
+// names another session, never lost once that one showed.
+constexpr uint64_t foundTelling[] = {3000002550, 11000018356, 43000032416, 82000070887};
 
 using vessamire::testing::RunJudgementWorld::explore;
 using vessamire::testing::RunJudgementWorld::Telling;

@@ -1479,6 +1479,33 @@ TEST(SessionProcesses, ARunNamingAGoneSessionIsNoGuessForAnother) {
                                   {"pi:b", AgentProcessMatcher::Match{ProcessReference::started(72, t0 + 3), false}}}));
 }
 
+// A session the watch read no line of (written before it started) is
+// guessed to run in the one pi of its folder; that pi's command line
+// names another session, which then writes. The guess was wrong and no
+// other pi is there: the session's run went, though no loss was ever due.
+TEST(SessionProcesses, ASessionGuessedToRunInAnotherSessionsRunIsGoneOnceThatOneShows) {
+  FakeMachine machine;
+  machine.table = ProcessTable{{runningProcess(80, 1, "pi", {"pi", "--session=y"}, project, t0 - 600)}, {}};
+  machine.running = {80};
+  SessionProcesses processes(machine.probes());
+  auto x = session("pi:x", AgentKind::pi, project);
+  x.status = SessionStatus::idle;
+  x.lastActivityAt = t0 - 300;
+  (void)processes.check({}, hooked, t0);
+  (void)processes.match({x}, t0);
+  ASSERT_EQ(processes.ties().at("pi:x").process, ProcessReference::started(80, t0 - 600));
+
+  auto y = session("pi:y", AgentKind::pi, project);
+  write(processes, y, t0 + 10, t0 + 10);
+  for (Time at = t0 + 10; at < t0 + 60; at += 2) {
+    (void)processes.check({}, hooked, at);
+    (void)processes.match({x, y}, at);
+  }
+  EXPECT_EQ(processes.gone(), std::set<std::string>{"pi:x"});
+  EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
+                                  {"pi:y", AgentProcessMatcher::Match{ProcessReference::started(80, t0 - 600), false}}}));
+}
+
 TEST(SessionProcesses, TwoWindowsSharingAServerAreTheSureRunOfNeitherSession) {
   FakeMachine machine;
   const RunningProcess first = runningProcess(30, 1, "codex", {"codex"}, project, t0 - 60);

@@ -257,6 +257,37 @@ TEST(WatchProgramAgentGone, ARunResumingAnEndedSessionIsNoOtherSessionsRun) {
   EXPECT_EQ(watch.stop(), 0);
 }
 
+// A pi session written before the watch started, and one pi in its folder,
+// resuming another session (`pi --session=<id>`) that has not written for
+// a while: the watch guesses the pi to be the first session's run until
+// the session it names writes. Then that pi is the other's, and with no
+// other pi there the first session's run has gone: it ends.
+TEST(WatchProgramAgentGone, ASessionGuessedToRunInAnotherSessionsRunEndsOnceThatOneWrites) {
+  WatchHome home;
+  const std::string project = home.dir / "shop";
+  std::filesystem::create_directories(project);
+  const std::string earlier = UUID::random().lowercasedText();
+  const std::string resumedID = UUID::random().lowercasedText();
+  StandInAgent resumed(home, pi, project, "echo done", {}, {"--session=" + resumedID});
+  ASSERT_EQ(resumed.process->readLine(), "ready");
+  pi.write(home, earlier, project);
+
+  PipedWatch watch(home);
+  const auto output = [&] { return watch.output(); };
+  ASSERT_TRUE(awaitStatus(output, "pi:" + earlier, "idle")) << watch.output();
+  ASSERT_TRUE(eventually([&] { return roomNames(home, resumed.process->pid()); }))
+      << contents(home.dataFile("room.json")) << "\n"
+      << watch.output();
+
+  pi.write(home, resumedID, project);
+  EXPECT_TRUE(awaitStatus(output, "pi:" + earlier, "ended")) << watch.output();
+  EXPECT_TRUE(awaitStatus(output, "pi:" + resumedID, "idle")) << watch.output();
+  EXPECT_TRUE(noticesAfter(watch.output(), "pi:" + earlier, "ended").empty()) << watch.output();
+  resumed.process->closeInput();
+  EXPECT_EQ(resumed.process->wait(), 0);
+  EXPECT_EQ(watch.stop(), 0);
+}
+
 // A watch started after a session's agent went mid-turn never shows it
 // working: whether an earlier watch had matched the agent, or no agent of
 // its kind runs in its folder; and it has been ended since its last line.
