@@ -202,11 +202,13 @@ bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, con
     case Evidence::none:
       // Seeking, its loss due; or several could be its run, and none that
       // could have written it is left; or the agent it was guessed to run
-      // in is surely another's now, and no other is there: its run went.
-      // (Else a session the watch never read a line of would wait for a
-      // loss never due, shown idle with no run.)
-      if ((run.state == State::seeking && moment.lossDue && placed.evidence == Evidence::none) ||
-          (run.state == State::tied && !run.sure && placed.evidence == Evidence::none) ||
+      // in (by this watch or an earlier one) is surely another's now, and
+      // no other is there: its run went. (Else a session the watch never
+      // read a line of would wait for a loss never due, shown idle with no
+      // run.)
+      const bool guessWrong =
+          (run.state == State::tied || run.state == State::recalled) && !run.sure && placed.evidence == Evidence::none;
+      if ((run.state == State::seeking && moment.lossDue && placed.evidence == Evidence::none) || guessWrong ||
           run.state == State::ambiguous) {
         goneWith(run, std::nullopt, moment.now);
       } else {

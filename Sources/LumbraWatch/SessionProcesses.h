@@ -17,7 +17,8 @@
 //   recalled   while the kept process is still that agent:
 //              kept, sure p, folder p    tied (to it, or to p)
 //              several                   ambiguous
-//              possible, none            seeking
+//              possible                  seeking
+//              none                      as tied q while q runs, q the kept one
 //              once it went:
 //              sure p                    tied p
 //              anything else             gone (exited: the kept process went), and

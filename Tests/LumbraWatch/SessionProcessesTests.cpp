@@ -1479,21 +1479,35 @@ TEST(SessionProcesses, ARunNamingAGoneSessionIsNoGuessForAnother) {
                                   {"pi:b", AgentProcessMatcher::Match{ProcessReference::started(72, t0 + 3), false}}}));
 }
 
+class GuessProvedWrongTest : public ::testing::TestWithParam<bool> {};
+
 // A session the watch read no line of (written before it started) is
-// guessed to run in the one pi of its folder; that pi's command line
-// names another session, which then writes. The guess was wrong and no
-// other pi is there: the session's run went, though no loss was ever due.
-TEST(SessionProcesses, ASessionGuessedToRunInAnotherSessionsRunIsGoneOnceThatOneShows) {
+// guessed to run in the one pi of its folder, by this watch or by an
+// earlier one; that pi's command line names another session, which then
+// writes. The guess was wrong and no other pi is there: the session's run
+// went, though no loss was ever due.
+TEST_P(GuessProvedWrongTest, ASessionGuessedToRunInAnotherSessionsRunIsGoneOnceThatOneShows) {
+  const bool guessedEarlier = GetParam();
   FakeMachine machine;
   machine.table = ProcessTable{{runningProcess(80, 1, "pi", {"pi", "--session=y"}, project, t0 - 600)}, {}};
   machine.running = {80};
-  SessionProcesses processes(machine.probes());
   auto x = session("pi:x", AgentKind::pi, project);
   x.status = SessionStatus::idle;
   x.lastActivityAt = t0 - 300;
+  if (guessedEarlier) {
+    SessionProcesses earlier(machine.probes());
+    (void)earlier.check({}, hooked, t0 - 100);
+    (void)earlier.match({x}, t0 - 100);
+    ASSERT_EQ(machine.kept,
+              (MatchedProcesses::Known{{"pi:x", {ProcessReference::started(80, t0 - 600), true}}}));
+  }
+  SessionProcesses processes(machine.probes());
   (void)processes.check({}, hooked, t0);
-  (void)processes.match({x}, t0);
-  ASSERT_EQ(processes.ties().at("pi:x").process, ProcessReference::started(80, t0 - 600));
+  // The guess an earlier watch kept is held until the other session shows.
+  if (!guessedEarlier) {
+    (void)processes.match({x}, t0);
+    ASSERT_EQ(processes.ties().at("pi:x").process, ProcessReference::started(80, t0 - 600));
+  }
 
   auto y = session("pi:y", AgentKind::pi, project);
   write(processes, y, t0 + 10, t0 + 10);
@@ -1505,6 +1519,10 @@ TEST(SessionProcesses, ASessionGuessedToRunInAnotherSessionsRunIsGoneOnceThatOne
   EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
                                   {"pi:y", AgentProcessMatcher::Match{ProcessReference::started(80, t0 - 600), false}}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(SessionProcesses, GuessProvedWrongTest, ::testing::Bool(), [](const auto& info) {
+  return info.param ? "ByAnEarlierWatch" : "ByThisWatch";
+});
 
 TEST(SessionProcesses, TwoWindowsSharingAServerAreTheSureRunOfNeitherSession) {
   FakeMachine machine;
