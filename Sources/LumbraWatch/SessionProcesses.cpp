@@ -201,14 +201,15 @@ bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, con
     case Evidence::possible:
     case Evidence::none:
       // Seeking, its loss due; or several could be its run, and none that
-      // could have written it is left; or the agent it was guessed to run
-      // in (by this watch or an earlier one) is surely another's now, and
-      // no other is there: its run went. (Else a session the watch never
-      // read a line of would wait for a loss never due, shown idle with no
-      // run.)
-      const bool guessWrong =
-          (run.state == State::tied || run.state == State::recalled) && !run.sure && placed.evidence == Evidence::none;
-      if ((run.state == State::seeking && moment.lossDue && placed.evidence == Evidence::none) || guessWrong ||
+      // could have written it is left; or the agent it was tied to (by this
+      // watch or an earlier one, surely or by a guess) is surely another's
+      // now, and no other is there: its run went. A guess proved wrong is
+      // one way; Claude Code's `/clear` another, going on in a new session
+      // in the same process. (Else a session the watch never read a line of
+      // would wait for a loss never due, shown idle with no run.)
+      const bool takenByAnother =
+          (run.state == State::tied || run.state == State::recalled) && placed.evidence == Evidence::none;
+      if ((run.state == State::seeking && moment.lossDue && placed.evidence == Evidence::none) || takenByAnother ||
           run.state == State::ambiguous) {
         goneWith(run, std::nullopt, moment.now);
       } else {

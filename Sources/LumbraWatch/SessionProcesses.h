@@ -27,9 +27,9 @@
 //              sure p, folder p          tied p
 //              several                   ambiguous
 //              possible                  seeking
-//              none                      gone (lost) where q was a guess: q can
-//                                        be its run no more (it is surely another's),
-//                                        nor can any other agent; else seeking
+//              none                      gone (lost): q can be its run no more
+//                                        (it is surely another's), nor can any
+//                                        other agent
 //              once q went:
 //              sure p                    tied p
 //              after a line, where the agent's runs hold nothing:

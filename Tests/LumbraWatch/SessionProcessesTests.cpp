@@ -102,6 +102,7 @@ struct FakeMachine {
   MatchedProcesses::Known kept;  // as an earlier watch left them, and as this one keeps them
   int keeps = 0;
   std::map<int32_t, std::vector<std::string>> held;  // the transcripts each agent holds open
+  AgentProcessMatcher::SessionOfAgent records;       // Claude Code's records: the session each pid runs
 
   SessionProcesses::Probes probes() {
     return {.processes =
@@ -109,7 +110,7 @@ struct FakeMachine {
                   ++tablesRead;
                   return table;
                 },
-            .known = [](const ProcessTable&) { return AgentProcessMatcher::SessionOfAgent{}; },
+            .known = [this](const ProcessTable&) { return records; },
             .held =
                 [this](int32_t pid) {
                   const auto found = held.find(pid);
@@ -1479,50 +1480,74 @@ TEST(SessionProcesses, ARunNamingAGoneSessionIsNoGuessForAnother) {
                                   {"pi:b", AgentProcessMatcher::Match{ProcessReference::started(72, t0 + 3), false}}}));
 }
 
-class GuessProvedWrongTest : public ::testing::TestWithParam<bool> {};
+// How a session came to be tied to the one agent of its folder, and how
+// that agent proves to be another session's.
+struct TakenCase {
+  const char* name;
+  AgentKind kind;
+  bool tiedEarlier;  // by an earlier watch, which kept the tie
+};
 
-// A session the watch read no line of (written before it started) is
-// guessed to run in the one pi of its folder, by this watch or by an
-// earlier one; that pi's command line names another session, which then
-// writes. The guess was wrong and no other pi is there: the session's run
-// went, though no loss was ever due.
-TEST_P(GuessProvedWrongTest, ASessionGuessedToRunInAnotherSessionsRunIsGoneOnceThatOneShows) {
-  const bool guessedEarlier = GetParam();
+void PrintTo(const TakenCase& c, std::ostream* out) { *out << c.name; }
+
+class TakenByAnotherTest : public ::testing::TestWithParam<TakenCase> {};
+
+// A session the watch read no line of (written before it started) is tied
+// to the one agent of its folder, by this watch or by an earlier one: a pi
+// whose command line names another session, by a guess; a Claude Code
+// whose records name this session, surely, until `/clear` goes on in
+// another session in the same process. Once the other session writes, the
+// agent is surely that one's, and no other agent is there: the session's
+// run went, though no loss was ever due.
+TEST_P(TakenByAnotherTest, ASessionWhoseAgentProvesToBeAnothersIsGoneOnceThatOneShows) {
+  const TakenCase& c = GetParam();
+  const bool pi = c.kind == AgentKind::pi;
+  const std::string prefix = pi ? "pi:" : "claude-code:";
   FakeMachine machine;
-  machine.table = ProcessTable{{runningProcess(80, 1, "pi", {"pi", "--session=y"}, project, t0 - 600)}, {}};
+  const ProcessReference agent = ProcessReference::started(80, t0 - 600);
+  machine.table = ProcessTable{
+      {pi ? runningProcess(80, 1, "pi", {"pi", "--session=y"}, project, t0 - 600)
+          : runningProcess(80, 1, "claude", {"claude"}, project, t0 - 600)},
+      {}};
   machine.running = {80};
-  auto x = session("pi:x", AgentKind::pi, project);
+  if (!pi) machine.records = {{80, "x"}};
+  auto x = session(prefix + "x", c.kind, project);
   x.status = SessionStatus::idle;
   x.lastActivityAt = t0 - 300;
-  if (guessedEarlier) {
+  if (c.tiedEarlier) {
     SessionProcesses earlier(machine.probes());
     (void)earlier.check({}, hooked, t0 - 100);
     (void)earlier.match({x}, t0 - 100);
-    ASSERT_EQ(machine.kept,
-              (MatchedProcesses::Known{{"pi:x", {ProcessReference::started(80, t0 - 600), true}}}));
+    ASSERT_EQ(machine.kept, (MatchedProcesses::Known{{x.id, {agent, /*guess=*/pi}}}));
   }
   SessionProcesses processes(machine.probes());
   (void)processes.check({}, hooked, t0);
-  // The guess an earlier watch kept is held until the other session shows.
-  if (!guessedEarlier) {
+  // A tie an earlier watch kept is held until the other session shows.
+  if (!c.tiedEarlier) {
     (void)processes.match({x}, t0);
-    ASSERT_EQ(processes.ties().at("pi:x").process, ProcessReference::started(80, t0 - 600));
+    ASSERT_EQ(processes.ties().at(x.id).process, agent);
   }
 
-  auto y = session("pi:y", AgentKind::pi, project);
+  if (!pi) machine.records = {{80, "y"}};
+  auto y = session(prefix + "y", c.kind, project);
   write(processes, y, t0 + 10, t0 + 10);
   for (Time at = t0 + 10; at < t0 + 60; at += 2) {
     (void)processes.check({}, hooked, at);
     (void)processes.match({x, y}, at);
   }
-  EXPECT_EQ(processes.gone(), std::set<std::string>{"pi:x"});
-  EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
-                                  {"pi:y", AgentProcessMatcher::Match{ProcessReference::started(80, t0 - 600), false}}}));
+  EXPECT_EQ(processes.gone(), std::set<std::string>{x.id});
+  EXPECT_EQ(processes.ties(),
+            (std::map<std::string, AgentProcessMatcher::Match>{{y.id, AgentProcessMatcher::Match{agent, false}}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(SessionProcesses, GuessProvedWrongTest, ::testing::Bool(), [](const auto& info) {
-  return info.param ? "ByAnEarlierWatch" : "ByThisWatch";
-});
+INSTANTIATE_TEST_SUITE_P(SessionProcesses, TakenByAnotherTest,
+                         ::testing::Values(TakenCase{"APiGuessedByThisWatch", AgentKind::pi, false},
+                                           TakenCase{"APiGuessedByAnEarlierWatch", AgentKind::pi, true},
+                                           TakenCase{"AClaudeCodeTiedByItsRecordsByThisWatch",
+                                                     AgentKind::claudeCode, false},
+                                           TakenCase{"AClaudeCodeTiedByItsRecordsByAnEarlierWatch",
+                                                     AgentKind::claudeCode, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SessionProcesses, TwoWindowsSharingAServerAreTheSureRunOfNeitherSession) {
   FakeMachine machine;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <optional>
 #include <string>
@@ -24,11 +25,13 @@
 
 #include "Awareness/RoomSnapshotFile.h"
 #include "FileSystemFixtures.h"
+#include "Foundation/Json.h"
 #include "Foundation/JsonCoding.h"
 #include "Lifecycle/LifecycleReportFile.h"
 #include "MatchedProcesses.h"
 #include "PipedWatch.h"
 #include "Platform/Clock.h"
+#include "Platform/Files.h"
 #include "Platform/Processes.h"
 #include "Platform/UUID.h"
 #include "SpawnedProcess.h"
@@ -285,6 +288,63 @@ TEST(WatchProgramAgentGone, ASessionGuessedToRunInAnotherSessionsRunEndsOnceThat
   EXPECT_TRUE(noticesAfter(watch.output(), "pi:" + earlier, "ended").empty()) << watch.output();
   resumed.process->closeInput();
   EXPECT_EQ(resumed.process->wait(), 0);
+  EXPECT_EQ(watch.stop(), 0);
+}
+
+// A Claude Code whose own records name the session it runs
+// ("<pid>.json" in the sessions folder), as it rewrites them.
+void writeRecord(const WatchHome& home, int pid, const std::string& session, const std::string& folder) {
+  const Json record = {{"pid", pid}, {"sessionId", session}, {"cwd", folder}, {"kind", "interactive"}};
+  std::filesystem::create_directories(home.home + "/.claude/sessions");
+  ASSERT_TRUE(platform::writeFileAtomically(home.home + "/.claude/sessions/" + std::to_string(pid) + ".json",
+                                            json::write(record)));
+}
+
+// One Claude Code session's lines of the fixture's turn, stamped now, as
+// another session's.
+void writeClaudeTurn(const WatchHome& home, const std::string& session, std::initializer_list<size_t> which) {
+  const std::vector<std::string> lines = testing::questionTurnLines();
+  for (const size_t index : which) {
+    std::string line = testing::stampedNow(lines[index]);
+    for (size_t at = line.find(testing::fixtureSession); at != std::string::npos;
+         at = line.find(testing::fixtureSession, at + session.size())) {
+      line.replace(at, testing::fixtureSession.size(), session);
+    }
+    home.appendTranscriptLine(line, session);
+  }
+}
+
+// A Claude Code session written before the watch started, idle, whose
+// agent's records name it: the watch ties it to that agent, surely. Then
+// `/clear` goes on in a new session in the same process, whose records
+// name the new one, and it writes. The first session's run has gone (the
+// process runs another, and no other Claude Code is there): it ends.
+TEST(WatchProgramAgentGone, AClaudeCodeSessionClearedInItsAgentEndsOnceTheNextOneWrites) {
+  WatchHome home;
+  const std::string project = home.folder("/home/u/projB");
+  std::filesystem::create_directories(project);
+  const AgentCase claude{"Claude Code", "claude", "Claude Code", "", {}};
+  StandInAgent agent(home, claude, project, "echo done");
+  ASSERT_EQ(agent.process->readLine(), "ready");
+  const int pid = agent.process->pid();
+  const std::string cleared = UUID::random().lowercasedText();
+  const std::string next = UUID::random().lowercasedText();
+  writeRecord(home, pid, cleared, project);
+  writeClaudeTurn(home, cleared, {testing::prompt, testing::endOfTurn});
+
+  PipedWatch watch(home);
+  const auto output = [&] { return watch.output(); };
+  ASSERT_TRUE(awaitStatus(output, "claude-code:" + cleared, "idle")) << watch.output();
+  ASSERT_TRUE(eventually([&] { return roomNames(home, pid); })) << contents(home.dataFile("room.json")) << "\n"
+                                                                << watch.output();
+
+  writeRecord(home, pid, next, project);
+  writeClaudeTurn(home, next, {testing::prompt});
+  EXPECT_TRUE(awaitStatus(output, "claude-code:" + cleared, "ended")) << watch.output();
+  EXPECT_TRUE(awaitStatus(output, "claude-code:" + next, "working")) << watch.output();
+  EXPECT_TRUE(noticesAfter(watch.output(), "claude-code:" + cleared, "ended").empty()) << watch.output();
+  agent.process->closeInput();
+  EXPECT_EQ(agent.process->wait(), 0);
   EXPECT_EQ(watch.stop(), 0);
 }
 
