@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <variant>
 
 #include "Jump/ClaudeSessionRecord.h"
 #include "Jump/ClaudeSessionRecords.h"
@@ -343,6 +344,16 @@ bool SessionProcesses::read(const std::vector<AgentActivity>& batch, size_t from
   const std::string* last = nullptr;
   for (size_t i = from; i < std::min(to, batch.size()); ++i) {
     const std::string& id = batch[i].sessionID;
+    // A session an earlier watch found gone may never show in this one (its
+    // ended row over before it started): where it works is learnt from what
+    // its agent wrote, so that a new run there can continue it.
+    if (const auto* started = std::get_if<events::SessionStarted>(&batch[i].event)) {
+      if (const auto found = runs_.find(id); found != runs_.end()) {
+        Run& run = found->second;
+        if (!run.kind) run.kind = started->agent;
+        if (!run.folder) run.folder = started->workingDirectory;
+      }
+    }
     if ((last && *last == id) || (firstPass && !runs_.contains(id))) continue;
     ids.insert(id);
     last = &id;
@@ -362,7 +373,10 @@ bool SessionProcesses::read(const std::set<std::string>& ids, bool firstPass, Ti
       run.readAt = now;
       run.heardSinceMatch = true;
     }
-    if (run.state == State::gone && run.kind && SessionAgents::runsInItsFolder(*run.kind)) gone.push_back(id);
+    // What the first pass read was written before the watch: it continues nothing.
+    if (!firstPass && run.state == State::gone && run.kind && SessionAgents::runsInItsFolder(*run.kind)) {
+      gone.push_back(id);
+    }
   }
   if (gone.empty()) return settleGone();
   // A gone session read again, held against the agents there: the shown

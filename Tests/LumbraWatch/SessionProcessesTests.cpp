@@ -1730,6 +1730,40 @@ INSTANTIATE_TEST_SUITE_P(SessionProcesses, GoneAcrossARestartTest, ::testing::Bo
   return info.param ? "ALineReadBeforeItShows" : "ALineReadAfterItShows";
 });
 
+class GoneAndNeverShownTest : public ::testing::TestWithParam<bool> {};
+
+// A session an earlier watch found gone, whose ended row was over before
+// this watch started: the host never shows it again, so only what its
+// agent wrote says where it works. A line written before the watch brings
+// nothing back; one read while watched continues it where a new run is
+// there, and leaves it gone where none is.
+TEST_P(GoneAndNeverShownTest, AGoneSessionTheHostNoLongerShowsIsContinuedOnlyByANewRun) {
+  const bool newRun = GetParam();
+  FakeMachine machine;
+  machine.kept = {{"pi:x", went(ProcessReference::started(70, t0 - 900))}};
+  if (newRun) {
+    machine.table = ProcessTable{{runningProcess(72, 1, "pi", {"pi"}, project, t0 - 30)}, {}};
+    machine.running = {72};
+  }
+  SessionProcesses processes(machine.probes());
+  (void)processes.check({}, hooked, t0);
+  const std::vector<AgentActivity> firstPass = {
+      AgentActivity{"x-0", "pi:x", t0 - 800, events::SessionStarted{AgentKind::pi, project, std::nullopt}},
+      AgentActivity{"x-1", "pi:x", t0 - 790, events::PromptSubmitted{"go"}}};
+  (void)processes.read(firstPass, 0, firstPass.size(), true, t0);
+  (void)processes.match({}, t0);
+  EXPECT_EQ(processes.gone(), std::set<std::string>{"pi:x"}) << "continued by a line written before the watch";
+
+  const std::vector<AgentActivity> line = {AgentActivity{"x-2", "pi:x", t0 + 10, events::PromptSubmitted{"go on"}}};
+  (void)processes.read(line, 0, line.size(), false, t0 + 10);
+  EXPECT_EQ(processes.gone().empty(), newRun);
+  EXPECT_EQ(processes.takeContinued(), newRun ? std::set<std::string>{"pi:x"} : std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(SessionProcesses, GoneAndNeverShownTest, ::testing::Bool(), [](const auto& info) {
+  return info.param ? "ANewRunInItsFolder" : "NoAgentThere";
+});
+
 struct KeptFileCase {
   const char* name;
   std::string text;

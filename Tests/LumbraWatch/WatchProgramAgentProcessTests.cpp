@@ -348,6 +348,46 @@ TEST(WatchProgramAgentGone, AClaudeCodeSessionClearedInItsAgentEndsOnceTheNextOn
   EXPECT_EQ(watch.stop(), 0);
 }
 
+// A pi session an earlier watch found gone, quiet for ten minutes, so that
+// its ended row was over before this watch started: it is not shown. Then
+// a new pi in its folder works on it (`pi --session`, `/resume`): it shows
+// again from that line.
+TEST(WatchProgramAgentGone, ASessionGoneBeforeTheWatchStartedShowsAgainWhenANewRunContinuesIt) {
+  WatchHome home;
+  const std::string project = testing::projectIn(home, "shop");
+  const std::string id = UUID::random().lowercasedText();
+  const std::string file = "home/.pi/agent/sessions/--shop--/" + id + ".jsonl";
+  const auto line = [&](const std::string& text, Time at) {
+    home.dir.append(file, R"({"type":"message","timestamp":")" + internetDateTimeText(at) + R"(","id":")" +
+                              UUID::random().lowercasedText() + R"(","message":{"role":"user","content":")" + text +
+                              "\"}}\n");
+  };
+  const Time before = platform::wallClockNow() - 600;
+  home.dir.append(file, json::write(Json{{"type", "session"},
+                                         {"version", 3},
+                                         {"id", id},
+                                         {"timestamp", internetDateTimeText(before)},
+                                         {"cwd", project}}) +
+                            "\n");
+  line("tidy the cart", before + 1);
+  home.dir.write("data/agent-processes.json",
+                 R"({"schemaVersion":1,"sessions":{"pi:)" + id + R"(":{"gone":true,"pid":0}}})");
+
+  PipedWatch watch(home);
+  ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch.output();
+  ASSERT_TRUE(sessionLines(jsonLines(watch.output()), "pi:" + id).empty()) << watch.output();
+
+  StandInAgent resumed(home, pi, project, "echo done");
+  ASSERT_EQ(resumed.process->readLine(), "ready");
+  line("where were we", platform::wallClockNow());
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, "pi:" + id, "working")) << watch.output();
+  EXPECT_TRUE(eventually([&] { return roomNames(home, resumed.process->pid()); }))
+      << contents(home.dataFile("room.json"));
+  resumed.process->closeInput();
+  EXPECT_EQ(resumed.process->wait(), 0);
+  EXPECT_EQ(watch.stop(), 0);
+}
+
 // A watch started after a session's agent went mid-turn never shows it
 // working: whether an earlier watch had matched the agent, or no agent of
 // its kind runs in its folder; and it has been ended since its last line.
