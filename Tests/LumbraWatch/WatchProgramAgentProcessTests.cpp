@@ -260,6 +260,20 @@ TEST(WatchProgramAgentGone, ARunResumingAnEndedSessionIsNoOtherSessionsRun) {
   EXPECT_EQ(watch.stop(), 0);
 }
 
+// Once the session the agent proved to run writes, the one tied to that
+// agent before shows ended, with no notice, and the other `status`; then
+// the agent quits and the watch stops.
+void expectTakenOver(PipedWatch& watch, testing::SpawnedProcess& agent, const std::string& gone,
+                     const std::string& next, const std::string& status) {
+  const auto output = [&] { return watch.output(); };
+  EXPECT_TRUE(awaitStatus(output, gone, "ended")) << watch.output();
+  EXPECT_TRUE(awaitStatus(output, next, status)) << watch.output();
+  EXPECT_TRUE(noticesAfter(watch.output(), gone, "ended").empty()) << watch.output();
+  agent.closeInput();
+  EXPECT_EQ(agent.wait(), 0);
+  EXPECT_EQ(watch.stop(), 0);
+}
+
 // A pi session written before the watch started, and one pi in its folder,
 // resuming another session (`pi --session=<id>`) that has not written for
 // a while: the watch guesses the pi to be the first session's run until
@@ -283,12 +297,7 @@ TEST(WatchProgramAgentGone, ASessionGuessedToRunInAnotherSessionsRunEndsOnceThat
       << watch.output();
 
   pi.write(home, resumedID, project);
-  EXPECT_TRUE(awaitStatus(output, "pi:" + earlier, "ended")) << watch.output();
-  EXPECT_TRUE(awaitStatus(output, "pi:" + resumedID, "idle")) << watch.output();
-  EXPECT_TRUE(noticesAfter(watch.output(), "pi:" + earlier, "ended").empty()) << watch.output();
-  resumed.process->closeInput();
-  EXPECT_EQ(resumed.process->wait(), 0);
-  EXPECT_EQ(watch.stop(), 0);
+  expectTakenOver(watch, *resumed.process, "pi:" + earlier, "pi:" + resumedID, "idle");
 }
 
 // A Claude Code whose own records name the session it runs
@@ -340,12 +349,7 @@ TEST(WatchProgramAgentGone, AClaudeCodeSessionClearedInItsAgentEndsOnceTheNextOn
 
   writeRecord(home, pid, next, project);
   writeClaudeTurn(home, next, {testing::prompt});
-  EXPECT_TRUE(awaitStatus(output, "claude-code:" + cleared, "ended")) << watch.output();
-  EXPECT_TRUE(awaitStatus(output, "claude-code:" + next, "working")) << watch.output();
-  EXPECT_TRUE(noticesAfter(watch.output(), "claude-code:" + cleared, "ended").empty()) << watch.output();
-  agent.process->closeInput();
-  EXPECT_EQ(agent.process->wait(), 0);
-  EXPECT_EQ(watch.stop(), 0);
+  expectTakenOver(watch, *agent.process, "claude-code:" + cleared, "claude-code:" + next, "working");
 }
 
 // A pi session an earlier watch found gone, quiet for ten minutes, so that
