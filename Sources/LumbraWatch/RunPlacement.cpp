@@ -131,11 +131,13 @@ std::optional<Placement> sureOf(size_t index, const Claim& claim, const std::str
 }
 
 // A process sure for several claims goes to the strongest evidence, and
-// to none of them at equal strength; reports stand as the hooks gave them.
+// to none of them at equal strength; reports stand as the hooks gave them,
+// and the process a report names is no other claim's by weaker evidence
+// (Claude Code's `/clear` goes on in a new session in the same process).
 void settleConflicts(std::vector<std::optional<Placement>>& sure) {
   std::map<int32_t, std::vector<size_t>> byPid;
   for (size_t i = 0; i < sure.size(); ++i) {
-    if (sure[i] && sure[i]->evidence != Evidence::reported) byPid[sure[i]->process->pid].push_back(i);
+    if (sure[i]) byPid[sure[i]->process->pid].push_back(i);
   }
   for (const auto& [pid, claims] : byPid) {
     if (claims.size() < 2) continue;
@@ -143,6 +145,7 @@ void settleConflicts(std::vector<std::optional<Placement>>& sure) {
     const Evidence best = sure[strongest]->evidence;
     const bool alone = std::ranges::count_if(claims, [&](size_t i) { return sure[i]->evidence == best; }) == 1;
     for (const size_t i : claims) {
+      if (sure[i]->evidence == Evidence::reported) continue;
       if (!alone || i != strongest) sure[i].reset();
     }
   }

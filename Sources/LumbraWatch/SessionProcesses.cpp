@@ -243,7 +243,9 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
       run.heardReportAt = report.observedAt;
       run.readAt = std::max(run.readAt.value_or(now), now);
     }
-    if (report.process) {
+    // A session's end names no run: its process goes on without it, or
+    // (after Claude Code's `/clear`) in another session.
+    if (report.process && report.event != LifecycleEvent::sessionEnd) {
       run.reported = *report.process;
       run.reportedAt = report.observedAt;
     }

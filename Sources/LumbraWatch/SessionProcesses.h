@@ -49,7 +49,9 @@
 // went is gone, whichever of a check or a match finds it first. A report
 // names its run while that process runs: a new run's report may come only
 // after its first line, and the old one says nothing meanwhile (the
-// session is judged as one with no report, by the run it is tied to). Every
+// session is judged as one with no report, by the run it is tied to); a
+// report of the session's end names none (after Claude Code's `/clear` its
+// process goes on in the next session, whose report then names it). Every
 // placement holds the gone sessions' evidence against the others.
 //
 // An ambiguous session, and one seeking while agents started after its

@@ -135,6 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"019b0c1d", AgentKind::claudeCode}}, {{Evidence::holds, 51}}},
         PlacementCase{"ClaudeCodesRecords", {claude}, {}, {{51, "019b0c1d"}}, {{"019b0c1d", AgentKind::claudeCode}},
                       {{Evidence::records, 51}}},
+        // After Claude Code's `/clear`: the next session's report names the
+        // process, which is then no other session's by weaker evidence.
+        PlacementCase{"AReportTakesItsProcessFromAVerdictKept", {claude}, {}, {{51, "019b0c1e"}},
+                      {{"019b0c1d", AgentKind::claudeCode, std::nullopt, ProcessReference::started(51, t0)},
+                       {"019b0c1e", AgentKind::claudeCode, ProcessReference::started(51, t0)}},
+                      {{Evidence::none}, {Evidence::reported, 51}}},
+        PlacementCase{"AReportTakesItsProcessFromRecords", {claude}, {}, {{51, "019b0c1d"}},
+                      {{"019b0c1d", AgentKind::claudeCode},
+                       {"019b0c1e", AgentKind::claudeCode, ProcessReference::started(51, t0)}},
+                      {{Evidence::none}, {Evidence::reported, 51}}},
         PlacementCase{"TheReportFirst", {codexIn}, {{31, {rollout}}}, {},
                       {{"019b0c1d", AgentKind::codex, ProcessReference::started(77, t0)}}, {{Evidence::reported, 77}}},
         PlacementCase{"ACommandLineNamingIt",

@@ -1549,6 +1549,49 @@ INSTANTIATE_TEST_SUITE_P(SessionProcesses, TakenByAnotherTest,
                                                      AgentKind::claudeCode, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With Claude Code's hooks installed, `/clear` reports the end of the
+// session in that process, and the start of the next one in it; `/resume`
+// later goes back to the first. Each time the session the process left is
+// gone, and the one it runs is tied to it, never both at once.
+TEST(SessionProcesses, AClaudeCodeProcessGoingOnInAnotherSessionIsThatOnesRunAlone) {
+  FakeMachine machine;
+  const ProcessReference agent = ProcessReference::started(80, t0 - 600);
+  machine.table = ProcessTable{{runningProcess(80, 1, "claude", {"claude"}, project, t0 - 600)}, {}};
+  machine.running = {80};
+  machine.records = {{80, "x"}};
+  auto x = session("claude-code:x", AgentKind::claudeCode, project);
+  auto y = session("claude-code:y", AgentKind::claudeCode, project);
+  x.status = y.status = SessionStatus::idle;
+  SessionProcesses processes(machine.probes());
+  std::vector<LifecycleReport> reports = {report(AgentKind::claudeCode, "x", agent, LifecycleEvent::stop)};
+  (void)processes.check(reports, hooked, t0);
+  write(processes, x, t0 + 1, t0 + 1);
+  (void)processes.match({x}, t0 + 1);
+  ASSERT_EQ(processes.ties(),
+            (std::map<std::string, AgentProcessMatcher::Match>{{x.id, AgentProcessMatcher::Match{agent, false}}}));
+
+  // `/clear`, then `/resume x`: each reports the end of the session it
+  // leaves and the start of the one it goes on in.
+  const auto goOn = [&](AgentSession& left, AgentSession& next, Time at) {
+    reports = {report(AgentKind::claudeCode, nativeSessionID(left.id), agent, LifecycleEvent::sessionEnd),
+               report(AgentKind::claudeCode, nativeSessionID(next.id), agent, LifecycleEvent::sessionStart)};
+    machine.records = {{80, nativeSessionID(next.id)}};
+    left.status = SessionStatus::ended;  // as the hooks show it
+    write(processes, next, at, at);
+    for (Time now = at; now < at + 20; now += 2) {
+      (void)processes.check(reports, hooked, now);
+      (void)processes.match({x, y}, now);
+    }
+    EXPECT_EQ(processes.gone(), std::set<std::string>{left.id});
+    EXPECT_EQ(processes.ties(),
+              (std::map<std::string, AgentProcessMatcher::Match>{{next.id, AgentProcessMatcher::Match{agent, false}}}));
+    next.status = SessionStatus::idle;
+  };
+  goOn(x, y, t0 + 10);
+  goOn(y, x, t0 + 40);
+  EXPECT_EQ(processes.takeContinued(), std::set<std::string>{x.id});
+}
+
 TEST(SessionProcesses, TwoWindowsSharingAServerAreTheSureRunOfNeitherSession) {
   FakeMachine machine;
   const RunningProcess first = runningProcess(30, 1, "codex", {"codex"}, project, t0 - 60);

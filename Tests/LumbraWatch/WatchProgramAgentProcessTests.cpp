@@ -323,6 +323,30 @@ void writeClaudeTurn(const WatchHome& home, const std::string& session, std::ini
   }
 }
 
+// A stand-in Claude Code in the fixture's folder, running a session
+// written before the watch, idle, that its records name; `/clear` is to
+// leave it for the next one.
+struct ClaudeCodeToClear {
+  explicit ClaudeCodeToClear(const WatchHome& home)
+      : project(made(home.folder("/home/u/projB"))), agent(home, claudeCode, project, "echo done") {
+    EXPECT_EQ(agent.process->readLine(), "ready");
+    pid = agent.process->pid();
+    writeRecord(home, pid, cleared, project);
+    writeClaudeTurn(home, cleared, {testing::prompt, testing::endOfTurn});
+  }
+  static std::string made(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+  static inline const AgentCase claudeCode{"Claude Code", "claude", "Claude Code", "", {}};
+
+  std::string project;
+  StandInAgent agent;
+  int pid = 0;
+  const std::string cleared = UUID::random().lowercasedText();
+  const std::string next = UUID::random().lowercasedText();
+};
+
 // A Claude Code session written before the watch started, idle, whose
 // agent's records name it: the watch ties it to that agent, surely. Then
 // `/clear` goes on in a new session in the same process, whose records
@@ -330,16 +354,8 @@ void writeClaudeTurn(const WatchHome& home, const std::string& session, std::ini
 // process runs another, and no other Claude Code is there): it ends.
 TEST(WatchProgramAgentGone, AClaudeCodeSessionClearedInItsAgentEndsOnceTheNextOneWrites) {
   WatchHome home;
-  const std::string project = home.folder("/home/u/projB");
-  std::filesystem::create_directories(project);
-  const AgentCase claude{"Claude Code", "claude", "Claude Code", "", {}};
-  StandInAgent agent(home, claude, project, "echo done");
-  ASSERT_EQ(agent.process->readLine(), "ready");
-  const int pid = agent.process->pid();
-  const std::string cleared = UUID::random().lowercasedText();
-  const std::string next = UUID::random().lowercasedText();
-  writeRecord(home, pid, cleared, project);
-  writeClaudeTurn(home, cleared, {testing::prompt, testing::endOfTurn});
+  ClaudeCodeToClear run(home);
+  auto& [project, agent, pid, cleared, next] = run;
 
   PipedWatch watch(home);
   const auto output = [&] { return watch.output(); };
@@ -350,6 +366,66 @@ TEST(WatchProgramAgentGone, AClaudeCodeSessionClearedInItsAgentEndsOnceTheNextOn
   writeRecord(home, pid, next, project);
   writeClaudeTurn(home, next, {testing::prompt});
   expectTakenOver(watch, *agent.process, "claude-code:" + cleared, "claude-code:" + next, "working");
+}
+
+// The room's guardians whose process is `pid`.
+long guardiansNaming(const WatchHome& home, int pid) {
+  const auto reading = RoomSnapshotFile::read(home.data, platform::wallClockNow());
+  const RoomSnapshot* room = reading.snapshot();
+  return room ? std::ranges::count_if(room->guardians,
+                                      [&](const auto& guardian) {
+                                        return guardian.process && guardian.process->pid == pid;
+                                      })
+              : 0;
+}
+
+// The same with Claude Code's hooks installed: `/clear` reports the end of
+// the first session in that process and the start of the next one in it.
+// The first shows ended, and the process is the next one's alone: the
+// room names it for one guardian (lumbra-mcp started by that agent finds
+// itself), and a restarted watch keeps the first session gone.
+TEST(WatchProgramAgentGone, AClaudeCodeSessionClearedWithItsHooksLeavesItsAgentToTheNextOne) {
+  WatchHome home;
+  testing::installHooks(home);
+  ClaudeCodeToClear run(home);
+  auto& [project, agent, pid, cleared, next] = run;
+  const auto startedAt = platform::processStartTime(pid);
+  ASSERT_TRUE(startedAt);
+  const auto reportOf = [&](const std::string& session, LifecycleEvent event) {
+    LifecycleReport report;
+    report.id = UUID::random();
+    report.agent = AgentKind::claudeCode;
+    report.nativeSessionID = session;
+    report.workingDirectory = project;
+    report.event = event;
+    report.observedAt = platform::wallClockNow();
+    report.process = ProcessReference{pid, *startedAt};
+    ASSERT_TRUE(LifecycleReportFile::write(report, home.data));
+  };
+  reportOf(cleared, LifecycleEvent::stop);
+
+  PipedWatch watch(home);
+  const auto output = [&] { return watch.output(); };
+  ASSERT_TRUE(awaitStatus(output, "claude-code:" + cleared, "idle")) << watch.output();
+  ASSERT_TRUE(eventually([&] { return roomNames(home, pid); })) << contents(home.dataFile("room.json"));
+
+  reportOf(cleared, LifecycleEvent::sessionEnd);
+  writeRecord(home, pid, next, project);
+  reportOf(next, LifecycleEvent::sessionStart);
+  writeClaudeTurn(home, next, {testing::prompt});
+  // The status is the hooks' word: the next session has only started.
+  EXPECT_TRUE(awaitStatus(output, "claude-code:" + cleared, "ended")) << watch.output();
+  EXPECT_TRUE(awaitStatus(output, "claude-code:" + next, "idle")) << watch.output();
+  EXPECT_TRUE(eventually([&] {
+    const auto kept = watch::MatchedProcesses::read(home.data);
+    const auto found = kept.find("claude-code:" + cleared);
+    return found != kept.end() && found->second.gone && guardiansNaming(home, pid) == 1;
+  })) << contents(home.dataFile("agent-processes.json"))
+      << "\n"
+      << contents(home.dataFile("room.json"));
+  agent.process->closeInput();
+  EXPECT_EQ(agent.process->wait(), 0);
+  EXPECT_EQ(watch.stop(), 0);
 }
 
 // A pi session an earlier watch found gone, quiet for ten minutes, so that
