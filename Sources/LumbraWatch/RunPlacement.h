@@ -21,10 +21,10 @@
 // other's. A process sure for two sessions goes to the stronger evidence,
 // and to neither at equal strength. Reports are the hooks' word and are
 // taken as they are, also two naming one process; a process a report names
-// goes to no claim of weaker evidence. Evidence comes before guesses; the folder only
-// decides what evidence left open. A gone session with no line since is
-// not placed, but stands by: the run its evidence names (its resumed run's
-// command line) is its own, no guess for another.
+// goes to no claim of weaker evidence. Evidence comes before guesses; the
+// folder only decides what evidence left open. A gone session with no line
+// since is not placed, but stands by: the run its evidence names (its
+// resumed run's command line) is its own, no guess for another.
 //
 // What is never a run: an agent's background server (`codex app-server`,
 // which holds the rollouts of every Codex window, whichever window started
