@@ -259,11 +259,7 @@ class WatchFrontPrompt : public WatchAnswer, public ::testing::WithParamInterfac
     std::vector<size_t> wanted = {vessamire::testing::prompt, vessamire::testing::textBeforeQuestion};
     if (question) wanted.push_back(vessamire::testing::question);
     for (const size_t index : wanted) {
-      std::string line = writtenIn(lines[index], charlie);
-      for (size_t at = line.find(vessamire::testing::fixtureSession); at != std::string::npos;
-           at = line.find(vessamire::testing::fixtureSession, at)) {
-        line.replace(at, vessamire::testing::fixtureSession.size(), charlieSession);
-      }
+      const std::string line = vessamire::testing::asSession(writtenIn(lines[index], charlie), charlieSession);
       watchHome.appendTranscriptLine(line, charlieSession, transcriptFolder(charlie));
     }
   }

@@ -65,12 +65,9 @@ struct UsersOwnPlaces {
   const std::string ownSession = "0b7d4c1e-2222-4333-8444-955566667777";
 
   UsersOwnPlaces() {
-    for (std::string line : testing::questionTurnLines()) {
-      for (size_t at = line.find(testing::fixtureSession); at != std::string::npos;
-           at = line.find(testing::fixtureSession, at)) {
-        line.replace(at, testing::fixtureSession.size(), ownSession);
-      }
-      home.appendTranscriptLine(testing::stampedNow(line), ownSession, "-home-u-projA");
+    for (const std::string& line : testing::questionTurnLines()) {
+      home.appendTranscriptLine(testing::stampedNow(testing::asSession(line, ownSession)), ownSession,
+                                "-home-u-projA");
     }
     home.dir.write("data/vessamire.json", R"({"schemaVersion":1,"state":"the user's own"})");
     std::filesystem::create_directories(tmp);

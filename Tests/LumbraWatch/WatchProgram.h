@@ -61,6 +61,16 @@ inline std::vector<std::string> questionTurnLines() {
   return lines;
 }
 
+// A line of the fixture above as another session's: every mention of the
+// fixture's session id made `session`.
+inline std::string asSession(std::string line, const std::string& session) {
+  for (size_t at = line.find(fixtureSession); at != std::string::npos;
+       at = line.find(fixtureSession, at + session.size())) {
+    line.replace(at, fixtureSession.size(), session);
+  }
+  return line;
+}
+
 // A `claude -p` turn of Claude Code 2.1.346 in /home/u/proj (the Host
 // tests' fixture): a few lines of set-up and the prompt, then work that
 // pushes in one Bash command, then a sub-agent.

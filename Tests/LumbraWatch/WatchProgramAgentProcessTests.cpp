@@ -212,6 +212,15 @@ TEST(WatchProgramAgentGone, ASessionItsAgentContinuesWorksAgainAndEndsWhenTheNew
 // session's run writes once more and quits: it ends, for the resumed run
 // is the first session's, named on its command line, and no guess for it.
 // Once the resumed run writes, the first session is its own again.
+// A prompt of pi session `id` working in the "shop" folder, stamped `at`.
+void piSays(const WatchHome& home, const std::string& id, const std::string& text,
+            Time at = platform::wallClockNow()) {
+  home.dir.append("home/.pi/agent/sessions/--shop--/" + id + ".jsonl",
+                  R"({"type":"message","timestamp":")" + internetDateTimeText(at) + R"(","id":")" +
+                      UUID::random().lowercasedText() + R"(","message":{"role":"user","content":")" + text +
+                      "\"}}\n");
+}
+
 TEST(WatchProgramAgentGone, ARunResumingAnEndedSessionIsNoOtherSessionsRun) {
   WatchHome home;
   PipedWatch watch(home);
@@ -220,12 +229,6 @@ TEST(WatchProgramAgentGone, ARunResumingAnEndedSessionIsNoOtherSessionsRun) {
   std::filesystem::create_directories(project);
   const std::string first = UUID::random().lowercasedText();
   const std::string second = UUID::random().lowercasedText();
-  const auto says = [&](const std::string& id, const std::string& text) {
-    home.dir.append("home/.pi/agent/sessions/--shop--/" + id + ".jsonl",
-                    R"({"type":"message","timestamp":")" + testing::isoStampNow() + R"(","id":")" +
-                        UUID::random().lowercasedText() + R"(","message":{"role":"user","content":")" + text +
-                        "\"}}\n");
-  };
 
   StandInAgent firstRun(home, pi, project, "echo done");
   ASSERT_EQ(firstRun.process->readLine(), "ready");
@@ -242,14 +245,14 @@ TEST(WatchProgramAgentGone, ARunResumingAnEndedSessionIsNoOtherSessionsRun) {
   StandInAgent resumed(home, pi, project, "echo done", {}, {"--session=" + first});
   ASSERT_EQ(resumed.process->readLine(), "ready");
 
-  says(second, "one more thing");
+  piSays(home, second, "one more thing");
   ASSERT_TRUE(awaitStatus(output, "pi:" + second, "working")) << watch.output();
   ::kill(secondRun.process->pid(), SIGKILL);
   secondRun.process->wait();
   EXPECT_TRUE(awaitStatus(output, "pi:" + second, "ended")) << watch.output();
   EXPECT_FALSE(roomNames(home, resumed.process->pid())) << contents(home.dataFile("room.json"));
 
-  says(first, "where were we");
+  piSays(home, first, "where were we");
   EXPECT_TRUE(awaitStatus(output, "pi:" + first, "working")) << watch.output();
   EXPECT_TRUE(eventually([&] { return roomNames(home, resumed.process->pid()); }))
       << contents(home.dataFile("room.json"));
@@ -314,12 +317,7 @@ void writeRecord(const WatchHome& home, int pid, const std::string& session, con
 void writeClaudeTurn(const WatchHome& home, const std::string& session, std::initializer_list<size_t> which) {
   const std::vector<std::string> lines = testing::questionTurnLines();
   for (const size_t index : which) {
-    std::string line = testing::stampedNow(lines[index]);
-    for (size_t at = line.find(testing::fixtureSession); at != std::string::npos;
-         at = line.find(testing::fixtureSession, at + session.size())) {
-      line.replace(at, testing::fixtureSession.size(), session);
-    }
-    home.appendTranscriptLine(line, session);
+    home.appendTranscriptLine(testing::asSession(testing::stampedNow(lines[index]), session), session);
   }
 }
 
@@ -436,20 +434,14 @@ TEST(WatchProgramAgentGone, ASessionGoneBeforeTheWatchStartedShowsAgainWhenANewR
   WatchHome home;
   const std::string project = testing::projectIn(home, "shop");
   const std::string id = UUID::random().lowercasedText();
-  const std::string file = "home/.pi/agent/sessions/--shop--/" + id + ".jsonl";
-  const auto line = [&](const std::string& text, Time at) {
-    home.dir.append(file, R"({"type":"message","timestamp":")" + internetDateTimeText(at) + R"(","id":")" +
-                              UUID::random().lowercasedText() + R"(","message":{"role":"user","content":")" + text +
-                              "\"}}\n");
-  };
   const Time before = platform::wallClockNow() - 600;
-  home.dir.append(file, json::write(Json{{"type", "session"},
+  home.dir.append("home/.pi/agent/sessions/--shop--/" + id + ".jsonl", json::write(Json{{"type", "session"},
                                          {"version", 3},
                                          {"id", id},
                                          {"timestamp", internetDateTimeText(before)},
                                          {"cwd", project}}) +
                             "\n");
-  line("tidy the cart", before + 1);
+  piSays(home, id, "tidy the cart", before + 1);
   home.dir.write("data/agent-processes.json",
                  R"({"schemaVersion":1,"sessions":{"pi:)" + id + R"(":{"gone":true,"pid":0}}})");
 
@@ -459,7 +451,7 @@ TEST(WatchProgramAgentGone, ASessionGoneBeforeTheWatchStartedShowsAgainWhenANewR
 
   StandInAgent resumed(home, pi, project, "echo done");
   ASSERT_EQ(resumed.process->readLine(), "ready");
-  line("where were we", platform::wallClockNow());
+  piSays(home, id, "where were we");
   EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, "pi:" + id, "working")) << watch.output();
   EXPECT_TRUE(eventually([&] { return roomNames(home, resumed.process->pid()); }))
       << contents(home.dataFile("room.json"));
