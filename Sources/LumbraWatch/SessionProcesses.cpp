@@ -344,19 +344,26 @@ bool SessionProcesses::read(const std::vector<AgentActivity>& batch, size_t from
                             Time now) {
   std::set<std::string> ids;
   const std::string* last = nullptr;
+  const std::string* looked = nullptr;  // the session last looked up, and its run if known
+  Run* known = nullptr;
   for (size_t i = from; i < std::min(to, batch.size()); ++i) {
     const std::string& id = batch[i].sessionID;
+    if (!looked || *looked != id) {
+      looked = &id;
+      const auto found = runs_.find(id);
+      known = found == runs_.end() ? nullptr : &found->second;
+    }
+    // The first pass says how long ago a session an earlier watch kept last
+    // wrote, and so how long what was kept of it is worth keeping.
+    if (firstPass && known) known->stamped = std::max(known->stamped, batch[i].timestamp);
     // A session an earlier watch found gone may never show in this one (its
     // ended row over before it started): where it works is learnt from what
     // its agent wrote, so that a new run there can continue it.
-    if (const auto* started = std::get_if<events::SessionStarted>(&batch[i].event)) {
-      if (const auto found = runs_.find(id); found != runs_.end()) {
-        Run& run = found->second;
-        if (!run.kind) run.kind = started->agent;
-        if (!run.folder) run.folder = started->workingDirectory;
-      }
+    if (const auto* started = std::get_if<events::SessionStarted>(&batch[i].event); started && known) {
+      if (!known->kind) known->kind = started->agent;
+      if (!known->folder) known->folder = started->workingDirectory;
     }
-    if ((last && *last == id) || (firstPass && !runs_.contains(id))) continue;
+    if ((last && *last == id) || (firstPass && !known)) continue;
     ids.insert(id);
     last = &id;
   }
@@ -364,6 +371,7 @@ bool SessionProcesses::read(const std::vector<AgentActivity>& batch, size_t from
 }
 
 bool SessionProcesses::read(const std::set<std::string>& ids, bool firstPass, Time now) {
+  if (firstPass) firstPassRead_ = true;
   std::vector<std::string> gone;
   for (const std::string& id : ids) {
     // The first pass reads every recent session: only those known so far
@@ -589,14 +597,19 @@ void SessionProcesses::place(const std::vector<AgentSession>& shown, Time now) {
 // Drops what no longer needs knowing: sessions not shown, unless gone (a
 // later line must still find them gone, and a later watch show them ended,
 // for as long as they could show) or matched by an earlier watch and not
-// shown yet (the listeners' first batch may come later).
+// shown yet (the listeners' first batch may come later). Once that batch
+// is read, what an earlier watch kept of a session too old to show goes at
+// once: kept on by every watch started within the hour, it would never go.
 void SessionProcesses::forget(Time now) {
   const bool recalling = firstCheckAt_ && now - *firstCheckAt_ < timing_.reportsShownFor;
   std::erase_if(runs_, [&](const auto& entry) {
     const Run& run = entry.second;
-    if (run.shown || ((run.state == State::recalled || run.state == State::gone) && recalling)) return false;
-    if (run.state != State::gone) return true;
-    return now - std::max(run.stamped, run.goneAt) > timing_.reportsShownFor;
+    if (run.shown) return false;
+    const bool tooOld = now - std::max(run.stamped, run.goneAt) > timing_.reportsShownFor;
+    if ((run.state == State::recalled || run.state == State::gone) && recalling && !(firstPassRead_ && tooOld)) {
+      return false;
+    }
+    return run.state != State::gone || tooOld;
   });
 }
 

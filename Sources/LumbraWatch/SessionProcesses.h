@@ -282,6 +282,7 @@ class SessionProcesses {
   Timing timing_;
   std::map<std::string, Run> runs_;
   std::optional<Time> firstCheckAt_;
+  bool firstPassRead_ = false;  // the listeners' first pass has been read
   std::optional<Time> checkedAt_;
   std::optional<Time> matchedAt_;
   bool rematch_ = false;

@@ -1154,6 +1154,38 @@ TEST(SessionProcesses, TheMatchOfARunThatWentIsKeptWhileItsSessionCouldShow) {
   }
 }
 
+// What an earlier watch kept of a session too old to show goes once the
+// listeners' first pass is read, rather than be kept on by every watch
+// started within the hour: a run that went and a tie to a run, of sessions
+// last written over an hour ago or not read at all (quiet for longer than
+// the listeners look back). What was kept of a session that could still
+// show stays.
+TEST(SessionProcesses, WhatWasKeptOfASessionTooOldToShowGoesOnceTheFirstPassIsRead) {
+  FakeMachine machine;
+  const MatchedProcesses::Kept recent = went(ProcessReference::started(43, t0 - 900));
+  machine.kept = {{"codex:old", went(ProcessReference::started(40, t0 - 9000))},
+                  {"codex:oldTie", {ProcessReference::started(41, t0 - 9000)}},
+                  {"codex:unread", went(ProcessReference::started(42, t0 - 90000))},
+                  {"codex:recent", recent}};
+  const auto before = machine.kept;
+  SessionProcesses processes(machine.probes());
+  (void)processes.check({}, hooked, t0);
+  (void)processes.match({}, t0);
+  (void)processes.match({}, t0 + 40);
+  EXPECT_EQ(machine.kept, before) << "forgotten before the listeners' first pass was read";
+
+  const std::vector<AgentActivity> firstPass = {
+      AgentActivity{"old-1", "codex:old", t0 - 3800, events::PromptSubmitted{"go"}},
+      AgentActivity{"old-2", "codex:old", t0 - 3700, events::TurnCompleted{}},
+      AgentActivity{"oldTie-1", "codex:oldTie", t0 - 3700, events::PromptSubmitted{"go"}},
+      AgentActivity{"recent-1", "codex:recent", t0 - 800, events::PromptSubmitted{"go"}},
+      AgentActivity{"recent-2", "codex:recent", t0 - 600, events::TurnCompleted{}}};
+  (void)processes.read(firstPass, 0, firstPass.size(), true, t0 + 41);
+  (void)processes.match({}, t0 + 80);
+  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:recent", recent}}));
+  EXPECT_EQ(processes.gone(), std::set<std::string>{"codex:recent"});
+}
+
 struct KeptCase {
   const char* name;
   SessionStatus status;

@@ -460,6 +460,41 @@ TEST(WatchProgramAgentGone, ASessionGoneBeforeTheWatchStartedShowsAgainWhenANewR
   EXPECT_EQ(watch.stop(), 0);
 }
 
+// What an earlier watch kept of a session too old to show goes once this
+// watch has read what the agents wrote before it started, however often it
+// is restarted; what was kept of a session that still shows stays.
+TEST(WatchProgramAgentGone, WhatWasKeptOfASessionTooOldToShowGoesOnceTheAgentsAreRead) {
+  WatchHome home;
+  const std::string project = testing::projectIn(home, "shop");
+  const Time now = platform::wallClockNow();
+  const auto piSession = [&](Time at) {
+    const std::string id = UUID::random().lowercasedText();
+    home.dir.append("home/.pi/agent/sessions/--shop--/" + id + ".jsonl",
+                    json::write(Json{{"type", "session"},
+                                     {"version", 3},
+                                     {"id", id},
+                                     {"timestamp", internetDateTimeText(at)},
+                                     {"cwd", project}}) +
+                        "\n");
+    piSays(home, id, "tidy the cart", at + 1);
+    return "pi:" + id;
+  };
+  const std::string old = piSession(now - 7200);
+  const std::string recent = piSession(now - 60);
+  home.dir.write("data/agent-processes.json", R"({"schemaVersion":1,"sessions":{")" + old +
+                                                  R"(":{"gone":true,"pid":0},")" + recent +
+                                                  R"(":{"gone":true,"pid":0}}})");
+
+  PipedWatch watch(home);
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, recent, "ended")) << watch.output();
+  EXPECT_TRUE(eventually([&] {
+    const auto kept = watch::MatchedProcesses::read(home.data);
+    return !kept.contains(old) && kept.contains(recent);
+  })) << contents(home.dataFile("agent-processes.json"));
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_TRUE(sessionLines(jsonLines(watch.output()), old).empty()) << watch.output();
+}
+
 // A watch started after a session's agent went mid-turn never shows it
 // working: whether an earlier watch had matched the agent, or no agent of
 // its kind runs in its folder; and it has been ended since its last line.

@@ -336,6 +336,14 @@ class World {
     }
     restartedAt_ = now_;
     watch_.emplace(probes());
+    // The new watch's listeners first read what was written before it: the
+    // last line of every session written to within the hours they look back.
+    std::vector<AgentActivity> firstPass;
+    for (const Session& session : sessions_) {
+      if (!session.readAt || now_ - *session.readAt > 6 * 3600) continue;
+      firstPass.push_back(AgentActivity{session.id + ":last", session.id, session.stamped, events::TurnCompleted{}});
+    }
+    (void)watch_->read(firstPass, 0, firstPass.size(), true, now_);
     log_ << now_ - start << ": restart\n";
   }
 
