@@ -2,7 +2,9 @@
 // long soak of random sequences (the property test runs a few hundred in
 // CI): each iteration explores one seed; a broken promise stops the run
 // with the seed and the steps that led to it. The agents tell more than
-// the files they hold: command lines name sessions, hooks report runs.
+// the files they hold: command lines name sessions, hooks report runs;
+// each seed is explored again with Claude Code's sessions among them,
+// whose records name each process's session.
 // Start elsewhere with
 // RUN_JUDGEMENT_SEED; run for ten minutes with --benchmark_min_time=600.
 #include <benchmark/benchmark.h>
@@ -21,11 +23,18 @@ namespace RunJudgementWorld = vessamire::testing::RunJudgementWorld;
 void RunJudgementSoak(benchmark::State& state) {
   const char* from = std::getenv("RUN_JUDGEMENT_SEED");
   uint64_t seed = from ? std::strtoull(from, nullptr, 10) : 1;
+  using RunJudgementWorld::Telling;
+  bool broken = false;
   for (auto _ : state) {
-    if (auto fault = RunJudgementWorld::explore(seed, 600, RunJudgementWorld::Telling::namesAndReports)) {
-      state.SkipWithError(("seed " + std::to_string(seed) + "\n" + *fault).c_str());
-      break;
+    for (const Telling telling : {Telling::namesAndReports, Telling::namesReportsAndRecords}) {
+      if (auto fault = RunJudgementWorld::explore(seed, 600, telling)) {
+        const char* world = telling == Telling::namesAndReports ? " (names and reports)" : " (and records)";
+        state.SkipWithError(("seed " + std::to_string(seed) + world + "\n" + *fault).c_str());
+        broken = true;
+        break;
+      }
     }
+    if (broken) break;
     ++seed;
   }
   state.counters["seeds"] = static_cast<double>(state.iterations());

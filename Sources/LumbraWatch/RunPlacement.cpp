@@ -73,6 +73,14 @@ bool isRollout(std::string_view file) {
   return name.starts_with("rollout-") && name.ends_with(".jsonl");
 }
 
+// Whether Claude Code's records say the process runs another session than
+// the one of `native`, shown or not: the agent's own word on what it runs
+// now, over a command line, a verdict kept and a guess by folder.
+bool recordedForAnother(const ProcessReference& process, const std::string& native, const Look& look) {
+  const auto found = look.known.find(process.pid);
+  return found != look.known.end() && found->second != native;
+}
+
 // The claims whose sessions each holder's files name, by pid.
 std::map<int32_t, std::vector<size_t>> holdings(const std::vector<Claim>& claims,
                                                 const std::vector<std::string>& natives, const Look& look) {
@@ -121,10 +129,12 @@ std::optional<Placement> sureOf(size_t index, const Claim& claim, const std::str
       return Placement{Evidence::records, run};
     }
   }
-  if (auto run = agents.naming(claim.session); run && !excluded(claim, *run)) {
+  if (auto run = agents.naming(claim.session);
+      run && !excluded(claim, *run) && !recordedForAnother(*run, native, look)) {
     return Placement{Evidence::commandLine, run};
   }
-  if (claim.kept && !excluded(claim, *claim.kept) && listedAsRun(*claim.kept, claim.session.kind, look.table)) {
+  if (claim.kept && !excluded(claim, *claim.kept) && !recordedForAnother(*claim.kept, native, look) &&
+      listedAsRun(*claim.kept, claim.session.kind, look.table)) {
     return Placement{Evidence::kept, claim.kept};
   }
   return std::nullopt;
@@ -194,7 +204,7 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
     if (sure[i] || claims[i].standsBy) continue;
     for (auto& candidate : agents.candidates(claims[i].session)) {
       if (!excluded(claims[i], candidate.process) && !tiedElsewhere(candidate.process, i) &&
-          !worksOnAnother(candidate.process, i)) {
+          !worksOnAnother(candidate.process, i) && !recordedForAnother(candidate.process, natives[i], look)) {
         candidates[i].push_back(std::move(candidate));
       }
     }

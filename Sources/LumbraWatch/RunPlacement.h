@@ -21,7 +21,9 @@
 // other's. A process sure for two sessions goes to the stronger evidence,
 // and to neither at equal strength. Reports are the hooks' word and are
 // taken as they are, also two naming one process; a process a report names
-// goes to no claim of weaker evidence. Evidence comes before guesses; the
+// goes to no claim of weaker evidence; a process Claude Code's records name
+// for another session, shown or not, is no claim's by its command line, a
+// verdict kept or its folder. Evidence comes before guesses; the
 // folder only decides what evidence left open. A gone session with no line
 // since is not placed, but stands by: the run its evidence names (its
 // resumed run's command line) is its own, no guess for another.

@@ -5,7 +5,9 @@
 // sessions' rollouts, clocks off the watch's, checks, matches and restarts;
 // runs that name the session they continue, prompts that mention another,
 // hooks that report the run that wrote, before or after its line.
-// Its promises hold after every step. Fifty sequences here; the
+// Claude Code's records name each process's session, and its `/clear`
+// goes on in a new session in the same process.
+// Its promises hold after every step. Eighty sequences here; the
 // soak (RunJudgementSoak, among the benchmarks) runs as many as it is given time for.
 #include <gtest/gtest.h>
 
@@ -37,6 +39,10 @@ constexpr uint64_t found[] = {1, 2, 4, 5, 8, 34, 144, 1043, 1135, 5073, 7092, 20
 // a restarted watch read, guessed to run in the agent whose command line
 // names another session, never lost once that one showed.
 constexpr uint64_t foundTelling[] = {3000002550, 11000018356, 43000032416, 82000070887};
+// And with Claude Code's sessions among them: a session whose run went,
+// guessed by folder to run in a Claude Code whose records name a session
+// no longer shown.
+constexpr uint64_t foundWithRecords[] = {175000000091, 176000000034};
 
 using vessamire::testing::RunJudgementWorld::explore;
 using vessamire::testing::RunJudgementWorld::Telling;
@@ -51,6 +57,17 @@ TEST(RunJudgementProperty, KeepsItsPromisesWhateverHappensToTheAgents) {
   }
   for (uint64_t seed = 1000; seed < 1050; ++seed) {
     if (auto fault = explore(seed, 400, Telling::namesAndReports)) FAIL() << "seed " << seed << "\n" << *fault;
+  }
+  // And with Claude Code's sessions among them, their records and `/clear`.
+  for (const uint64_t seed : foundWithRecords) {
+    if (auto fault = explore(seed, 600, Telling::namesReportsAndRecords)) {
+      FAIL() << "seed " << seed << "\n" << *fault;
+    }
+  }
+  for (uint64_t seed = 2000; seed < 2030; ++seed) {
+    if (auto fault = explore(seed, 400, Telling::namesReportsAndRecords)) {
+      FAIL() << "seed " << seed << "\n" << *fault;
+    }
   }
 }
 

@@ -145,6 +145,17 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"019b0c1d", AgentKind::claudeCode},
                        {"019b0c1e", AgentKind::claudeCode, ProcessReference::started(51, t0)}},
                       {{Evidence::none}, {Evidence::reported, 51}}},
+        // Claude Code's records name what a process runs now, whether or
+        // not that session shows: over a verdict kept (`/clear` before the
+        // next session shows), its command line and its folder.
+        PlacementCase{"RecordsNamingAnotherSessionOverAVerdictKept", {claude}, {}, {{51, "019b0c1e"}},
+                      {{"019b0c1d", AgentKind::claudeCode, std::nullopt, ProcessReference::started(51, t0)}},
+                      {{Evidence::none}}},
+        PlacementCase{"RecordsNamingAnotherSessionOverItsCommandLine",
+                      {runningProcess(51, 1, "claude", {"claude", "--resume", "019b0c1d"}, folder, t0)}, {},
+                      {{51, "019b0c1e"}}, {{"019b0c1d", AgentKind::claudeCode}}, {{Evidence::none}}},
+        PlacementCase{"RecordsNamingAnotherSessionAreNoGuessByFolder", {claude}, {}, {{51, "019b0c1e"}},
+                      {{"019b0c1d", AgentKind::claudeCode}}, {{Evidence::none}}},
         PlacementCase{"TheReportFirst", {codexIn}, {{31, {rollout}}}, {},
                       {{"019b0c1d", AgentKind::codex, ProcessReference::started(77, t0)}}, {{Evidence::reported, 77}}},
         PlacementCase{"ACommandLineNamingIt",

@@ -426,6 +426,39 @@ TEST(WatchProgramAgentGone, AClaudeCodeSessionClearedWithItsHooksLeavesItsAgentT
   EXPECT_EQ(watch.stop(), 0);
 }
 
+// A Claude Code window left open in the folder on a session quiet for
+// hours, which no longer shows, is another session's run by its records:
+// no guess for a session there whose own Claude Code quits mid-turn. That
+// one ends.
+TEST(WatchProgramAgentGone, AClaudeCodeOnASessionNoLongerShownIsNoRunOfAnotherThere) {
+  WatchHome home;
+  const std::string project = ClaudeCodeToClear::made(home.folder("/home/u/projB"));
+  StandInAgent window(home, ClaudeCodeToClear::claudeCode, project, "echo done");
+  ASSERT_EQ(window.process->readLine(), "ready");
+  writeRecord(home, window.process->pid(), UUID::random().lowercasedText(), project);
+  StandInAgent agent(home, ClaudeCodeToClear::claudeCode, project, "echo done");
+  ASSERT_EQ(agent.process->readLine(), "ready");
+  const std::string id = UUID::random().lowercasedText();
+  writeRecord(home, agent.process->pid(), id, project);
+  writeClaudeTurn(home, id, {testing::prompt, testing::endOfTurn});
+
+  PipedWatch watch(home);
+  const auto output = [&] { return watch.output(); };
+  ASSERT_TRUE(awaitStatus(output, "claude-code:" + id, "idle")) << watch.output();
+  ASSERT_TRUE(eventually([&] { return roomNames(home, agent.process->pid()); }))
+      << contents(home.dataFile("room.json")) << "\n"
+      << watch.output();
+  writeClaudeTurn(home, id, {testing::prompt});
+  ASSERT_TRUE(awaitStatus(output, "claude-code:" + id, "working")) << watch.output();
+  agent.process->closeInput();
+  EXPECT_EQ(agent.process->wait(), 0);
+  EXPECT_TRUE(awaitStatus(output, "claude-code:" + id, "ended")) << watch.output();
+  EXPECT_EQ(guardiansNaming(home, window.process->pid()), 0) << contents(home.dataFile("room.json"));
+  window.process->closeInput();
+  EXPECT_EQ(window.process->wait(), 0);
+  EXPECT_EQ(watch.stop(), 0);
+}
+
 // A pi session an earlier watch found gone, quiet for ten minutes, so that
 // its ended row was over before this watch started: it is not shown. Then
 // a new pi in its folder works on it (`pi --session`, `/resume`): it shows

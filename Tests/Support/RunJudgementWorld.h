@@ -9,7 +9,9 @@
 // restarted. Where the agents tell more, a run continuing a session may
 // name it on its command line (`codex resume <id>`), other agents' prompts
 // mention sessions in longer texts, and the hooks of some Codex sessions
-// report the run that wrote a line, read before or after it.
+// report the run that wrote a line, read before or after it; Claude Code's
+// records name the session each of its processes runs, and its `/clear`
+// goes on in a new session in the same process.
 // Header-only, for a test that runs a few seeds and a soak that runs many.
 //
 //   if (auto fault = RunJudgementWorld::explore(seed, 400, Telling::namesAndReports)) FAIL() << *fault;
@@ -39,9 +41,12 @@ constexpr Time start = 800'000'000;
 constexpr double grace = 10;
 
 // Whether the agents tell more than the files they hold: command lines
-// that name sessions, and hooks' reports. The world's other choices are
-// the same either way: a seed found telling nothing shows the same steps.
-enum class Telling { nothing, namesAndReports };
+// that name sessions, and hooks' reports; and, with them, whether some
+// sessions are Claude Code's, whose records name each process's session.
+// The world's other choices are the same either way: a seed found telling
+// nothing shows the same steps, and one found with names and reports the
+// same steps with them.
+enum class Telling { nothing, namesAndReports, namesReportsAndRecords };
 
 struct Process {
   int32_t pid = 0;
@@ -75,6 +80,8 @@ struct Session {
   // Restarted after its run went, before the watch concluded so, while it
   // could not name one run of it: a watch started later cannot know.
   bool forgotten = false;
+  std::optional<Time> firstReadAt;  // the watch read its first line
+  std::optional<Time> movedOnAt;    // its run went on in another session (Claude Code's `/clear`)
 };
 
 struct Line {
@@ -86,7 +93,8 @@ struct Line {
 
 class World {
  public:
-  World(uint64_t seed, Telling telling) : random_(seed), asides_(~seed), telling_(telling) {}
+  World(uint64_t seed, Telling telling)
+      : random_(seed), asides_(~seed), claude_(seed ^ 0x5c1ea7), telling_(telling) {}
 
   std::optional<std::string> run(int steps) {
     watch_.emplace(probes());
@@ -102,7 +110,7 @@ class World {
 
   watch::SessionProcesses::Probes probes() {
     return {.processes = [this] { return table(); },
-            .known = [](const ProcessTable&) { return AgentProcessMatcher::SessionOfAgent{}; },
+            .known = [this](const ProcessTable&) { return records(); },
             .held = [this](int32_t pid) { return held(pid); },
             .runs = [this](const ProcessReference& process) {
               const Process* found = find(process.pid);
@@ -118,7 +126,9 @@ class World {
     ProcessTable table;
     for (const Process& process : processes_) {
       if (!process.alive) continue;
-      const char* program = process.kind == AgentKind::codex ? "codex" : "pi";
+      const char* program = process.kind == AgentKind::codex ? "codex"
+                            : process.kind == AgentKind::pi  ? "pi"
+                                                             : "claude";
       std::vector<std::string> arguments = {program};
       arguments.insert(arguments.end(), process.arguments.begin(), process.arguments.end());
       if (process.server) arguments.push_back("app-server");
@@ -126,6 +136,17 @@ class World {
           runningProcess(process.pid, process.parent, program, arguments, process.folder, process.startedAt));
     }
     return table;
+  }
+
+  // Claude Code's records: the session each of its live processes runs.
+  AgentProcessMatcher::SessionOfAgent records() const {
+    AgentProcessMatcher::SessionOfAgent records;
+    for (const Process& process : processes_) {
+      if (process.alive && process.kind == AgentKind::claudeCode && !process.session.empty()) {
+        records.emplace(process.pid, nativeSessionID(process.session));
+      }
+    }
+    return records;
   }
 
   std::vector<std::string> held(int32_t pid) const {
@@ -154,7 +175,11 @@ class World {
   size_t pick(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random_); }
   bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
   // What the agents tell draws on a stream of its own.
-  bool aside(double p) { return telling_ == Telling::namesAndReports && std::bernoulli_distribution(p)(asides_); }
+  bool aside(double p) { return telling_ != Telling::nothing && std::bernoulli_distribution(p)(asides_); }
+  // And Claude Code's sessions on a third.
+  bool claudeChance(double p) {
+    return telling_ == Telling::namesReportsAndRecords && std::bernoulli_distribution(p)(claude_);
+  }
 
   // A command line's arguments for the log, each quoted.
   static std::string quoted(const std::vector<std::string>& arguments) {
@@ -169,6 +194,7 @@ class World {
   static std::vector<std::string> resuming(const Session& session) {
     const std::string native = nativeSessionID(session.id);
     if (session.kind == AgentKind::codex) return {"exec", "resume", native};
+    if (session.kind == AgentKind::claudeCode) return {"--resume", native};
     return {"--session=" + native};
   }
 
@@ -184,8 +210,11 @@ class World {
     if (sessions_.empty() || (sessions_.size() < 4 && chance(0.15))) {
       Session session;
       const bool pi = chance(0.35);
-      session.kind = pi ? AgentKind::pi : AgentKind::codex;
-      session.id = std::string(pi ? "pi:" : "codex:") + "s" + std::to_string(sessions_.size());
+      session.kind = claudeChance(0.4) ? AgentKind::claudeCode : pi ? AgentKind::pi : AgentKind::codex;
+      session.id = std::string(session.kind == AgentKind::claudeCode ? "claude-code:"
+                               : pi                                  ? "pi:"
+                                                                     : "codex:") +
+                   "s" + std::to_string(sessions_.size());
       session.folder = folders[pick(2)];
       const double skews[] = {0, 0, -3, 4, -90, -600};
       session.skew = skews[pick(6)];
@@ -235,11 +264,47 @@ class World {
     return reports;
   }
 
+  // Claude Code's `/clear` in an idle session: its run goes on in a new
+  // session, in the same process, whose records name that one from then on.
+  bool clear() {
+    std::vector<size_t> idle;
+    for (size_t i = 0; i < sessions_.size(); ++i) {
+      const Session& session = sessions_[i];
+      const Process* run = session.run ? find(*session.run) : nullptr;
+      if (session.kind == AgentKind::claudeCode && run && run->alive && run->session == session.id &&
+          session.status == SessionStatus::idle && !waiting(session)) {
+        idle.push_back(i);
+      }
+    }
+    if (idle.empty() || sessions_.size() >= 8 || !claudeChance(0.3)) return false;
+    const size_t left = idle[std::uniform_int_distribution<size_t>(0, idle.size() - 1)(claude_)];
+    Session next;
+    next.kind = AgentKind::claudeCode;
+    next.id = "claude-code:s" + std::to_string(sessions_.size());
+    next.folder = sessions_[left].folder;
+    next.skew = sessions_[left].skew;
+    const int32_t pid = *sessions_[left].run;
+    next.run = pid;
+    next.runs = {pid};
+    find(pid)->session = next.id;
+    sessions_[left].movedOnAt = now_;
+    sessions_[left].readRuns.erase(pid);
+    log_ << now_ - start << ": run " << pid << " of " << sessions_[left].id << " goes on in " << next.id << "\n";
+    sessions_.push_back(std::move(next));
+    write(sessions_.back(), SessionStatus::idle, pid);
+    return true;
+  }
+
   void act() {
+    if (clear()) {
+      advance();
+      return;
+    }
     const size_t what = pick(14);
     Session& session = someSession();
     Process* current = session.run ? find(*session.run) : nullptr;
-    const bool live = current && current->alive;
+    // (A run that went on in another session is no longer this one's.)
+    const bool live = current && current->alive && current->session == session.id;
     switch (what) {
       case 0:
       case 1: {  // a run starts (or continues the session), holding what it works on
@@ -320,6 +385,10 @@ class World {
       default:  // time passes
         break;
     }
+    advance();
+  }
+
+  void advance() {
     const double waits[] = {0.1, 0.5, 1, 2, 2, 3, 5, 7, 30};
     now_ += chance(0.01) ? 1200 : waits[pick(9)];
     pass();
@@ -349,7 +418,7 @@ class World {
 
   // One iteration of the watch: its check, the lines read, its match.
   void pass() {
-    (void)watch_->check(reports(), {AgentKind::codex, AgentKind::pi}, now_);
+    (void)watch_->check(reports(), {AgentKind::codex, AgentKind::pi, AgentKind::claudeCode}, now_);
     std::set<std::string> read;
     std::vector<Line> later;
     for (const Line& line : pending_) {
@@ -363,6 +432,7 @@ class World {
       session.status = line.status;
       session.stamped = line.stamped;
       session.readAt = now_;
+      if (!session.firstReadAt) session.firstReadAt = now_;
       session.seen = true;
       // A run is surely the session's once a line of it is read while it
       // holds the transcript; where runs hold nothing, by any line.
@@ -480,13 +550,24 @@ class World {
       // never shown working or idle. Knew: it read a line of the run while
       // the run held the transcript; where runs hold nothing, it tied the
       // session to the run, and then only once no agent of its kind is
-      // left in its folder (a guess between agents is no knowledge).
+      // left in its folder (a guess between agents is no knowledge); where
+      // Claude Code's records name each process's session, it tied them.
       // (Where a window's server holds its rollout, a window may run it.)
-      const bool knew = session.kind == AgentKind::codex
-                            ? run && session.readRuns.contains(run->pid) && !served(session)
-                            : session.tiedToRun && !agentOfItsKindIn(session);
-      if (run && !run->alive && knew && !session.forgotten && !waiting(session) &&
-          now_ - std::max({run->diedAt, *session.readAt, lastLeft(session)}) >= grace && !isGone) {
+      // A run that went on in another session went for this one once the
+      // watch read a line of that one.
+      const bool knew = session.kind == AgentKind::codex        ? run && session.readRuns.contains(run->pid) &&
+                                                                    !served(session)
+                        : session.kind == AgentKind::claudeCode ? session.tiedToRun
+                                                                : session.tiedToRun && !agentOfItsKindIn(session);
+      std::optional<Time> wentAt;
+      if (run && run->session != session.id) {
+        const Session& next = byID(run->session);
+        if (next.firstReadAt) wentAt = std::max(*session.movedOnAt, *next.firstReadAt);
+      } else if (run && !run->alive) {
+        wentAt = std::max(run->diedAt, session.kind == AgentKind::claudeCode ? 0 : lastLeft(session));
+      }
+      if (wentAt && knew && !session.forgotten && !waiting(session) &&
+          now_ - std::max(*wentAt, *session.readAt) >= grace && !isGone) {
         return session.id + " shown " + std::to_string(static_cast<int>(session.status)) + " after its run " +
                std::to_string(run->pid) + " went";
       }
@@ -545,6 +626,7 @@ class World {
 
   std::mt19937_64 random_;
   std::mt19937_64 asides_;
+  std::mt19937_64 claude_;
   Telling telling_;
   struct Reported {
     LifecycleReport report;
