@@ -380,6 +380,7 @@ struct Watch {
       pass.reports = reports.reports();
       pass.enabled = enabled;
       pass.gone = processes.gone();
+      pass.seenGoing = processes.seenGoing();
       pass.continued = processes.takeContinued();
       foldedGone = pass.gone;
       const double foldStart = processCPUSeconds();

@@ -134,11 +134,13 @@ RunPlacement::Claim SessionProcesses::claim(const AgentSession& session, const R
 
 bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, const Moment& moment) {
   using RunPlacement::Evidence;
+  // (A process is tied only as the look lists it: it runs.)
   const auto tie = [&](const ProcessReference& process, bool sure) {
     run.state = State::tied;
     run.process = process;
     run.sure = sure;
     run.among.clear();
+    run.sawRun = true;
   };
   const auto seek = [&](State state) {
     run.state = state;
@@ -155,6 +157,7 @@ bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, con
       return false;
     }
     run.outlived = went;
+    run.sawRun = false;
     if (placed.sure()) {
       tie(*placed.process, true);
     } else {
@@ -282,7 +285,11 @@ bool SessionProcesses::check(const std::vector<LifecycleReport>& reports, const 
       run.among.clear();
       rematch_ = true;
     }
-    if (!named || named == run.outlived || probes_.runs(*named)) continue;
+    if (!named || named == run.outlived) continue;
+    if (probes_.runs(*named)) {
+      run.sawRun = true;
+      continue;
+    }
     died.emplace_back(id, *named);
   }
   succeed(died, now);
@@ -415,8 +422,11 @@ bool SessionProcesses::read(const std::set<std::string>& ids, bool firstPass, Ti
 
 bool SessionProcesses::settleGone() {
   std::set<std::string> gone;
+  seenGoing_.clear();
   for (const auto& [id, run] : runs_) {
-    if (run.state == State::gone) gone.insert(id);
+    if (run.state != State::gone) continue;
+    gone.insert(id);
+    if (run.sawRun) seenGoing_.insert(id);
   }
   if (gone == gone_) return false;
   gone_ = std::move(gone);

@@ -83,7 +83,8 @@
 //   changed = processes.check(reports, enabled, now) || changed;   // before a pass
 //   changed = processes.read(batch, 0, firstPass, true, now) || changed;
 //   changed = processes.read(batch, firstPass, batch.size(), false, now) || changed;
-//   host.pass({..., .gone = processes.gone(), .continued = processes.takeContinued(), ...});
+//   host.pass({..., .gone = processes.gone(), .continued = processes.takeContinued(), ...,
+//              .seenGoing = processes.seenGoing()});
 //   roomChanged = processes.match(shownSessions, now);              // after it
 //   picture.snapshot(panel, processes.ties(), ...);
 #pragma once
@@ -176,6 +177,10 @@ class SessionProcesses {
   bool check(const std::vector<LifecycleReport>& reports, const std::set<AgentKind>& enabled, Time now);
   // The sessions whose run has gone.
   const std::set<std::string>& gone() const { return gone_; }
+  // Those of them whose run this watch saw running (tied to it, or the
+  // process of its report found running), and so saw go: they end as of
+  // then, not as of their last line.
+  const std::set<std::string>& seenGoing() const { return seenGoing_; }
 
   // The sessions whose lines the listeners read in this pass; `firstPass`
   // when it is their first pass, over what the agents wrote before the
@@ -237,6 +242,7 @@ class SessionProcesses {
     bool heardSinceMatch = false;  // read after the listeners' first pass
     Time stamped = 0;
     bool sought = false;
+    bool sawRun = false;  // its run was seen running while watched
     bool shown = false;
     // The session's agent and folder as last shown: a line read while it
     // is gone is held against the agents that could continue it.
@@ -291,6 +297,7 @@ class SessionProcesses {
   std::map<std::string, AgentProcessMatcher::Match> tied_;  // what `ties` gave at the last match
   MatchedProcesses::Known kept_;                             // what `keep` was last given
   std::set<std::string> gone_;
+  std::set<std::string> seenGoing_;
   std::set<std::string> continued_;
 };
 

@@ -204,6 +204,7 @@ void Watcher::fold(bool changed, HostPass::Input input, Folded& folded) {
     input.reports = reports_.reports();
     input.enabled = enabled_;
     input.gone = processes_.gone();
+    input.seenGoing = processes_.seenGoing();
     input.continued = processes_.takeContinued();
     auto outcome = host_.pass(std::move(input));
     foldedGone_ = processes_.gone();

@@ -88,6 +88,40 @@ INSTANTIATE_TEST_SUITE_P(
         SkewCase{"OnTimeByItsStamps", 0, false, true, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A session idle since before the host started, nothing of it heard since,
+// whose agent the caller saw going: it ends as of then, so its ended row
+// shows. One whose agent the caller did not see going ends as of its last
+// word, three minutes before: its row is over.
+TEST(HostPass, ASessionSeenGoingEndsAsOfThenHeardOfOrNot) {
+  for (const bool seen : {true, false}) {
+    SCOPED_TRACE(seen ? "seen going" : "not seen going");
+    HostPass host = freshHost(launched);
+    const Time written = launched - 180;
+    HostPass::Input first{.listened = {AgentActivity{"1", id, written, events::SessionStarted{AgentKind::claudeCode,
+                                                                                            "/home/u/shop", {}}},
+                                       AgentActivity{"2", id, written + 1, events::PromptSubmitted{"add a cache"}},
+                                       AgentActivity{"3", id, written + 9, events::TurnCompleted{}}},
+                          .now = launched + 1};
+    first.readWhileWatchedFrom = first.listened.size();
+    ASSERT_EQ(find(host.pass(std::move(first)).sessions, id)->status, SessionStatus::idle);
+
+    HostPass::Input gone{.now = launched + 60, .gone = {id}};
+    gone.readWhileWatchedFrom = 0;
+    if (seen) gone.seenGoing = {id};
+    const auto ended = host.pass(std::move(gone));
+    const AgentSession* session = find(ended.sessions, id);
+    if (seen) {
+      ASSERT_NE(session, nullptr);
+      EXPECT_EQ(session->status, SessionStatus::ended);
+      EXPECT_GE(session->lastActivityAt, launched + 60);
+    } else if (session) {
+      EXPECT_EQ(session->status, SessionStatus::ended);
+      EXPECT_LT(session->lastActivityAt, launched);
+    }
+    EXPECT_TRUE(ended.notices.empty());
+  }
+}
+
 }  // namespace heardWhileWatchedTests
 }  // namespace
 }  // namespace vessamire

@@ -1756,6 +1756,36 @@ TEST(SessionProcesses, ASessionWaitingOnAnAgentStartedAfterItsLineIsGoneWhenThat
   EXPECT_EQ(processes.gone(), std::set<std::string>{"pi:p"});
 }
 
+// Which gone sessions the watch saw go, to end as of then: one tied to its
+// run (by Claude Code's records) when that run quits; not one that lost its
+// run before the watch started (mid-turn, no agent there), nor one whose
+// run an earlier watch kept had gone before this one started.
+TEST(SessionProcesses, TellsWhichGoneSessionsItSawGo) {
+  FakeMachine machine;
+  machine.table = ProcessTable{{runningProcess(80, 1, "claude", {"claude"}, project, t0 - 600)}, {}};
+  machine.running = {80};
+  machine.records = {{80, "x"}};
+  machine.kept = {{"codex:k", {ProcessReference::started(90, t0 - 900)}}};
+  SessionProcesses processes(machine.probes());
+  auto x = session("claude-code:x", AgentKind::claudeCode, project);
+  x.status = SessionStatus::idle;
+  auto k = session("codex:k", AgentKind::codex, project);
+  k.status = SessionStatus::idle;
+  auto m = session("codex:m", AgentKind::codex, "/home/u/site");
+  for (AgentSession* each : {&x, &k, &m}) each->lastActivityAt = t0 - 180;
+  (void)processes.check({}, hooked, t0);
+  (void)processes.match({x, k, m}, t0);
+  ASSERT_EQ(processes.ties().at("claude-code:x").process, ProcessReference::started(80, t0 - 600));
+  EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:k", "codex:m"}));
+  EXPECT_TRUE(processes.seenGoing().empty());
+
+  machine.table = {};
+  machine.running = {};
+  (void)processes.check({}, hooked, t0 + 2);
+  EXPECT_EQ(processes.gone(), (std::set<std::string>{"claude-code:x", "codex:k", "codex:m"}));
+  EXPECT_EQ(processes.seenGoing(), std::set<std::string>{"claude-code:x"});
+}
+
 class GoneAcrossARestartTest : public ::testing::TestWithParam<bool> {};
 
 // A session whose run went is ended for a watch started later, even one

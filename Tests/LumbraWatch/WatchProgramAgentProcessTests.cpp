@@ -459,6 +459,40 @@ TEST(WatchProgramAgentGone, AClaudeCodeOnASessionNoLongerShownIsNoRunOfAnotherTh
   EXPECT_EQ(watch.stop(), 0);
 }
 
+// A session idle since three minutes before the watch started, whose
+// agent (tied by its records) the watch sees quit: it shows ended, its
+// ended row counted from then, as for a session written to while watched;
+// not dropped as if its end were as old as its last line.
+TEST(WatchProgramAgentGone, AnAgentSeenQuittingEndsItsSessionAsOfThenWhateverItsLastLine) {
+  WatchHome home;
+  const std::string project = ClaudeCodeToClear::made(home.folder("/home/u/projB"));
+  StandInAgent agent(home, ClaudeCodeToClear::claudeCode, project, "echo done");
+  ASSERT_EQ(agent.process->readLine(), "ready");
+  const std::string id = UUID::random().lowercasedText();
+  writeRecord(home, agent.process->pid(), id, project);
+  const std::vector<std::string> lines = testing::questionTurnLines();
+  const std::string before = internetDateTimeText(platform::wallClockNow() - 180);
+  for (const size_t index : {testing::prompt, testing::endOfTurn}) {
+    home.appendTranscriptLine(testing::asSession(testing::stamped(lines[index], before), id), id);
+  }
+
+  PipedWatch watch(home);
+  const auto output = [&] { return watch.output(); };
+  ASSERT_TRUE(awaitStatus(output, "claude-code:" + id, "idle")) << watch.output();
+  ASSERT_TRUE(eventually([&] { return roomNames(home, agent.process->pid()); }))
+      << contents(home.dataFile("room.json")) << "\n"
+      << watch.output();
+  const Time quitAt = platform::wallClockNow();
+  agent.process->closeInput();
+  EXPECT_EQ(agent.process->wait(), 0);
+  EXPECT_TRUE(awaitStatus(output, "claude-code:" + id, "ended")) << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+  const auto sessions = sessionLines(jsonLines(watch.output()), "claude-code:" + id);
+  ASSERT_FALSE(sessions.empty());
+  EXPECT_GE(sessions.back().value("lastActivityAt", 0.0), quitAt) << watch.output();
+  EXPECT_TRUE(noticesAfter(watch.output(), "claude-code:" + id, "ended").empty()) << watch.output();
+}
+
 // A pi session an earlier watch found gone, quiet for ten minutes, so that
 // its ended row was over before this watch started: it is not shown. Then
 // a new pi in its folder works on it (`pi --session`, `/resume`): it shows

@@ -112,17 +112,18 @@ std::set<std::string> HostPass::noteGone(const Input& input) {
 
 // A session whose agent has gone ends: its last report (a wait, a tool
 // running) can no longer come true, and what it did in this pass alerts
-// nobody. It ends as of now, or, when it was not heard of while the host
-// watched (no line read after the caller's first pass; where the caller
-// does not say, stamped before the host started), as of its last word: it
-// went unseen, and its time in the table counts from then, not from the
-// restart. The end is an activity
-// like any other, so the decider drops the finished notice it may have due.
+// nobody. It ends as of now, or, when it was neither heard of while the
+// host watched (no line read after the caller's first pass; where the
+// caller does not say, stamped before the host started) nor seen going, as
+// of its last word: it went unseen, and its time in the table counts from
+// then, not from the restart. The end is an activity like any other, so the
+// decider drops the finished notice it may have due.
 void HostPass::endGone(const Input& input, Outcome& outcome) {
   for (const std::string& id : gone_) {
     const AgentSession* session = registry_.find(id);
     if (!session || session->status == SessionStatus::ended) continue;
-    const bool unseen = heardWhileWatched_ ? !heardWhileWatched_->contains(id) : session->lastActivityAt < launchedAt_;
+    const bool unheard = heardWhileWatched_ ? !heardWhileWatched_->contains(id) : session->lastActivityAt < launchedAt_;
+    const bool unseen = unheard && !input.seenGoing.contains(id);
     const Time at = unseen ? session->lastActivityAt : std::max(input.now, session->lastActivityAt);
     AgentActivity end{"gone:" + id, id, at, events::SessionEnded{}};
     if (decider_.fold(end, registry_, input.now, outcome.notices) != nullptr) outcome.applied.push_back(std::move(end));

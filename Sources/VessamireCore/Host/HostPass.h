@@ -117,6 +117,9 @@ class HostPass {
     // a session heard so ends as of now when its agent goes. None: the
     // stamps alone tell, against `Setup::launchedAt`.
     std::optional<size_t> readWhileWatchedFrom;
+    // Those of `gone` whose agent process the caller saw running while it
+    // watched: it saw them go, so they end as of now, heard of or not.
+    std::set<std::string> seenGoing;
   };
 
   // What one applied activity did to the game.
