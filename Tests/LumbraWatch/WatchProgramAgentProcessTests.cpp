@@ -426,6 +426,32 @@ TEST(WatchProgramAgentGone, AClaudeCodeSessionClearedWithItsHooksLeavesItsAgentT
   EXPECT_EQ(watch.stop(), 0);
 }
 
+// A stand-in Claude Code in `project` whose records name its session,
+// idle after a turn its transcript stamps `stamp`.
+struct IdleClaudeCode {
+  IdleClaudeCode(const WatchHome& home, const std::string& project, const std::string& stamp)
+      : agent(home, ClaudeCodeToClear::claudeCode, project, "echo done") {
+    EXPECT_EQ(agent.process->readLine(), "ready");
+    writeRecord(home, agent.process->pid(), id, project);
+    const std::vector<std::string> lines = testing::questionTurnLines();
+    for (const size_t index : {testing::prompt, testing::endOfTurn}) {
+      home.appendTranscriptLine(testing::asSession(testing::stamped(lines[index], stamp), id), id);
+    }
+  }
+
+  StandInAgent agent;
+  const std::string id = UUID::random().lowercasedText();
+  const std::string sessionID = "claude-code:" + id;
+};
+
+// The watch shows the session idle, and the room names its agent.
+void expectShownTied(PipedWatch& watch, const WatchHome& home, const IdleClaudeCode& claude) {
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, claude.sessionID, "idle")) << watch.output();
+  ASSERT_TRUE(eventually([&] { return roomNames(home, claude.agent.process->pid()); }))
+      << contents(home.dataFile("room.json")) << "\n"
+      << watch.output();
+}
+
 // A Claude Code window left open in the folder on a session quiet for
 // hours, which no longer shows, is another session's run by its records:
 // no guess for a session there whose own Claude Code quits mid-turn. That
@@ -436,23 +462,16 @@ TEST(WatchProgramAgentGone, AClaudeCodeOnASessionNoLongerShownIsNoRunOfAnotherTh
   StandInAgent window(home, ClaudeCodeToClear::claudeCode, project, "echo done");
   ASSERT_EQ(window.process->readLine(), "ready");
   writeRecord(home, window.process->pid(), UUID::random().lowercasedText(), project);
-  StandInAgent agent(home, ClaudeCodeToClear::claudeCode, project, "echo done");
-  ASSERT_EQ(agent.process->readLine(), "ready");
-  const std::string id = UUID::random().lowercasedText();
-  writeRecord(home, agent.process->pid(), id, project);
-  writeClaudeTurn(home, id, {testing::prompt, testing::endOfTurn});
+  IdleClaudeCode claude(home, project, testing::isoStampNow());
 
   PipedWatch watch(home);
+  ASSERT_NO_FATAL_FAILURE(expectShownTied(watch, home, claude));
+  writeClaudeTurn(home, claude.id, {testing::prompt});
   const auto output = [&] { return watch.output(); };
-  ASSERT_TRUE(awaitStatus(output, "claude-code:" + id, "idle")) << watch.output();
-  ASSERT_TRUE(eventually([&] { return roomNames(home, agent.process->pid()); }))
-      << contents(home.dataFile("room.json")) << "\n"
-      << watch.output();
-  writeClaudeTurn(home, id, {testing::prompt});
-  ASSERT_TRUE(awaitStatus(output, "claude-code:" + id, "working")) << watch.output();
-  agent.process->closeInput();
-  EXPECT_EQ(agent.process->wait(), 0);
-  EXPECT_TRUE(awaitStatus(output, "claude-code:" + id, "ended")) << watch.output();
+  ASSERT_TRUE(awaitStatus(output, claude.sessionID, "working")) << watch.output();
+  claude.agent.process->closeInput();
+  EXPECT_EQ(claude.agent.process->wait(), 0);
+  EXPECT_TRUE(awaitStatus(output, claude.sessionID, "ended")) << watch.output();
   EXPECT_EQ(guardiansNaming(home, window.process->pid()), 0) << contents(home.dataFile("room.json"));
   window.process->closeInput();
   EXPECT_EQ(window.process->wait(), 0);
@@ -466,31 +485,19 @@ TEST(WatchProgramAgentGone, AClaudeCodeOnASessionNoLongerShownIsNoRunOfAnotherTh
 TEST(WatchProgramAgentGone, AnAgentSeenQuittingEndsItsSessionAsOfThenWhateverItsLastLine) {
   WatchHome home;
   const std::string project = ClaudeCodeToClear::made(home.folder("/home/u/projB"));
-  StandInAgent agent(home, ClaudeCodeToClear::claudeCode, project, "echo done");
-  ASSERT_EQ(agent.process->readLine(), "ready");
-  const std::string id = UUID::random().lowercasedText();
-  writeRecord(home, agent.process->pid(), id, project);
-  const std::vector<std::string> lines = testing::questionTurnLines();
-  const std::string before = internetDateTimeText(platform::wallClockNow() - 180);
-  for (const size_t index : {testing::prompt, testing::endOfTurn}) {
-    home.appendTranscriptLine(testing::asSession(testing::stamped(lines[index], before), id), id);
-  }
+  IdleClaudeCode claude(home, project, internetDateTimeText(platform::wallClockNow() - 180));
 
   PipedWatch watch(home);
-  const auto output = [&] { return watch.output(); };
-  ASSERT_TRUE(awaitStatus(output, "claude-code:" + id, "idle")) << watch.output();
-  ASSERT_TRUE(eventually([&] { return roomNames(home, agent.process->pid()); }))
-      << contents(home.dataFile("room.json")) << "\n"
-      << watch.output();
+  ASSERT_NO_FATAL_FAILURE(expectShownTied(watch, home, claude));
   const Time quitAt = platform::wallClockNow();
-  agent.process->closeInput();
-  EXPECT_EQ(agent.process->wait(), 0);
-  EXPECT_TRUE(awaitStatus(output, "claude-code:" + id, "ended")) << watch.output();
+  claude.agent.process->closeInput();
+  EXPECT_EQ(claude.agent.process->wait(), 0);
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, claude.sessionID, "ended")) << watch.output();
   EXPECT_EQ(watch.stop(), 0);
-  const auto sessions = sessionLines(jsonLines(watch.output()), "claude-code:" + id);
+  const auto sessions = sessionLines(jsonLines(watch.output()), claude.sessionID);
   ASSERT_FALSE(sessions.empty());
   EXPECT_GE(sessions.back().value("lastActivityAt", 0.0), quitAt) << watch.output();
-  EXPECT_TRUE(noticesAfter(watch.output(), "claude-code:" + id, "ended").empty()) << watch.output();
+  EXPECT_TRUE(noticesAfter(watch.output(), claude.sessionID, "ended").empty()) << watch.output();
 }
 
 // A pi session an earlier watch found gone, quiet for ten minutes, so that
