@@ -221,6 +221,21 @@ void piSays(const WatchHome& home, const std::string& id, const std::string& tex
                       "\"}}\n");
 }
 
+// A pi session in `project`, begun at `at` with a prompt a second later;
+// its id.
+std::string piSessionSince(const WatchHome& home, const std::string& project, Time at) {
+  const std::string id = UUID::random().lowercasedText();
+  home.dir.append("home/.pi/agent/sessions/--shop--/" + id + ".jsonl",
+                  json::write(Json{{"type", "session"},
+                                   {"version", 3},
+                                   {"id", id},
+                                   {"timestamp", internetDateTimeText(at)},
+                                   {"cwd", project}}) +
+                      "\n");
+  piSays(home, id, "tidy the cart", at + 1);
+  return id;
+}
+
 TEST(WatchProgramAgentGone, ARunResumingAnEndedSessionIsNoOtherSessionsRun) {
   WatchHome home;
   PipedWatch watch(home);
@@ -507,15 +522,7 @@ TEST(WatchProgramAgentGone, AnAgentSeenQuittingEndsItsSessionAsOfThenWhateverIts
 TEST(WatchProgramAgentGone, ASessionGoneBeforeTheWatchStartedShowsAgainWhenANewRunContinuesIt) {
   WatchHome home;
   const std::string project = testing::projectIn(home, "shop");
-  const std::string id = UUID::random().lowercasedText();
-  const Time before = platform::wallClockNow() - 600;
-  home.dir.append("home/.pi/agent/sessions/--shop--/" + id + ".jsonl", json::write(Json{{"type", "session"},
-                                         {"version", 3},
-                                         {"id", id},
-                                         {"timestamp", internetDateTimeText(before)},
-                                         {"cwd", project}}) +
-                            "\n");
-  piSays(home, id, "tidy the cart", before + 1);
+  const std::string id = piSessionSince(home, project, platform::wallClockNow() - 600);
   home.dir.write("data/agent-processes.json",
                  R"({"schemaVersion":1,"sessions":{"pi:)" + id + R"(":{"gone":true,"pid":0}}})");
 
@@ -541,20 +548,8 @@ TEST(WatchProgramAgentGone, WhatWasKeptOfASessionTooOldToShowGoesOnceTheAgentsAr
   WatchHome home;
   const std::string project = testing::projectIn(home, "shop");
   const Time now = platform::wallClockNow();
-  const auto piSession = [&](Time at) {
-    const std::string id = UUID::random().lowercasedText();
-    home.dir.append("home/.pi/agent/sessions/--shop--/" + id + ".jsonl",
-                    json::write(Json{{"type", "session"},
-                                     {"version", 3},
-                                     {"id", id},
-                                     {"timestamp", internetDateTimeText(at)},
-                                     {"cwd", project}}) +
-                        "\n");
-    piSays(home, id, "tidy the cart", at + 1);
-    return "pi:" + id;
-  };
-  const std::string old = piSession(now - 7200);
-  const std::string recent = piSession(now - 60);
+  const std::string old = "pi:" + piSessionSince(home, project, now - 7200);
+  const std::string recent = "pi:" + piSessionSince(home, project, now - 60);
   home.dir.write("data/agent-processes.json", R"({"schemaVersion":1,"sessions":{")" + old +
                                                   R"(":{"gone":true,"pid":0},")" + recent +
                                                   R"(":{"gone":true,"pid":0}}})");
