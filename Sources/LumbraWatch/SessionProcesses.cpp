@@ -350,12 +350,12 @@ void SessionProcesses::succeed(const std::vector<std::pair<std::string, ProcessR
 bool SessionProcesses::read(const std::vector<AgentActivity>& batch, size_t from, size_t to, bool firstPass,
                             Time now) {
   std::set<std::string> ids;
-  const std::string* last = nullptr;
-  const std::string* looked = nullptr;  // the session last looked up, and its run if known
+  const std::string* looked = nullptr;  // the session of the activity before, and its run if known
   Run* known = nullptr;
   for (size_t i = from; i < std::min(to, batch.size()); ++i) {
     const std::string& id = batch[i].sessionID;
-    if (!looked || *looked != id) {
+    const bool again = looked && *looked == id;
+    if (!again) {
       looked = &id;
       const auto found = runs_.find(id);
       known = found == runs_.end() ? nullptr : &found->second;
@@ -370,9 +370,8 @@ bool SessionProcesses::read(const std::vector<AgentActivity>& batch, size_t from
       if (!known->kind) known->kind = started->agent;
       if (!known->folder) known->folder = started->workingDirectory;
     }
-    if ((last && *last == id) || (firstPass && !known)) continue;
+    if (again || (firstPass && !known)) continue;
     ids.insert(id);
-    last = &id;
   }
   return read(ids, firstPass, now);
 }
@@ -420,13 +419,18 @@ bool SessionProcesses::read(const std::set<std::string>& ids, bool firstPass, Ti
   return settleGone();
 }
 
+std::set<std::string> SessionProcesses::seenGoing() const {
+  std::set<std::string> seen;
+  for (const auto& [id, run] : runs_) {
+    if (run.state == State::gone && run.sawRun) seen.insert(id);
+  }
+  return seen;
+}
+
 bool SessionProcesses::settleGone() {
   std::set<std::string> gone;
-  seenGoing_.clear();
   for (const auto& [id, run] : runs_) {
-    if (run.state != State::gone) continue;
-    gone.insert(id);
-    if (run.sawRun) seenGoing_.insert(id);
+    if (run.state == State::gone) gone.insert(id);
   }
   if (gone == gone_) return false;
   gone_ = std::move(gone);

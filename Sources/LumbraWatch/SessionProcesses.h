@@ -180,7 +180,7 @@ class SessionProcesses {
   // Those of them whose run this watch saw running (tied to it, or the
   // process of its report found running), and so saw go: they end as of
   // then, not as of their last line.
-  const std::set<std::string>& seenGoing() const { return seenGoing_; }
+  std::set<std::string> seenGoing() const;
 
   // The sessions whose lines the listeners read in this pass; `firstPass`
   // when it is their first pass, over what the agents wrote before the
@@ -297,7 +297,6 @@ class SessionProcesses {
   std::map<std::string, AgentProcessMatcher::Match> tied_;  // what `ties` gave at the last match
   MatchedProcesses::Known kept_;                             // what `keep` was last given
   std::set<std::string> gone_;
-  std::set<std::string> seenGoing_;
   std::set<std::string> continued_;
 };
 
