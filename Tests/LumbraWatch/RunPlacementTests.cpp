@@ -84,10 +84,7 @@ TEST_P(RunPlacementTest, PlacesEachSessionByItsStrongestEvidence) {
   for (const Asked& asked : c.asked) {
     RunPlacement::Claim claim;
     claim.session.kind = asked.kind;
-    claim.session.id = std::string(asked.kind == AgentKind::claudeCode ? "claude-code:"
-                                   : asked.kind == AgentKind::pi        ? "pi:"
-                                                                        : "codex:") +
-                       asked.id;
+    claim.session.id = std::string(agentKind::sessionIDPrefix(asked.kind)) + asked.id;
     claim.session.workingDirectory = folder;
     claim.session.status = SessionStatus::idle;
     claim.reported = asked.reported;

@@ -1294,8 +1294,7 @@ TEST_P(UnseenAgentTest, ASessionMidTurnBeforeTheWatchWithNoAgentInItsFolderIsGon
   machine.running = {41, 42};
   SessionProcesses processes(machine.probes());
   EXPECT_FALSE(processes.check({}, hooked, t0 + 20));
-  auto x = session(std::string(c.kind == AgentKind::claudeCode ? "claude-code:" : "codex:") + "x", c.kind, project);
-  if (c.kind == AgentKind::cursor) x.id = "cursor:x";
+  auto x = session(std::string(agentKind::sessionIDPrefix(c.kind)) + "x", c.kind, project);
   x.status = c.status;
   x.lastActivityAt = t0 + c.lastActivity;
   // Its line among others of its own and another session's, as a batch

@@ -211,10 +211,7 @@ class World {
       Session session;
       const bool pi = chance(0.35);
       session.kind = claudeChance(0.4) ? AgentKind::claudeCode : pi ? AgentKind::pi : AgentKind::codex;
-      session.id = std::string(session.kind == AgentKind::claudeCode ? "claude-code:"
-                               : pi                                  ? "pi:"
-                                                                     : "codex:") +
-                   "s" + std::to_string(sessions_.size());
+      session.id = std::string(agentKind::sessionIDPrefix(session.kind)) + "s" + std::to_string(sessions_.size());
       session.folder = folders[pick(2)];
       const double skews[] = {0, 0, -3, 4, -90, -600};
       session.skew = skews[pick(6)];
@@ -280,7 +277,7 @@ class World {
     const size_t left = idle[std::uniform_int_distribution<size_t>(0, idle.size() - 1)(claude_)];
     Session next;
     next.kind = AgentKind::claudeCode;
-    next.id = "claude-code:s" + std::to_string(sessions_.size());
+    next.id = std::string(agentKind::sessionIDPrefix(next.kind)) + "s" + std::to_string(sessions_.size());
     next.folder = sessions_[left].folder;
     next.skew = sessions_[left].skew;
     const int32_t pid = *sessions_[left].run;
