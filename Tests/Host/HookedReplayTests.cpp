@@ -480,6 +480,73 @@ TEST(HookedReplay, ASessionWhoseAgentHasGoneEnds) {
   EXPECT_TRUE(restarted.notices().empty());
 }
 
+// The recording with the second turn's command allowed, so that nothing is
+// asked in that turn, and its end (the Stop report and the lines after it)
+// `later` seconds later.
+std::vector<Written> commandAllowed(std::vector<Written> recording, double later) {
+  std::erase_if(recording, [](const Written& item) {
+    return item.report && item.report->event == LifecycleEvent::permissionRequest && item.at > 70;
+  });
+  for (Written& item : recording) {
+    if (item.at > 80.5) {
+      item.at += later;
+      if (item.report) item.report->observedAt += later;
+      if (item.line) {
+        auto line = json::parse(*item.line);
+        if (line && line->contains("timestamp")) {
+          (*line)["timestamp"] = internetDateTimeText(testing::at((*line)["timestamp"].get<std::string>().c_str()) + later);
+          item.line = json::write(*line);
+        }
+      }
+    }
+  }
+  return recording;
+}
+
+// In the second turn, with nothing asked, Claude Code stores each report a
+// moment before the transcript line it goes with, and stamps that line a
+// moment before the report. Whichever of them a pass reads first, the turn
+// begins with its prompt and works until its Stop: a turn of four seconds,
+// a minute after the first turn's answer, is too short to say it finished;
+// one of 44 seconds says so once.
+TEST(HookedReplay, ATurnFinishesByItsOwnLengthWhicheverOfItsReportsAndLinesIsReadFirst) {
+  struct Order {
+    const char* name;
+    bool linesFirst;
+    std::vector<double> passes;  // up to the turn's end, then at its end
+  };
+  const Order orders[] = {
+      {"the prompt's report read first", false, {76.7, 76.8, 79.9}},
+      {"each report read before its line", false, {76.7, 76.8, 77.8, 77.9, 79.85, 79.95}},
+      {"each report read with its line", false, {76.8, 77.9, 79.95}},
+      {"each line read before its report", true, {76.79, 77.8, 79.9}},
+  };
+  for (const double later : {0.0, 40.0}) {
+    for (const Order& order : orders) {
+      SCOPED_TRACE(std::string(order.name) + (later > 0 ? ", a long turn" : ", a short turn"));
+      auto recording = commandAllowed(liveRecording(), later);
+      if (order.linesFirst) recording = commandAllowed(linesBeforeReports(), later);
+      Replay replay(recording, claudeHooks);
+      // Watched from the first prompt on: the transcript has spoken for the
+      // session since its report was stored.
+      for (double at : {2.0, 20.0}) (void)replay.passAt(at);
+      const size_t before = replay.notices().size();
+      for (double at : order.passes) (void)replay.passAt(at);
+      for (double at : {80.9, 81.0}) (void)replay.passAt(at + later);
+      const auto settled = replay.passAt(later + 140);
+      const AgentSession* session = find(settled.sessions, claudeSession);
+      ASSERT_NE(session, nullptr);
+      EXPECT_EQ(session->status, SessionStatus::idle);
+      std::vector<std::string> notices;
+      for (size_t index = before; index < replay.notices().size(); ++index) {
+        notices.push_back(replay.notices()[index].title() + ": " + replay.notices()[index].body());
+      }
+      EXPECT_EQ(notices, later > 0 ? std::vector<std::string>{"Claude Code finished: bravo: Ready for your next prompt"}
+                                   : std::vector<std::string>{});
+    }
+  }
+}
+
 // ---- Codex ----
 
 const std::string codexThread = "01a26e14-cd49-7362-a428-9e3b3accefef";

@@ -183,7 +183,6 @@ TEST(HookAttentionActivities, KeepsWhatOnlyTheTranscriptTellsOfACoveredSession) 
       const std::vector<AgentActivity> expected =
           c.kept ? std::vector<AgentActivity>{covered, other} : std::vector<AgentActivity>{other};
       EXPECT_EQ(kept, expected) << c.label;
-      EXPECT_EQ(hooks.listened, (std::set<std::string>{"claude-code:a"})) << c.label;
     }
   };
   check(LifecycleEvent::preToolUse, working);
@@ -191,16 +190,18 @@ TEST(HookAttentionActivities, KeepsWhatOnlyTheTranscriptTellsOfACoveredSession) 
   check(LifecycleEvent::userQuestion, waiting);
 }
 
-// Once the transcript speaks for a session, its prompts and tool uses tell
-// the work; the hooks add no generic ones of their own.
-TEST(HookAttentionActivities, AddsNoWorkOfItsOwnToASessionTheListenersFollow) {
+// A session whose transcript speaks still takes each report's own word:
+// a line read after its report is older than it and refused, so the
+// prompt's report is what begins the turn and a tool's report what keeps
+// it working.
+TEST(HookAttentionActivities, AReportOfASessionTheListenersFollowSaysWhatItSays) {
   const std::vector<SequenceCase> cases = {
       {"prompt", {report("a", LifecycleEvent::stop, 10)}, {report("a", LifecycleEvent::userPromptSubmit, 11)},
-       {"session sessionStarted"}},
+       {"session sessionStarted", "state promptSubmitted"}},
       {"tool use", {report("a", LifecycleEvent::stop, 10)}, {report("a", LifecycleEvent::preToolUse, 11)},
-       {"session sessionStarted"}},
+       {"session sessionStarted", "state toolUsed"}},
       {"allowed", {report("a", LifecycleEvent::permissionRequest, 10)}, {report("a", LifecycleEvent::postToolUse, 11)},
-       {"session sessionStarted", "answered questionAnswered"}},
+       {"session sessionStarted", "answered questionAnswered", "state toolUsed"}},
       {"permission", {report("a", LifecycleEvent::preToolUse, 10)},
        {report("a", LifecycleEvent::permissionRequest, 11)},
        {"session sessionStarted", "state waitingForUser"}},
@@ -215,14 +216,6 @@ TEST(HookAttentionActivities, AddsNoWorkOfItsOwnToASessionTheListenersFollow) {
     (void)hooks.passive({{"claude-code:a:1", "claude-code:a", 10.5, events::ToolUsed{"Bash", "ls"}}});
     EXPECT_EQ(outline(hooks.receive(c.second, both, {})), c.expected) << c.label;
   }
-  // A session whose report went away is forgotten, and so is having listened to it.
-  HookAttentionActivities hooks;
-  (void)hooks.receive({report("a", LifecycleEvent::stop, 10)}, both, {});
-  (void)hooks.passive({{"claude-code:a:1", "claude-code:a", 10.5, events::ToolUsed{"Bash", "ls"}}});
-  (void)hooks.receive({}, both, {});
-  EXPECT_TRUE(hooks.listened.empty());
-  EXPECT_EQ(outline(hooks.receive({report("a", LifecycleEvent::preToolUse, 12)}, both, {})),
-            (std::vector<std::string>{"session sessionStarted", "state toolUsed"}));
 }
 
 // The transcript may show a wait's end before the app reads the report

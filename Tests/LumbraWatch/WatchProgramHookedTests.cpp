@@ -473,6 +473,76 @@ TEST(WatchProgramCodexQuestion, AlertsOnlyForAQuestionThatStaysOpen) {
   }
 }
 
+// The recorded session under another id, its second turn's command allowed
+// (nothing asked in that turn) and that turn's end `later` seconds on,
+// written from now as Claude Code wrote it, each report read by the watch
+// before anything after it is written: a report stored a moment before
+// its line, the line stamped a moment before the report.
+void replayReportsFirst(const WatchHome& home, const testing::PipedWatch& watch, const std::string& native,
+                        const std::string& project, double later) {
+  const double shift = platform::wallClockNow() - recordingStart;
+  const std::string id = "claude-code:" + native;
+  for (const auto& [at, event] : recording()) {
+    const double moved = shift + (at > 80.5 ? later : 0);
+    if (event.contains("transcript")) {
+      Json line = event.at("transcript");
+      if (line.contains("timestamp")) line["timestamp"] = shifted(line["timestamp"].get<std::string>(), moved);
+      std::string text = json::write(line);
+      for (const auto& [from, to] : {std::pair{nativeSession, native}, std::pair{std::string("/home/u/work/bravo"),
+                                                                                  "/home/u/work/" + project}}) {
+        for (size_t found = text.find(from); found != std::string::npos; found = text.find(from, found + to.size())) {
+          text.replace(found, from.size(), to);
+        }
+      }
+      home.appendTranscriptLine(text, native, "-home-u-work-" + project);
+      continue;
+    }
+    Json stored = event.at("report");
+    stored.erase("process");
+    auto report = json::decode<LifecycleReport>(stored);
+    ASSERT_TRUE(report.hasValue());
+    if (at > 70 && report->event == LifecycleEvent::permissionRequest) continue;
+    report->nativeSessionID = native;
+    report->workingDirectory = home.folder("/home/u/work/" + project);
+    report->observedAt += moved;
+    ASSERT_TRUE(LifecycleReportFile::write(*report, home.data).hasValue());
+    ASSERT_TRUE(eventually([&] {
+      return lastSessionLine(watch.output(), id).value("lastActivityAt", 0.0) >= report->observedAt - 0.001;
+    })) << watch.output();
+  }
+}
+
+// A turn finishes by its own length, also when the watch reads each of its
+// reports before the line that goes with it: one of four seconds, a minute
+// after the first turn's answer, says nothing; one of 44 seconds says once
+// that it finished (and, due later, shows the short one's is not merely
+// late).
+TEST(WatchProgramHooked, ATurnFinishesByItsOwnLengthWithItsReportsReadFirst) {
+  WatchHome home;
+  // Each session's run, in a folder of its own.
+  const testing::AgentRunning shortRun("claude", home.folder("/home/u/work/bravo"));
+  const testing::AgentRunning longRun("claude", home.folder("/home/u/work/charlie"));
+  testing::installHooks(home);
+  testing::PipedWatch watch(home);
+  const std::string shortTurn = "5d1f0a1e-0c2b-4e7a-9d41-2b6f7c1a3e01";
+  const std::string longTurn = "5d1f0a1e-0c2b-4e7a-9d41-2b6f7c1a3e02";
+  replayReportsFirst(home, watch, shortTurn, "bravo", 0);
+  replayReportsFirst(home, watch, longTurn, "charlie", 40);
+  const auto notices = [&](const std::string& native) {
+    std::vector<std::string> said;
+    for (const Json& each : jsonLines(testing::wholeLines(watch.output()))) {
+      if (each.value("kind", "") == "notice" && each.value("sessionID", "") == "claude-code:" + native) {
+        said.push_back(each.value("title", ""));
+      }
+    }
+    return said;
+  };
+  ASSERT_TRUE(eventually([&] { return notices(longTurn).size() == 2; })) << watch.output();
+  EXPECT_EQ(notices(longTurn), (std::vector<std::string>{"Claude Code needs you", "Claude Code finished"}));
+  EXPECT_EQ(notices(shortTurn), (std::vector<std::string>{"Claude Code needs you"})) << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+}
+
 }  // namespace watchProgramHookedTests
 }  // namespace
 }  // namespace vessamire

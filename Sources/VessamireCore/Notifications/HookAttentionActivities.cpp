@@ -84,7 +84,6 @@ std::vector<AgentActivity> HookAttentionActivities::receive(const std::vector<Li
   std::set<std::string> ids;
   for (const auto& report : kept) ids.insert(report.sessionID());
   std::erase_if(reports, [&](const auto& entry) { return !ids.contains(entry.first); });
-  std::erase_if(listened, [&](const std::string& id) { return !ids.contains(id); });
   std::erase_if(waitEnds, [&](const auto& entry) { return !ids.contains(entry.first); });
 
   std::map<std::string, const AgentSession*> byID;
@@ -118,10 +117,7 @@ std::vector<AgentActivity> HookAttentionActivities::receive(const std::vector<Li
       emit("reset", events::SessionEnded{});
       emit("idle", started);
     } else if (report.event != LifecycleEvent::sessionCompacted || report.effectiveStatus) {
-      // The listeners' own prompts and tool uses tell a listened session's work.
-      if (report.status() != SessionStatus::working || !listened.contains(sessionID)) {
-        emit("state", stateEvent(report, previous, session));
-      }
+      emit("state", stateEvent(report, previous, session));
     }
     // The transcript may have shown the end of this wait before the report was read.
     if (const auto end = waitEnds.find(sessionID); end != waitEnds.end()) {
@@ -144,7 +140,6 @@ std::vector<AgentActivity> HookAttentionActivities::passive(std::vector<AgentAct
       kept.push_back(std::move(activity));
       continue;
     }
-    listened.insert(activity.sessionID);
     if (!setsStatus(activity.event) || endsWait(stored->second, activity)) {
       kept.push_back(std::move(activity));
     } else if (isWaitEnd(activity.event) && activity.timestamp > stored->second.observedAt) {

@@ -15,9 +15,12 @@
 // "Permission needed" only for a tool's permission: Claude Code's permission
 // request for its own question tool is the question's wait, as the
 // session's transcript or the question's report read before tells.
-// Once the listeners speak for a session, its working reports add no
-// "state" activity of their own: the listeners' prompts and tool uses say
-// the same with their own summaries, and would otherwise be counted twice.
+// A working report says so also of a session whose transcript speaks:
+// Claude Code stores a report a moment before the line it goes with and
+// stamps the line a moment before the report, so a line read after its
+// report is refused as older than the session's last activity. The
+// prompt's report is then what begins the turn, and a tool's what keeps it
+// working.
 //
 //   auto kept = hooks.passive(listenerActivities);
 //   auto activities = hooks.receive(LifecycleReportFile::read(dir), enabled, sessions);
@@ -42,9 +45,6 @@ namespace vessamire {
 
 struct HookAttentionActivities {
   std::map<std::string, LifecycleReport> reports;  // by LifecycleReport::sessionID()
-  // Sessions with a stored report whose listener activities `passive` has
-  // seen: their transcript speaks for their work.
-  std::set<std::string> listened;
   // Per session with a stored report, the latest wait end `passive` dropped
   // that is newer than that report: a waiting report read later still yields
   // to it, which `receive` then emits after the report's own activities.
@@ -61,7 +61,6 @@ struct HookAttentionActivities {
   // (waitingForUser, turnCompleted, sessionEnded, questionAnswered). Of
   // these, one newer than a stored waiting report passes: it shows the
   // wait's end (the answer to a question, an interruption, the turn's end).
-  // Notes the sessions it saw with a stored report in `listened`.
   [[nodiscard]] std::vector<AgentActivity> passive(std::vector<AgentActivity> activities);
 
   // The app answered a prompt of the session at `at`: a questionAnswered
