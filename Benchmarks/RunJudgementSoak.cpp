@@ -4,7 +4,7 @@
 // with the seed and the steps that led to it. The agents tell more than
 // the files they hold: command lines name sessions, hooks report runs;
 // each seed is explored again with Claude Code's sessions among them,
-// whose records name each process's session.
+// whose records name each process's session, and again with their hooks.
 // Start elsewhere with
 // RUN_JUDGEMENT_SEED; run for ten minutes with --benchmark_min_time=600.
 #include <benchmark/benchmark.h>
@@ -26,9 +26,12 @@ void RunJudgementSoak(benchmark::State& state) {
   using RunJudgementWorld::Telling;
   bool broken = false;
   for (auto _ : state) {
-    for (const Telling telling : {Telling::namesAndReports, Telling::namesReportsAndRecords}) {
+    for (const Telling telling :
+         {Telling::namesAndReports, Telling::namesReportsAndRecords, Telling::namesReportsRecordsAndHooks}) {
       if (auto fault = RunJudgementWorld::explore(seed, 600, telling)) {
-        const char* world = telling == Telling::namesAndReports ? " (names and reports)" : " (and records)";
+        const char* world = telling == Telling::namesAndReports          ? " (names and reports)"
+                            : telling == Telling::namesReportsAndRecords ? " (and records)"
+                                                                         : " (and Claude Code's hooks)";
         state.SkipWithError(("seed " + std::to_string(seed) + world + "\n" + *fault).c_str());
         broken = true;
         break;

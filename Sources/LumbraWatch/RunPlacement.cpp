@@ -81,6 +81,23 @@ bool recordedForAnother(const ProcessReference& process, const std::string& nati
   return found != look.known.end() && found->second != native;
 }
 
+// Whether the process a claim's report names has gone on in another session
+// since the report: Claude Code's records name it for another session, one
+// heard from after the report was made.
+bool wentOnSinceItsReport(size_t index, const std::vector<Claim>& claims, const std::vector<std::string>& natives,
+                          const Look& look) {
+  const Claim& claim = claims[index];
+  if (!claim.reported || !claim.reportedAt) return false;
+  const auto found = look.known.find(claim.reported->pid);
+  if (found == look.known.end() || found->second == natives[index]) return false;
+  for (size_t i = 0; i < claims.size(); ++i) {
+    if (i != index && natives[i] == found->second && claims[i].writtenAt && *claims[i].writtenAt > *claim.reportedAt) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The claims whose sessions each holder's files name, by pid.
 std::map<int32_t, std::vector<size_t>> holdings(const std::vector<Claim>& claims,
                                                 const std::vector<std::string>& natives, const Look& look) {
@@ -116,8 +133,9 @@ std::optional<ProcessReference> holder(size_t index, const Claim& claim,
 // The sure placement of one claim, strongest evidence first; none when
 // nothing it holds or was told says so.
 std::optional<Placement> sureOf(size_t index, const Claim& claim, const std::string& native, const Look& look,
-                                const std::map<int32_t, std::vector<size_t>>& holding, SessionAgents& agents) {
-  if (claim.reported) return Placement{Evidence::reported, claim.reported};
+                                const std::map<int32_t, std::vector<size_t>>& holding, SessionAgents& agents,
+                                bool reportStands) {
+  if (claim.reported && reportStands) return Placement{Evidence::reported, claim.reported};
   if (!SessionAgents::runsInItsFolder(claim.session.kind)) return std::nullopt;
   bool several = false;
   if (auto run = holder(index, claim, holding, agents, several)) return Placement{Evidence::holds, run};
@@ -171,7 +189,9 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
 
   // Evidence first, for every claim.
   std::vector<std::optional<Placement>> sure(claims.size());
-  for (size_t i = 0; i < claims.size(); ++i) sure[i] = sureOf(i, claims[i], natives[i], look, holding, agents);
+  for (size_t i = 0; i < claims.size(); ++i) {
+    sure[i] = sureOf(i, claims[i], natives[i], look, holding, agents, !wentOnSinceItsReport(i, claims, natives, look));
+  }
   settleConflicts(sure);
   const auto tiedElsewhere = [&](const ProcessReference& process, size_t claim) {
     for (size_t i = 0; i < sure.size(); ++i) {

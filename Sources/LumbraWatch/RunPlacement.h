@@ -20,7 +20,10 @@
 // The first five are sure: such a process is that session's run and no
 // other's. A process sure for two sessions goes to the stronger evidence,
 // and to neither at equal strength. Reports are the hooks' word and are
-// taken as they are, also two naming one process; a process a report names
+// taken as they are, also two naming one process, until Claude Code's
+// records name the process for another session heard from since the
+// report (its `/clear` goes on in a new session in the same process, and
+// the old one's end may be read later); a process a report names
 // goes to no claim of weaker evidence; a process Claude Code's records name
 // for another session, shown or not, is no claim's by its command line, a
 // verdict kept or its folder. Evidence comes before guesses; the
@@ -84,6 +87,7 @@ struct Placement {
 struct Claim {
   AgentSession session;                      // its id, agent, folder and status
   std::optional<ProcessReference> reported;  // its hook report's process
+  std::optional<Time> reportedAt;            // when that report was made
   std::optional<ProcessReference> kept;      // a verdict reached before, to hold against the table
   // A guess made before (by this watch or an earlier one): a candidate
   // whatever the session's stamps say of when it was written.

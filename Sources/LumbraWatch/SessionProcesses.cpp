@@ -108,6 +108,7 @@ RunPlacement::Claim SessionProcesses::claim(const AgentSession& session, const R
   // nothing of which run is the session's now.
   if (reportStands(run) && !(run.state == State::gone && run.reported == run.process) && probes_.runs(*run.reported)) {
     claim.reported = run.reported;
+    claim.reportedAt = run.reportedAt;
   }
   if (run.state == State::tied && run.sure) claim.kept = run.process;
   // A guess made before stays a candidate, whatever the stamps.
@@ -600,10 +601,14 @@ void SessionProcesses::place(const std::vector<AgentSession>& shown, Time now) {
                         .holdsNothing = !RunPlacement::runsHoldTheirTranscript(session.kind),
                         .recalledLives = recalledLives[i],
                         .heard = run.heardSinceMatch};
-    if (next(run, placed.at(session.id), moment) && gone) continued_.insert(session.id);
-    // A report the placement passed over names a run that went: the
-    // session's run is no longer the one it names.
-    if (run.reported && !claims[i].reported) run.outlived = run.reported;
+    const RunPlacement::Placement& placement = placed.at(session.id);
+    if (next(run, placement, moment) && gone) continued_.insert(session.id);
+    // A report the placement passed over names a run that went, or one
+    // that has gone on in another session since: the session's run is no
+    // longer the one it names.
+    if (run.reported && (!claims[i].reported || placement.evidence != RunPlacement::Evidence::reported)) {
+      run.outlived = run.reported;
+    }
     if (!run.judgedAt) run.judgedAt = now;
   }
 }

@@ -5,8 +5,8 @@
 // sessions' rollouts, clocks off the watch's, checks, matches and restarts;
 // runs that name the session they continue, prompts that mention another,
 // hooks that report the run that wrote, before or after its line.
-// Claude Code's records name each process's session, and its `/clear`
-// goes on in a new session in the same process.
+// Claude Code's records name each process's session, its `/clear` goes
+// on in a new session in the same process, and its hooks may report both.
 // Its promises hold after every step. Eighty sequences here; the
 // soak (RunJudgementSoak, among the benchmarks) runs as many as it is given time for.
 #include <gtest/gtest.h>
@@ -43,6 +43,10 @@ constexpr uint64_t foundTelling[] = {3000002550, 11000018356, 43000032416, 82000
 // guessed by folder to run in a Claude Code whose records name a session
 // no longer shown.
 constexpr uint64_t foundWithRecords[] = {175000000091, 176000000034};
+// And with their hooks: a session left by `/clear`, its end reported only
+// later, still tied to its process by its last report while the records
+// named the next session for it and that session's line was read.
+constexpr uint64_t foundWithHooks[] = {220000000000};
 
 using vessamire::testing::RunJudgementWorld::explore;
 using vessamire::testing::RunJudgementWorld::Telling;
@@ -66,6 +70,17 @@ TEST(RunJudgementProperty, KeepsItsPromisesWhateverHappensToTheAgents) {
   }
   for (uint64_t seed = 2000; seed < 2030; ++seed) {
     if (auto fault = explore(seed, 400, Telling::namesReportsAndRecords)) {
+      FAIL() << "seed " << seed << "\n" << *fault;
+    }
+  }
+  // And with Claude Code's hooks reporting for some of them.
+  for (const uint64_t seed : foundWithHooks) {
+    if (auto fault = explore(seed, 600, Telling::namesReportsRecordsAndHooks)) {
+      FAIL() << "seed " << seed << "\n" << *fault;
+    }
+  }
+  for (uint64_t seed = 3000; seed < 3030; ++seed) {
+    if (auto fault = explore(seed, 400, Telling::namesReportsRecordsAndHooks)) {
       FAIL() << "seed " << seed << "\n" << *fault;
     }
   }

@@ -56,6 +56,7 @@ struct Asked {
   bool continues = false;
   std::optional<Time> writtenAt = t0 + 100;
   bool standsBy = false;
+  std::optional<Time> reportedAt = std::nullopt;
 };
 
 struct Placed {
@@ -93,6 +94,7 @@ TEST_P(RunPlacementTest, PlacesEachSessionByItsStrongestEvidence) {
     claim.continues = asked.continues;
     claim.writtenAt = asked.writtenAt;
     claim.standsBy = asked.standsBy;
+    claim.reportedAt = asked.reportedAt;
     claims.push_back(claim);
   }
   const auto placed = RunPlacement::place(claims, look, agents);
@@ -142,6 +144,19 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"019b0c1d", AgentKind::claudeCode},
                        {"019b0c1e", AgentKind::claudeCode, ProcessReference::started(51, t0)}},
                       {{Evidence::none}, {Evidence::reported, 51}}},
+        // Until the records name the process for a session heard from since
+        // the report (its end after `/clear` read only later); a report
+        // made since outdates them.
+        PlacementCase{"ARecordOfASessionHeardFromSinceOutdatesAReport", {claude}, {}, {{51, "019b0c1e"}},
+                      {{"019b0c1d", AgentKind::claudeCode, ProcessReference::started(51, t0), std::nullopt, {},
+                        false, t0 + 50, false, t0 + 50},
+                       {"019b0c1e", AgentKind::claudeCode}},
+                      {{Evidence::none}, {Evidence::records, 51}}},
+        PlacementCase{"AReportOutdatesARecordOfASessionHeardFromBefore", {claude}, {}, {{51, "019b0c1e"}},
+                      {{"019b0c1d", AgentKind::claudeCode, ProcessReference::started(51, t0), std::nullopt, {},
+                        false, t0 + 150, false, t0 + 150},
+                       {"019b0c1e", AgentKind::claudeCode}},
+                      {{Evidence::reported, 51}, {Evidence::none}}},
         // Claude Code's records name what a process runs now, whether or
         // not that session shows: over a verdict kept (`/clear` before the
         // next session shows), its command line and its folder.

@@ -393,52 +393,59 @@ long guardiansNaming(const WatchHome& home, int pid) {
 }
 
 // The same with Claude Code's hooks installed: `/clear` reports the end of
-// the first session in that process and the start of the next one in it.
-// The first shows ended, and the process is the next one's alone: the
-// room names it for one guardian (lumbra-mcp started by that agent finds
-// itself), and a restarted watch keeps the first session gone.
+// the first session in that process and the start of the next one in it;
+// or the end goes unreported (its hook ran out of time, or its report is
+// read later), and the first session's last report still names the
+// process, which Claude Code's records name for the next session, heard
+// from since. Either way the first shows ended, and the process is the
+// next one's alone: the room names it for one guardian (lumbra-mcp started
+// by that agent finds itself), and a restarted watch keeps the first
+// session gone.
 TEST(WatchProgramAgentGone, AClaudeCodeSessionClearedWithItsHooksLeavesItsAgentToTheNextOne) {
-  WatchHome home;
-  testing::installHooks(home);
-  ClaudeCodeToClear run(home);
-  auto& [project, agent, pid, cleared, next] = run;
-  const auto startedAt = platform::processStartTime(pid);
-  ASSERT_TRUE(startedAt);
-  const auto reportOf = [&](const std::string& session, LifecycleEvent event) {
-    LifecycleReport report;
-    report.id = UUID::random();
-    report.agent = AgentKind::claudeCode;
-    report.nativeSessionID = session;
-    report.workingDirectory = project;
-    report.event = event;
-    report.observedAt = platform::wallClockNow();
-    report.process = ProcessReference{pid, *startedAt};
-    ASSERT_TRUE(LifecycleReportFile::write(report, home.data));
-  };
-  reportOf(cleared, LifecycleEvent::stop);
+  for (const bool endReported : {true, false}) {
+    SCOPED_TRACE(endReported ? "the end reported" : "the end unreported");
+    WatchHome home;
+    testing::installHooks(home);
+    ClaudeCodeToClear run(home);
+    auto& [project, agent, pid, cleared, next] = run;
+    const auto startedAt = platform::processStartTime(pid);
+    ASSERT_TRUE(startedAt);
+    const auto reportOf = [&](const std::string& session, LifecycleEvent event) {
+      LifecycleReport report;
+      report.id = UUID::random();
+      report.agent = AgentKind::claudeCode;
+      report.nativeSessionID = session;
+      report.workingDirectory = project;
+      report.event = event;
+      report.observedAt = platform::wallClockNow();
+      report.process = ProcessReference{pid, *startedAt};
+      ASSERT_TRUE(LifecycleReportFile::write(report, home.data));
+    };
+    reportOf(cleared, LifecycleEvent::stop);
 
-  PipedWatch watch(home);
-  const auto output = [&] { return watch.output(); };
-  ASSERT_TRUE(awaitStatus(output, "claude-code:" + cleared, "idle")) << watch.output();
-  ASSERT_TRUE(eventually([&] { return roomNames(home, pid); })) << contents(home.dataFile("room.json"));
+    PipedWatch watch(home);
+    const auto output = [&] { return watch.output(); };
+    ASSERT_TRUE(awaitStatus(output, "claude-code:" + cleared, "idle")) << watch.output();
+    ASSERT_TRUE(eventually([&] { return roomNames(home, pid); })) << contents(home.dataFile("room.json"));
 
-  reportOf(cleared, LifecycleEvent::sessionEnd);
-  writeRecord(home, pid, next, project);
-  reportOf(next, LifecycleEvent::sessionStart);
-  writeClaudeTurn(home, next, {testing::prompt});
-  // The status is the hooks' word: the next session has only started.
-  EXPECT_TRUE(awaitStatus(output, "claude-code:" + cleared, "ended")) << watch.output();
-  EXPECT_TRUE(awaitStatus(output, "claude-code:" + next, "idle")) << watch.output();
-  EXPECT_TRUE(eventually([&] {
-    const auto kept = watch::MatchedProcesses::read(home.data);
-    const auto found = kept.find("claude-code:" + cleared);
-    return found != kept.end() && found->second.gone && guardiansNaming(home, pid) == 1;
-  })) << contents(home.dataFile("agent-processes.json"))
-      << "\n"
-      << contents(home.dataFile("room.json"));
-  agent.process->closeInput();
-  EXPECT_EQ(agent.process->wait(), 0);
-  EXPECT_EQ(watch.stop(), 0);
+    if (endReported) reportOf(cleared, LifecycleEvent::sessionEnd);
+    writeRecord(home, pid, next, project);
+    reportOf(next, LifecycleEvent::sessionStart);
+    writeClaudeTurn(home, next, {testing::prompt});
+    // The status is the hooks' word: the next session has only started.
+    EXPECT_TRUE(awaitStatus(output, "claude-code:" + cleared, "ended")) << watch.output();
+    EXPECT_TRUE(awaitStatus(output, "claude-code:" + next, "idle")) << watch.output();
+    EXPECT_TRUE(eventually([&] {
+      const auto kept = watch::MatchedProcesses::read(home.data);
+      const auto found = kept.find("claude-code:" + cleared);
+      return found != kept.end() && found->second.gone && guardiansNaming(home, pid) == 1;
+    })) << contents(home.dataFile("agent-processes.json"))
+        << "\n"
+        << contents(home.dataFile("room.json"));
+    agent.process->closeInput();
+    EXPECT_EQ(agent.process->wait(), 0);
+    EXPECT_EQ(watch.stop(), 0);
+  }
 }
 
 // A stand-in Claude Code in `project` whose records name its session,

@@ -11,7 +11,9 @@
 // mention sessions in longer texts, and the hooks of some Codex sessions
 // report the run that wrote a line, read before or after it; Claude Code's
 // records name the session each of its processes runs, and its `/clear`
-// goes on in a new session in the same process.
+// goes on in a new session in the same process; where its hooks are
+// installed too, they report the process of every line, the end of the
+// session `/clear` left and the start of the one it began.
 // Header-only, for a test that runs a few seeds and a soak that runs many.
 //
 //   if (auto fault = RunJudgementWorld::explore(seed, 400, Telling::namesAndReports)) FAIL() << *fault;
@@ -42,11 +44,12 @@ constexpr double grace = 10;
 
 // Whether the agents tell more than the files they hold: command lines
 // that name sessions, and hooks' reports; and, with them, whether some
-// sessions are Claude Code's, whose records name each process's session.
+// sessions are Claude Code's, whose records name each process's session;
+// and, with those, whether some Claude Code sessions' hooks report too.
 // The world's other choices are the same either way: a seed found telling
 // nothing shows the same steps, and one found with names and reports the
-// same steps with them.
-enum class Telling { nothing, namesAndReports, namesReportsAndRecords };
+// same steps with them, and so on.
+enum class Telling { nothing, namesAndReports, namesReportsAndRecords, namesReportsRecordsAndHooks };
 
 struct Process {
   int32_t pid = 0;
@@ -94,7 +97,7 @@ struct Line {
 class World {
  public:
   World(uint64_t seed, Telling telling)
-      : random_(seed), asides_(~seed), claude_(seed ^ 0x5c1ea7), telling_(telling) {}
+      : random_(seed), asides_(~seed), claude_(seed ^ 0x5c1ea7), claudeHooks_(seed ^ 0x400c5), telling_(telling) {}
 
   std::optional<std::string> run(int steps) {
     watch_.emplace(probes());
@@ -178,7 +181,11 @@ class World {
   bool aside(double p) { return telling_ != Telling::nothing && std::bernoulli_distribution(p)(asides_); }
   // And Claude Code's sessions on a third.
   bool claudeChance(double p) {
-    return telling_ == Telling::namesReportsAndRecords && std::bernoulli_distribution(p)(claude_);
+    return telling_ >= Telling::namesReportsAndRecords && std::bernoulli_distribution(p)(claude_);
+  }
+  // And Claude Code's hooks on a fourth.
+  bool claudeHooksChance(double p) {
+    return telling_ == Telling::namesReportsRecordsAndHooks && std::bernoulli_distribution(p)(claudeHooks_);
   }
 
   // A command line's arguments for the log, each quoted.
@@ -215,7 +222,8 @@ class World {
       session.folder = folders[pick(2)];
       const double skews[] = {0, 0, -3, 4, -90, -600};
       session.skew = skews[pick(6)];
-      session.hooked = session.kind == AgentKind::codex && aside(0.5);
+      session.hooked = (session.kind == AgentKind::codex && aside(0.5)) ||
+                       (session.kind == AgentKind::claudeCode && claudeHooksChance(0.5));
       sessions_.push_back(session);
     }
     return sessions_[pick(sessions_.size())];
@@ -228,24 +236,27 @@ class World {
     return process.pid;
   }
 
-  void write(Session& session, SessionStatus status, int32_t by) {
+  // A line the run `by` writes; the session's hooks report it, as `event`
+  // where given.
+  void write(Session& session, SessionStatus status, int32_t by, std::optional<LifecycleEvent> event = {}) {
     pending_.push_back(Line{session.id, status, now_ + session.skew, by});
-    if (session.hooked) report(session, status, by);
+    if (session.hooked) report(session, status, by, event);
   }
 
   // The hooks report the run that wrote, stamped by the machine's clock:
   // seen before the line is read, or only in the next pass.
-  void report(const Session& session, SessionStatus status, int32_t by) {
+  void report(const Session& session, SessionStatus status, int32_t by, std::optional<LifecycleEvent> event = {}) {
     const Process* run = find(by);
     LifecycleReport report;
-    report.agent = AgentKind::codex;
+    report.agent = session.kind;
     report.nativeSessionID = nativeSessionID(session.id);
     report.workingDirectory = session.folder;
-    report.event = status == SessionStatus::idle ? LifecycleEvent::stop : LifecycleEvent::userPromptSubmit;
+    report.event = event ? *event : status == SessionStatus::idle ? LifecycleEvent::stop : LifecycleEvent::userPromptSubmit;
     report.observedAt = now_;
     report.process = ProcessReference::started(run->pid, run->startedAt);
-    const bool late = aside(0.5);
-    log_ << now_ - start << ": " << session.id << " reports run " << run->pid << (late ? " late" : "") << "\n";
+    const bool late = session.kind == AgentKind::claudeCode ? std::bernoulli_distribution(0.5)(claudeHooks_) : aside(0.5);
+    log_ << now_ - start << ": " << session.id << " reports " << EnumNames<LifecycleEvent>::names[static_cast<size_t>(report.event)] << " of run " << run->pid
+         << (late ? " late" : "") << "\n";
     (late ? lateReports_ : reports_)[session.id] = Reported{report};
   }
 
@@ -280,6 +291,7 @@ class World {
     next.id = std::string(agentKind::sessionIDPrefix(next.kind)) + "s" + std::to_string(sessions_.size());
     next.folder = sessions_[left].folder;
     next.skew = sessions_[left].skew;
+    next.hooked = sessions_[left].hooked;
     const int32_t pid = *sessions_[left].run;
     next.run = pid;
     next.runs = {pid};
@@ -287,8 +299,10 @@ class World {
     sessions_[left].movedOnAt = now_;
     sessions_[left].readRuns.erase(pid);
     log_ << now_ - start << ": run " << pid << " of " << sessions_[left].id << " goes on in " << next.id << "\n";
+    // Its hooks report the end of the one and the start of the other.
+    if (sessions_[left].hooked) report(sessions_[left], SessionStatus::ended, pid, LifecycleEvent::sessionEnd);
     sessions_.push_back(std::move(next));
-    write(sessions_.back(), SessionStatus::idle, pid);
+    write(sessions_.back(), SessionStatus::idle, pid, LifecycleEvent::sessionStart);
     return true;
   }
 
@@ -606,9 +620,11 @@ class World {
         // Nor one whose hooks' report it is the first to see, or that
         // names a run that lives: the watch before it took such a report
         // as the session resumed.
-        if (const auto found = reports_.find(id); found != reports_.end() && found->second.report.process &&
-                                                  (*found->second.checkedAt > *restartedAt_ ||
-                                                   lives(*found->second.report.process))) {
+        // (A session's end names no run.)
+        if (const auto found = reports_.find(id);
+            found != reports_.end() && found->second.report.process &&
+            found->second.report.event != LifecycleEvent::sessionEnd &&
+            (*found->second.checkedAt > *restartedAt_ || lives(*found->second.report.process))) {
           continue;
         }
         if (!gone.contains(id) && session.seen && now_ - *session.readAt <= 3000) {
@@ -624,6 +640,7 @@ class World {
   std::mt19937_64 random_;
   std::mt19937_64 asides_;
   std::mt19937_64 claude_;
+  std::mt19937_64 claudeHooks_;
   Telling telling_;
   struct Reported {
     LifecycleReport report;
