@@ -483,6 +483,14 @@ class World {
     }
   }
 
+  // Whether the session's hooks reported its end, and the watch has read
+  // that report: the host shows it ended on their word.
+  bool endedByItsHooks(const Session& session) const {
+    const auto found = reports_.find(session.id);
+    return found != reports_.end() && found->second.checkedAt &&
+           found->second.report.event == LifecycleEvent::sessionEnd;
+  }
+
   std::vector<AgentSession> shown() const {
     std::vector<AgentSession> shown;
     for (const Session& session : sessions_) {
@@ -491,7 +499,8 @@ class World {
       agent.id = session.id;
       agent.kind = session.kind;
       agent.workingDirectory = session.folder;
-      agent.status = watch_->gone().contains(session.id) ? SessionStatus::ended : session.status;
+      agent.status = watch_->gone().contains(session.id) || endedByItsHooks(session) ? SessionStatus::ended
+                                                                                      : session.status;
       agent.startedAt = session.stamped;
       agent.lastActivityAt = session.stamped;
       shown.push_back(agent);
@@ -557,8 +566,10 @@ class World {
       if (!session.seen || now_ - *session.readAt > 3000) continue;
       const Process* run = session.run ? find(*session.run) : nullptr;
       const bool isGone = gone.contains(session.id);
+      const bool shownEnded = isGone || endedByItsHooks(session);
       // A session whose run the watch knew went, with no new run, is
-      // never shown working or idle. Knew: it read a line of the run while
+      // never shown working or idle (its hooks' report of its end, read,
+      // shows it ended too). Knew: it read a line of the run while
       // the run held the transcript; where runs hold nothing, it tied the
       // session to the run, and then only once no agent of its kind is
       // left in its folder (a guess between agents is no knowledge); where
@@ -578,7 +589,7 @@ class World {
         wentAt = std::max(run->diedAt, session.kind == AgentKind::claudeCode ? 0 : lastLeft(session));
       }
       if (wentAt && knew && !session.forgotten && !waiting(session) &&
-          now_ - std::max(*wentAt, *session.readAt) >= grace && !isGone) {
+          now_ - std::max(*wentAt, *session.readAt) >= grace && !shownEnded) {
         return session.id + " shown " + std::to_string(static_cast<int>(session.status)) + " after its run " +
                std::to_string(run->pid) + " went";
       }
@@ -627,7 +638,7 @@ class World {
             (*found->second.checkedAt > *restartedAt_ || lives(*found->second.report.process))) {
           continue;
         }
-        if (!gone.contains(id) && session.seen && now_ - *session.readAt <= 3000) {
+        if (!gone.contains(id) && !endedByItsHooks(session) && session.seen && now_ - *session.readAt <= 3000) {
           return id + " ended before the restart, not after it";
         }
       }
