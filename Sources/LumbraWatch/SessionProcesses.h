@@ -51,7 +51,9 @@
 // after its first line, and the old one says nothing meanwhile (the
 // session is judged as one with no report, by the run it is tied to); a
 // report of the session's end names none (after Claude Code's `/clear` its
-// process goes on in the next session, whose report then names it). Every
+// process goes on in the next session, whose report then names it), and
+// one whose process Claude Code's records have since named for a session
+// heard from after it names none from then on (that end read late). Every
 // placement holds the gone sessions' evidence against the others.
 //
 // An ambiguous session, and one seeking while agents started after its
