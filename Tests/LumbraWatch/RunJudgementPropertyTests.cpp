@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <numeric>
+#include <span>
+#include <vector>
 
 #include "RunJudgementWorld.h"
 
@@ -51,39 +54,31 @@ constexpr uint64_t foundWithHooks[] = {220000000000};
 using vessamire::testing::RunJudgementWorld::explore;
 using vessamire::testing::RunJudgementWorld::Telling;
 
+// Every seed keeps every promise for `steps` steps in the world of `telling`.
+void keepsItsPromises(std::span<const uint64_t> seeds, int steps, Telling telling) {
+  for (const uint64_t seed : seeds) {
+    if (auto fault = explore(seed, steps, telling)) FAIL() << "seed " << seed << "\n" << *fault;
+  }
+}
+
+// `count` seeds from `first` on.
+std::vector<uint64_t> seedsFrom(uint64_t first, size_t count) {
+  std::vector<uint64_t> seeds(count);
+  std::iota(seeds.begin(), seeds.end(), first);
+  return seeds;
+}
+
 TEST(RunJudgementProperty, KeepsItsPromisesWhateverHappensToTheAgents) {
   // The kept seeds in the world they were found in, telling nothing more.
-  for (const uint64_t seed : found) {
-    if (auto fault = explore(seed, 600, Telling::nothing)) FAIL() << "seed " << seed << "\n" << *fault;
-  }
-  for (const uint64_t seed : foundTelling) {
-    if (auto fault = explore(seed, 600, Telling::namesAndReports)) FAIL() << "seed " << seed << "\n" << *fault;
-  }
-  for (uint64_t seed = 1000; seed < 1050; ++seed) {
-    if (auto fault = explore(seed, 400, Telling::namesAndReports)) FAIL() << "seed " << seed << "\n" << *fault;
-  }
+  keepsItsPromises(found, 600, Telling::nothing);
+  keepsItsPromises(foundTelling, 600, Telling::namesAndReports);
+  keepsItsPromises(seedsFrom(1000, 50), 400, Telling::namesAndReports);
   // And with Claude Code's sessions among them, their records and `/clear`.
-  for (const uint64_t seed : foundWithRecords) {
-    if (auto fault = explore(seed, 600, Telling::namesReportsAndRecords)) {
-      FAIL() << "seed " << seed << "\n" << *fault;
-    }
-  }
-  for (uint64_t seed = 2000; seed < 2030; ++seed) {
-    if (auto fault = explore(seed, 400, Telling::namesReportsAndRecords)) {
-      FAIL() << "seed " << seed << "\n" << *fault;
-    }
-  }
+  keepsItsPromises(foundWithRecords, 600, Telling::namesReportsAndRecords);
+  keepsItsPromises(seedsFrom(2000, 30), 400, Telling::namesReportsAndRecords);
   // And with Claude Code's hooks reporting for some of them.
-  for (const uint64_t seed : foundWithHooks) {
-    if (auto fault = explore(seed, 600, Telling::namesReportsRecordsAndHooks)) {
-      FAIL() << "seed " << seed << "\n" << *fault;
-    }
-  }
-  for (uint64_t seed = 3000; seed < 3030; ++seed) {
-    if (auto fault = explore(seed, 400, Telling::namesReportsRecordsAndHooks)) {
-      FAIL() << "seed " << seed << "\n" << *fault;
-    }
-  }
+  keepsItsPromises(foundWithHooks, 600, Telling::namesReportsRecordsAndHooks);
+  keepsItsPromises(seedsFrom(3000, 30), 400, Telling::namesReportsRecordsAndHooks);
 }
 
 }  // namespace runJudgementPropertyTests
