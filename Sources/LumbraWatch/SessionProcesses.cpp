@@ -603,12 +603,10 @@ void SessionProcesses::place(const std::vector<AgentSession>& shown, Time now) {
                         .heard = run.heardSinceMatch};
     const RunPlacement::Placement& placement = placed.at(session.id);
     if (next(run, placement, moment) && gone) continued_.insert(session.id);
-    // A report the placement passed over names a run that went, or one
-    // that has gone on in another session since: the session's run is no
-    // longer the one it names.
-    if (run.reported && (!claims[i].reported || placement.evidence != RunPlacement::Evidence::reported)) {
-      run.outlived = run.reported;
-    }
+    // A report the placement passed over (left out of the claim, or not
+    // taken) names a run that went, or one that has gone on in another
+    // session since: the session's run is no longer the one it names.
+    if (run.reported && placement.evidence != RunPlacement::Evidence::reported) run.outlived = run.reported;
     if (!run.judgedAt) run.judgedAt = now;
   }
 }
