@@ -178,13 +178,6 @@ class ResumedRollout {
   const std::string sessionID;  // as the watch names it
 
  private:
-  static std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    for (size_t found = text.find(from); found != std::string::npos; found = text.find(from, found + to.size())) {
-      text.replace(found, from.size(), to);
-    }
-    return text;
-  }
-
   static inline const std::string fixtureFolder = "/home/u/project/work";
   static inline const std::string fixtureThread = "01a271a9-7dea-7221-8297-c3ffe2a746c9";
   const WatchHome& home_;

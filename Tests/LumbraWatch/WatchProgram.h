@@ -61,14 +61,18 @@ inline std::vector<std::string> questionTurnLines() {
   return lines;
 }
 
+// `text` with every `from` in it made `to`.
+inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t found = text.find(from); found != std::string::npos; found = text.find(from, found + to.size())) {
+    text.replace(found, from.size(), to);
+  }
+  return text;
+}
+
 // A line of the fixture above as another session's: every mention of the
 // fixture's session id made `session`.
 inline std::string asSession(std::string line, const std::string& session) {
-  for (size_t at = line.find(fixtureSession); at != std::string::npos;
-       at = line.find(fixtureSession, at + session.size())) {
-    line.replace(at, fixtureSession.size(), session);
-  }
-  return line;
+  return replaced(std::move(line), fixtureSession, session);
 }
 
 // A `claude -p` turn of Claude Code 2.1.346 in /home/u/proj (the Host

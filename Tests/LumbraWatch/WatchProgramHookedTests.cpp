@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -65,6 +66,17 @@ std::string shifted(const std::string& stamp, double shift) {
   return parsed ? internetDateTimeText(*parsed + shift) : stamp;
 }
 
+// A recorded report as written `shift` seconds later, without its process:
+// the recorded agent's process is long gone, and this one runs no agent.
+std::optional<LifecycleReport> reportMoved(const Json& event, double shift) {
+  Json stored = event.at("report");
+  stored.erase("process");
+  auto report = json::decode<LifecycleReport>(stored);
+  if (!report) return std::nullopt;
+  report->observedAt += shift;
+  return *report;
+}
+
 // Whether a transcript line is the assistant's AskUserQuestion call.
 bool asksAQuestion(const Json& line) {
   return line.value(Json::json_pointer("/message/content/0/name"), std::string()) == "AskUserQuestion";
@@ -88,12 +100,8 @@ void replay(const WatchHome& home, bool hooksReport, const std::function<void()>
       home.appendTranscriptLine(json::write(line), nativeSession, "-home-u-work-bravo");
       if (asksAQuestion(line)) asked();
     } else if (hooksReport) {
-      // The recorded agent's process is long gone; this one runs no agent.
-      Json stored = event.at("report");
-      stored.erase("process");
-      auto report = json::decode<LifecycleReport>(stored);
-      ASSERT_TRUE(report.hasValue());
-      report->observedAt += shift;
+      const auto report = reportMoved(event, shift);
+      ASSERT_TRUE(report.has_value()) << event;
       ASSERT_TRUE(LifecycleReportFile::write(*report, home.data).hasValue());
     }
   }
@@ -487,24 +495,16 @@ void replayReportsFirst(const WatchHome& home, const testing::PipedWatch& watch,
     if (event.contains("transcript")) {
       Json line = event.at("transcript");
       if (line.contains("timestamp")) line["timestamp"] = shifted(line["timestamp"].get<std::string>(), moved);
-      std::string text = json::write(line);
-      for (const auto& [from, to] : {std::pair{nativeSession, native}, std::pair{std::string("/home/u/work/bravo"),
-                                                                                  "/home/u/work/" + project}}) {
-        for (size_t found = text.find(from); found != std::string::npos; found = text.find(from, found + to.size())) {
-          text.replace(found, from.size(), to);
-        }
-      }
+      const std::string text = testing::replaced(testing::replaced(json::write(line), nativeSession, native),
+                                                 "/home/u/work/bravo", "/home/u/work/" + project);
       home.appendTranscriptLine(text, native, "-home-u-work-" + project);
       continue;
     }
-    Json stored = event.at("report");
-    stored.erase("process");
-    auto report = json::decode<LifecycleReport>(stored);
-    ASSERT_TRUE(report.hasValue());
+    auto report = reportMoved(event, moved);
+    ASSERT_TRUE(report.has_value()) << event;
     if (at > 70 && report->event == LifecycleEvent::permissionRequest) continue;
     report->nativeSessionID = native;
     report->workingDirectory = home.folder("/home/u/work/" + project);
-    report->observedAt += moved;
     ASSERT_TRUE(LifecycleReportFile::write(*report, home.data).hasValue());
     ASSERT_TRUE(eventually([&] {
       return lastSessionLine(watch.output(), id).value("lastActivityAt", 0.0) >= report->observedAt - 0.001;
