@@ -28,6 +28,7 @@
 // generated under $TMPDIR (or /tmp) and removed at exit.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -238,8 +239,11 @@ class SessionWriter {
 
 
 // A home with `transcripts` recent Claude Code transcripts of about 2 MB,
-// in 24 project folders; the sessions began within the last two days and
-// their last lines are minutes to hours old. A data directory beside it.
+// in 24 project folders; the sessions' last lines are minutes to five hours
+// old, and each file was last written when its last line was, as Claude
+// Code leaves them: all within the window the first pass reads, none
+// quiet for so long that the game has forgotten its session. A data
+// directory beside it.
 struct GeneratedHome {
   std::string root;
   std::string home;
@@ -263,8 +267,9 @@ struct GeneratedHome {
       const std::string project = "project" + std::to_string(index % 24);
       const std::string folder = home + "/.claude/projects/-home-u-" + project;
       fs::create_directories(folder);
-      // About ten turns of about two minutes each end before now.
-      const double start = nowUnix - 3600 - static_cast<double>(random() % (2 * 86400));
+      // About ten turns of three minutes each, which end before now (the
+      // longest session spans 45 minutes).
+      const double start = nowUnix - 2700 - static_cast<double>(random() % 16200);
       SessionWriter writer(random, "/home/u/" + project, start);
       std::string bytes = writer.header();
       bytes.reserve(2'300'000);
@@ -289,7 +294,13 @@ struct GeneratedHome {
         bytes += writer.turnDuration();
         bytes += writer.closing(lastPrompt);
       }
-      testing::writeThrough(folder + "/" + writer.sessionID() + ".jsonl", bytes);
+      const std::string path = folder + "/" + writer.sessionID() + ".jsonl";
+      testing::writeThrough(path, bytes);
+      const double writtenAt = std::min(writer.clock(), nowUnix);
+      const double seconds = std::floor(writtenAt);
+      const timespec times[2] = {{static_cast<time_t>(seconds), static_cast<long>((writtenAt - seconds) * 1e9)},
+                                 {static_cast<time_t>(seconds), static_cast<long>((writtenAt - seconds) * 1e9)}};
+      if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) std::abort();
       this->bytes += bytes.size();
     }
   }

@@ -71,6 +71,8 @@ TEST(Calendar, WeekendIsTakenOnTheLocalDate) {
        }) {
     const auto cal = calendar(c.zone, c.locale);
     EXPECT_EQ(cal.isWeekend(at(c.instant)), c.weekend) << c.zone << " " << c.locale << " " << c.instant;
+    // The local fields of the instant say the same.
+    EXPECT_EQ(cal.isWeekend(*cal.components(at(c.instant))), c.weekend) << c.zone << " " << c.instant;
   }
 }
 
@@ -85,6 +87,8 @@ TEST(Calendar, PartialWeekendDaysTurnAtTheirTime) {
   EXPECT_TRUE(cal.isWeekend(at("2024-03-08T14:00:00Z")));
   EXPECT_TRUE(cal.isWeekend(at("2024-03-10T05:59:59Z")));
   EXPECT_FALSE(cal.isWeekend(at("2024-03-10T06:00:00Z")));
+  EXPECT_FALSE(cal.isWeekend(*cal.components(at("2024-03-08T13:59:59.5Z"))));
+  EXPECT_TRUE(cal.isWeekend(*cal.components(at("2024-03-10T05:59:59.999Z"))));
   EXPECT_FALSE(rule.contains(0, 0));
   EXPECT_FALSE(rule.contains(8, 0));
 }

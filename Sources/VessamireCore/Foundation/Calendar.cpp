@@ -104,10 +104,13 @@ std::optional<int> Calendar::weekday(Time instant) const {
 
 bool Calendar::isWeekend(Time instant) const {
   const auto local = components(instant);
-  if (!local) return false;
-  const int millisecondOfDay = ((local->hour * 60 + local->minute) * 60 + local->second) * 1000 +
-                               static_cast<int>(local->fraction * 1000);
-  return weekend_.contains(weekdayOfDate(local->year, local->month, local->day), millisecondOfDay);
+  return local && isWeekend(*local);
+}
+
+bool Calendar::isWeekend(const LocalDateTime& local) const {
+  const int millisecondOfDay =
+      ((local.hour * 60 + local.minute) * 60 + local.second) * 1000 + static_cast<int>(local.fraction * 1000);
+  return weekend_.contains(weekdayOfDate(local.year, local.month, local.day), millisecondOfDay);
 }
 
 std::optional<Time> Calendar::addingDays(Time instant, long long days, LocalTimeChoice choice) const {

@@ -56,6 +56,8 @@ class Calendar {
   std::optional<LocalDateTime> components(Time instant) const { return zone_.localDateTime(instant); }
   std::optional<int> weekday(Time instant) const;
   bool isWeekend(Time instant) const;
+  // The same for local fields already taken from the calendar.
+  bool isWeekend(const LocalDateTime& local) const;
 
   // The instant of local fields, combined leniently (see LocalDateTime).
   std::optional<Time> instant(const LocalDateTime& local,

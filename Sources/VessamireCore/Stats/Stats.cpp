@@ -131,8 +131,7 @@ void Stats::work(Time instant, Track& track, const Calendar& calendar, bool isAc
 
   if (local->hour < 5) workedLateAtNight = true;
   if (local->hour == 5 || local->hour == 6) workedEarlyMorning = true;
-  // The flag never clears, and the weekday costs another look at the zone.
-  if (!workedOnWeekend && calendar.isWeekend(instant)) workedOnWeekend = true;
+  if (!workedOnWeekend && calendar.isWeekend(*local)) workedOnWeekend = true;
 
   if (!day || *day < number) {
     day = number;
