@@ -218,10 +218,20 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
            });
   };
 
+  // A session surely tied to a run that went is, where runs hold what they
+  // work on, continued only by evidence, as a gone one is: no agent in its
+  // folder is its run, and it wants none of them from another session (a
+  // `codex exec` exiting beside an idle window leaves that window's guess).
+  const auto ranAndWent = [&](size_t i) {
+    const Claim& claim = claims[i];
+    return claim.kept && runsHoldTheirTranscript(claim.session.kind) &&
+           !listedAsRun(*claim.kept, claim.session.kind, look.table);
+  };
+
   // Then what evidence left open, by where the agents work.
   std::vector<std::vector<SessionAgents::Candidate>> candidates(claims.size());
   for (size_t i = 0; i < claims.size(); ++i) {
-    if (sure[i] || claims[i].standsBy) continue;
+    if (sure[i] || claims[i].standsBy || ranAndWent(i)) continue;
     for (auto& candidate : agents.candidates(claims[i].session)) {
       if (!excluded(claims[i], candidate.process) && !tiedElsewhere(candidate.process, i) &&
           !worksOnAnother(candidate.process, i) && !recordedForAnother(candidate.process, natives[i], look)) {

@@ -38,9 +38,10 @@
 // several sessions is the sure run of none of them.
 //
 // A session that continues (gone, or recalled from an earlier watch with
-// its process gone) is placed by evidence only where its agent's runs hold
-// their transcript while they work (Codex): a guess by folder never brings
-// it back. Where runs hold nothing (pi, OpenCode, Claude Code between its
+// its process gone), and one whose sure run has gone, is placed by evidence
+// only where its agent's runs hold their transcript while they work
+// (Codex): a guess by folder never brings it back, and it is no other
+// session's rival for the agents there. Where runs hold nothing (pi, OpenCode, Claude Code between its
 // tools), the folder stays the only sign.
 //
 //   auto placed = RunPlacement::place(claims, look, agents);

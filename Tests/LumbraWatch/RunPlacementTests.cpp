@@ -173,6 +173,23 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"ACommandLineNamingIt",
                       {runningProcess(33, 1, "codex", {"codex", "exec", "resume", "019b0c1d"}, std::string("/"), t0)},
                       {}, {}, {{"019b0c1d"}}, {{Evidence::commandLine, 33}}},
+        // `codex exec` let go of its rollout and exited, its last line read
+        // just after: its session is no rival for the window beside it,
+        // which stays that window's guess. Where runs hold nothing, the
+        // folder is all either has.
+        PlacementCase{"ARunThatWentLeavesTheWindowInItsFolderToTheOther",
+                      {firstWindow},
+                      {},
+                      {},
+                      {{"019b0c1e", AgentKind::codex, std::nullopt, codexRef}, {"019b0c1d"}},
+                      {{Evidence::none}, {Evidence::folder, 61}}},
+        PlacementCase{"WhereRunsHoldNothingARunThatWentStillWantsTheAgentThere",
+                      {pi},
+                      {},
+                      {},
+                      {{"019b0c1e", AgentKind::pi, std::nullopt, ProcessReference::started(72, t0)},
+                       {"019b0c1d", AgentKind::pi}},
+                      {{Evidence::several}, {Evidence::several}}},
         PlacementCase{"APromptMentioningItIsAGuessByFolder",
                       {runningProcess(33, 1, "codex", {"codex", "exec", "summarize " + rollout}, folder, t0)}, {}, {},
                       {{"019b0c1d"}}, {{Evidence::folder, 33}}},
@@ -189,8 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"AVerdictKeptYieldsToAProcessHoldingAnothersFiles", {codexIn}, {{31, {rolloutOf("b")}}}, {},
                       {{"019b0c1d", AgentKind::codex, std::nullopt, codexRef}, {"b"}},
                       {{Evidence::none}, {Evidence::holds, 31}}},
+        // Nor a guess: the run that went is continued only by evidence.
         PlacementCase{"AKeptProcessThatWentIsNoVerdict", {otherCodex}, {}, {},
-                      {{"019b0c1d", AgentKind::codex, std::nullopt, codexRef}}, {{Evidence::folder, 32}}},
+                      {{"019b0c1d", AgentKind::codex, std::nullopt, codexRef}}, {{Evidence::none}}},
         // Two sessions in one folder: a run each, told apart by what they
         // hold; where one holds its own, the other is the other's.
         PlacementCase{"TwoRunsHoldingTheirOwn", {codexIn, otherCodex},

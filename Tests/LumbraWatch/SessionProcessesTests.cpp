@@ -1465,6 +1465,48 @@ TEST(SessionProcesses, ARunThatWentIsContinuedOnlyByEvidenceOfANewRun) {
   }
 }
 
+// `codex exec` beside an idle Codex window in its folder: the run holds its
+// rollout, ends its turn, lets go of it and exits, and the line that ends
+// the turn is read just after. Its session ends; the window's session
+// stays the window's guess, never one of several with the run that went.
+TEST(SessionProcesses, ARunThatWentBesideAWindowLeavesTheWindowToItsOwnSession) {
+  FakeMachine machine;
+  const RunningProcess window = runningProcess(40, 1, "codex", {"codex"}, project, t0 - 300);
+  const RunningProcess run = runningProcess(31, 1, "codex", {"codex", "exec", "fix it"}, project, t0 - 10);
+  auto w = session("codex:w", AgentKind::codex, project);
+  auto x = session("codex:x", AgentKind::codex, project);
+  w.status = SessionStatus::idle;
+  machine.table = ProcessTable{{window}, {}};
+  machine.running = {40};
+  SessionProcesses processes(machine.probes());
+  (void)processes.check({}, hooked, t0 - 20);
+  write(processes, w, t0 - 20, t0 - 20);
+  (void)processes.match({w}, t0 - 20);
+  const AgentProcessMatcher::Match windowsGuess{ProcessReference::started(40, t0 - 300), false};
+  ASSERT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{{w.id, windowsGuess}}));
+
+  machine.table = ProcessTable{{window, run}, {}};
+  machine.running = {40, 31};
+  machine.held = {{31, {rolloutOf(x.id)}}};
+  write(processes, x, t0, t0);
+  (void)processes.match({w, x}, t0);
+  ASSERT_EQ(processes.ties(),
+            (std::map<std::string, AgentProcessMatcher::Match>{
+                {w.id, windowsGuess}, {x.id, AgentProcessMatcher::Match{ProcessReference::started(31, t0 - 10), false}}}));
+
+  machine.table = ProcessTable{{window}, {}};
+  machine.running = {40};
+  machine.held.clear();
+  x.status = SessionStatus::idle;
+  write(processes, x, t0 + 5, t0 + 5);
+  (void)processes.match({w, x}, t0 + 5);
+  EXPECT_EQ(processes.gone(), std::set<std::string>{x.id});
+  EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{{w.id, windowsGuess}}));
+  (void)processes.check({}, hooked, t0 + 6);
+  (void)processes.match({w, x}, t0 + 6);
+  EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{{w.id, windowsGuess}}));
+}
+
 // Two Codex windows in one folder, the first one's background server
 // holding both sessions' rollouts: neither session is the first window's
 // surely, so neither is tied to it; when the second window quits with its

@@ -102,6 +102,48 @@ TEST(WatchProgramVerdict, ARunThatWentIsNotContinuedByAnIdleWindowInItsFolder) {
   EXPECT_EQ(shownStatuses(watch.output(), id), (std::vector<std::string>{"working", "ended"})) << watch.output();
 }
 
+// `codex exec` runs beside an idle Codex window in the same folder, whose
+// session is the window's by a guess: the run ends its turn, lets go of its
+// rollout and exits as its last line is read. Its session ends, and the
+// room names the window for its session all along, never "one of several".
+TEST(WatchProgramVerdict, ARunThatWentBesideAWindowLeavesTheWindowItsSession) {
+  WatchHome home;
+  const std::string project = projectIn(home, "shop");
+  const ResumedRollout windows(home, project);
+  const ResumedRollout runs(home, project);
+  StandInAgent window(home, codex, project, "echo done");
+  ASSERT_EQ(window.process->readLine(), "ready");
+  PipedWatch watch(home);
+  ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch.output();
+  windows.write(1, ResumedRollout::firstRunEnds);
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, windows.sessionID, "idle")) << watch.output();
+  ASSERT_TRUE(eventually([&] { return roomNames(home, window.process->pid()); }))
+      << contents(home.dataFile("room.json"));
+
+  StandInAgent run(home, codex, project, "exec 3>&-", {{"HOLDS", runs.path()}}, {"exec", "ship it"});
+  ASSERT_EQ(run.process->readLine(), "ready");
+  runs.write(1, 10);
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, runs.sessionID, "working")) << watch.output();
+  ASSERT_TRUE(eventually([&] { return roomNames(home, run.process->pid()); })) << contents(home.dataFile("room.json"));
+  run.process->closeInput();
+  run.process->wait();
+  runs.write(11, ResumedRollout::firstRunEnds);
+  // The room as it stands at every look until the run's session shows
+  // ended, and a while after.
+  bool windowNamed = true;
+  const auto named = [&] { return windowNamed = windowNamed && roomNames(home, window.process->pid()); };
+  EXPECT_TRUE(eventually([&] {
+    (void)named();
+    const auto statuses = shownStatuses(watch.output(), runs.sessionID);
+    return !statuses.empty() && statuses.back() == "ended";
+  })) << watch.output();
+  const auto ended = std::chrono::steady_clock::now();
+  EXPECT_TRUE(eventually([&] { return !named() || std::chrono::steady_clock::now() - ended > std::chrono::seconds(6); }));
+  EXPECT_TRUE(windowNamed) << contents(home.dataFile("room.json"));
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_EQ(shownStatuses(watch.output(), windows.sessionID), std::vector<std::string>{"idle"}) << watch.output();
+}
+
 // Two Codex windows in one folder and the background server the first
 // started, holding both sessions' rollouts (as Codex 0.177 runs its
 // windows): the server is neither session's run and nothing it holds says
