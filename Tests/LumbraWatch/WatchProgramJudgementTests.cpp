@@ -110,7 +110,6 @@ TEST(WatchProgramVerdict, ARunThatWentBesideAWindowLeavesTheWindowItsSession) {
   WatchHome home;
   const std::string project = projectIn(home, "shop");
   const ResumedRollout windows(home, project);
-  const ResumedRollout runs(home, project);
   StandInAgent window(home, codex, project, "echo done");
   ASSERT_EQ(window.process->readLine(), "ready");
   PipedWatch watch(home);
@@ -120,6 +119,7 @@ TEST(WatchProgramVerdict, ARunThatWentBesideAWindowLeavesTheWindowItsSession) {
   ASSERT_TRUE(eventually([&] { return roomNames(home, window.process->pid()); }))
       << contents(home.dataFile("room.json"));
 
+  const ResumedRollout runs(home, project);
   StandInAgent run(home, codex, project, "exec 3>&-", {{"HOLDS", runs.path()}}, {"exec", "ship it"});
   ASSERT_EQ(run.process->readLine(), "ready");
   runs.write(1, 10);
