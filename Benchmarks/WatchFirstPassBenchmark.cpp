@@ -298,8 +298,8 @@ struct GeneratedHome {
       testing::writeThrough(path, bytes);
       const double writtenAt = std::min(writer.clock(), nowUnix);
       const double seconds = std::floor(writtenAt);
-      const timespec times[2] = {{static_cast<time_t>(seconds), static_cast<long>((writtenAt - seconds) * 1e9)},
-                                 {static_cast<time_t>(seconds), static_cast<long>((writtenAt - seconds) * 1e9)}};
+      const timespec stamp{static_cast<time_t>(seconds), static_cast<long>((writtenAt - seconds) * 1e9)};
+      const timespec times[2] = {stamp, stamp};  // accessed, modified
       if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) std::abort();
       this->bytes += bytes.size();
     }

@@ -218,20 +218,21 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
            });
   };
 
-  // A session surely tied to a run that went is, where runs hold what they
-  // work on, continued only by evidence, as a gone one is: no agent in its
-  // folder is its run, and it wants none of them from another session (a
-  // `codex exec` exiting beside an idle window leaves that window's guess).
-  const auto ranAndWent = [&](size_t i) {
+  // A run that went, where runs hold what they work on, is continued only
+  // by evidence: a session gone, or surely tied to a run no longer there,
+  // has no agent in its folder for its run, and so wants none of them from
+  // another session (a `codex exec` exiting beside an idle window leaves
+  // that window's guess).
+  const auto byEvidenceOnly = [&](size_t i) {
     const Claim& claim = claims[i];
-    return claim.kept && runsHoldTheirTranscript(claim.session.kind) &&
-           !listedAsRun(*claim.kept, claim.session.kind, look.table);
+    return runsHoldTheirTranscript(claim.session.kind) &&
+           (claim.continues || (claim.kept && !listedAsRun(*claim.kept, claim.session.kind, look.table)));
   };
 
   // Then what evidence left open, by where the agents work.
   std::vector<std::vector<SessionAgents::Candidate>> candidates(claims.size());
   for (size_t i = 0; i < claims.size(); ++i) {
-    if (sure[i] || claims[i].standsBy || ranAndWent(i)) continue;
+    if (sure[i] || claims[i].standsBy || byEvidenceOnly(i)) continue;
     for (auto& candidate : agents.candidates(claims[i].session)) {
       if (!excluded(claims[i], candidate.process) && !tiedElsewhere(candidate.process, i) &&
           !worksOnAnother(candidate.process, i) && !recordedForAnother(candidate.process, natives[i], look)) {
@@ -244,9 +245,8 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
   const auto wanted = [&](const ProcessReference& process, size_t claim) {
     for (size_t i = 0; i < claims.size(); ++i) {
       const Claim& other = claims[i];
-      const bool byFolder = !runsHoldTheirTranscript(other.session.kind);
       if (i == claim || sure[i] || other.session.kind != claims[claim].session.kind ||
-          (other.continues ? !byFolder : other.session.status == SessionStatus::ended)) {
+          (!other.continues && other.session.status == SessionStatus::ended)) {
         continue;
       }
       if (std::ranges::any_of(candidates[i], [&](const auto& candidate) { return same(candidate.process, process); })) {
@@ -262,12 +262,6 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
     if (claim.standsBy) continue;
     if (sure[i]) {
       placed.emplace(claim.session.id, *sure[i]);
-      continue;
-    }
-    // A run that went is continued only by evidence where runs hold what
-    // they work on: an agent merely working there is no sign.
-    if (claim.continues && runsHoldTheirTranscript(claim.session.kind)) {
-      placed.emplace(claim.session.id, Placement{});
       continue;
     }
     std::vector<const SessionAgents::Candidate*> eligible;

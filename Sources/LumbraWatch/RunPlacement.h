@@ -41,8 +41,8 @@
 // its process gone), and one whose sure run has gone, is placed by evidence
 // only where its agent's runs hold their transcript while they work
 // (Codex): a guess by folder never brings it back, and it is no other
-// session's rival for the agents there. Where runs hold nothing (pi, OpenCode, Claude Code between its
-// tools), the folder stays the only sign.
+// session's rival for the agents there. Where runs hold nothing (pi,
+// OpenCode, Claude Code between its tools), the folder stays the only sign.
 //
 //   auto placed = RunPlacement::place(claims, look, agents);
 //   if (placed.at(id).sure()) tie(id, *placed.at(id).process);
