@@ -240,8 +240,28 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
       }
     }
   }
-  // Another session with no run of its own that the agent could equally
-  // run: one a run may continue by folder is one too, ended as it shows.
+  // Of those, the ones each claim's own pick is made from: an agent started
+  // after the session's last line did not write it (unless it is the guess
+  // made before); of the rest, those in its very folder, else all.
+  std::vector<std::vector<const SessionAgents::Candidate*>> pools(claims.size());
+  for (size_t i = 0; i < claims.size(); ++i) {
+    const Claim& claim = claims[i];
+    std::vector<const SessionAgents::Candidate*> eligible;
+    for (const auto& candidate : candidates[i]) {
+      if (!claim.writtenAt || !candidate.startedAt || *candidate.startedAt <= *claim.writtenAt ||
+          (claim.guessed && same(*claim.guessed, candidate.process))) {
+        eligible.push_back(&candidate);
+      }
+    }
+    for (const auto* candidate : eligible) {
+      if (candidate->exact) pools[i].push_back(candidate);
+    }
+    if (pools[i].empty()) pools[i] = std::move(eligible);
+  }
+  // Another session with no run of its own whose pick the agent could
+  // equally be: one a run may continue by folder is one too, ended as it
+  // shows. A session the agent cannot have written, or one with an agent
+  // in its very folder where this agent works below or above it, is none.
   const auto wanted = [&](const ProcessReference& process, size_t claim) {
     for (size_t i = 0; i < claims.size(); ++i) {
       const Claim& other = claims[i];
@@ -249,7 +269,7 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
           (!other.continues && other.session.status == SessionStatus::ended)) {
         continue;
       }
-      if (std::ranges::any_of(candidates[i], [&](const auto& candidate) { return same(candidate.process, process); })) {
+      if (std::ranges::any_of(pools[i], [&](const auto* candidate) { return same(candidate->process, process); })) {
         return true;
       }
     }
@@ -264,19 +284,7 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
       placed.emplace(claim.session.id, *sure[i]);
       continue;
     }
-    std::vector<const SessionAgents::Candidate*> eligible;
-    for (const auto& candidate : candidates[i]) {
-      // An agent started after the session's last line did not write it.
-      if (!claim.writtenAt || !candidate.startedAt || *candidate.startedAt <= *claim.writtenAt ||
-          (claim.guessed && same(*claim.guessed, candidate.process))) {
-        eligible.push_back(&candidate);
-      }
-    }
-    std::vector<const SessionAgents::Candidate*> pool;
-    for (const auto* candidate : eligible) {
-      if (candidate->exact) pool.push_back(candidate);
-    }
-    if (pool.empty()) pool = eligible;
+    const auto& pool = pools[i];
     Placement placement;
     if (candidates[i].empty()) {
       placement.evidence = Evidence::none;

@@ -13,6 +13,10 @@
 //                watch kept) whose process is still that agent
 //   folder       a guess: the one agent that works where the session does,
 //                wanted by no other session that has no run of its own
+//                (wanted: one the other would pick by the same rules, so
+//                neither one it cannot have written, started after its
+//                last line, nor one nested where the other has an agent
+//                in its very folder)
 //   several      several could be it (a guess among sessions or agents)
 //   possible     an agent could be it, but started after its last line
 //   none         no agent could be it

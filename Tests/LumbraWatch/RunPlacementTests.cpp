@@ -57,6 +57,7 @@ struct Asked {
   std::optional<Time> writtenAt = t0 + 100;
   bool standsBy = false;
   std::optional<Time> reportedAt = std::nullopt;
+  std::string workingDirectory = folder;
 };
 
 struct Placed {
@@ -86,7 +87,7 @@ TEST_P(RunPlacementTest, PlacesEachSessionByItsStrongestEvidence) {
     RunPlacement::Claim claim;
     claim.session.kind = asked.kind;
     claim.session.id = std::string(agentKind::sessionIDPrefix(asked.kind)) + asked.id;
-    claim.session.workingDirectory = folder;
+    claim.session.workingDirectory = asked.workingDirectory;
     claim.session.status = SessionStatus::idle;
     claim.reported = asked.reported;
     claim.kept = asked.kept;
@@ -190,6 +191,30 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"019b0c1e", AgentKind::pi, std::nullopt, ProcessReference::started(72, t0)},
                        {"019b0c1d", AgentKind::pi}},
                       {{Evidence::several}, {Evidence::several}}},
+        // A session last written before the agent in its folder started
+        // (its window quit before the watch could see it go) is no rival
+        // for that agent: the agent wrote the other one.
+        PlacementCase{"ASessionWrittenBeforeTheAgentStartedIsNoRivalForIt",
+                      {firstWindow},
+                      {},
+                      {},
+                      {{"019b0c1e", AgentKind::codex, std::nullopt, std::nullopt, {}, false, t0 - 1}, {"019b0c1d"}},
+                      {{Evidence::possible}, {Evidence::folder, 61}}},
+        PlacementCase{"WhereRunsHoldNothingTooASessionWrittenBeforeTheAgentStartedIsNoRival",
+                      {pi},
+                      {},
+                      {},
+                      {{"019b0c1e", AgentKind::pi, std::nullopt, std::nullopt, {}, false, t0 - 1},
+                       {"019b0c1d", AgentKind::pi}},
+                      {{Evidence::possible}, {Evidence::folder, 71}}},
+        // Nor is one whose own pick is the agent working in its very folder.
+        PlacementCase{"ASessionPlacedInItsVeryFolderIsNoRivalForOneNested",
+                      {pi, runningProcess(72, 1, "pi", {"pi"}, folder + "/src", t0)},
+                      {},
+                      {},
+                      {{"019b0c1e", AgentKind::pi}, {"019b0c1d", AgentKind::pi, std::nullopt, std::nullopt, {}, false,
+                                                      t0 + 100, false, std::nullopt, folder + "/src"}},
+                      {{Evidence::folder, 71}, {Evidence::folder, 72}}},
         PlacementCase{"APromptMentioningItIsAGuessByFolder",
                       {runningProcess(33, 1, "codex", {"codex", "exec", "summarize " + rollout}, folder, t0)}, {}, {},
                       {{"019b0c1d"}}, {{Evidence::folder, 33}}},

@@ -1507,6 +1507,38 @@ TEST(SessionProcesses, ARunThatWentBesideAWindowLeavesTheWindowToItsOwnSession) 
   EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{{w.id, windowsGuess}}));
 }
 
+// A Codex session left idle before the watch started, its window gone with
+// nothing kept of it, and a window opened in the same folder since the
+// watch started: the new window's session is its guess, not one of several
+// with the old session, which that window cannot have written.
+TEST(SessionProcesses, ASessionFromBeforeTheWatchIsNoRivalForAWindowOpenedSince) {
+  FakeMachine machine;
+  SessionProcesses processes(machine.probes());
+  auto old = session("codex:old", AgentKind::codex, project);
+  old.status = SessionStatus::idle;
+  old.startedAt = t0 - 1200;
+  old.lastActivityAt = t0 - 1190;
+  (void)processes.check({}, hooked, t0 - 30);
+  const std::vector<AgentActivity> firstPass = {
+      AgentActivity{"old-1", old.id, t0 - 1200, events::PromptSubmitted{"go"}},
+      AgentActivity{"old-2", old.id, t0 - 1190, events::TurnCompleted{}}};
+  (void)processes.read(firstPass, 0, firstPass.size(), true, t0 - 30);
+  (void)processes.match({old}, t0 - 30);
+
+  const RunningProcess window = runningProcess(40, 1, "codex", {"codex"}, project, t0 - 10);
+  machine.table = ProcessTable{{window}, {}};
+  machine.running = {40};
+  auto fresh = session("codex:new", AgentKind::codex, project);
+  write(processes, fresh, t0, t0);
+  (void)processes.match({old, fresh}, t0);
+  const AgentProcessMatcher::Match windowsGuess{ProcessReference::started(40, t0 - 10), false};
+  EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{{fresh.id, windowsGuess}}));
+  (void)processes.check({}, hooked, t0 + 2);
+  (void)processes.match({old, fresh}, t0 + 2);
+  EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{{fresh.id, windowsGuess}}));
+  EXPECT_TRUE(processes.gone().empty()) << "the old session shows as its agent left it until it ages out";
+}
+
 // Two Codex windows in one folder, the first one's background server
 // holding both sessions' rollouts: neither session is the first window's
 // surely, so neither is tied to it; when the second window quits with its

@@ -2,10 +2,12 @@
 // what the runs hold, and a verdict once reached holds: a `codex exec`
 // that lets go of its rollout at the end of its turn and then exits ends
 // its session, also for a watch restarted after; a run that went is not
-// brought back by an idle Codex window in its folder; a prompt that opens
-// with another session's transcript names no session; and what the watch
-// read while it watched alerts and ends as written then, whatever the
-// agent's clock said. The agents are stand-ins (StandInAgents.h).
+// brought back by an idle Codex window in its folder, nor does a session
+// from before the watch take a window opened since from its own session;
+// a prompt that opens with another session's transcript names no session;
+// and what the watch read while it watched alerts and ends as written
+// then, whatever the agent's clock said. The agents are stand-ins
+// (StandInAgents.h).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -142,6 +144,33 @@ TEST(WatchProgramVerdict, ARunThatWentBesideAWindowLeavesTheWindowItsSession) {
   EXPECT_TRUE(windowNamed) << contents(home.dataFile("room.json"));
   EXPECT_EQ(watch.stop(), 0);
   EXPECT_EQ(shownStatuses(watch.output(), windows.sessionID), std::vector<std::string>{"idle"}) << watch.output();
+}
+
+// A Codex session written in a folder before the watch started, its window
+// gone before then, shows idle as its agent left it; a window opened there
+// afterwards writes a new session. The room names that window for the new
+// session, not "one of several" with the old one, which it did not write.
+TEST(WatchProgramVerdict, ASessionFromBeforeTheWatchLeavesAWindowOpenedSinceToItsOwnSession) {
+  WatchHome home;
+  const std::string project = projectIn(home, "shop");
+  const ResumedRollout earlier(home, project);
+  earlier.write(1, ResumedRollout::firstRunEnds);
+  PipedWatch watch(home);
+  ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch.output();
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, earlier.sessionID, "idle")) << watch.output();
+
+  // Opened a little after the watch's first look: the kernel gives a
+  // process's start only to the second its machine booted in.
+  quietFor(2);
+  StandInAgent window(home, codex, project, "echo done");
+  ASSERT_EQ(window.process->readLine(), "ready");
+  const ResumedRollout windows(home, project);
+  windows.write(1, ResumedRollout::firstRunEnds);
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, windows.sessionID, "idle")) << watch.output();
+  EXPECT_TRUE(eventually([&] { return roomNames(home, window.process->pid()); }))
+      << contents(home.dataFile("room.json"));
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_EQ(shownStatuses(watch.output(), earlier.sessionID), std::vector<std::string>{"idle"}) << watch.output();
 }
 
 // Two Codex windows in one folder and the background server the first
