@@ -1,6 +1,8 @@
 #include "MatchedProcesses.h"
 
 #include <nlohmann/json.hpp>
+
+#include <cmath>
 #include <optional>
 
 #include "Foundation/Json.h"
@@ -16,6 +18,21 @@ constexpr size_t sizeLimit = 4 * 1024 * 1024;
 
 std::string path(const std::string& dataDirectory) { return platform::joinPath(dataDirectory, fileName); }
 
+// An entry's two times of its session's last line: none where it has
+// neither, and nothing readable where it has one alone or one that is no
+// finite number.
+std::optional<std::optional<Written>> writtenIn(const Json& entry) {
+  const auto by = entry.find("writtenBy");
+  const auto lastLineAt = entry.find("lastLineAt");
+  if (by == entry.end() && lastLineAt == entry.end()) return std::optional<Written>{};
+  if (by == entry.end() || lastLineAt == entry.end() || !by->is_number() || !lastLineAt->is_number()) {
+    return std::nullopt;
+  }
+  const Written written{by->get<double>(), lastLineAt->get<double>()};
+  if (!std::isfinite(written.by) || !std::isfinite(written.lastLineAt)) return std::nullopt;
+  return std::optional<Written>{written};
+}
+
 }  // namespace
 
 Known parse(std::string_view text) {
@@ -26,20 +43,28 @@ Known parse(std::string_view text) {
   if (version == value->end() || !version->is_number_integer() || *version != schemaVersion) return known;
   const auto sessions = value->find("sessions");
   if (sessions == value->end() || !sessions->is_object()) return known;
-  for (const auto& [id, process] : sessions->items()) {
-    auto reference = json::decode<ProcessReference>(process);
-    if (!reference) continue;
+  for (const auto& [id, entry] : sessions->items()) {
+    if (!entry.is_object()) continue;
     // Marks a file written before them lacks read as unset.
     const auto mark = [&](const char* name) -> std::optional<bool> {
-      const auto found = process.find(name);
-      if (found == process.end()) return false;
+      const auto found = entry.find(name);
+      if (found == entry.end()) return false;
       if (!found->is_boolean()) return std::nullopt;
       return found->get<bool>();
     };
     const auto guess = mark("guess");
     const auto gone = mark("gone");
     if (!guess || !gone) continue;
-    known.emplace(id, Kept{*reference, *guess, *gone});
+    const auto written = writtenIn(entry);
+    if (!written) continue;
+    if (!entry.contains("pid")) {
+      // Only when the session was written: it had no run to mark.
+      if (*written && !*guess && !*gone) known.emplace(id, Kept{ProcessReference{}, false, false, *written});
+      continue;
+    }
+    auto reference = json::decode<ProcessReference>(entry);
+    if (!reference) continue;
+    known.emplace(id, Kept{*reference, *guess, *gone, *written});
   }
   return known;
 }
@@ -47,9 +72,16 @@ Known parse(std::string_view text) {
 std::string encode(const Known& known) {
   Json sessions = Json::object();
   for (const auto& [id, kept] : known) {
-    Json entry = JsonCoding<ProcessReference>::encode(kept.process);
+    const bool runKnown = kept.gone || kept.process.pid != 0;
+    Json entry = runKnown ? JsonCoding<ProcessReference>::encode(kept.process) : Json::object();
     if (kept.guess) entry["guess"] = true;
     if (kept.gone) entry["gone"] = true;
+    if (kept.written) {
+      entry["writtenBy"] = kept.written->by;
+      entry["lastLineAt"] = kept.written->lastLineAt;
+    } else if (!runKnown) {
+      continue;  // nothing known
+    }
     sessions[id] = std::move(entry);
   }
   return json::write(Json{{"schemaVersion", schemaVersion}, {"sessions", std::move(sessions)}});

@@ -10,30 +10,57 @@
 // is a run the watch concluded went: a later watch shows its session ended
 // until a line or a report says a new run continues it, as this one would.
 //
+// With each shown session goes what the watch knew of when its last line
+// was written: by its own clock, and the line's stamp by the agent's. A
+// later watch that finds that same line last knows the session was written
+// no later, not merely before it started: an agent started in between did
+// not write it, and is no run it could rival another session for. A
+// session with no run found is kept for this alone, with no "pid" (which
+// a watch that knows nothing of it passes over).
+//
 // JSON: {"schemaVersion":1,"sessions":{"codex:019…":{"pid":42,"startedAt":1765500000.25},
 //                                      "pi:8f…":{"pid":51,"startedAt":1765500100.5,"guess":true},
-//                                      "codex:01a…":{"pid":0,"gone":true}}}
+//                                      "codex:01a…":{"pid":0,"gone":true},
+//                                      "codex:01b…":{"writtenBy":787193000.5,"lastLineAt":787192999.75}}}
+// ("startedAt" in seconds since 1970, as a process's start is given
+// everywhere; "writtenBy" and "lastLineAt" since 2001, as sessions' times)
 //
 //   auto known = MatchedProcesses::read(dataDirectory);
 //   (void)MatchedProcesses::write(dataDirectory, known);
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "Awareness/ProcessReference.h"
+#include "Foundation/Time.h"
 
 namespace vessamire::watch::MatchedProcesses {
 
 inline constexpr std::string_view fileName = "agent-processes.json";
 
+// When a session's last line was written, at the latest.
+struct Written {
+  Time by = 0;          // by the watch's clock
+  Time lastLineAt = 0;  // that line's stamp, by the agent's
+  bool operator==(const Written&) const = default;
+};
+
 // What one session's run was.
 struct Kept {
-  ProcessReference process;  // of a gone session, the one that went (pid 0: none of its own)
-  bool guess = false;        // by where its agent works, not by what it held or was told
+  // Of a gone session, the one that went (pid 0: none of its own); of
+  // another, pid 0: none found, only when it was written is kept.
+  ProcessReference process;
+  bool guess = false;  // by where its agent works, not by what it held or was told
   bool gone = false;
+  std::optional<Written> written;
   bool operator==(const Kept&) const = default;
+  // The same run, whenever its session was written.
+  bool sameRun(const Kept& other) const {
+    return process == other.process && guess == other.guess && gone == other.gone;
+  }
 };
 
 using Known = std::map<std::string, Kept>;  // by session id

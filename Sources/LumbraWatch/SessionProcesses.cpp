@@ -62,16 +62,29 @@ SessionProcesses::SessionProcesses(Probes probes, Timing timing) : probes_(std::
   kept_ = probes_.recall();
   for (const auto& [id, kept] : kept_) {
     Run& run = runs_[id];
+    run.keptWritten = kept.written;
     // A run the earlier watch found gone stays gone, as it would have.
     if (kept.gone) {
       run.state = State::gone;
       if (kept.process.pid != 0) run.process = kept.process;
       continue;
     }
+    // It found none: it knew only when the session was written.
+    if (kept.process.pid == 0) continue;
     run.state = State::recalled;
     run.process = kept.process;
     run.sure = !kept.guess;
   }
+}
+
+// When a session's last line, stamped `lastLineAt`, was written at the
+// latest, by the watch's clock: when this watch read it; else, where an
+// earlier watch knew that same line last, when that one did; else before
+// this watch started. None before the first check.
+std::optional<Time> SessionProcesses::writtenBy(const Run& run, Time lastLineAt) const {
+  if (run.readAt) return run.readAt;
+  if (run.keptWritten && run.keptWritten->lastLineAt == lastLineAt) return run.keptWritten->by;
+  return firstCheckAt_;
 }
 
 // Whether the session's report names its run: it has one, and its process
@@ -126,9 +139,9 @@ RunPlacement::Claim SessionProcesses::claim(const AgentSession& session, const R
   if (run.state == State::gone && run.process) claim.excluded.push_back(*run.process);
   if (run.outlived) claim.excluded.push_back(*run.outlived);
   // A line read while watched was written then, and one read in the
-  // listeners' first pass before the watch started, whatever its stamp
-  // says: an agent's clock is not ours.
-  claim.writtenAt = run.readAt ? *run.readAt : firstCheckAt_.value_or(session.lastActivityAt);
+  // listeners' first pass before the watch started (or before an earlier
+  // watch knew it), whatever its stamp says: an agent's clock is not ours.
+  claim.writtenAt = writtenBy(run, session.lastActivityAt).value_or(session.lastActivityAt);
   claim.continues = run.state == State::gone || (run.state == State::recalled && !recalledLives);
   return claim;
 }
@@ -623,9 +636,8 @@ void SessionProcesses::forget(Time now) {
     const Run& run = entry.second;
     if (run.shown) return false;
     const bool tooOld = now - std::max(run.stamped, run.goneAt) > timing_.reportsShownFor;
-    if ((run.state == State::recalled || run.state == State::gone) && recalling && !(firstPassRead_ && tooOld)) {
-      return false;
-    }
+    const bool recalled = run.state == State::recalled || (run.state == State::seeking && run.keptWritten);
+    if ((recalled || run.state == State::gone) && recalling && !(firstPassRead_ && tooOld)) return false;
     return run.state != State::gone || tooOld;
   });
 }
@@ -633,25 +645,38 @@ void SessionProcesses::forget(Time now) {
 // What a watch started later needs: the process of each session tied or
 // still to show, marked where it was a guess, and of each gone one, marked
 // gone, the process that went, or none (a run lost with no process of its
-// own): it is no run of anything.
+// own): it is no run of anything. With each, and alone for a session with
+// no run found, when its last line was written. That changes with every
+// line read, and is written only with a change of runs: a later watch
+// finding a later line than the one kept knows no more than before.
 void SessionProcesses::keepMatches() {
+  using MatchedProcesses::Kept;
   MatchedProcesses::Known known;
   for (const auto& [id, run] : runs_) {
+    std::optional<MatchedProcesses::Written> written = run.keptWritten;
+    if (const auto by = run.shown ? writtenBy(run, run.stamped) : std::nullopt) written = {*by, run.stamped};
     switch (run.state) {
       case State::tied:
-        if (run.shown && run.process) known.emplace(id, MatchedProcesses::Kept{*run.process, !run.sure});
+        if (run.shown && run.process) known.emplace(id, Kept{*run.process, !run.sure, false, written});
         break;
       case State::recalled:
-        if (run.process) known.emplace(id, MatchedProcesses::Kept{*run.process, !run.sure});
+        if (run.process) known.emplace(id, Kept{*run.process, !run.sure, false, written});
         break;
       case State::gone:
-        known.emplace(id, MatchedProcesses::Kept{run.process.value_or(ProcessReference{}), false, true});
+        known.emplace(id, Kept{run.process.value_or(ProcessReference{}), false, true, written});
         break;
       case State::seeking:
-      case State::ambiguous: break;
+      case State::ambiguous:
+        if (written && (run.shown || run.keptWritten)) {
+          known.emplace(id, Kept{ProcessReference{}, false, false, written});
+        }
+        break;
     }
   }
-  if (known == kept_ || !probes_.keep) return;
+  const bool sameRuns = std::ranges::equal(known, kept_, [](const auto& a, const auto& b) {
+    return a.first == b.first && a.second.sameRun(b.second);
+  });
+  if (sameRuns || !probes_.keep) return;
   probes_.keep(known);
   kept_ = std::move(known);
 }

@@ -76,10 +76,12 @@
 // pass that reads its first line. What each session's run was is kept
 // (`Probes::keep`, the data directory's MatchedProcesses: the process of a
 // tied session and whether it was a guess, and the one that went, or none,
-// of a gone one, for as long as its session could show) for a watch
-// started later, which starts a gone session gone and holds a guess as no
-// more than a guess: it shows nothing this one would not. What is read
-// from outside comes in through `Probes`.
+// of a gone one, for as long as its session could show; with each shown
+// session, when its last line was written) for a watch started later,
+// which starts a gone session gone, holds a guess as no more than a guess,
+// and counts a session whose last line is still the one kept as written
+// then, not as it started: it shows nothing this one would not. What is
+// read from outside comes in through `Probes`.
 //
 //   SessionProcesses processes(SessionProcesses::Probes::machine(environment, home, data));
 //   changed = processes.check(reports, enabled, now) || changed;   // before a pass
@@ -240,6 +242,8 @@ class SessionProcesses {
     // as shown at the last match, and whether it was matched since (none
     // until matched while shown: it seeks its process from then on).
     std::optional<Time> readAt;
+    // What an earlier watch knew of when its last line was written.
+    std::optional<MatchedProcesses::Written> keptWritten;
     bool readSinceMatch = false;
     bool heardSinceMatch = false;  // read after the listeners' first pass
     Time stamped = 0;
@@ -275,6 +279,7 @@ class SessionProcesses {
   RunPlacement::Look look(const std::vector<AgentSession>& sessions, std::optional<SessionAgents>& agents) const;
   RunPlacement::Claim claim(const AgentSession& session, const Run& run, bool recalledLives) const;
   static AgentSession sessionOf(const std::string& id, const Run& run);
+  std::optional<Time> writtenBy(const Run& run, Time lastLineAt) const;
   static bool reportStands(const Run& run);
   void succeed(const std::vector<std::pair<std::string, ProcessReference>>& died, Time now);
   bool runs(const ProcessReference& process, const ProcessTable& table) const;

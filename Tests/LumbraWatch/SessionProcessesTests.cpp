@@ -28,7 +28,9 @@ namespace vessamire::watch::MatchedProcesses {
 inline void PrintTo(const Kept& kept, std::ostream* out) {
   *out << "{pid " << kept.process.pid;
   if (kept.process.startedAt) *out << " started " << *kept.process.startedAt;
-  *out << (kept.guess ? ", a guess" : "") << (kept.gone ? ", gone" : "") << "}";
+  *out << (kept.guess ? ", a guess" : "") << (kept.gone ? ", gone" : "");
+  if (kept.written) *out << ", written by " << kept.written->by << " as of " << kept.written->lastLineAt;
+  *out << "}";
 }
 }  // namespace vessamire::watch::MatchedProcesses
 
@@ -101,6 +103,16 @@ struct FakeMachine {
   std::vector<int32_t> looked;
   MatchedProcesses::Known kept;  // as an earlier watch left them, and as this one keeps them
   int keeps = 0;
+  // The runs kept, whenever their sessions were written.
+  MatchedProcesses::Known runsKept() const {
+    MatchedProcesses::Known runs;
+    for (auto [id, entry] : kept) {
+      if (entry.process.pid == 0 && !entry.gone) continue;
+      entry.written.reset();
+      runs.emplace(id, entry);
+    }
+    return runs;
+  }
   std::map<int32_t, std::vector<std::string>> held;  // the transcripts each agent holds open
   AgentProcessMatcher::SessionOfAgent records;       // Claude Code's records: the session each pid runs
 
@@ -256,7 +268,7 @@ TEST(SessionProcesses, TiesAnAgentWithoutHooksAndMissesItWhenItGoes) {
   EXPECT_TRUE(processes.match(shown, t0 + 30));
   EXPECT_TRUE(processes.ties().empty());
   EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
-  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", went(started)}}));
+  EXPECT_EQ(machine.runsKept(), (MatchedProcesses::Known{{"codex:x", went(started)}}));
   EXPECT_FALSE(processes.check({}, hooked, t0 + 30));
   EXPECT_EQ(processes.gone(), (std::set<std::string>{"codex:x"}));
   EXPECT_EQ(machine.looked, (std::vector<int32_t>{31}));
@@ -336,7 +348,7 @@ TEST(SessionProcesses, ASessionTiedToNoProcessIsTiedToTheRunThatContinuesIt) {
   EXPECT_EQ(machine.tablesRead, 3);
   EXPECT_EQ(processes.ties(), (std::map<std::string, AgentProcessMatcher::Match>{
                                   {"codex:x", AgentProcessMatcher::Match{ProcessReference::started(32, t0 + 4.5), false}}}));
-  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(32, t0 + 4.5)}}}));
+  EXPECT_EQ(machine.runsKept(), (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(32, t0 + 4.5)}}}));
   // Surely tied: working on, it reads no table until the heartbeat.
   write(processes, x, t0 + 8, t0 + 8.1);
   EXPECT_FALSE(processes.match({x}, t0 + 9));
@@ -825,7 +837,7 @@ TEST(SessionProcesses, ABackgroundServerIsNoRunAndKeepsNothingAlive) {
     (void)processes.match({x}, at);
     ASSERT_EQ(processes.gone(), std::set<std::string>{"codex:x"}) << "at t0 + " << at - t0;
   }
-  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", went(ProcessReference::started(30, t0 - 60))}}));
+  EXPECT_EQ(machine.runsKept(), (MatchedProcesses::Known{{"codex:x", went(ProcessReference::started(30, t0 - 60))}}));
 
   // A session whose only holder is a server with no window is no one's.
   FakeMachine alone;
@@ -921,7 +933,7 @@ TEST_P(EndedRunTest, ASessionWhoseRunEndedStaysGoneUntilAnotherRunContinuesIt) {
   }
   // A tied run's process stays kept, for a watch started later.
   if (c.tied) {
-    EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", went(ProcessReference::started(31, t0 - 60))}}));
+    EXPECT_EQ(machine.runsKept(), (MatchedProcesses::Known{{"codex:x", went(ProcessReference::started(31, t0 - 60))}}));
   }
 
   machine.table = ProcessTable{{runningProcess(32, 1, "codex", {"codex", "exec", "resume", "--last"}, project, t0 + 89)}, {}};
@@ -1093,7 +1105,7 @@ TEST(SessionProcesses, AMatchAnEarlierWatchKeptIsMissedWhenItsSessionShows) {
     EXPECT_FALSE(first.check({}, hooked, t0));
     EXPECT_TRUE(first.match({x}, t0));
   }
-  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(31, t0 - 60), true}}}));
+  EXPECT_EQ(machine.runsKept(), (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(31, t0 - 60), true}}}));
   EXPECT_EQ(machine.keeps, 1);
 
   machine.table = {};
@@ -1144,7 +1156,7 @@ TEST(SessionProcesses, TheMatchOfARunThatWentIsKeptWhileItsSessionCouldShow) {
       EXPECT_TRUE(machine.kept.empty()) << "kept beyond the time its session could show";
       continue;
     }
-    EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", went(run)}}));
+    EXPECT_EQ(machine.runsKept(), (MatchedProcesses::Known{{"codex:x", went(run)}}));
     // Restarted: the session shows as its transcript left it, idle.
     x.status = SessionStatus::idle;
     SessionProcesses later(machine.probes());
@@ -1182,7 +1194,7 @@ TEST(SessionProcesses, WhatWasKeptOfASessionTooOldToShowGoesOnceTheFirstPassIsRe
       AgentActivity{"recent-2", "codex:recent", t0 - 600, events::TurnCompleted{}}};
   (void)processes.read(firstPass, 0, firstPass.size(), true, t0 + 41);
   (void)processes.match({}, t0 + 80);
-  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:recent", recent}}));
+  EXPECT_EQ(machine.runsKept(), (MatchedProcesses::Known{{"codex:recent", recent}}));
   EXPECT_EQ(processes.gone(), std::set<std::string>{"codex:recent"});
 }
 
@@ -1226,7 +1238,7 @@ TEST_P(KeptMatchTest, AKeptMatchCountsOnlyWhileItsProcessIsStillThatAgent) {
   (void)processes.check({}, hooked, t0 + 102);
   EXPECT_EQ(processes.gone().contains("codex:x"), c.gone);
   if (c.tie) {
-    EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", {*c.tie}}}));
+    EXPECT_EQ(machine.runsKept(), (MatchedProcesses::Known{{"codex:x", {*c.tie}}}));
   }
 }
 
@@ -1539,6 +1551,68 @@ TEST(SessionProcesses, ASessionFromBeforeTheWatchIsNoRivalForAWindowOpenedSince)
   EXPECT_TRUE(processes.gone().empty()) << "the old session shows as its agent left it until it ages out";
 }
 
+// The same, with the watch restarted while the new window runs: what the
+// earlier watch kept says the old session was last written before the
+// window started, so it is no rival for it in the later watch either.
+// Unless the old session was written since (its last line is no longer
+// the one kept), or nothing was kept of when it was written: then the
+// window may have written either, and both are shown with several.
+TEST(SessionProcesses, ASessionFromBeforeTheWatchStaysNoRivalForAWindowOpenedSinceAcrossARestart) {
+  struct Case {
+    const char* name;
+    bool writtenSince;
+    bool keptWhenWritten;
+    bool windowsGuessHolds;
+  };
+  for (const Case c : {Case{"NothingWrittenSince", false, true, true}, Case{"WrittenSince", true, true, false},
+                       Case{"KeptWithoutWhenWritten", false, false, false}}) {
+    SCOPED_TRACE(c.name);
+    FakeMachine machine;
+    auto old = session("codex:old", AgentKind::codex, project);
+    old.status = SessionStatus::idle;
+    old.lastActivityAt = t0 - 1190;
+    const std::vector<AgentActivity> firstPass = {
+        AgentActivity{"old-1", old.id, t0 - 1200, events::PromptSubmitted{"go"}},
+        AgentActivity{"old-2", old.id, t0 - 1190, events::TurnCompleted{}}};
+    const RunningProcess window = runningProcess(40, 1, "codex", {"codex"}, project, t0 - 10);
+    auto fresh = session("codex:new", AgentKind::codex, project);
+    fresh.status = SessionStatus::idle;
+    const AgentProcessMatcher::Match windowsGuess{ProcessReference::started(40, t0 - 10), false};
+    {
+      SessionProcesses earlier(machine.probes());
+      (void)earlier.check({}, hooked, t0 - 30);
+      (void)earlier.read(firstPass, 0, firstPass.size(), true, t0 - 30);
+      (void)earlier.match({old}, t0 - 30);
+      machine.table = ProcessTable{{window}, {}};
+      machine.running = {40};
+      write(earlier, fresh, t0, t0);
+      (void)earlier.match({old, fresh}, t0);
+      ASSERT_EQ(earlier.ties(), (std::map<std::string, AgentProcessMatcher::Match>{{fresh.id, windowsGuess}}));
+    }
+    if (c.writtenSince) old.lastActivityAt = t0 + 50;
+    if (!c.keptWhenWritten) {
+      for (auto& [id, kept] : machine.kept) kept.written.reset();
+      std::erase_if(machine.kept, [](const auto& entry) { return entry.second.process.pid == 0; });
+    }
+
+    SessionProcesses later(machine.probes());
+    (void)later.check({}, hooked, t0 + 100);
+    std::vector<AgentActivity> read = firstPass;
+    read.push_back(AgentActivity{"new-1", fresh.id, t0, events::TurnCompleted{}});
+    if (c.writtenSince) read.push_back(AgentActivity{"old-3", old.id, t0 + 50, events::TurnCompleted{}});
+    (void)later.read(read, 0, read.size(), true, t0 + 100);
+    (void)later.match({old, fresh}, t0 + 100);
+    (void)later.check({}, hooked, t0 + 102);
+    (void)later.match({old, fresh}, t0 + 102);
+    if (c.windowsGuessHolds) {
+      EXPECT_EQ(later.ties(), (std::map<std::string, AgentProcessMatcher::Match>{{fresh.id, windowsGuess}}));
+    } else {
+      EXPECT_EQ(later.ties().at(fresh.id), (AgentProcessMatcher::Match{std::nullopt, true}));
+    }
+    EXPECT_TRUE(later.gone().empty()) << "neither session lost its run";
+  }
+}
+
 // Two Codex windows in one folder, the first one's background server
 // holding both sessions' rollouts: neither session is the first window's
 // surely, so neither is tied to it; when the second window quits with its
@@ -1623,7 +1697,7 @@ TEST_P(TakenByAnotherTest, ASessionWhoseAgentProvesToBeAnothersIsGoneOnceThatOne
     SessionProcesses earlier(machine.probes());
     (void)earlier.check({}, hooked, t0 - 100);
     (void)earlier.match({x}, t0 - 100);
-    ASSERT_EQ(machine.kept, (MatchedProcesses::Known{{x.id, {agent, /*guess=*/pi}}}));
+    ASSERT_EQ(machine.runsKept(), (MatchedProcesses::Known{{x.id, {agent, /*guess=*/pi}}}));
   }
   SessionProcesses processes(machine.probes());
   (void)processes.check({}, hooked, t0);
@@ -1787,7 +1861,7 @@ TEST(SessionProcesses, AGuessKeptAcrossARestartYieldsToTheRunThatWrites) {
     (void)first.check({}, hooked, t0);
     (void)first.match({idle.x}, t0);
   }
-  EXPECT_EQ(idle.machine.kept,
+  EXPECT_EQ(idle.machine.runsKept(),
             (MatchedProcesses::Known{{"codex:x", {ProcessReference::started(31, t0 - 60), true}}}));
 
   SessionProcesses processes(idle.machine.probes());
@@ -1884,7 +1958,7 @@ TEST_P(GoneAcrossARestartTest, AGoneSessionStaysGoneUntilALineOfANewRun) {
     (void)first.check({}, hooked, t0 + 3);
     ASSERT_EQ(first.gone(), std::set<std::string>{"codex:x"});
   }
-  EXPECT_EQ(machine.kept, (MatchedProcesses::Known{{"codex:x", went(ProcessReference::started(31, t0 - 60))}}));
+  EXPECT_EQ(machine.runsKept(), (MatchedProcesses::Known{{"codex:x", went(ProcessReference::started(31, t0 - 60))}}));
 
   // A new run holds the rollout before it writes.
   machine.table.processes.push_back(runningProcess(33, 1, "codex", {"codex", "exec", "go on"}, project, t0 + 5));
@@ -1974,6 +2048,20 @@ INSTANTIATE_TEST_SUITE_P(
         KeptFileCase{"MarksThatAreNoBooleansPassTheirEntryOver",
                      R"({"schemaVersion":1,"sessions":{"pi:a":{"pid":42,"guess":1},"codex:b":{"pid":7,"gone":"yes"}}})",
                      {}},
+        KeptFileCase{"WhenSessionsWereWritten",
+                     R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":42,"writtenBy":800000010.5,)"
+                     R"("lastLineAt":800000009.25},"codex:b":{"writtenBy":800000000,"lastLineAt":799998810}}})",
+                     {{"codex:a", {ProcessReference{42, std::nullopt}, false, false, {{800000010.5, 800000009.25}}}},
+                      {"codex:b", {ProcessReference{}, false, false, {{800000000, 799998810}}}}}},
+        KeptFileCase{"WhenWrittenHalfKnownOrNoNumberPassesItsEntryOver",
+                     R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":42,"writtenBy":800000010.5},)"
+                     R"("codex:b":{"writtenBy":"now","lastLineAt":799998810},"codex:c":{"lastLineAt":1},)"
+                     R"("codex:d":{"pid":43}}})",
+                     {{"codex:d", {ProcessReference{43, std::nullopt}}}}},
+        KeptFileCase{"NoPidAndNoWhenWrittenOrAMarkIsNothing",
+                     R"({"schemaVersion":1,"sessions":{"codex:a":{},"codex:b":{"gone":true},)"
+                     R"("codex:c":{"guess":true,"writtenBy":2,"lastLineAt":1}}})",
+                     {}},
         KeptFileCase{"APidBeyond32Bits", R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":4294967338}}})", {}},
         KeptFileCase{"AnotherSchema", R"({"schemaVersion":2,"sessions":{"codex:a":{"pid":42}}})", {}},
         KeptFileCase{"NoSchema", R"({"sessions":{"codex:a":{"pid":42}}})", {}},
@@ -1985,9 +2073,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MatchedProcesses, WritesTheFileWholeAndReadsItBack) {
   vessamire::testing::TemporaryDirectory data;
   EXPECT_TRUE(MatchedProcesses::read(data.path()).empty());
-  const MatchedProcesses::Known known = {{"codex:a", {ProcessReference{42, 1765500000.25}}},
-                                         {"codex:c", went(ProcessReference{})},
-                                         {"pi:b", {ProcessReference{7, std::nullopt}, true}}};
+  const MatchedProcesses::Known known = {
+      {"codex:a", {ProcessReference{42, 1765500000.25}}},
+      {"codex:c", went(ProcessReference{})},
+      {"pi:b", {ProcessReference{7, std::nullopt}, true}},
+      {"codex:d", {ProcessReference{43, 1765500001.5}, false, false, {{787193100.125, 787193099.5}}}},
+      {"codex:e", {ProcessReference{}, false, false, {{787193200.75, 787193000}}}}};
   ASSERT_TRUE(MatchedProcesses::write(data.path(), known));
   EXPECT_EQ(MatchedProcesses::read(data.path()), known);
   EXPECT_EQ(vessamire::testing::contents(data / std::string(MatchedProcesses::fileName)), MatchedProcesses::encode(known));

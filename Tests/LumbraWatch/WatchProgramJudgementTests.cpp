@@ -149,15 +149,16 @@ TEST(WatchProgramVerdict, ARunThatWentBesideAWindowLeavesTheWindowItsSession) {
 // A Codex session written in a folder before the watch started, its window
 // gone before then, shows idle as its agent left it; a window opened there
 // afterwards writes a new session. The room names that window for the new
-// session, not "one of several" with the old one, which it did not write.
-TEST(WatchProgramVerdict, ASessionFromBeforeTheWatchLeavesAWindowOpenedSinceToItsOwnSession) {
+// session, not "one of several" with the old one, which it did not write;
+// so does a watch restarted while the window runs.
+TEST(WatchProgramVerdict, ASessionFromBeforeTheWatchLeavesAWindowOpenedSinceToItsOwnSessionAcrossARestart) {
   WatchHome home;
   const std::string project = projectIn(home, "shop");
   const ResumedRollout earlier(home, project);
   earlier.write(1, ResumedRollout::firstRunEnds);
-  PipedWatch watch(home);
-  ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch.output();
-  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, earlier.sessionID, "idle")) << watch.output();
+  std::optional<PipedWatch> watch(std::in_place, home);
+  ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch->output();
+  ASSERT_TRUE(awaitStatus([&] { return watch->output(); }, earlier.sessionID, "idle")) << watch->output();
 
   // Opened a little after the watch's first look: the kernel gives a
   // process's start only to the second its machine booted in.
@@ -166,11 +167,21 @@ TEST(WatchProgramVerdict, ASessionFromBeforeTheWatchLeavesAWindowOpenedSinceToIt
   ASSERT_EQ(window.process->readLine(), "ready");
   const ResumedRollout windows(home, project);
   windows.write(1, ResumedRollout::firstRunEnds);
-  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, windows.sessionID, "idle")) << watch.output();
+  ASSERT_TRUE(awaitStatus([&] { return watch->output(); }, windows.sessionID, "idle")) << watch->output();
   EXPECT_TRUE(eventually([&] { return roomNames(home, window.process->pid()); }))
       << contents(home.dataFile("room.json"));
-  EXPECT_EQ(watch.stop(), 0);
-  EXPECT_EQ(shownStatuses(watch.output(), earlier.sessionID), std::vector<std::string>{"idle"}) << watch.output();
+  EXPECT_EQ(watch->stop(), 0);
+  EXPECT_EQ(shownStatuses(watch->output(), earlier.sessionID), std::vector<std::string>{"idle"}) << watch->output();
+
+  // The room the later watch writes, not the one left.
+  std::filesystem::remove(home.dataFile("room.json"));
+  watch.emplace(home);
+  ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch->output();
+  EXPECT_TRUE(eventually([&] { return roomNames(home, window.process->pid()); }))
+      << contents(home.dataFile("room.json")) << contents(home.dataFile("agent-processes.json"));
+  EXPECT_EQ(watch->stop(), 0);
+  EXPECT_EQ(shownStatuses(watch->output(), windows.sessionID), std::vector<std::string>{"idle"}) << watch->output();
+  EXPECT_EQ(shownStatuses(watch->output(), earlier.sessionID), std::vector<std::string>{"idle"}) << watch->output();
 }
 
 // Two Codex windows in one folder and the background server the first
