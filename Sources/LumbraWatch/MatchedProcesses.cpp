@@ -18,9 +18,9 @@ constexpr size_t sizeLimit = 4 * 1024 * 1024;
 
 std::string path(const std::string& dataDirectory) { return platform::joinPath(dataDirectory, fileName); }
 
-// An entry's two times of its session's last line: none where it has
-// neither, and nothing readable where it has one alone or one that is no
-// finite number.
+// An entry's two times of its session's last line, and whether a watch
+// read it: none where it has neither time, and nothing readable where it
+// has one alone, one that is no finite number or a mark no boolean.
 std::optional<std::optional<Written>> writtenIn(const Json& entry) {
   const auto by = entry.find("writtenBy");
   const auto lastLineAt = entry.find("lastLineAt");
@@ -28,7 +28,9 @@ std::optional<std::optional<Written>> writtenIn(const Json& entry) {
   if (by == entry.end() || lastLineAt == entry.end() || !by->is_number() || !lastLineAt->is_number()) {
     return std::nullopt;
   }
-  const Written written{by->get<double>(), lastLineAt->get<double>()};
+  const auto heard = entry.find("heard");
+  if (heard != entry.end() && !heard->is_boolean()) return std::nullopt;
+  const Written written{by->get<double>(), lastLineAt->get<double>(), heard != entry.end() && heard->get<bool>()};
   if (!std::isfinite(written.by) || !std::isfinite(written.lastLineAt)) return std::nullopt;
   return std::optional<Written>{written};
 }
@@ -79,6 +81,7 @@ std::string encode(const Known& known) {
     if (kept.written) {
       entry["writtenBy"] = kept.written->by;
       entry["lastLineAt"] = kept.written->lastLineAt;
+      if (kept.written->heard) entry["heard"] = true;
     } else if (!runKnown) {
       continue;  // nothing known
     }

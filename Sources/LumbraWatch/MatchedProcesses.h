@@ -14,14 +14,18 @@
 // was written: by its own clock, and the line's stamp by the agent's. A
 // later watch that finds that same line last knows the session was written
 // no later, not merely before it started: an agent started in between did
-// not write it, and is no run it could rival another session for. A
-// session with no run found is kept for this alone, with no "pid" (which
-// a watch that knows nothing of it passes over).
+// not write it, and is no run it could rival another session for. Where
+// the line was read while watched ("heard"), the session was written then,
+// and without an agent that can be its run it has lost the run that wrote
+// it, as the earlier watch would have found. A session with no run found
+// is kept for this alone, with no "pid" (which a watch that knows nothing
+// of it passes over).
 //
 // JSON: {"schemaVersion":1,"sessions":{"codex:019…":{"pid":42,"startedAt":1765500000.25},
 //                                      "pi:8f…":{"pid":51,"startedAt":1765500100.5,"guess":true},
 //                                      "codex:01a…":{"pid":0,"gone":true},
-//                                      "codex:01b…":{"writtenBy":787193000.5,"lastLineAt":787192999.75}}}
+//                                      "codex:01b…":{"writtenBy":787193000.5,"lastLineAt":787192999.75},
+//                                      "pi:9a…":{"writtenBy":787193100.5,"lastLineAt":787193100.25,"heard":true}}}
 // ("startedAt" in seconds since 1970, as a process's start is given
 // everywhere; "writtenBy" and "lastLineAt" since 2001, as sessions' times)
 //
@@ -45,6 +49,7 @@ inline constexpr std::string_view fileName = "agent-processes.json";
 struct Written {
   Time by = 0;          // by the watch's clock
   Time lastLineAt = 0;  // that line's stamp, by the agent's
+  bool heard = false;   // read while a watch watched: written then, not before it started
   bool operator==(const Written&) const = default;
 };
 

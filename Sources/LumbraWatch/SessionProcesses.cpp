@@ -78,13 +78,15 @@ SessionProcesses::SessionProcesses(Probes probes, Timing timing) : probes_(std::
 }
 
 // When a session's last line, stamped `lastLineAt`, was written at the
-// latest, by the watch's clock: when this watch read it; else, where an
-// earlier watch knew that same line last, when that one did; else before
-// this watch started. None before the first check.
-std::optional<Time> SessionProcesses::writtenBy(const Run& run, Time lastLineAt) const {
-  if (run.readAt) return run.readAt;
-  if (run.keptWritten && run.keptWritten->lastLineAt == lastLineAt) return run.keptWritten->by;
-  return firstCheckAt_;
+// latest, by the watch's clock: when this watch read it (heard); else,
+// where an earlier watch knew that same line last, when that one did (and
+// whether it heard it); else before this watch started. None before the
+// first check.
+std::optional<MatchedProcesses::Written> SessionProcesses::lastLine(const Run& run, Time lastLineAt) const {
+  if (run.readAt) return MatchedProcesses::Written{*run.readAt, lastLineAt, true};
+  if (run.keptWritten && run.keptWritten->lastLineAt == lastLineAt) return run.keptWritten;
+  if (firstCheckAt_) return MatchedProcesses::Written{*firstCheckAt_, lastLineAt, false};
+  return std::nullopt;
 }
 
 // Whether the session's report names its run: it has one, and its process
@@ -141,7 +143,8 @@ RunPlacement::Claim SessionProcesses::claim(const AgentSession& session, const R
   // A line read while watched was written then, and one read in the
   // listeners' first pass before the watch started (or before an earlier
   // watch knew it), whatever its stamp says: an agent's clock is not ours.
-  claim.writtenAt = writtenBy(run, session.lastActivityAt).value_or(session.lastActivityAt);
+  const auto line = lastLine(run, session.lastActivityAt);
+  claim.writtenAt = line ? line->by : session.lastActivityAt;
   claim.continues = run.state == State::gone || (run.state == State::recalled && !recalledLives);
   return claim;
 }
@@ -480,17 +483,18 @@ bool SessionProcesses::seeks(const AgentSession& session, const Run& run, Time n
 
 // When a shown session seeking its run has lost it unless an agent that
 // could be its run is there: `lostAfter` after the watch read its last
-// line; for one mid-turn with no line read since the listeners' first
-// pass, at once. None for a session that cannot lose it: one of an agent
-// inside an application, one ended, one idle its agent has not written
-// to while watched, and one tied to a process (or to several) or gone
-// already.
+// line (or an earlier watch did, that line still its last); for one
+// mid-turn with no line read since the listeners' first pass, at once.
+// None for a session that cannot lose it: one of an agent inside an
+// application, one ended, one idle its agent has not written to while
+// watched, and one tied to a process (or to several) or gone already.
 std::optional<Time> SessionProcesses::lostAt(const AgentSession& session, const Run& run) const {
   if (!SessionAgents::runsInItsFolder(session.kind) || session.status == SessionStatus::ended ||
       !session.workingDirectory || (run.state != State::seeking && run.state != State::ambiguous) || reportStands(run)) {
     return std::nullopt;
   }
-  if (run.readAt) return *run.readAt + timing_.lostAfter;
+  const auto line = lastLine(run, session.lastActivityAt);
+  if (line && line->heard) return line->by + timing_.lostAfter;
   if (timing_.judgesUnseen && midTurn(session)) return run.judgedAt.value_or(-TimeBase::distantFuture);
   return std::nullopt;
 }
@@ -654,7 +658,7 @@ void SessionProcesses::keepMatches() {
   MatchedProcesses::Known known;
   for (const auto& [id, run] : runs_) {
     std::optional<MatchedProcesses::Written> written = run.keptWritten;
-    if (const auto by = run.shown ? writtenBy(run, run.stamped) : std::nullopt) written = {*by, run.stamped};
+    if (const auto line = run.shown ? lastLine(run, run.stamped) : std::nullopt) written = line;
     switch (run.state) {
       case State::tied:
         if (run.shown && run.process) known.emplace(id, Kept{*run.process, !run.sure, false, written});

@@ -279,7 +279,7 @@ class SessionProcesses {
   RunPlacement::Look look(const std::vector<AgentSession>& sessions, std::optional<SessionAgents>& agents) const;
   RunPlacement::Claim claim(const AgentSession& session, const Run& run, bool recalledLives) const;
   static AgentSession sessionOf(const std::string& id, const Run& run);
-  std::optional<Time> writtenBy(const Run& run, Time lastLineAt) const;
+  std::optional<MatchedProcesses::Written> lastLine(const Run& run, Time lastLineAt) const;
   static bool reportStands(const Run& run);
   void succeed(const std::vector<std::pair<std::string, ProcessReference>>& died, Time now);
   bool runs(const ProcessReference& process, const ProcessTable& table) const;

@@ -1903,6 +1903,48 @@ TEST(SessionProcesses, ASessionWaitingOnAnAgentStartedAfterItsLineIsGoneWhenThat
   EXPECT_EQ(processes.gone(), std::set<std::string>{"pi:p"});
 }
 
+// The same across a restart while that agent runs: the later watch knows
+// from the earlier one when the session's last line was written, and so
+// that the agent started after it; it ties the session to that agent no
+// more than the earlier watch did.
+TEST(SessionProcesses, AnAgentStartedAfterASessionsLineIsNoGuessForItAfterARestart) {
+  FakeMachine machine;
+  machine.table = ProcessTable{{runningProcess(40, 1, "pi", {"pi"}, project, t0 - 60)}, {}};
+  machine.running = {40};
+  auto p = session("pi:p", AgentKind::pi, project);
+  {
+    SessionProcesses earlier(machine.probes());
+    (void)earlier.check({}, hooked, t0);
+    write(earlier, p, t0 + 1, t0 + 1);
+    (void)earlier.match({p}, t0 + 1);
+    ASSERT_EQ(earlier.ties().at("pi:p").process, ProcessReference::started(40, t0 - 60));
+    p.status = SessionStatus::idle;
+    write(earlier, p, t0 + 10, t0 + 10);
+    machine.table = ProcessTable{{runningProcess(41, 1, "pi", {"pi"}, project, t0 + 10.5)}, {}};
+    machine.running = {41};
+    for (Time at = t0 + 11; at < t0 + 25; at += 1) {
+      (void)earlier.check({}, hooked, at);
+      (void)earlier.match({p}, at);
+    }
+    ASSERT_FALSE(earlier.ties().contains("pi:p"));
+    ASSERT_TRUE(earlier.gone().empty()) << "the pi started after its line could yet be its run";
+  }
+
+  SessionProcesses later(machine.probes());
+  (void)later.check({}, hooked, t0 + 30);
+  const std::vector<AgentActivity> firstPass = {AgentActivity{"p-1", p.id, t0 + 1, events::PromptSubmitted{"go"}},
+                                                AgentActivity{"p-2", p.id, t0 + 10, events::TurnCompleted{}}};
+  (void)later.read(firstPass, 0, firstPass.size(), true, t0 + 30);
+  (void)later.match({p}, t0 + 30);
+  EXPECT_FALSE(later.ties().contains("pi:p")) << "tied to the pi started after its line";
+  EXPECT_TRUE(later.gone().empty());
+  machine.table = {};
+  machine.running = {};
+  (void)later.check({}, hooked, t0 + 32);
+  (void)later.match({p}, t0 + 32);
+  EXPECT_EQ(later.gone(), std::set<std::string>{"pi:p"});
+}
+
 // Which gone sessions the watch saw go, to end as of then: one tied to its
 // run (by Claude Code's records) when that run quits; not one that lost its
 // run before the watch started (mid-turn, no agent there), nor one whose
@@ -2050,13 +2092,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {}},
         KeptFileCase{"WhenSessionsWereWritten",
                      R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":42,"writtenBy":800000010.5,)"
-                     R"("lastLineAt":800000009.25},"codex:b":{"writtenBy":800000000,"lastLineAt":799998810}}})",
+                     R"("lastLineAt":800000009.25},"codex:b":{"writtenBy":800000000,"lastLineAt":799998810},)"
+                     R"("pi:c":{"writtenBy":800000020,"lastLineAt":800000019.5,"heard":true}}})",
                      {{"codex:a", {ProcessReference{42, std::nullopt}, false, false, {{800000010.5, 800000009.25}}}},
-                      {"codex:b", {ProcessReference{}, false, false, {{800000000, 799998810}}}}}},
+                      {"codex:b", {ProcessReference{}, false, false, {{800000000, 799998810}}}},
+                      {"pi:c", {ProcessReference{}, false, false, {{800000020, 800000019.5, true}}}}}},
         KeptFileCase{"WhenWrittenHalfKnownOrNoNumberPassesItsEntryOver",
                      R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":42,"writtenBy":800000010.5},)"
                      R"("codex:b":{"writtenBy":"now","lastLineAt":799998810},"codex:c":{"lastLineAt":1},)"
-                     R"("codex:d":{"pid":43}}})",
+                     R"("codex:d":{"pid":43},"pi:e":{"writtenBy":2,"lastLineAt":1,"heard":"yes"}}})",
                      {{"codex:d", {ProcessReference{43, std::nullopt}}}}},
         KeptFileCase{"NoPidAndNoWhenWrittenOrAMarkIsNothing",
                      R"({"schemaVersion":1,"sessions":{"codex:a":{},"codex:b":{"gone":true},)"
@@ -2078,7 +2122,8 @@ TEST(MatchedProcesses, WritesTheFileWholeAndReadsItBack) {
       {"codex:c", went(ProcessReference{})},
       {"pi:b", {ProcessReference{7, std::nullopt}, true}},
       {"codex:d", {ProcessReference{43, 1765500001.5}, false, false, {{787193100.125, 787193099.5}}}},
-      {"codex:e", {ProcessReference{}, false, false, {{787193200.75, 787193000}}}}};
+      {"codex:e", {ProcessReference{}, false, false, {{787193200.75, 787193000}}}},
+      {"pi:f", {ProcessReference{}, false, false, {{787193300.5, 787193300.25, true}}}}};
   ASSERT_TRUE(MatchedProcesses::write(data.path(), known));
   EXPECT_EQ(MatchedProcesses::read(data.path()), known);
   EXPECT_EQ(vessamire::testing::contents(data / std::string(MatchedProcesses::fileName)), MatchedProcesses::encode(known));

@@ -36,6 +36,7 @@ using testing::contents;
 using testing::eventually;
 using testing::jsonLines;
 using testing::PipedWatch;
+using testing::pi;
 using testing::projectIn;
 using testing::quietFor;
 using testing::ResumedRollout;
@@ -182,6 +183,44 @@ TEST(WatchProgramVerdict, ASessionFromBeforeTheWatchLeavesAWindowOpenedSinceToIt
   EXPECT_EQ(watch->stop(), 0);
   EXPECT_EQ(shownStatuses(watch->output(), windows.sessionID), std::vector<std::string>{"idle"}) << watch->output();
   EXPECT_EQ(shownStatuses(watch->output(), earlier.sessionID), std::vector<std::string>{"idle"}) << watch->output();
+}
+
+// A pi session written while watched with no pi in its folder, and a pi
+// opened there a moment after its line: that pi could yet be the session's
+// run, not its guess, and the room names it for nobody; nor once the watch
+// is restarted while it runs. When it quits, the session has lost its run,
+// also for the restarted watch, which read none of its lines.
+TEST(WatchProgramVerdict, AnAgentOpenedAfterASessionsLineIsNoGuessForItAcrossARestart) {
+  WatchHome home;
+  const std::string project = projectIn(home, "shop");
+  std::optional<PipedWatch> watch(std::in_place, home);
+  ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch->output();
+  const std::string native = UUID::random().lowercasedText();
+  const std::string id = "pi:" + native;
+  pi.write(home, native, project);
+  ASSERT_TRUE(awaitStatus([&] { return watch->output(); }, id, "idle")) << watch->output();
+  // Opened a little after the line was read: the kernel gives a process's
+  // start only to the second its machine booted in.
+  quietFor(2);
+  StandInAgent opened(home, pi, project, "echo done");
+  ASSERT_EQ(opened.process->readLine(), "ready");
+  quietFor(6);
+  EXPECT_FALSE(roomNames(home, opened.process->pid())) << contents(home.dataFile("room.json"));
+  EXPECT_EQ(watch->stop(), 0);
+  EXPECT_EQ(shownStatuses(watch->output(), id), std::vector<std::string>{"idle"}) << watch->output();
+
+  // The room the later watch writes, not the one left.
+  std::filesystem::remove(home.dataFile("room.json"));
+  watch.emplace(home);
+  ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch->output();
+  ASSERT_TRUE(awaitStatus([&] { return watch->output(); }, id, "idle")) << watch->output();
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(home.dataFile("room.json")); }));
+  quietFor(3);
+  EXPECT_FALSE(roomNames(home, opened.process->pid())) << contents(home.dataFile("room.json"));
+  opened.process->closeInput();
+  ASSERT_EQ(opened.process->wait(), 0);
+  EXPECT_TRUE(awaitStatus([&] { return watch->output(); }, id, "ended")) << watch->output();
+  EXPECT_EQ(watch->stop(), 0);
 }
 
 // Two Codex windows in one folder and the background server the first
