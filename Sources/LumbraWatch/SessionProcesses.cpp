@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "Jump/ClaudeSessionRecord.h"
@@ -367,6 +369,24 @@ void SessionProcesses::succeed(const std::vector<std::pair<std::string, ProcessR
 bool SessionProcesses::read(const std::vector<AgentActivity>& batch, size_t from, size_t to, bool firstPass,
                             Time now) {
   std::set<std::string> ids;
+  // A first pass holds every line of every recent transcript in time order,
+  // its sessions interleaved: nearly every line is another session's than
+  // the one before. Only those known here (what an earlier watch kept, the
+  // reported) are looked up, in a table made for the pass.
+  std::unordered_map<std::string_view, Run*> table;
+  if (firstPass) {
+    if (runs_.empty()) return read(ids, true, now);
+    table.reserve(runs_.size());
+    for (auto& [id, run] : runs_) table.emplace(id, &run);
+  }
+  const auto find = [&](const std::string& id) -> Run* {
+    if (firstPass) {
+      const auto found = table.find(id);
+      return found == table.end() ? nullptr : found->second;
+    }
+    const auto found = runs_.find(id);
+    return found == runs_.end() ? nullptr : &found->second;
+  };
   const std::string* looked = nullptr;  // the session of the activity before, and its run if known
   Run* known = nullptr;
   for (size_t i = from; i < std::min(to, batch.size()); ++i) {
@@ -374,8 +394,7 @@ bool SessionProcesses::read(const std::vector<AgentActivity>& batch, size_t from
     const bool again = looked && *looked == id;
     if (!again) {
       looked = &id;
-      const auto found = runs_.find(id);
-      known = found == runs_.end() ? nullptr : &found->second;
+      known = find(id);
     }
     // The first pass says how long ago a session an earlier watch kept last
     // wrote, and so how long what was kept of it is worth keeping.
@@ -388,6 +407,10 @@ bool SessionProcesses::read(const std::vector<AgentActivity>& batch, size_t from
       if (!known->folder) known->folder = started->workingDirectory;
     }
     if (again || (firstPass && !known)) continue;
+    if (firstPass) {
+      known->readSinceMatch = true;  // all `read` notes of a first pass
+      continue;
+    }
     ids.insert(id);
   }
   return read(ids, firstPass, now);
