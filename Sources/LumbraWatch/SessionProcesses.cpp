@@ -1,6 +1,8 @@
 #include "SessionProcesses.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <unordered_map>
@@ -48,6 +50,18 @@ SessionProcesses::Probes SessionProcesses::Probes::machine(const Environment& en
 }
 
 namespace {
+
+// A session id ends in its agent's own identifier, random at its end: the
+// last eight bytes and the length tell ids apart as well as a hash of the
+// whole, and cost one load.
+struct SessionIDHash {
+  size_t operator()(std::string_view id) const {
+    uint64_t tail = 0;
+    const size_t taken = std::min(id.size(), sizeof tail);
+    std::memcpy(&tail, id.data() + id.size() - taken, taken);
+    return std::hash<uint64_t>{}(tail ^ (static_cast<uint64_t>(id.size()) << 56));
+  }
+};
 
 bool due(const std::optional<Time>& last, double every, Time now) {
   return !last || now - *last >= every || now < *last;
@@ -373,7 +387,7 @@ bool SessionProcesses::read(const std::vector<AgentActivity>& batch, size_t from
   // its sessions interleaved: nearly every line is another session's than
   // the one before. Only those known here (what an earlier watch kept, the
   // reported) are looked up, in a table made for the pass.
-  std::unordered_map<std::string_view, Run*> table;
+  std::unordered_map<std::string_view, Run*, SessionIDHash> table;
   if (firstPass) {
     if (runs_.empty()) return read(ids, true, now);
     table.reserve(runs_.size());

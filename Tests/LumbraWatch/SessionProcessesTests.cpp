@@ -1873,76 +1873,53 @@ TEST(SessionProcesses, AGuessKeptAcrossARestartYieldsToTheRunThatWrites) {
 // A pi session's run quits as it writes, and the only pi left in its
 // folder started after that line: it could yet be a new run, so the
 // session waits for it; once it quits too, the next check finds the
-// session's run gone, not the next heartbeat.
+// session's run gone, not the next heartbeat. So too for a watch restarted
+// while that pi runs: it knows from the earlier one when the session's last
+// line was written, and so that the pi started after it, and ties the
+// session to it no more than the earlier watch did.
 TEST(SessionProcesses, ASessionWaitingOnAnAgentStartedAfterItsLineIsGoneWhenThatAgentQuits) {
-  FakeMachine machine;
-  machine.table = ProcessTable{{runningProcess(40, 1, "pi", {"pi"}, project, t0 - 60)}, {}};
-  machine.running = {40};
-  SessionProcesses processes(machine.probes());
-  auto p = session("pi:p", AgentKind::pi, project);
-  (void)processes.check({}, hooked, t0);
-  write(processes, p, t0 + 1, t0 + 1);
-  (void)processes.match({p}, t0 + 1);
-  ASSERT_EQ(processes.ties().at("pi:p").process, ProcessReference::started(40, t0 - 60));
+  for (const bool restarted : {false, true}) {
+    SCOPED_TRACE(restarted ? "restarted while that pi runs" : "watched throughout");
+    FakeMachine machine;
+    machine.table = ProcessTable{{runningProcess(40, 1, "pi", {"pi"}, project, t0 - 60)}, {}};
+    machine.running = {40};
+    std::optional<SessionProcesses> processes(std::in_place, machine.probes());
+    auto p = session("pi:p", AgentKind::pi, project);
+    (void)processes->check({}, hooked, t0);
+    write(*processes, p, t0 + 1, t0 + 1);
+    (void)processes->match({p}, t0 + 1);
+    ASSERT_EQ(processes->ties().at("pi:p").process, ProcessReference::started(40, t0 - 60));
 
-  p.status = SessionStatus::idle;
-  write(processes, p, t0 + 10, t0 + 10);
-  machine.table = ProcessTable{{runningProcess(41, 1, "pi", {"pi"}, project, t0 + 10.5)}, {}};
-  machine.running = {41};
-  for (Time at = t0 + 11; at < t0 + 25; at += 1) {
-    (void)processes.check({}, hooked, at);
-    (void)processes.match({p}, at);
-  }
-  ASSERT_TRUE(processes.gone().empty()) << "the pi started after its line could yet be its run";
-  machine.table = {};
-  machine.running = {};
-  (void)processes.check({}, hooked, t0 + 25);
-  (void)processes.match({p}, t0 + 25);
-  (void)processes.check({}, hooked, t0 + 27);
-  (void)processes.match({p}, t0 + 27);
-  EXPECT_EQ(processes.gone(), std::set<std::string>{"pi:p"});
-}
-
-// The same across a restart while that agent runs: the later watch knows
-// from the earlier one when the session's last line was written, and so
-// that the agent started after it; it ties the session to that agent no
-// more than the earlier watch did.
-TEST(SessionProcesses, AnAgentStartedAfterASessionsLineIsNoGuessForItAfterARestart) {
-  FakeMachine machine;
-  machine.table = ProcessTable{{runningProcess(40, 1, "pi", {"pi"}, project, t0 - 60)}, {}};
-  machine.running = {40};
-  auto p = session("pi:p", AgentKind::pi, project);
-  {
-    SessionProcesses earlier(machine.probes());
-    (void)earlier.check({}, hooked, t0);
-    write(earlier, p, t0 + 1, t0 + 1);
-    (void)earlier.match({p}, t0 + 1);
-    ASSERT_EQ(earlier.ties().at("pi:p").process, ProcessReference::started(40, t0 - 60));
     p.status = SessionStatus::idle;
-    write(earlier, p, t0 + 10, t0 + 10);
+    write(*processes, p, t0 + 10, t0 + 10);
     machine.table = ProcessTable{{runningProcess(41, 1, "pi", {"pi"}, project, t0 + 10.5)}, {}};
     machine.running = {41};
     for (Time at = t0 + 11; at < t0 + 25; at += 1) {
-      (void)earlier.check({}, hooked, at);
-      (void)earlier.match({p}, at);
+      (void)processes->check({}, hooked, at);
+      (void)processes->match({p}, at);
     }
-    ASSERT_FALSE(earlier.ties().contains("pi:p"));
-    ASSERT_TRUE(earlier.gone().empty()) << "the pi started after its line could yet be its run";
+    ASSERT_FALSE(processes->ties().contains("pi:p"));
+    ASSERT_TRUE(processes->gone().empty()) << "the pi started after its line could yet be its run";
+    Time at = t0 + 25;
+    if (restarted) {
+      processes.emplace(machine.probes());
+      (void)processes->check({}, hooked, t0 + 30);
+      const std::vector<AgentActivity> firstPass = {AgentActivity{"p-1", p.id, t0 + 1, events::PromptSubmitted{"go"}},
+                                                    AgentActivity{"p-2", p.id, t0 + 10, events::TurnCompleted{}}};
+      (void)processes->read(firstPass, 0, firstPass.size(), true, t0 + 30);
+      (void)processes->match({p}, t0 + 30);
+      EXPECT_FALSE(processes->ties().contains("pi:p")) << "tied to the pi started after its line";
+      EXPECT_TRUE(processes->gone().empty());
+      at = t0 + 31;
+    }
+    machine.table = {};
+    machine.running = {};
+    (void)processes->check({}, hooked, at);
+    (void)processes->match({p}, at);
+    (void)processes->check({}, hooked, at + 2);
+    (void)processes->match({p}, at + 2);
+    EXPECT_EQ(processes->gone(), std::set<std::string>{"pi:p"});
   }
-
-  SessionProcesses later(machine.probes());
-  (void)later.check({}, hooked, t0 + 30);
-  const std::vector<AgentActivity> firstPass = {AgentActivity{"p-1", p.id, t0 + 1, events::PromptSubmitted{"go"}},
-                                                AgentActivity{"p-2", p.id, t0 + 10, events::TurnCompleted{}}};
-  (void)later.read(firstPass, 0, firstPass.size(), true, t0 + 30);
-  (void)later.match({p}, t0 + 30);
-  EXPECT_FALSE(later.ties().contains("pi:p")) << "tied to the pi started after its line";
-  EXPECT_TRUE(later.gone().empty());
-  machine.table = {};
-  machine.running = {};
-  (void)later.check({}, hooked, t0 + 32);
-  (void)later.match({p}, t0 + 32);
-  EXPECT_EQ(later.gone(), std::set<std::string>{"pi:p"});
 }
 
 // Which gone sessions the watch saw go, to end as of then: one tied to its
