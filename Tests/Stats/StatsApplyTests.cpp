@@ -329,6 +329,13 @@ TEST(StatsApply, NotingADaysProjectsCountsWhatALookEachTimeCounts) {
     const std::string id = "codex:s" + std::to_string(random() % 12);
     // Mostly forward in time over three days, now and then an hour back.
     const Time instant = start + step * 60.0 - (random() % 20 == 0 ? 3600.0 : 0.0);
+    if (random() % 40 == 0) {
+      // The session starts again in another project: that one counts for the day too.
+      const auto again = started(id + ":again" + std::to_string(step), id, instant,
+                                 "/w/q" + std::to_string(random() % 7));
+      looked.notedProjects = {};
+      ASSERT_EQ(noted.apply(again, utc), looked.apply(again, utc)) << step;
+    }
     const auto work = prompt(id + ":" + std::to_string(step), id, instant);
     looked.notedProjects = {};
     ASSERT_EQ(noted.apply(work, utc), looked.apply(work, utc)) << step;

@@ -36,6 +36,9 @@ void HookSessionPresentation::receive(const std::vector<LifecycleReport>& batch)
 }
 
 void HookSessionPresentation::observe(const std::vector<AgentActivity>& applied) {
+  // Without a report there is nothing to note, and a first pass applies
+  // tens of thousands of activities.
+  if (reports.empty()) return;
   for (const auto& activity : applied) {
     if (!isWaitEnd(activity.event) || !reports.contains(activity.sessionID)) continue;
     const auto [slot, inserted] = waitEnds.try_emplace(activity.sessionID, activity.timestamp);

@@ -91,7 +91,7 @@ class AttentionDecider {
   Rules rules_;
   bool isEnabled_;
   SessionRegistry registry_;  // for `observe`; `fold` uses its caller's
-  StringKeyedMap<Time> attendedAt_;
+  SessionKeyedMap<Time> attendedAt_;
   std::map<std::string, Pending> pending_;
 };
 

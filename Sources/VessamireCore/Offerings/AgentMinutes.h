@@ -103,10 +103,10 @@ class AgentMinutes {
 
   std::optional<Time> through_;
   std::map<AgentKind, int64_t> sessionsByKind_;
-  StringKeyedMap<Track> tracks_;  // by session id
+  SessionKeyedMap<Track> tracks_;  // by session id
   DerivedValue<Index> index_;
   // The tracks the last activities went to; copies and equality ignore them.
-  LastFound<StringKeyedMap<Track>> lastTrack_;
+  LastFound<SessionKeyedMap<Track>> lastTrack_;
 };
 
 // JSON: {"through" (left out when none), "sessionsByKind", "tracks"}.

@@ -96,7 +96,7 @@ class SessionRegistry {
   };
 
   template <class Value>
-  using ByID = StringKeyedMap<Value>;
+  using ByID = SessionKeyedMap<Value>;
 
   Outcome applySubAgentUpdate(const SubAgentUpdate& update, Time time, const std::string& sessionID, Change& change);
   static Outcome merge(const SubAgentUpdate& update, Time time, std::vector<SubAgent>& subAgents);

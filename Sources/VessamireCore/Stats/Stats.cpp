@@ -1,7 +1,9 @@
 #include "Stats/Stats.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <variant>
 
@@ -24,6 +26,10 @@ std::optional<std::string> projectOf(const std::optional<std::string>& workingDi
 }
 
 void countOne(int64_t& counter) { counter = saturating::add(counter, 1); }
+
+// Rounds of noting a day's projects, numbered apart across every counters'
+// value, so that a track copied from other counters never seems noted.
+std::atomic<uint64_t> notingRounds{0};
 
 }  // namespace
 
@@ -81,6 +87,7 @@ bool Stats::apply(const AgentActivity& activity, const Calendar& calendar, const
                    agentKinds.insert(started.agent);
                    if (auto project = projectOf(started.workingDirectory)) {
                      projects.insert(*project);
+                     track.notedIn.value = 0;
                      track.project = std::move(*project);
                    }
                  },
@@ -136,19 +143,19 @@ void Stats::work(Time instant, Track& track, const Calendar& calendar, bool isAc
   if (!day || *day < number) {
     day = number;
     dayProjects.clear();
+    notedProjects.value = {};
   }
   if (*day > number) return;  // a late activity of an earlier day
   NotedProjects& noted = notedProjects.value;
-  // The day's projects were cleared for a new day, or changed elsewhere.
-  if (noted.count != dayProjects.size()) noted = NotedProjects{};
-  const auto notedEnd = noted.projects.begin() + static_cast<std::ptrdiff_t>(noted.filled);
-  if (track.project && std::find(noted.projects.begin(), notedEnd, *track.project) == notedEnd) {
+  // A new day, or the day's projects changed elsewhere.
+  if (noted.round == 0 || noted.count != dayProjects.size()) {
+    noted = NotedProjects{++notingRounds, dayProjects.size()};
+  }
+  if (track.project && track.notedIn.value != noted.round) {
     dayProjects.insert(*track.project);
     mostProjectsInADay = std::max(mostProjectsInADay, static_cast<int64_t>(dayProjects.size()));
-    noted.projects[noted.next] = *track.project;
-    noted.next = (noted.next + 1) % noted.projects.size();
-    noted.filled = std::min(noted.filled + 1, noted.projects.size());
     noted.count = dayProjects.size();
+    track.notedIn.value = noted.round;
   }
 }
 

@@ -14,7 +14,6 @@
 // without a finite timestamp are ignored.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -54,6 +53,9 @@ struct Stats {
     std::optional<Time> lastWork;
     std::optional<Time> stretchStart;
     std::optional<Time> lastResearch;
+    // The round of `notedProjects` in which `project` was last noted among
+    // the day's projects; equality and JSON ignore it.
+    DerivedValue<uint64_t> notedIn;
 
     friend bool operator==(const Track&, const Track&) = default;
   };
@@ -90,7 +92,7 @@ struct Stats {
   // collected, those projects, and the tracks by session id.
   std::optional<int64_t> day;
   std::set<std::string> dayProjects;
-  StringKeyedMap<Track> tracks;
+  SessionKeyedMap<Track> tracks;
 
   // Derived from `tracks`, so that an activity costs no walk over every
   // session of the last day: a time no track's `through` is earlier than,
@@ -103,20 +105,20 @@ struct Stats {
     std::vector<Time> working;
   };
   DerivedValue<TrackIndex> trackIndex;
-  // The projects work last noted among `dayProjects`, and how many the day
-  // had then: while it has as many, those are among them, and the next work
-  // of the sessions working at once needs no look. Equality and JSON ignore
-  // it.
+  // A round of noting the day's projects, and how many `dayProjects` held
+  // when work last noted one: while it holds as many, the project of a track
+  // noted in this round (`Track::notedIn`) is among them, and the next work
+  // of the sessions working at once, of many projects, needs no look. A new
+  // day, or `dayProjects` changed elsewhere, starts a round of its own,
+  // numbered apart from every other (none is 0). Equality and JSON ignore it.
   struct NotedProjects {
-    std::array<std::string, 4> projects;
-    size_t filled = 0;  // the slots in use
-    size_t next = 0;    // the slot the next project takes
-    size_t count = 0;   // the size of `dayProjects` they were noted at
+    uint64_t round = 0;
+    size_t count = 0;
   };
   DerivedValue<NotedProjects> notedProjects;
   // The tracks the last activities went to: the sessions working at once
   // interleave theirs. Copies and equality ignore them.
-  LastFound<StringKeyedMap<Track>> lastTrack;
+  LastFound<SessionKeyedMap<Track>> lastTrack;
 
   // Takes one activity in. False when it was ignored: a sub-agent update, an
   // activity without a finite timestamp, or one other than a milestone that
