@@ -1,13 +1,12 @@
 #include "SessionProcesses.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
 
+#include "Foundation/StringKeyed.h"
 #include "Jump/ClaudeSessionRecord.h"
 #include "Jump/ClaudeSessionRecords.h"
 #include "Jump/JumpResolver.h"
@@ -50,18 +49,6 @@ SessionProcesses::Probes SessionProcesses::Probes::machine(const Environment& en
 }
 
 namespace {
-
-// A session id ends in its agent's own identifier, random at its end: the
-// last eight bytes and the length tell ids apart as well as a hash of the
-// whole, and cost one load.
-struct SessionIDHash {
-  size_t operator()(std::string_view id) const {
-    uint64_t tail = 0;
-    const size_t taken = std::min(id.size(), sizeof tail);
-    std::memcpy(&tail, id.data() + id.size() - taken, taken);
-    return std::hash<uint64_t>{}(tail ^ (static_cast<uint64_t>(id.size()) << 56));
-  }
-};
 
 bool due(const std::optional<Time>& last, double every, Time now) {
   return !last || now - *last >= every || now < *last;
