@@ -222,6 +222,70 @@ TEST(HostPass, AFinishedNoticeComesWhenItIsDue) {
   }
 }
 
+// A run killed mid-turn leaves no end of its turn in its transcript. Once
+// the host hears that its agent went, the game no longer counts the session
+// as working: a session started a minute later works alone, and the agents'
+// minutes stop running for it. A line of the killed run read late still
+// counts, and works no more either; a run continuing the session counts and
+// works again.
+TEST(HostPass, ASessionWhoseRunWentMidTurnWorksNoMoreInTheGame) {
+  const Time start = testing::at("2026-12-13T09:00:00Z");
+  const std::string killed = "claude-code:killed";
+  const std::string other = "claude-code:other";
+  const auto activity = [&](const std::string& id, const char* suffix, double seconds, AgentEvent event) {
+    return AgentActivity{id + ":" + suffix, id, start + seconds, std::move(event)};
+  };
+  const auto started = [](const char* folder) {
+    return events::SessionStarted{AgentKind::claudeCode, folder, std::nullopt};
+  };
+  HostPass host = freshHost(start - 60);
+  const VessamireState& game = host.game();
+  const auto working = [&](const std::string& id) {
+    const auto track = game.stats.tracks.find(id);
+    return track != game.stats.tracks.end() && track->second.isWorking;
+  };
+  const auto earnedTwoAtOnce = [&] {
+    return std::any_of(game.achievements.begin(), game.achievements.end(),
+                       [](const EarnedAchievement& earned) { return earned.id == "two-at-once"; });
+  };
+
+  (void)host.pass({{activity(killed, "start", 0, started("/home/u/shop")),
+                    activity(killed, "prompt", 1, events::PromptSubmitted{"fix the tests"}),
+                    activity(killed, "tool", 10, events::ToolUsed{"Bash", "make test"})},
+                   {}, {}, {}, {}, start + 11});
+  ASSERT_TRUE(working(killed));
+
+  // Its agent is killed at +20 and found gone at +21.
+  const auto gone = host.pass({{}, {}, {}, {}, {}, start + 21, {killed}});
+  EXPECT_TRUE(gone.gameChanged);
+  EXPECT_FALSE(working(killed));
+  EXPECT_EQ(game.offerings.agentMinutes.working(start + 21), 0);
+
+  // Its last tool call, written before the kill, read only now.
+  (void)host.pass({{activity(killed, "tool2", 15, events::ToolUsed{"Bash", "make lint"})}, {}, {}, {}, {}, start + 25,
+                   {killed}});
+  EXPECT_EQ(game.stats.toolCalls, 2);
+  EXPECT_FALSE(working(killed));
+
+  // Another session a minute later works alone.
+  (void)host.pass({{activity(other, "start", 60, started("/home/u/blog")),
+                    activity(other, "prompt", 61, events::PromptSubmitted{"write a post"})},
+                   {}, {}, {}, {}, start + 62, {killed}});
+  EXPECT_EQ(game.stats.peakWorkingSessions, 1);
+  EXPECT_FALSE(earnedTwoAtOnce());
+  EXPECT_EQ(game.offerings.agentMinutes.working(start + 62), 1);
+
+  // A new run continues the killed session: its prompt counts, and now two
+  // sessions work at once.
+  const auto continued = host.pass(
+      {{activity(killed, "prompt2", 90, events::PromptSubmitted{"go on"})}, {}, {}, {}, {}, start + 91, {}, {killed}});
+  EXPECT_EQ(continued.revived, std::vector<std::string>{killed});
+  EXPECT_EQ(game.stats.prompts, 3);
+  EXPECT_TRUE(working(killed));
+  EXPECT_EQ(game.stats.peakWorkingSessions, 2);
+  EXPECT_TRUE(earnedTwoAtOnce());
+}
+
 }  // namespace hostPassTests
 }  // namespace
 }  // namespace vessamire

@@ -165,6 +165,33 @@ TEST(WatchProgramAgentGone, EndsTheSessionOfATiedAgentThatWasKilled) {
   EXPECT_TRUE(noticesAfter(watch.output(), codex.sessionID, "ended").empty()) << watch.output();
 }
 
+// A run killed mid-turn leaves its turn open in its rollout. Once the watch
+// has ended its session, the game counts it as working no more: a session
+// set to work in another folder right after works alone, and earns no "Two
+// at Once".
+TEST(WatchProgramAgentGone, ASessionWhoseRunWasKilledMidTurnWorksNoMoreInTheGame) {
+  WatchHome home;
+  PipedWatch watch(home);
+  ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch.output();
+  const ResumedRollout killed(home, testing::projectIn(home, "shop"));
+  const ResumedRollout other(home, testing::projectIn(home, "blog"));
+  StandInAgent agent(home, codex, home.dir / "shop", "echo done");
+  ASSERT_TRUE(agent.process->started());
+  ASSERT_EQ(agent.process->readLine(), "ready");
+  // Written while watched, so that the game counts it since it was set up.
+  killed.write(1, 10);  // the prompt is in, no answer yet
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, killed.sessionID, "working")) << watch.output();
+  ASSERT_TRUE(eventually([&] { return roomNames(home, agent.process->pid()); })) << watch.output();
+
+  ::kill(agent.process->pid(), SIGKILL);
+  agent.process->wait();
+  ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, killed.sessionID, "ended")) << watch.output();
+  other.write(1, 10);
+  EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, other.sessionID, "working")) << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_EQ(watch.output().find(R"("achievement":"two-at-once")"), std::string::npos) << watch.output();
+}
+
 // ---- A session its agent continues, and a restart after its agent went ----
 
 // The first run quits and the session ends; `codex exec resume --last`

@@ -198,19 +198,47 @@ HostPass::Outcome HostPass::pass(Input input) {
       ++kept;
     }
   }
-  outcome.gameChanged = before && !(game_ == *before);
   if (shared_) {
     listened.erase(listened.begin() + static_cast<std::ptrdiff_t>(kept), listened.end());
     outcome.applied = std::move(listened);
   } else {
     foldShown(std::move(listened), input, std::move(continuing), heard, outcome);
+    endGoneInGame(input.now, before, outcome);
   }
+  outcome.gameChanged = before && !(game_ == *before);
   for (AttentionNotice& due : decider_.collectDue(input.now, registry())) outcome.notices.push_back(std::move(due));
 
   presentation_.receive(input.reports);
   presentation_.observe(outcome.applied);
   outcome.sessions = told(input);
   return outcome;
+}
+
+// The game counts what the transcripts hold, and a run killed mid-turn
+// leaves no end of its turn there: its session would go on counting as
+// working, among the sessions at once and in the agents' minutes, for
+// minutes after its agent went, and again after each line of it read late.
+// A gone session the game still counts as working ends there too, as of
+// its last line, so that what a run continuing it writes still counts.
+// Each end is played once per last line: one the counters refuse (a line
+// read late at the very time of the end before it) is not tried again.
+void HostPass::endGoneInGame(Time now, std::optional<VessamireState>& before, Outcome& outcome) {
+  std::erase_if(endedInGame_, [&](const auto& ended) { return !gone_.contains(ended.first); });
+  for (const std::string& id : gone_) {
+    const AgentSession* session = transcripts_.find(id);
+    if (!session) continue;
+    const Time last = session->lastActivityAt;
+    // The counters the end goes to, as the engine picks them by its time.
+    const Stats& counters = game_.installedAt && last < *game_.installedAt ? game_.history : game_.stats;
+    const auto track = counters.tracks.find(id);
+    if (track == counters.tracks.end() || !track->second.isWorking) continue;
+    if (const auto [ended, first] = endedInGame_.try_emplace(id, last); !first) {
+      if (ended->second == last) continue;
+      ended->second = last;
+    }
+    if (!before) before = game_;
+    play(AgentActivity{"gone:" + id, id, last, events::SessionEnded{}}, session, now, outcome);
+  }
 }
 
 // The sessions as shown once the hooks speak: the transcripts' activities

@@ -21,7 +21,9 @@
 //      moment later (a gone session's activities go in without it), then
 //      hands over the due ones. A gone session the caller says a new run
 //      continues is gone no more: it starts again before its first
-//      activity of the pass, and folds and alerts like any other;
+//      activity of the pass, and folds and alerts like any other. A gone
+//      session the game still counts as working (its run went mid-turn)
+//      ends in the game too, as of its last line;
 //   5. the reports to HookSessionPresentation::receive, what the registry
 //      applied to `observe`, and the sessions through `presenting`, then the
 //      pending permission prompts over them; a covered session keeps what
@@ -164,6 +166,7 @@ class HostPass {
   std::set<std::string> hear(const Input& input);
   std::set<std::string> noteGone(const Input& input);
   void endGone(const Input& input, Outcome& outcome);
+  void endGoneInGame(Time now, std::optional<VessamireState>& before, Outcome& outcome);
   std::vector<AgentSession> told(const Input& input) const;
   void play(const AgentActivity& activity, const AgentSession* session, Time now, Outcome& outcome);
 
@@ -179,6 +182,8 @@ class HostPass {
   AttentionDecider decider_;
   Time launchedAt_ = 0;
   std::set<std::string> gone_;  // ended by the host, until a run continues them
+  // Those of them ended in the game as well, as of which last line.
+  std::map<std::string, Time> endedInGame_;
   // Sessions heard from while watched (a line read after the first pass, a
   // report observed since the launch), once a caller says what it read when.
   std::optional<std::set<std::string>> heardWhileWatched_;
