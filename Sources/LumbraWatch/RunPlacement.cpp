@@ -231,14 +231,22 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
 
   // Then what evidence left open, by where the agents work.
   std::vector<std::vector<SessionAgents::Candidate>> candidates(claims.size());
+  // The start of the newest of them: a new run may not hold what it works
+  // on yet.
+  std::vector<std::optional<Time>> arrivals(claims.size());
   for (size_t i = 0; i < claims.size(); ++i) {
-    if (sure[i] || claims[i].standsBy || byEvidenceOnly(i)) continue;
-    for (auto& candidate : agents.candidates(claims[i].session)) {
-      if (!excluded(claims[i], candidate.process) && !tiedElsewhere(candidate.process, i) &&
+    const Claim& claim = claims[i];
+    if (sure[i] || claim.standsBy) continue;
+    for (auto& candidate : agents.candidates(claim.session)) {
+      if (!excluded(claim, candidate.process) && !tiedElsewhere(candidate.process, i) &&
           !worksOnAnother(candidate.process, i) && !recordedForAnother(candidate.process, natives[i], look)) {
         candidates[i].push_back(std::move(candidate));
       }
     }
+    for (const auto& candidate : candidates[i]) {
+      if (candidate.startedAt) arrivals[i] = std::max(arrivals[i].value_or(*candidate.startedAt), *candidate.startedAt);
+    }
+    if (byEvidenceOnly(i)) candidates[i].clear();
   }
   // Of those, the ones each claim's own pick is made from: an agent started
   // after the session's last line did not write it (unless it is the guess
@@ -297,6 +305,7 @@ std::map<std::string, Placement> place(const std::vector<Claim>& claims, const L
     } else {
       placement = Placement{Evidence::folder, pool.front()->process};
     }
+    placement.arrivedAt = arrivals[i];
     placed.emplace(claim.session.id, placement);
   }
   return placed;

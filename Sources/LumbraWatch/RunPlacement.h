@@ -61,6 +61,7 @@
 
 #include "Awareness/AgentProcessMatcher.h"
 #include "Awareness/ProcessReference.h"
+#include "Foundation/Time.h"
 #include "Jump/RunningProcess.h"
 #include "SessionAgents.h"
 #include "Sessions/AgentSession.h"
@@ -82,6 +83,11 @@ struct Placement {
   std::optional<ProcessReference> process;  // for the evidence that names one
   // several: the agents it could be; possible: those that could yet be it
   std::vector<ProcessReference> among;
+  // Where it is not sure: the start of the newest agent there that holds
+  // nothing of another session's. A new run may not hold what it works on
+  // yet (`codex exec resume` opens its rollout half a second in), so one
+  // started a moment ago may yet be this session's.
+  std::optional<Time> arrivedAt;
 
   // Rests on what the run holds or was told, not on where it works.
   [[nodiscard]] bool sure() const;

@@ -161,12 +161,14 @@ bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, con
     run.sure = sure;
     run.among.clear();
     run.sawRun = true;
+    run.awaitedSince.reset();
   };
   const auto seek = [&](State state) {
     run.state = state;
     run.process.reset();
     run.sure = false;
     run.among = placed.among;
+    run.awaitedSince.reset();
   };
   // A run that went, and a line read since: a new run continues the
   // session where the look placed one (RunPlacement never places another
@@ -207,6 +209,12 @@ bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, con
         run.outlived = run.process;
         break;
       }
+      // An agent started there a moment ago may be its new run, not holding
+      // it yet: whether it takes hold is seen at the next look.
+      if (!moment.holdsNothing && placed.arrivedAt && moment.now - *placed.arrivedAt < timing_.takesHold) {
+        if (!run.awaitedSince) run.awaitedSince = moment.now;
+        if (moment.now - *run.awaitedSince < timing_.takesHold) return false;
+      }
       goneWith(run, run.process, moment.now);
       return false;
     case State::gone:
@@ -246,6 +254,7 @@ bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, con
 
 void SessionProcesses::goneWith(Run& run, std::optional<ProcessReference> process, Time now) {
   run.among.clear();
+  run.awaitedSince.reset();
   run.state = State::gone;
   run.process = std::move(process);
   run.sure = false;

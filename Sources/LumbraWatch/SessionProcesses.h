@@ -35,6 +35,10 @@
 //              after a line, where the agent's runs hold nothing:
 //              folder p                  tied p
 //              several, possible         ambiguous, seeking
+//              where they hold what they work on, an agent there started
+//              a moment ago:
+//              any                       tied q still, while that agent may
+//                                        yet take hold, `takesHold` at most
 //              anything else             gone (exited: q went)
 //   gone       only at a line or a report, never by a look alone:
 //              sure p                    tied p, continued
@@ -169,6 +173,11 @@ class SessionProcesses {
     // on a busy machine does not hasten it. Infinite
     // where no process writes the sessions (a recording played).
     double lostAfter = 5;
+    // A run this young may not hold what it works on yet: `codex exec
+    // resume --last`, started as the run before it exits, opens the rollout
+    // half a second in. A session whose run went while such a one started
+    // in its folder waits this long at most for it to take hold.
+    double takesHold = 3;
     static const Timing standard;
   };
 
@@ -256,6 +265,9 @@ class SessionProcesses {
     std::optional<std::string> folder;
     // When it was first matched while shown.
     std::optional<Time> judgedAt;
+    // tied: since when its process is known gone, while a new agent in its
+    // folder may yet take hold of it
+    std::optional<Time> awaitedSince;
   };
 
   // What else than the placement decides a move.

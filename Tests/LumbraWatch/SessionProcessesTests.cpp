@@ -531,6 +531,66 @@ TEST(SessionProcesses, ARunAlreadyHoldingTheTranscriptWhenTheFirstGoesTakesItsPl
   }
 }
 
+// `codex exec resume --last` started in the session's folder as the run
+// before it exits may not hold the rollout yet when a check finds that run
+// gone (it opens it half a second in): the session is not ended for it, and
+// the check once the new run could hold it decides. Taking hold, the new
+// run is the session's, which never ended; holding nothing, it is another's
+// (or none), and the session is gone once it had the time to.
+TEST(SessionProcesses, ARunTakingHoldOfTheTranscriptAMomentAfterTheFirstGoesTakesItsPlace) {
+  enum class Then { takesHold, holdsNothing, anotherComes };
+  for (const Then then : {Then::takesHold, Then::holdsNothing, Then::anotherComes}) {
+    const bool takesHold = then == Then::takesHold;
+    SCOPED_TRACE(takesHold ? "taking hold of the rollout"
+                 : then == Then::holdsNothing ? "holding nothing"
+                                              : "holding nothing, and another agent starting there");
+    FakeMachine machine;
+    const std::string rollout = "/home/u/.codex/sessions/rollout-2026-12-15T06-00-00-x.jsonl";
+    machine.table = codexIn(project, 31);
+    machine.running = {31};
+    machine.held = {{31, {rollout}}};
+    SessionProcesses processes(machine.probes());
+    auto x = session("codex:x", AgentKind::codex, project);
+    x.status = SessionStatus::idle;
+    (void)processes.check({}, hooked, t0);
+    write(processes, x, t0 + 0.5, t0 + 0.5);
+    (void)processes.match({x}, t0 + 1);
+    ASSERT_TRUE(processes.ties().contains("codex:x"));
+
+    // The first run exits at +1.7, the new one starts at +1.8 and holds
+    // nothing yet at the check at +2, nor at the match right after.
+    const auto next = ProcessReference::started(32, t0 + 1.8);
+    machine.table = ProcessTable{
+        {runningProcess(32, 1, "codex", {"codex", "exec", "resume", "--last"}, project, t0 + 1.8)}, {}};
+    machine.running = {32};
+    machine.held.clear();
+    EXPECT_FALSE(processes.check({}, hooked, t0 + 2));
+    (void)processes.match({x}, t0 + 2);
+    EXPECT_TRUE(processes.gone().empty());
+
+    if (takesHold) machine.held = {{32, {rollout}}};
+    (void)processes.check({}, hooked, t0 + 4);
+    (void)processes.match({x}, t0 + 4);
+    if (takesHold) {
+      EXPECT_TRUE(processes.gone().empty());
+      EXPECT_EQ(processes.ties(),
+                (std::map<std::string, AgentProcessMatcher::Match>{{"codex:x", AgentProcessMatcher::Match{next, false}}}));
+      continue;
+    }
+    // Still young enough to take hold at +4: the session waits for it…
+    EXPECT_TRUE(processes.gone().empty());
+    // …no longer than that, whatever else starts there since.
+    if (then == Then::anotherComes) {
+      machine.table.processes.push_back(runningProcess(33, 1, "codex", {"codex"}, project, t0 + 5.5));
+      machine.running.insert(33);
+    }
+    (void)processes.check({}, hooked, t0 + 6);
+    (void)processes.match({x}, t0 + 6);
+    EXPECT_EQ(processes.gone(), std::set<std::string>{"codex:x"});
+    EXPECT_FALSE(processes.ties().contains("codex:x"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(SessionProcesses, FollowUpRunTest,
                          ::testing::ValuesIn(std::vector<FollowUpCase>{
                              FollowUpCase{"RightAfterACheck", 0.05, FirstRun::unseen},

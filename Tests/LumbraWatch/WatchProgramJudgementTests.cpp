@@ -79,6 +79,56 @@ TEST(WatchProgramVerdict, ARunThatLetGoOfItsRolloutAndExitedStaysEndedAcrossARes
   EXPECT_EQ(shownStatuses(watch->output(), id), std::vector<std::string>{"ended"}) << watch->output();
 }
 
+// `codex exec … && codex exec resume --last …`: the first run lets go of its
+// rollout at the end of its turn and exits; the second, started as it
+// exits, takes hold of the rollout only a second in, after a check may have
+// found the first gone. The session goes on with the second run and never
+// shows ended between them, whatever the phase of the watch's checks; once
+// the second run goes too, it ends.
+TEST(WatchProgramVerdict, ARunResumingASessionAsTheRunBeforeExitsGoesOnWithItAndNoEndBetween) {
+  for (const double phase : {0.0, 1.0}) {
+    SCOPED_TRACE(phase);
+    WatchHome home;
+    const std::string project = projectIn(home, "shop");
+    const ResumedRollout rollout(home, project);
+    const std::string& id = rollout.sessionID;
+    // Once its input ends: lets go of the rollout, and exits a second later.
+    StandInAgent first(home, codex, project, "exec 3>&-; sleep 1", {{"HOLDS", rollout.path()}},
+                       {"exec", "ship it"});
+    ASSERT_EQ(first.process->readLine(), "ready");
+    PipedWatch watch(home);
+    ASSERT_TRUE(testing::awaitWatchRunning(home)) << watch.output();
+    rollout.write(1, 10);
+    ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, id, "working")) << watch.output();
+    ASSERT_TRUE(eventually([&] { return roomNames(home, first.process->pid()); }))
+        << contents(home.dataFile("room.json"));
+    rollout.write(11, ResumedRollout::firstRunEnds);
+    ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, id, "idle")) << watch.output();
+    // Only to vary the phase of the watch's checks against the runs.
+    std::this_thread::sleep_for(std::chrono::duration<double>(phase));
+    first.process->closeInput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The second run is there as the first exits (a shell starts it a few
+    // milliseconds after), and takes hold of the rollout once its input ends.
+    StandInAgent second(home, codex, project, R"(exec 3>>"$ROLLOUT"; sleep 60)", {{"ROLLOUT", rollout.path()}},
+                        {"exec", "resume", "--last", "and the docs"});
+    ASSERT_EQ(second.process->readLine(), "ready");
+    first.process->wait();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    second.process->closeInput();
+    ASSERT_TRUE(eventually([&] { return roomNames(home, second.process->pid()); }))
+        << contents(home.dataFile("room.json")) << watch.output();
+    rollout.write(ResumedRollout::firstRunEnds + 1, 19);
+    ASSERT_TRUE(awaitStatus([&] { return watch.output(); }, id, "working")) << watch.output();
+    ::kill(second.process->pid(), SIGKILL);
+    second.process->wait();
+    EXPECT_TRUE(awaitStatus([&] { return watch.output(); }, id, "ended")) << watch.output();
+    EXPECT_EQ(watch.stop(), 0);
+    EXPECT_EQ(shownStatuses(watch.output(), id), (std::vector<std::string>{"working", "idle", "working", "ended"}))
+        << watch.output();
+  }
+}
+
 // A `codex exec` is killed; its last line is read after the watch found
 // it gone. An idle Codex window in the same folder, holding nothing of the
 // session, does not bring it back: it stays ended.
