@@ -494,6 +494,25 @@ TEST_P(FollowUpRunTest, AContinuedRunIsTiedInThePassThatReadsItsFirstLine) {
   EXPECT_EQ(processes.gone(), std::set<std::string>{"codex:x"});
 }
 
+// The Codex session `codex:x`, idle, tied as of t0 + 1 to run 31, which
+// works in `folder` and holds its rollout.
+struct TiedToAHoldingRun {
+  explicit TiedToAHoldingRun(const std::string& folder) {
+    machine.table = codexIn(folder, 31);
+    machine.running = {31};
+    machine.held = {{31, {rollout}}};
+    x.status = SessionStatus::idle;
+    (void)processes.check({}, hooked, t0);
+    write(processes, x, t0 + 0.5, t0 + 0.5);
+    (void)processes.match({x}, t0 + 1);
+  }
+
+  const std::string rollout = "/home/u/.codex/sessions/rollout-2026-12-15T06-00-00-x.jsonl";
+  FakeMachine machine;
+  SessionProcesses processes{machine.probes()};
+  AgentSession x = session("codex:x", AgentKind::codex, project);
+};
+
 // `codex exec resume --last` started the moment the run before it exited,
 // holding the rollout before it wrote a line: the check that finds the
 // first run gone ties the session to the new one, and it is never gone.
@@ -501,17 +520,8 @@ TEST_P(FollowUpRunTest, AContinuedRunIsTiedInThePassThatReadsItsFirstLine) {
 TEST(SessionProcesses, ARunAlreadyHoldingTheTranscriptWhenTheFirstGoesTakesItsPlace) {
   for (const bool holds : {true, false}) {
     SCOPED_TRACE(holds ? "holding the rollout" : "holding nothing");
-    FakeMachine machine;
-    const std::string rollout = "/home/u/.codex/sessions/rollout-2026-12-15T06-00-00-x.jsonl";
-    machine.table = codexIn("/tmp/elsewhere", 31);
-    machine.running = {31};
-    machine.held = {{31, {rollout}}};
-    SessionProcesses processes(machine.probes());
-    auto x = session("codex:x", AgentKind::codex, project);
-    x.status = SessionStatus::idle;
-    (void)processes.check({}, hooked, t0);
-    write(processes, x, t0 + 0.5, t0 + 0.5);
-    (void)processes.match({x}, t0 + 1);
+    TiedToAHoldingRun tied("/tmp/elsewhere");
+    auto& [rollout, machine, processes, x] = tied;
     ASSERT_TRUE(processes.ties().contains("codex:x"));
 
     machine.table =
@@ -544,17 +554,8 @@ TEST(SessionProcesses, ARunTakingHoldOfTheTranscriptAMomentAfterTheFirstGoesTake
     SCOPED_TRACE(takesHold ? "taking hold of the rollout"
                  : then == Then::holdsNothing ? "holding nothing"
                                               : "holding nothing, and another agent starting there");
-    FakeMachine machine;
-    const std::string rollout = "/home/u/.codex/sessions/rollout-2026-12-15T06-00-00-x.jsonl";
-    machine.table = codexIn(project, 31);
-    machine.running = {31};
-    machine.held = {{31, {rollout}}};
-    SessionProcesses processes(machine.probes());
-    auto x = session("codex:x", AgentKind::codex, project);
-    x.status = SessionStatus::idle;
-    (void)processes.check({}, hooked, t0);
-    write(processes, x, t0 + 0.5, t0 + 0.5);
-    (void)processes.match({x}, t0 + 1);
+    TiedToAHoldingRun tied(project);
+    auto& [rollout, machine, processes, x] = tied;
     ASSERT_TRUE(processes.ties().contains("codex:x"));
 
     // The first run exits at +1.7, the new one starts at +1.8 and holds
