@@ -210,10 +210,14 @@ bool SessionProcesses::next(Run& run, const RunPlacement::Placement& placed, con
         break;
       }
       // An agent started there a moment ago may be its new run, not holding
-      // it yet: whether it takes hold is seen at the next look.
+      // it yet: whether it takes hold is seen at the next match (a check
+      // passes over a process its report already named as gone).
       if (!moment.holdsNothing && placed.arrivedAt && moment.now - *placed.arrivedAt < timing_.takesHold) {
         if (!run.awaitedSince) run.awaitedSince = moment.now;
-        if (moment.now - *run.awaitedSince < timing_.takesHold) return false;
+        if (moment.now - *run.awaitedSince < timing_.takesHold) {
+          rematch_ = true;
+          return false;
+        }
       }
       goneWith(run, run.process, moment.now);
       return false;

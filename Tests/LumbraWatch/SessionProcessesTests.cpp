@@ -548,15 +548,22 @@ TEST(SessionProcesses, ARunAlreadyHoldingTheTranscriptWhenTheFirstGoesTakesItsPl
 // run is the session's, which never ended; holding nothing, it is another's
 // (or none), and the session is gone once it had the time to.
 TEST(SessionProcesses, ARunTakingHoldOfTheTranscriptAMomentAfterTheFirstGoesTakesItsPlace) {
-  enum class Then { takesHold, holdsNothing, anotherComes };
-  for (const Then then : {Then::takesHold, Then::holdsNothing, Then::anotherComes}) {
+  enum class Then { takesHold, holdsNothing, anotherComes, holdsNothingReported };
+  for (const Then then : {Then::takesHold, Then::holdsNothing, Then::anotherComes, Then::holdsNothingReported}) {
     const bool takesHold = then == Then::takesHold;
-    SCOPED_TRACE(takesHold ? "taking hold of the rollout"
-                 : then == Then::holdsNothing ? "holding nothing"
-                                              : "holding nothing, and another agent starting there");
+    SCOPED_TRACE(takesHold                        ? "taking hold of the rollout"
+                 : then == Then::holdsNothing     ? "holding nothing"
+                 : then == Then::anotherComes     ? "holding nothing, and another agent starting there"
+                                                  : "holding nothing, the first run named by the hooks");
     TiedToAHoldingRun tied(project);
     auto& [rollout, machine, processes, x] = tied;
     ASSERT_TRUE(processes.ties().contains("codex:x"));
+    // Where the hooks named the run that went, a check looks at it no more.
+    std::vector<LifecycleReport> reports;
+    if (then == Then::holdsNothingReported) {
+      reports = {report(AgentKind::codex, "x", ProcessReference::started(31, t0 - 60))};
+    }
+    const std::set<AgentKind> enabled = {AgentKind::codex};
 
     // The first run exits at +1.7, the new one starts at +1.8 and holds
     // nothing yet at the check at +2, nor at the match right after.
@@ -565,12 +572,12 @@ TEST(SessionProcesses, ARunTakingHoldOfTheTranscriptAMomentAfterTheFirstGoesTake
         {runningProcess(32, 1, "codex", {"codex", "exec", "resume", "--last"}, project, t0 + 1.8)}, {}};
     machine.running = {32};
     machine.held.clear();
-    EXPECT_FALSE(processes.check({}, hooked, t0 + 2));
+    EXPECT_FALSE(processes.check(reports, enabled, t0 + 2));
     (void)processes.match({x}, t0 + 2);
     EXPECT_TRUE(processes.gone().empty());
 
     if (takesHold) machine.held = {{32, {rollout}}};
-    (void)processes.check({}, hooked, t0 + 4);
+    (void)processes.check(reports, enabled, t0 + 4);
     (void)processes.match({x}, t0 + 4);
     if (takesHold) {
       EXPECT_TRUE(processes.gone().empty());
@@ -585,7 +592,7 @@ TEST(SessionProcesses, ARunTakingHoldOfTheTranscriptAMomentAfterTheFirstGoesTake
       machine.table.processes.push_back(runningProcess(33, 1, "codex", {"codex"}, project, t0 + 5.5));
       machine.running.insert(33);
     }
-    (void)processes.check({}, hooked, t0 + 6);
+    (void)processes.check(reports, enabled, t0 + 6);
     (void)processes.match({x}, t0 + 6);
     EXPECT_EQ(processes.gone(), std::set<std::string>{"codex:x"});
     EXPECT_FALSE(processes.ties().contains("codex:x"));
