@@ -229,7 +229,7 @@ void HostPass::endGoneInGame(Time now, std::optional<VessamireState>& before, Ou
     if (!session) continue;
     const Time last = session->lastActivityAt;
     // The counters the end goes to, as the engine picks them by its time.
-    const Stats& counters = game_.installedAt && last < *game_.installedAt ? game_.history : game_.stats;
+    const Stats& counters = game_.countersAt(last);
     const auto track = counters.tracks.find(id);
     if (track == counters.tracks.end() || !track->second.isWorking) continue;
     if (const auto [ended, first] = endedInGame_.try_emplace(id, last); !first) {

@@ -124,7 +124,7 @@ UnlockEngine::Result UnlockEngine::apply(const AgentActivity& activity, Vessamir
     forgetOldestCountedMilestones(state);
   }
 
-  Stats& counters = beforeInstallation ? state.history : state.stats;
+  Stats& counters = state.countersAt(timestamp);
   if (!counters.apply(activity, calendar_)) return ignored(IgnoreReason::duplicate);
 
   const Context context{&activity, &counters, session};

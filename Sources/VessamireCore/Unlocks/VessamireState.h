@@ -52,6 +52,9 @@ struct VessamireState {
   Stats stats;
   // The counters of activity that happened before `installedAt`.
   Stats history;
+  // The counters an activity at `at` goes to: `history` before the game was installed.
+  Stats& countersAt(Time at) { return installedAt && at < *installedAt ? history : stats; }
+  const Stats& countersAt(Time at) const { return installedAt && at < *installedAt ? history : stats; }
   // The earned achievements, in the order they were earned.
   std::vector<EarnedAchievement> achievements;
   std::vector<PlacedPiece> pieces;
