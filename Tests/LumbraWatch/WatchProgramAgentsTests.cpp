@@ -190,10 +190,13 @@ TEST(WatchProgramJson, WritesAMomentLineForEachAchievementEarned) {
   EXPECT_EQ(moments["first-light"].value("detail", ""), "Your first session, in proj from Claude Code");
 }
 
-// notify-send as a script first on PATH: its arguments, a call a line.
+// notify-send as a script first on PATH: its arguments, a call a line. It
+// starts no program and writes its line at once: the watch stops a call
+// that takes seconds, and a busy machine may take that long to start a few.
 constexpr const char* fakeNotifySend =
-    R"(for argument in "$@"; do printf '[%s]' "$argument" >> "$(dirname "$0")/notified"; done
-echo >> "$(dirname "$0")/notified"
+    R"(line=
+for argument in "$@"; do line="$line[$argument]"; done
+printf '%s\n' "$line" >> "${0%/*}/notified"
 )";
 
 struct NotifyCase {

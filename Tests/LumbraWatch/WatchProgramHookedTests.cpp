@@ -524,6 +524,9 @@ TEST(WatchProgramHooked, ATurnFinishesByItsOwnLengthWithItsReportsReadFirst) {
   const testing::AgentRunning longRun("claude", home.folder("/home/u/work/charlie"));
   testing::installHooks(home);
   testing::PipedWatch watch(home);
+  // A report stamped before the watch started is no news to alert of: a busy
+  // machine may take seconds to start it.
+  ASSERT_TRUE(awaitWatchRunning(home));
   const std::string shortTurn = "5d1f0a1e-0c2b-4e7a-9d41-2b6f7c1a3e01";
   const std::string longTurn = "5d1f0a1e-0c2b-4e7a-9d41-2b6f7c1a3e02";
   replayReportsFirst(home, watch, shortTurn, "bravo", 0);
