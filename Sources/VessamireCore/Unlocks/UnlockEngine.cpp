@@ -113,13 +113,12 @@ UnlockEngine::Result UnlockEngine::apply(const AgentActivity& activity, Vessamir
   // not be remembered or filed under one either.
   if (!std::isfinite(timestamp)) return ignored(IgnoreReason::duplicate);
 
-  const bool beforeInstallation = state.installedAt && timestamp < *state.installedAt;
   if (const auto milestone = activity.milestone()) {
     if (state.countedMilestones.contains(activity.id)) return ignored(IgnoreReason::duplicate);
     if (state.countedThrough && timestamp <= *state.countedThrough) return ignored(IgnoreReason::tooOld);
     // The counters always take a finite milestone in, so nothing below can
     // leave this bookkeeping behind without a count.
-    if (!beforeInstallation) recordInLedger(*milestone, activity, session, state);
+    if (!state.beforeInstallation(timestamp)) recordInLedger(*milestone, activity, session, state);
     state.countedMilestones.insert_or_assign(activity.id, timestamp);
     forgetOldestCountedMilestones(state);
   }

@@ -52,9 +52,11 @@ struct VessamireState {
   Stats stats;
   // The counters of activity that happened before `installedAt`.
   Stats history;
-  // The counters an activity at `at` goes to: `history` before the game was installed.
-  Stats& countersAt(Time at) { return installedAt && at < *installedAt ? history : stats; }
-  const Stats& countersAt(Time at) const { return installedAt && at < *installedAt ? history : stats; }
+  // Whether activity at `at` is history: before the game was installed.
+  bool beforeInstallation(Time at) const { return installedAt && at < *installedAt; }
+  // The counters an activity at `at` goes to.
+  Stats& countersAt(Time at) { return beforeInstallation(at) ? history : stats; }
+  const Stats& countersAt(Time at) const { return beforeInstallation(at) ? history : stats; }
   // The earned achievements, in the order they were earned.
   std::vector<EarnedAchievement> achievements;
   std::vector<PlacedPiece> pieces;
