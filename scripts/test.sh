@@ -8,9 +8,12 @@ jobs=${VESSAMIRE_JOBS:-$(nproc)}
 # Let clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 # -Og, not -O1: the sanitizers check the same and the warnings that need the
-# optimiser still come, for about a quarter less compile time.
+# optimiser still come, for about a quarter less compile time. g++ collects
+# its garbage only past a gigabyte: an eighth less compile time for the
+# large batches, for about a gigabyte more each (Tests/CMakeLists.txt keeps
+# as many of them at once as the memory holds).
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1 --param=ggc-min-expand=200 --param=ggc-min-heapsize=1048576" \
   -DVESSAMIRE_SANITIZE=ON -DVESSAMIRE_WERROR=ON -DVESSAMIRE_BENCHMARKS=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

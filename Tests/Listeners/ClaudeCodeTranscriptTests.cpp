@@ -212,21 +212,24 @@ TEST_F(ClaudeCodeParserTest, ToolUsesWithTheirSummariesAndMilestones) {
     Json blocks;
     Described expected;
   };
+  // One block is written Json::array({...}): clang reads a braced list of
+  // one json as that json, g++ as an array of it.
   const Case cases[] = {
       {"git push through Bash",
-       {toolUse("T2", "Bash", {{"command", "git push origin main"}, {"description", "Push"}})},
+       Json::array({toolUse("T2", "Bash", {{"command", "git push origin main"}, {"description", "Push"}})}),
        {"claude-code:S:T2 toolUsed Bash \"git push origin main\"", "claude-code:S:T2#codePushed codePushed"}},
-      {"pull request", {toolUse("T3", "Bash", {{"command", "cd r && gh pr create --fill"}})},
+      {"pull request", Json::array({toolUse("T3", "Bash", {{"command", "cd r && gh pr create --fill"}})}),
        {"claude-code:S:T3 toolUsed Bash \"cd r && gh pr create --fill\"",
         "claude-code:S:T3#pullRequestOpened pullRequestOpened"}},
-      {"research", {toolUse("T4", "WebSearch", {{"query", "simdjson padding"}})},
+      {"research", Json::array({toolUse("T4", "WebSearch", {{"query", "simdjson padding"}})}),
        {"claude-code:S:T4 toolUsed WebSearch \"simdjson padding\"",
         "claude-code:S:T4#researchPerformed researchPerformed"}},
-      {"preferred key order", {toolUse("T5", "Grep", {{"path", "/src"}, {"pattern", "TODO"}, {"query", ""}})},
+      {"preferred key order",
+       Json::array({toolUse("T5", "Grep", {{"path", "/src"}, {"pattern", "TODO"}, {"query", ""}})}),
        {"claude-code:S:T5 toolUsed Grep \"/src\""}},
-      {"fixed summary", {toolUse("T6", "StructuredOutput", {{"command", "ignored"}})},
+      {"fixed summary", Json::array({toolUse("T6", "StructuredOutput", {{"command", "ignored"}})}),
        {"claude-code:S:T6 toolUsed StructuredOutput \"Gave its answer\""}},
-      {"input not an object", {toolUse("T7", "Read", "x")}, {"claude-code:S:T7 toolUsed Read \"\""}},
+      {"input not an object", Json::array({toolUse("T7", "Read", "x")}), {"claude-code:S:T7 toolUsed Read \"\""}},
       {"unnamed and text blocks skipped",
        {textBlock("thinking"), {{"type", "tool_use"}, {"id", "T8"}, {"name", ""}}, toolUse("T9", "Read", {{"file_path", "/a\n  b"}})},
        {"claude-code:S:T9 toolUsed Read \"/a b\""}},

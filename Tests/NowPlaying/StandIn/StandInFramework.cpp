@@ -14,8 +14,8 @@
 // Info entries: {"key":k,"text":s} {"key":k,"number":x|"nan"|"inf"|"-inf"}
 // {"key":k,"integer":n} {"key":k,"date":x} {"key":k,"bytes":size} {"key":k,"other":true}.
 // Every answer comes from a thread of its own, as a framework's would.
-// Built several times, each copy leaving out entry points named by
-// STAND_IN_WITHOUT_* definitions.
+// Compiled once; each copy of the framework names the entry points it has
+// in StandInEntryPoints.cpp.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-#include "NowPlayingFramework.h"
+#include "StandInEntryPoints.h"
 
 namespace {
 
@@ -209,7 +209,7 @@ bool perform(const nlohmann::json& command) {
   return true;
 }
 
-[[maybe_unused]] void serve() {
+void serve() {
   while (const auto line = readCommand()) {
     const auto command = nlohmann::json::parse(*line, nullptr, false);
     if (command.is_discarded()) continue;
@@ -217,7 +217,7 @@ bool perform(const nlohmann::json& command) {
   }
 }
 
-[[maybe_unused]] void connectControl() {
+void connectControl() {
   const char* path = std::getenv("NOW_PLAYING_STAND_IN");
   if (path == nullptr) return;
   control = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -232,11 +232,7 @@ bool perform(const nlohmann::json& command) {
 
 }  // namespace
 
-extern "C" {
-
-#ifndef STAND_IN_WITHOUT_INFO
-__attribute__((visibility("default"))) void MRMediaRemoteGetNowPlayingInfo(LumbraInfoCallback callback,
-                                                                            void* context) {
+void standInInfo(LumbraInfoCallback callback, void* context) {
   std::unique_lock lock(mutex);
   ++infoCalls;
   changed.notify_all();
@@ -249,47 +245,35 @@ __attribute__((visibility("default"))) void MRMediaRemoteGetNowPlayingInfo(Lumbr
   lock.unlock();
   answerInfo(callback, context, std::move(state));
 }
-#endif
 
-#ifndef STAND_IN_WITHOUT_IS_PLAYING
-__attribute__((visibility("default"))) void MRMediaRemoteGetNowPlayingApplicationIsPlaying(
-    LumbraFlagCallback callback, void* context) {
+void standInIsPlaying(LumbraFlagCallback callback, void* context) {
   std::lock_guard lock(mutex);
   std::thread([callback, context, flag = current.flag] { callback(context, flag); }).detach();
 }
-#endif
 
-#ifndef STAND_IN_WITHOUT_PID
-__attribute__((visibility("default"))) void MRMediaRemoteGetNowPlayingApplicationPID(LumbraProcessCallback callback,
-                                                                                     void* context) {
+void standInPID(LumbraProcessCallback callback, void* context) {
   std::lock_guard lock(mutex);
   std::thread([callback, context, pid = current.pid] { callback(context, pid); }).detach();
 }
-#endif
 
-#ifndef STAND_IN_WITHOUT_CLIENT
-__attribute__((visibility("default"))) void MRMediaRemoteGetNowPlayingClient(LumbraClientCallback callback,
-                                                                             void* context) {
+void standInClient(LumbraClientCallback callback, void* context) {
   std::lock_guard lock(mutex);
   std::thread([callback, context, client = current.client] {
     callback(context, client ? &*client : nullptr);
   }).detach();
 }
 
-__attribute__((visibility("default"))) LumbraValue MRNowPlayingClientGetBundleIdentifier(const void* client) {
+LumbraValue standInBundleID(const void* client) {
   return static_cast<const Client*>(client)->bundleID.view();
 }
 
-__attribute__((visibility("default"))) LumbraValue MRNowPlayingClientGetParentAppBundleIdentifier(const void* client) {
+LumbraValue standInParentBundleID(const void* client) {
   return static_cast<const Client*>(client)->parentBundleID.view();
 }
-#endif
 
-#ifndef STAND_IN_WITHOUT_REGISTER
 // Commands before "start" are served here, so the test sets the state the
 // first line describes; the rest are served by a thread of their own.
-__attribute__((visibility("default"))) void MRMediaRemoteRegisterForNowPlayingNotifications(
-    LumbraNotificationCallback callback, void* context) {
+void standInRegister(LumbraNotificationCallback callback, void* context) {
   notify = callback;
   notifyContext = context;
   connectControl();
@@ -300,6 +284,4 @@ __attribute__((visibility("default"))) void MRMediaRemoteRegisterForNowPlayingNo
   }
   std::thread(serve).detach();
 }
-#endif
 
-}  // extern "C"
