@@ -8,12 +8,23 @@ jobs=${VESSAMIRE_JOBS:-$(nproc)}
 # Let clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 # -Og, not -O1: the sanitizers check the same and the warnings that need the
-# optimiser still come, for about a quarter less compile time. g++ collects
-# its garbage only past a gigabyte: an eighth less compile time for the
-# large batches, for about a gigabyte more each (Tests/CMakeLists.txt keeps
-# as many of them at once as the memory holds).
+# optimiser still come, for about a quarter less compile time.
+flags="-Og -g1"
+# Where the memory holds four gigabytes a job, g++ collects its garbage only
+# past a gigabyte: an eighth less compile time for the large batches of
+# tests, which then take up to three and a half gigabytes each rather than
+# two and a third.
+memory_kb=$(awk '/^MemTotal:/ {print $2}' /proc/meminfo)
+# A container's own limit, where it has one below the machine's.
+limit=$(cat /sys/fs/cgroup/memory.max 2>/dev/null || echo max)
+if [[ "$limit" =~ ^[0-9]+$ ]] && [ "$((limit / 1024))" -lt "$memory_kb" ]; then
+  memory_kb=$((limit / 1024))
+fi
+if [ "$((memory_kb / jobs))" -ge $((4 * 1024 * 1024)) ]; then
+  flags="$flags --param=ggc-min-expand=200 --param=ggc-min-heapsize=1048576"
+fi
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1 --param=ggc-min-expand=200 --param=ggc-min-heapsize=1048576" \
+  -DCMAKE_CXX_FLAGS_DEBUG="$flags" \
   -DVESSAMIRE_SANITIZE=ON -DVESSAMIRE_WERROR=ON -DVESSAMIRE_BENCHMARKS=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
