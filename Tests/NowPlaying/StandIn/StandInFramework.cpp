@@ -284,4 +284,3 @@ void standInRegister(LumbraNotificationCallback callback, void* context) {
   }
   std::thread(serve).detach();
 }
-
