@@ -6,6 +6,7 @@
 // that went is continued by a guess only where runs hold nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <ostream>
