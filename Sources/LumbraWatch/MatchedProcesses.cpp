@@ -59,14 +59,20 @@ Known parse(std::string_view text) {
     if (!guess || !gone) continue;
     const auto written = writtenIn(entry);
     if (!written) continue;
-    if (!entry.contains("pid")) {
-      // Only when the session was written: it had no run to mark.
-      if (*written && !*guess && !*gone) known.emplace(id, Kept{ProcessReference{}, false, false, *written});
+    const bool named = entry.contains("pid");
+    ProcessReference reference;
+    if (named) {
+      auto decoded = json::decode<ProcessReference>(entry);
+      if (!decoded) continue;
+      reference = *decoded;
+    }
+    // No run, or pid 0 of a run not gone (which names none): only when the
+    // session was written, with no run to mark; read as it would be written.
+    if (!named || (reference.pid == 0 && !*gone)) {
+      if (*written && !*guess) known.emplace(id, Kept{ProcessReference{}, false, false, *written});
       continue;
     }
-    auto reference = json::decode<ProcessReference>(entry);
-    if (!reference) continue;
-    known.emplace(id, Kept{*reference, *guess, *gone, *written});
+    known.emplace(id, Kept{reference, *guess, *gone, *written});
   }
   return known;
 }

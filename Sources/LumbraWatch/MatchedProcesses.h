@@ -19,7 +19,7 @@
 // and without an agent that can be its run it has lost the run that wrote
 // it, as the earlier watch would have found. A session with no run found
 // is kept for this alone, with no "pid" (which a watch that knows nothing
-// of it passes over).
+// of it passes over); "pid":0 of a run not gone reads the same.
 //
 // JSON: {"schemaVersion":1,"sessions":{"codex:019…":{"pid":42,"startedAt":1765500000.25},
 //                                      "pi:8f…":{"pid":51,"startedAt":1765500100.5,"guess":true},

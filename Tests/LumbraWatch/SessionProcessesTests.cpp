@@ -2115,6 +2115,8 @@ class MatchedProcessesFile : public ::testing::TestWithParam<KeptFileCase> {};
 
 TEST_P(MatchedProcessesFile, ReadsWhatItCanAndPassesOverTheRest) {
   EXPECT_EQ(MatchedProcesses::parse(GetParam().text), GetParam().known);
+  // What was read is written so that it reads back the same.
+  EXPECT_EQ(MatchedProcesses::parse(MatchedProcesses::encode(GetParam().known)), GetParam().known);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -2151,6 +2153,11 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"schemaVersion":1,"sessions":{"codex:a":{},"codex:b":{"gone":true},)"
                      R"("codex:c":{"guess":true,"writtenBy":2,"lastLineAt":1}}})",
                      {}},
+        KeptFileCase{"PidZeroOfARunNotGoneNamesNoRun",
+                     R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":0},"codex:b":{"pid":0,"startedAt":5,)"
+                     R"("writtenBy":2,"lastLineAt":1},"pi:c":{"pid":0,"guess":true},)"
+                     R"("pi:d":{"pid":0,"guess":true,"writtenBy":2,"lastLineAt":1}}})",
+                     {{"codex:b", {ProcessReference{}, false, false, {{2, 1}}}}}},
         KeptFileCase{"APidBeyond32Bits", R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":4294967338}}})", {}},
         KeptFileCase{"AnotherSchema", R"({"schemaVersion":2,"sessions":{"codex:a":{"pid":42}}})", {}},
         KeptFileCase{"NoSchema", R"({"sessions":{"codex:a":{"pid":42}}})", {}},
