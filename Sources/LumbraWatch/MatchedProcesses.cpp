@@ -35,6 +35,11 @@ std::optional<std::optional<Written>> writtenIn(const Json& entry) {
   return std::optional<Written>{written};
 }
 
+// Whether an entry names a run: a gone one, even with none of its own
+// (pid 0), or another with a process. Written and read by this one rule, so
+// that what is read reads back the same once written.
+bool namesRun(const ProcessReference& process, bool gone) { return gone || process.pid != 0; }
+
 }  // namespace
 
 Known parse(std::string_view text) {
@@ -66,9 +71,8 @@ Known parse(std::string_view text) {
       if (!decoded) continue;
       reference = *decoded;
     }
-    // No run, or pid 0 of a run not gone (which names none): only when the
-    // session was written, with no run to mark; read as it would be written.
-    if (!named || (reference.pid == 0 && !*gone)) {
+    // No run: only when the session was written, with no run to mark.
+    if (!named || !namesRun(reference, *gone)) {
       if (*written && !*guess) known.emplace(id, Kept{ProcessReference{}, false, false, *written});
       continue;
     }
@@ -80,7 +84,7 @@ Known parse(std::string_view text) {
 std::string encode(const Known& known) {
   Json sessions = Json::object();
   for (const auto& [id, kept] : known) {
-    const bool runKnown = kept.gone || kept.process.pid != 0;
+    const bool runKnown = namesRun(kept.process, kept.gone);
     Json entry = runKnown ? JsonCoding<ProcessReference>::encode(kept.process) : Json::object();
     if (kept.guess) entry["guess"] = true;
     if (kept.gone) entry["gone"] = true;
