@@ -208,7 +208,7 @@ std::vector<std::string> renderTable(const std::vector<TableRow>& rows, const st
     const size_t shown = rowsShown(rowLines.size(), notices, height);
     out.insert(out.end(), rowLines.begin(), rowLines.begin() + static_cast<std::ptrdiff_t>(shown));
     if (shown < rowLines.size()) {
-      out.push_back(TerminalText::padded("+" + std::to_string(rowLines.size() - shown) + " more", width));
+      out.push_back(TerminalText::padded(moreRows(rowLines.size() - shown), width));
     }
     if (out.size() > limit) out.resize(limit);
     notices = std::min(notices, limit - out.size());
@@ -217,6 +217,15 @@ std::vector<std::string> renderTable(const std::vector<TableRow>& rows, const st
     out.push_back(TerminalText::padded(noticeLines[i], width));
   }
   return out;
+}
+
+// Appended to one string: g++'s optimiser warns, wrongly, of an overlap in
+// "+" + a temporary.
+std::string moreRows(size_t count) {
+  std::string line = "+";
+  line += std::to_string(count);
+  line += " more";
+  return line;
 }
 
 size_t rowsShown(size_t rows, size_t notices, int height) {

@@ -60,6 +60,9 @@ std::string subAgentText(const TableRow& row);
 std::vector<std::string> renderTable(const std::vector<TableRow>& rows, const std::vector<std::string>& noticeLines,
                                      int width, int height, bool colour);
 
+// What the table says of `count` rows that do not fit: "+3 more".
+std::string moreRows(size_t count);
+
 // How many of `rows` rows renderTable shows above `notices` notice lines
 // in `height` lines: every row where all fit, else those that leave the
 // header, "+N more" and the notices their lines (none where nothing is left).

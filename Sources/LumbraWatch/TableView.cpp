@@ -146,9 +146,6 @@ void fewest(const std::vector<std::string>& items, size_t room,
   lines.push_back(more(items.size() - (room - 1)));
 }
 
-// As the table says of its rows that do not fit.
-std::string moreRows(size_t count) { return "+" + std::to_string(count) + " more"; }
-
 }  // namespace
 
 void TableView::notice(std::string line) {
