@@ -31,8 +31,9 @@ void TallyActivities(benchmark::State& run) {
   std::vector<AgentActivity> activities;
   for (int i = 0; i < 200; ++i) {
     const std::string session = "codex:s" + std::to_string(i % 20);
-    AgentEvent event = i % 3 == 0 ? AgentEvent(events::WaitingForUser{}) : AgentEvent(events::TurnCompleted{});
-    activities.push_back({session + ":" + std::to_string(i), session, start + i, event});
+    AgentActivity activity{session + ":" + std::to_string(i), session, start + i, events::TurnCompleted{}};
+    if (i % 3 == 0) activity.event = events::WaitingForUser{};
+    activities.push_back(std::move(activity));
   }
   const auto kind = [](const std::string& id) { return agentOfID(id); };
   for (auto _ : run) {

@@ -30,7 +30,7 @@ RoomSnapshot room(Time writtenAt) {
   const auto& pieces = PieceCatalogue::standard().pieces;
   for (size_t i = 0; i < 22; ++i) {
     Piece piece = pieces[i % pieces.size()];
-    piece.id += "-" + std::to_string(i);
+    piece.id.append("-").append(std::to_string(i));
     items.push_back({piece, piece.placement});
   }
   std::vector<RoomSnapshot::Occupant> occupants;

@@ -38,9 +38,9 @@ BENCHMARK(PaneTextExcerpt)->Args({4000, 0})->Args({4000, 1})->Args({4'000'000, 0
 void TmuxFocusListing(benchmark::State& state) {
   std::string panes, clients;
   for (int i = 0; i < state.range(0); ++i) {
-    const std::string session = "$" + std::to_string(i / 8);
-    panes += "%" + std::to_string(i) + "\t" + (i % 4 == 0 ? "1" : "0") + "\t" + (i % 8 < 4 ? "1" : "0") + "\t0\t" +
-             session + "\t1\n";
+    const std::string session = std::string("$").append(std::to_string(i / 8));
+    panes.append("%").append(std::to_string(i)).append("\t").append(i % 4 == 0 ? "1" : "0");
+    panes.append("\t").append(i % 8 < 4 ? "1" : "0").append("\t0\t").append(session).append("\t1\n");
     if (i % 8 == 0) clients += std::to_string(30000 + i) + "\t" + session + "\n";
   }
   for (auto _ : state) {

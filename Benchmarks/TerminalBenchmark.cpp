@@ -14,8 +14,9 @@ namespace terminalBenchmark {
 std::string listing(int panes) {
   std::string text;
   for (int i = 0; i < panes; ++i) {
-    text += "%" + std::to_string(i) + "\t" + std::to_string(20000 + i) + "\t" + (i % 10 == 9 ? "1" : "0") +
-            "\tnode\t/home/someone/projects/repository-" + std::to_string(i) + "/src\n";
+    text.append("%").append(std::to_string(i)).append("\t").append(std::to_string(20000 + i));
+    text.append("\t").append(i % 10 == 9 ? "1" : "0").append("\tnode\t/home/someone/projects/repository-");
+    text.append(std::to_string(i)).append("/src\n");
   }
   return text;
 }

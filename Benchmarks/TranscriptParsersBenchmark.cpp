@@ -80,12 +80,12 @@ const Lines& piSession() {
       out.add({{"type", "message"}, {"id", "u" + std::to_string(turn)}, {"timestamp", stamp},
                {"message", {{"role", "user"}, {"content", {{{"type", "text"}, {"text", filler(random, 300)}}}}}}});
       for (int step = 0; step < 6; ++step) {
-        out.add({{"type", "message"}, {"id", "a" + std::to_string(step)}, {"timestamp", stamp},
+        out.add({{"type", "message"}, {"id", std::string("a").append(std::to_string(step))}, {"timestamp", stamp},
                  {"message", {{"role", "assistant"}, {"stopReason", "toolUse"},
                               {"content", {{{"type", "thinking"}, {"thinking", filler(random, 2000)}},
                                            {{"type", "toolCall"}, {"id", "c"}, {"name", "bash"},
                                             {"arguments", {{"command", "rg -n upload src"}}}}}}}}});
-        out.add({{"type", "message"}, {"id", "r" + std::to_string(step)}, {"timestamp", stamp},
+        out.add({{"type", "message"}, {"id", std::string("r").append(std::to_string(step))}, {"timestamp", stamp},
                  {"message", {{"role", "toolResult"}, {"content", {{{"type", "text"}, {"text", filler(random, 8000)}}}}}}});
       }
     }
