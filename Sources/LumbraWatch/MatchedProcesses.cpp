@@ -71,9 +71,10 @@ Known parse(std::string_view text) {
       if (!decoded) continue;
       reference = *decoded;
     }
-    // No run: only when the session was written, with no run to mark.
+    // No run: only when the session was written, with no run to mark; a
+    // mark without a run is nothing a watch wrote.
     if (!named || !namesRun(reference, *gone)) {
-      if (*written && !*guess) known.emplace(id, Kept{ProcessReference{}, false, false, *written});
+      if (*written && !*guess && !*gone) known.emplace(id, Kept{ProcessReference{}, false, false, *written});
       continue;
     }
     known.emplace(id, Kept{reference, *guess, *gone, *written});

@@ -2151,7 +2151,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"codex:d", {ProcessReference{43, std::nullopt}}}}},
         KeptFileCase{"NoPidAndNoWhenWrittenOrAMarkIsNothing",
                      R"({"schemaVersion":1,"sessions":{"codex:a":{},"codex:b":{"gone":true},)"
-                     R"("codex:c":{"guess":true,"writtenBy":2,"lastLineAt":1}}})",
+                     R"("codex:c":{"guess":true,"writtenBy":2,"lastLineAt":1},)"
+                     R"("codex:d":{"gone":true,"writtenBy":2,"lastLineAt":1}}})",
                      {}},
         KeptFileCase{"PidZeroOfARunNotGoneNamesNoRun",
                      R"({"schemaVersion":1,"sessions":{"codex:a":{"pid":0},"codex:b":{"pid":0,"startedAt":5,)"
