@@ -70,7 +70,9 @@ BENCHMARK(BM_PermissionInstall)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLargeGetAnswer(benchmark::State& state) {
   std::string output = "{\"name\":\"lumbra\",\"transport\":{\"command\":\"/opt/tools/lumbra-mcp\",\"env\":{";
-  for (int i = 0; i < 5000; ++i) output.append(i ? "," : "").append("\"K").append(std::to_string(i)).append("\":\"value\"");
+  for (int i = 0; i < 5000; ++i) {
+    output.append(i ? "," : "").append("\"K").append(std::to_string(i)).append("\":\"value\"");
+  }
   output += "}}}\n";
   const auto cli = *AgentCLI::cli(AgentKind::codex);
   const AgentCLIOutput answer{0, output, ""};
